@@ -15,7 +15,7 @@ std::string_view rawValue(RoutingStrategy value) {
 }
 
 std::optional<RoutingStrategy> routingStrategyFromRawValue(std::string_view text) {
-    for (RoutingStrategy value : kAllRoutingStrategys) {
+    for (RoutingStrategy value : kAllRoutingStrategies) {
         if (rawValue(value) == text) {
             return value;
         }

@@ -14,7 +14,7 @@ enum class RoutingStrategy {
 };
 
 // Every case in the order used for choosing.
-inline constexpr std::array kAllRoutingStrategys{
+inline constexpr std::array kAllRoutingStrategies{
     RoutingStrategy::Budget,
     RoutingStrategy::Quality,
     RoutingStrategy::Code,

@@ -28,6 +28,12 @@ std::optional<std::string> SiteWorkspace::normalizedLiveURL(std::string_view typ
     if (!address.starts_with("http://") && !address.starts_with("https://")) {
         address.insert(0, "https://");
     }
+    // GLib's parser lets spaces and control characters through; a URL holds neither.
+    for (unsigned char c : address) {
+        if (c <= 0x20 || c == 0x7F) {
+            return std::nullopt;
+        }
+    }
     // Anything that is not an http(s) URL got the prefix above, so only web addresses get out.
     if (!g_uri_is_valid(address.c_str(), G_URI_FLAGS_NONE, nullptr)) {
         return std::nullopt;
