@@ -18,6 +18,10 @@ typedef struct _GAsyncResult GAsyncResult;
 
 namespace qv {
 
+// g++ 12 can destroy the temporaries of a co_await operand twice (seen with aggregates and lambdas
+// with owning captures). Await a named local awaiter, or a call whose arguments are plain values or
+// reference-capturing lambdas, as below; ASan finds the rest.
+//
 // Awaits one GIO-style `_async` call. `start` receives the ready callback and its user data and
 // must pass both to the `_async` function; the awaiter yields the GAsyncResult for `_finish`.
 // GIO never calls back synchronously, so the coroutine always resumes from the main loop.
