@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -194,21 +195,47 @@ private:
         out.append(buffer, static_cast<size_t>(length));
     }
 
+    static constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    static constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+    static std::uint64_t zeroBytes(std::uint64_t v) { return (v - kOnes) & ~v & kHighs; }
+
+    // Advances over plain string content (no quote, backslash or control character), eight
+    // bytes at a time where it can; tells whether any byte was outside ASCII.
+    bool skipPlain() {
+        std::uint64_t high = 0;
+        while (end_ - p_ >= 8) {
+            std::uint64_t v;
+            std::memcpy(&v, p_, 8);
+            const std::uint64_t stop = ((v - kOnes * 0x20) & ~v & kHighs) |
+                                       zeroBytes(v ^ (kOnes * '"')) |
+                                       zeroBytes(v ^ (kOnes * '\\'));
+            if (stop != 0) {
+                break;
+            }
+            high |= v & kHighs;
+            p_ += 8;
+        }
+        while (p_ != end_) {
+            unsigned char c = static_cast<unsigned char>(*p_);
+            if (c == '"' || c == '\\' || c < 0x20) {
+                break;
+            }
+            high |= c & 0x80u;
+            ++p_;
+        }
+        return high != 0;
+    }
+
     // Called at the opening quote.
     bool parseString(std::string& out) {
         ++p_;
         for (;;) {
             const char* run = p_;
-            while (p_ != end_) {
-                unsigned char c = static_cast<unsigned char>(*p_);
-                if (c == '"' || c == '\\' || c < 0x20) {
-                    break;
-                }
-                ++p_;
-            }
+            const bool nonAscii = skipPlain();
             if (p_ != run) {
                 // Escapes and quotes are ASCII, so a run never splits a valid UTF-8 sequence.
-                if (!g_utf8_validate_len(run, static_cast<gsize>(p_ - run), nullptr)) {
+                if (nonAscii && !g_utf8_validate_len(run, static_cast<gsize>(p_ - run), nullptr)) {
                     return false;
                 }
                 out.append(run, static_cast<size_t>(p_ - run));

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+
+#include "Platform/Core/Base64.h"
 
 #include "Platform/Core/Json.h"
 
@@ -122,6 +125,26 @@ TEST(AttachmentTest, IsTextual) {
         SCOPED_TRACE(c.filename);
         Attachment attachment{Uuid::generate(), c.filename, c.mimeType, ""};
         EXPECT_EQ(attachment.isTextual(), c.textual);
+    }
+}
+
+TEST(AttachmentTest, DataDecodingMatchesTheStrictDecoder) {
+    std::vector<std::string> cases = {
+        "", "=", "==", "===", "====", "A", "AA", "AAA", "AAAA", "AA==", "AAA=", "A===", "AB==",
+        "AQ==", "AR==", "aGkh", "aGk=", "aG=k", "aG==aGkh", "aGkh\n", "aGkh ", " aGk", "aGk*",
+        "-_-_", "++//", "////", "aGVsbG8gd29ybGQ=", "aGVsbG8gd29ybGQ==", "AAAA====",
+    };
+    std::mt19937 random(7);
+    for (int i = 0; i < 2000; ++i) {
+        std::string text;
+        const int length = static_cast<int>(random() % 13);
+        for (int j = 0; j < length; ++j) {
+            text += "AZaz09+/=-\n"[random() % 11];
+        }
+        cases.push_back(text);
+    }
+    for (const std::string& text : cases) {
+        EXPECT_EQ(Attachment::decodeData(text), base64Decode(text)) << text;
     }
 }
 
