@@ -16,8 +16,8 @@ namespace qv {
 namespace {
 
 constexpr std::array<std::string_view, 19> kTextExtensions{
-    "txt", "md",  "markdown", "html", "htm", "css",   "js",   "ts",  "json", "svg",
-    "xml", "yml", "yaml",     "csv",  "sh",  "py",    "swift", "toml", "ini",
+    "txt", "md",  "markdown", "html", "htm", "css", "js",    "ts",   "json", "svg",
+    "xml", "yml", "yaml",     "csv",  "sh",  "py",  "swift", "toml", "ini",
 };
 
 std::string extensionOf(std::string_view filename) {
@@ -172,12 +172,8 @@ std::optional<Attachment> readAttachment(J& json) {
 
 }  // namespace
 
-std::optional<Attachment> Attachment::fromJson(const Json& json) {
-    return readAttachment(json);
-}
+std::optional<Attachment> Attachment::fromJson(const Json& json) { return readAttachment(json); }
 
-std::optional<Attachment> Attachment::fromJson(Json&& json) {
-    return readAttachment(json);
-}
+std::optional<Attachment> Attachment::fromJson(Json&& json) { return readAttachment(json); }
 
 }  // namespace qv

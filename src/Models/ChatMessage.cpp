@@ -86,12 +86,8 @@ std::optional<ChatMessage> readMessage(J& json) {
 
 }  // namespace
 
-std::optional<ChatMessage> ChatMessage::fromJson(const Json& json) {
-    return readMessage(json);
-}
+std::optional<ChatMessage> ChatMessage::fromJson(const Json& json) { return readMessage(json); }
 
-std::optional<ChatMessage> ChatMessage::fromJson(Json&& json) {
-    return readMessage(json);
-}
+std::optional<ChatMessage> ChatMessage::fromJson(Json&& json) { return readMessage(json); }
 
 }  // namespace qv

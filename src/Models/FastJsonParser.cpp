@@ -58,29 +58,29 @@ private:
             return false;
         }
         switch (*p_) {
-        case '{':
-            return parseObject(out, depth + 1);
-        case '[':
-            return parseArray(out, depth + 1);
-        case '"': {
-            std::string text;
-            if (!parseString(text)) {
-                return false;
+            case '{':
+                return parseObject(out, depth + 1);
+            case '[':
+                return parseArray(out, depth + 1);
+            case '"': {
+                std::string text;
+                if (!parseString(text)) {
+                    return false;
+                }
+                out = std::move(text);
+                return true;
             }
-            out = std::move(text);
-            return true;
-        }
-        case 't':
-            out = true;
-            return literal("true");
-        case 'f':
-            out = false;
-            return literal("false");
-        case 'n':
-            out = nullptr;
-            return literal("null");
-        default:
-            return parseNumber(out);
+            case 't':
+                out = true;
+                return literal("true");
+            case 'f':
+                out = false;
+                return literal("false");
+            case 'n':
+                out = nullptr;
+                return literal("null");
+            default:
+                return parseNumber(out);
         }
     }
 
@@ -208,8 +208,7 @@ private:
             std::uint64_t v;
             std::memcpy(&v, p_, 8);
             const std::uint64_t stop = ((v - kOnes * 0x20) & ~v & kHighs) |
-                                       zeroBytes(v ^ (kOnes * '"')) |
-                                       zeroBytes(v ^ (kOnes * '\\'));
+                                       zeroBytes(v ^ (kOnes * '"')) | zeroBytes(v ^ (kOnes * '\\'));
             if (stop != 0) {
                 break;
             }
@@ -257,38 +256,54 @@ private:
             }
             const char escape = *p_++;
             switch (escape) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'u': {
-                std::uint32_t unit = 0;
-                if (!hex4(unit)) {
-                    return false;
-                }
-                if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                    return false;
-                }
-                if (unit >= 0xD800 && unit <= 0xDBFF) {
-                    std::uint32_t low = 0;
-                    if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') {
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'u': {
+                    std::uint32_t unit = 0;
+                    if (!hex4(unit)) {
                         return false;
                     }
-                    p_ += 2;
-                    if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) {
+                    if (unit >= 0xDC00 && unit <= 0xDFFF) {
                         return false;
                     }
-                    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                    if (unit >= 0xD800 && unit <= 0xDBFF) {
+                        std::uint32_t low = 0;
+                        if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') {
+                            return false;
+                        }
+                        p_ += 2;
+                        if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) {
+                            return false;
+                        }
+                        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                    }
+                    appendUtf8(out, unit);
+                    break;
                 }
-                appendUtf8(out, unit);
-                break;
-            }
-            default:
-                return false;
+                default:
+                    return false;
             }
         }
     }
@@ -369,8 +384,6 @@ private:
 
 }  // namespace
 
-std::optional<Json> parseJsonFast(std::string_view text) {
-    return Parser(text).document();
-}
+std::optional<Json> parseJsonFast(std::string_view text) { return Parser(text).document(); }
 
 }  // namespace qv

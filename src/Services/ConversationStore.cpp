@@ -91,9 +91,8 @@ void ConversationStore::load() {
         }
         loaded.push_back(std::make_shared<const SavedConversation>(std::move(*conversation)));
     }
-    std::stable_sort(loaded.begin(), loaded.end(), [](const auto& a, const auto& b) {
-        return a->updatedAt > b->updatedAt;
-    });
+    std::stable_sort(loaded.begin(), loaded.end(),
+                     [](const auto& a, const auto& b) { return a->updatedAt > b->updatedAt; });
     conversations_ = std::move(loaded);
 }
 
@@ -209,9 +208,7 @@ void ConversationStore::persist() {
     setAsideBeforeWrite_ = false;
 }
 
-void ConversationStore::flush() {
-    writer_.flush();
-}
+void ConversationStore::flush() { writer_.flush(); }
 
 void ConversationStore::changed() {
     persist();
