@@ -27,7 +27,7 @@ GitHubError GitHubError::fromTransport(Error error) {
 }
 
 GitHubError GitHubError::json(std::string message) {
-    return GitHubError{Kind::Json, 0, std::move(message), {}};
+    return GitHubError{Kind::InvalidJson, 0, std::move(message), {}};
 }
 
 std::string userMessage(const GitHubError& error) {
@@ -44,7 +44,7 @@ std::string userMessage(const GitHubError& error) {
             return "Not a valid GitHub name or repository path: " + error.text;
         case GitHubError::Kind::Transport:
             return std::string(userMessage(error.transport.code));
-        case GitHubError::Kind::Json:
+        case GitHubError::Kind::InvalidJson:
             return error.text;
     }
     return {};

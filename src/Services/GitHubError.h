@@ -6,7 +6,7 @@
 
 namespace qv {
 
-// Why a GitHub call failed. `Transport` carries the HTTP client's error unchanged; `Json` carries
+// Why a GitHub call failed. `Transport` carries the HTTP client's error unchanged; `InvalidJson` carries
 // the JSON reader's own message. No case ever holds the token or the request URL.
 struct GitHubError {
     enum class Kind {
@@ -16,7 +16,7 @@ struct GitHubError {
         NoToken,      // the client was made without a token
         InvalidName,  // `text` is an owner, repository, branch or path refused before any request
         Transport,    // `transport` is the HTTP client's error
-        Json,         // `text` is the JSON reader's message
+        InvalidJson,  // `text` is the JSON reader's message
     };
 
     Kind kind = Kind::Decoding;
