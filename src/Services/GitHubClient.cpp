@@ -29,7 +29,8 @@ Task<Result<std::vector<GitHubRepoSummary>, GitHubError>> listReposOf(GitHubClie
 
 Task<Result<std::vector<RepoEntry>, GitHubError>> contentsOf(GitHubClient client, std::string owner,
                                                              std::string repo, std::string path,
-                                                             std::string branch, Cancellable cancel) {
+                                                             std::string branch,
+                                                             Cancellable cancel) {
     auto requestPath = GitHubClient::contentsPath(owner, repo, path, branch);
     if (!requestPath) co_return std::unexpected(requestPath.error());
     auto reply = co_await client.request(*requestPath, "GET", std::nullopt, cancel);
@@ -37,12 +38,9 @@ Task<Result<std::vector<RepoEntry>, GitHubError>> contentsOf(GitHubClient client
     co_return GitHubClient::readContents(reply->body);
 }
 
-Task<Result<GitHubClient::FileContent, GitHubError>> fileContentOf(GitHubClient client,
-                                                                   std::string owner,
-                                                                   std::string repo,
-                                                                   std::string path,
-                                                                   std::string branch,
-                                                                   Cancellable cancel) {
+Task<Result<GitHubClient::FileContent, GitHubError>> fileContentOf(
+    GitHubClient client, std::string owner, std::string repo, std::string path, std::string branch,
+    Cancellable cancel) {
     auto requestPath = GitHubClient::contentsPath(owner, repo, path, branch);
     if (!requestPath) co_return std::unexpected(requestPath.error());
     auto reply = co_await client.request(*requestPath, "GET", std::nullopt, cancel);
@@ -54,13 +52,15 @@ Task<Result<std::vector<CommitEntry>, GitHubError>> commitsOf(GitHubClient clien
                                                               std::string owner, std::string repo,
                                                               std::string branch, int limit,
                                                               Cancellable cancel) {
-    if (!GitHubNames::isValidOwner(owner)) co_return std::unexpected(GitHubError::invalidName(owner));
+    if (!GitHubNames::isValidOwner(owner))
+        co_return std::unexpected(GitHubError::invalidName(owner));
     if (!GitHubNames::isValidRepo(repo)) co_return std::unexpected(GitHubError::invalidName(repo));
     if (!branch.empty() && !GitHubNames::isValidBranch(branch)) {
         co_return std::unexpected(GitHubError::invalidName(branch));
     }
-    std::string path = "/repos/" + owner + "/" + repo + "/commits?sha=" +
-                       GitHubNames::encodeQueryValue(branch) + "&per_page=" + std::to_string(limit);
+    std::string path = "/repos/" + owner + "/" + repo +
+                       "/commits?sha=" + GitHubNames::encodeQueryValue(branch) +
+                       "&per_page=" + std::to_string(limit);
     auto reply = co_await client.request(std::move(path), "GET", std::nullopt, cancel);
     if (!reply) co_return std::unexpected(reply.error());
     co_return GitHubClient::readCommits(reply->body);
@@ -109,8 +109,7 @@ Task<Result<GitHubClient::Reply, GitHubError>> requestOf(GitHubClient client, st
 
 }  // namespace
 
-GitHubClient::GitHubClient(std::string token, std::string baseURL,
-                           std::shared_ptr<HttpClient> http)
+GitHubClient::GitHubClient(std::string token, std::string baseURL, std::shared_ptr<HttpClient> http)
     : token_(std::move(token)),
       baseURL_(std::move(baseURL)),
       http_(http ? std::move(http) : sharedHttpClient()) {}
@@ -153,11 +152,8 @@ Task<Result<GitHubClient::FileContent, GitHubError>> GitHubClient::fileContent(
                          std::move(branch), std::move(cancel));
 }
 
-Task<Result<std::vector<CommitEntry>, GitHubError>> GitHubClient::commits(std::string owner,
-                                                                          std::string repo,
-                                                                          std::string branch,
-                                                                          int limit,
-                                                                          Cancellable cancel) const {
+Task<Result<std::vector<CommitEntry>, GitHubError>> GitHubClient::commits(
+    std::string owner, std::string repo, std::string branch, int limit, Cancellable cancel) const {
     return commitsOf(*this, std::move(owner), std::move(repo), std::move(branch), limit,
                      std::move(cancel));
 }
