@@ -20,9 +20,10 @@ std::shared_ptr<HttpClient> sharedHttpClient() {
 // The members are coroutines over a copy of the client, so a task outlives the value it came from.
 Task<Result<std::vector<GitHubRepoSummary>, GitHubError>> listReposOf(GitHubClient client,
                                                                       Cancellable cancel) {
-    auto reply = co_await client.request(
+    auto call = client.request(
         "/user/repos?per_page=100&sort=updated&affiliation=owner,collaborator,organization_member",
         "GET", std::nullopt, cancel);
+    auto reply = co_await std::move(call);
     if (!reply) co_return std::unexpected(reply.error());
     co_return GitHubClient::readRepos(reply->body);
 }
@@ -33,7 +34,8 @@ Task<Result<std::vector<RepoEntry>, GitHubError>> contentsOf(GitHubClient client
                                                              Cancellable cancel) {
     auto requestPath = GitHubClient::contentsPath(owner, repo, path, branch);
     if (!requestPath) co_return std::unexpected(requestPath.error());
-    auto reply = co_await client.request(*requestPath, "GET", std::nullopt, cancel);
+    auto call = client.request(*requestPath, "GET", std::nullopt, cancel);
+    auto reply = co_await std::move(call);
     if (!reply) co_return std::unexpected(reply.error());
     co_return GitHubClient::readContents(reply->body);
 }
@@ -43,7 +45,8 @@ Task<Result<GitHubClient::FileContent, GitHubError>> fileContentOf(
     Cancellable cancel) {
     auto requestPath = GitHubClient::contentsPath(owner, repo, path, branch);
     if (!requestPath) co_return std::unexpected(requestPath.error());
-    auto reply = co_await client.request(*requestPath, "GET", std::nullopt, cancel);
+    auto call = client.request(*requestPath, "GET", std::nullopt, cancel);
+    auto reply = co_await std::move(call);
     if (!reply) co_return std::unexpected(reply.error());
     co_return GitHubClient::readFileContent(reply->body);
 }
@@ -61,14 +64,16 @@ Task<Result<std::vector<CommitEntry>, GitHubError>> commitsOf(GitHubClient clien
     std::string path = "/repos/" + owner + "/" + repo +
                        "/commits?sha=" + GitHubNames::encodeQueryValue(branch) +
                        "&per_page=" + std::to_string(limit);
-    auto reply = co_await client.request(std::move(path), "GET", std::nullopt, cancel);
+    auto call = client.request(std::move(path), "GET", std::nullopt, cancel);
+    auto reply = co_await std::move(call);
     if (!reply) co_return std::unexpected(reply.error());
     co_return GitHubClient::readCommits(reply->body);
 }
 
 Task<Result<GitHubClient::AccountInfo, GitHubError>> accountInfoOf(GitHubClient client,
                                                                    Cancellable cancel) {
-    auto reply = co_await client.request("/user", "GET", std::nullopt, cancel);
+    auto call = client.request("/user", "GET", std::nullopt, cancel);
+    auto reply = co_await std::move(call);
     if (!reply) co_return std::unexpected(reply.error());
     co_return GitHubClient::readAccountInfo(reply->response, reply->body);
 }
@@ -94,7 +99,8 @@ Task<Result<GitHubClient::Reply, GitHubError>> requestOf(GitHubClient client, st
     request.carriesCredentials = true;
 
     std::shared_ptr<HttpClient> http = client.httpClient();
-    auto response = co_await http->send(std::move(request), cancel);
+    auto send = http->send(std::move(request), cancel);
+    auto response = co_await std::move(send);
     if (!response) co_return std::unexpected(GitHubError::fromTransport(response.error()));
     if (!response->ok()) {
         co_return std::unexpected(
