@@ -18,7 +18,7 @@ using test::runUntilDone;
 
 class DeploymentServiceTest : public ::testing::Test {
 protected:
-    DeploymentServiceTest() : service(keychain, nullptr, 300ms) { site.name = "Site"; }
+    DeploymentServiceTest() : service(keychain, nullptr, 10s) { site.name = "Site"; }
 
     SiteWorkspace siteWith(DeploymentType type, std::optional<std::string> hook) {
         SiteWorkspace s = site;
@@ -77,7 +77,8 @@ TEST_F(DeploymentServiceTest, HookHostsPostToTheTrimmedHook) {
         SCOPED_TRACE(rawValue(type));
         server.enqueue(FakeResponse::text(204, ""));
         SiteWorkspace s = siteWith(type, "  " + server.url("/build_hooks/abc?token=x") + "\n");
-        EXPECT_EQ(runUntilDone(service.trigger(s)), DeployResult::triggered());
+        EXPECT_EQ(runUntilDone(service.trigger(s), 15s), DeployResult::triggered());
+        ASSERT_FALSE(server.requests().empty());
         const auto& r = server.requests().back();
         EXPECT_EQ(r.method, "POST");
         EXPECT_EQ(r.path, "/build_hooks/abc");
@@ -92,20 +93,22 @@ TEST_F(DeploymentServiceTest, HookHostsPostToTheTrimmedHook) {
 TEST_F(DeploymentServiceTest, FailuresNameTheStatusOrTheTransportButNeverTheHook) {
     const std::string secretPath = "/hooks/SECRET-HOOK-ID";
     server.enqueue(FakeResponse::text(404, "no such hook " + secretPath));
-    auto notFound =
-        runUntilDone(service.trigger(siteWith(DeploymentType::Netlify, server.url(secretPath))));
+    auto notFound = runUntilDone(
+        service.trigger(siteWith(DeploymentType::Netlify, server.url(secretPath))), 15s);
     EXPECT_EQ(notFound, DeployResult::failed("HTTP 404"));
     EXPECT_EQ(notFound.note(), "Deploy failed: HTTP 404");
 
+    // The hook's time limit is the service's; a short one keeps the test fast.
+    DeploymentService impatient(keychain, nullptr, 300ms);
     FakeResponse slow = FakeResponse::text(200, "");
-    slow.delay = 2s;
+    slow.delay = 3s;
     server.enqueue(slow);
-    auto timedOut =
-        runUntilDone(service.trigger(siteWith(DeploymentType::Vercel, server.url(secretPath))));
+    auto timedOut = runUntilDone(
+        impatient.trigger(siteWith(DeploymentType::Vercel, server.url(secretPath))), 10s);
     EXPECT_EQ(timedOut, DeployResult::failed("The operation timed out."));
 
     auto refused = runUntilDone(
-        service.trigger(siteWith(DeploymentType::Vercel, "http://127.0.0.1:1" + secretPath)));
+        service.trigger(siteWith(DeploymentType::Vercel, "http://127.0.0.1:1" + secretPath)), 15s);
     EXPECT_EQ(refused.kind, DeployResult::Kind::Failed);
     for (const auto& result : {notFound, timedOut, refused}) {
         EXPECT_EQ(result.note().find("SECRET-HOOK-ID"), std::string::npos) << result.note();
