@@ -3,13 +3,13 @@
 #include <glib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
 #include "Models/JsonFields.h"
 #include "Platform/Core/Files.h"
+#include "Services/UnreadableFile.h"
 
 namespace qv {
 
@@ -86,28 +86,7 @@ void SettingsStore::save() {
 
 void SettingsStore::setAside() {
     setAsideBeforeWrite_ = false;
-    if (!files::exists(file_)) {
-        return;
-    }
-    const auto unixTime = std::chrono::duration_cast<std::chrono::seconds>(
-                              std::chrono::system_clock::now().time_since_epoch())
-                              .count();
-    std::filesystem::path base = file_;
-    base += ".unreadable-" + std::to_string(unixTime);
-    std::filesystem::path target = base;
-    for (int n = 1; files::exists(target); ++n) {
-        target = base;
-        target += "-" + std::to_string(n);
-    }
-    std::error_code error;
-    if (std::filesystem::copy_file(file_, target, error)) {
-        std::filesystem::permissions(target, std::filesystem::perms::owner_read |
-                                                 std::filesystem::perms::owner_write,
-                                     error);
-        return;
-    }
-    // A file we cannot read cannot be copied either; moving it keeps it all the same.
-    std::filesystem::rename(file_, target, error);
+    setAsideUnreadableFile(file_);
 }
 
 Json SettingsStore::encode() const {
