@@ -55,9 +55,12 @@ Task<Result<std::vector<CommitEntry>, GitHubError>> commitsOf(GitHubClient clien
                                                               std::string owner, std::string repo,
                                                               std::string branch, int limit,
                                                               Cancellable cancel) {
-    if (!GitHubNames::isValidOwner(owner))
+    if (!GitHubNames::isValidOwner(owner)) {
         co_return std::unexpected(GitHubError::invalidName(owner));
-    if (!GitHubNames::isValidRepo(repo)) co_return std::unexpected(GitHubError::invalidName(repo));
+    }
+    if (!GitHubNames::isValidRepo(repo)) {
+        co_return std::unexpected(GitHubError::invalidName(repo));
+    }
     if (!branch.empty() && !GitHubNames::isValidBranch(branch)) {
         co_return std::unexpected(GitHubError::invalidName(branch));
     }
