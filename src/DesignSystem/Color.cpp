@@ -3,53 +3,10 @@
 #include <array>
 #include <charconv>
 
+#include "Platform/Core/Text.h"
+
 namespace qv {
 namespace {
-
-// Unicode white space as the trimming rule counts it, in UTF-8.
-constexpr std::array<std::string_view, 25> kWhiteSpace = {" ",
-                                                          "\t",
-                                                          "\n",
-                                                          "\v",
-                                                          "\f",
-                                                          "\r",
-                                                          "\xC2\x85",
-                                                          "\xC2\xA0",
-                                                          "\xE1\x9A\x80",
-                                                          "\xE2\x80\x80",
-                                                          "\xE2\x80\x81",
-                                                          "\xE2\x80\x82",
-                                                          "\xE2\x80\x83",
-                                                          "\xE2\x80\x84",
-                                                          "\xE2\x80\x85",
-                                                          "\xE2\x80\x86",
-                                                          "\xE2\x80\x87",
-                                                          "\xE2\x80\x88",
-                                                          "\xE2\x80\x89",
-                                                          "\xE2\x80\x8A",
-                                                          "\xE2\x80\xA8",
-                                                          "\xE2\x80\xA9",
-                                                          "\xE2\x80\xAF",
-                                                          "\xE2\x81\x9F",
-                                                          "\xE3\x80\x80"};
-
-std::string_view trimWhiteSpace(std::string_view text) {
-    bool changed = true;
-    while (changed && !text.empty()) {
-        changed = false;
-        for (std::string_view space : kWhiteSpace) {
-            if (text.starts_with(space)) {
-                text.remove_prefix(space.size());
-                changed = true;
-            }
-            if (text.ends_with(space)) {
-                text.remove_suffix(space.size());
-                changed = true;
-            }
-        }
-    }
-    return text;
-}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -67,7 +24,8 @@ void appendNumber(std::string& out, double value) {
 }  // namespace
 
 std::optional<Color> Color::fromHex(std::string_view text) {
-    text = trimWhiteSpace(text);
+    std::string trimmed = text::trim(text);
+    text = trimmed;
     if (text.starts_with('#')) text.remove_prefix(1);
     if (text.size() != 6 && text.size() != 8) return std::nullopt;
     // Every character is checked by hand: the library number parsers accept signs, "0x" and spaces.
