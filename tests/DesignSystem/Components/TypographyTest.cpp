@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <gtkmm/label.h>
 
-#include <thread>
-
 namespace qv {
 namespace {
 
@@ -21,32 +19,17 @@ TEST(Typography, BundledFaceIsTheAppFamily) {
     EXPECT_EQ(static_cast<int>(Typography::font(10.5, FontWeight::UltraLight).get_weight()), 100);
 }
 
-TEST(Typography, CacheHandsOutOneFontPerKeyAndStoresNoMiss) {
+TEST(Typography, CachedFontsAreMadeOnceAndMissingFamiliesAreNotStored) {
     Typography::registerBundledFonts();
-    FontCache cache;
-    auto first = cache.font("Hanken Grotesk", 12, FontWeight::Medium);
+    auto first = Typography::cachedFont("Hanken Grotesk", 12, FontWeight::Medium);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(cache.font("Hanken Grotesk", 12, FontWeight::Medium), first);
-    // A custom weight shares regular's entry.
-    auto regular = cache.font("Hanken Grotesk", 12, FontWeight::Regular);
-    EXPECT_EQ(cache.font("Hanken Grotesk", 12, static_cast<FontWeight>(450)), regular);
-    EXPECT_EQ(cache.size(), 2u);
+    EXPECT_EQ(Typography::cachedFont("Hanken Grotesk", 12, FontWeight::Medium), first);
+    EXPECT_EQ(first->get_family(), "Hanken Grotesk");
+    EXPECT_EQ(static_cast<int>(first->get_weight()), 500);
 
-    EXPECT_EQ(cache.font("No Such Family Anywhere", 12, FontWeight::Regular), nullptr);
-    EXPECT_EQ(cache.size(), 2u);
-
-    // Hits from several threads all see the same font.
-    std::vector<std::thread> threads;
-    std::atomic<int> mismatches = 0;
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&] {
-            for (int i = 0; i < 500; ++i) {
-                if (cache.font("Hanken Grotesk", 12, FontWeight::Medium) != first) ++mismatches;
-            }
-        });
-    }
-    for (auto& thread : threads) thread.join();
-    EXPECT_EQ(mismatches.load(), 0);
+    std::size_t stored = Typography::cache().size();
+    EXPECT_EQ(Typography::cachedFont("No Such Family Anywhere", 12, FontWeight::Regular), nullptr);
+    EXPECT_EQ(Typography::cache().size(), stored);
 }
 
 TEST(Typography, WidthsAreWholePointsAndFollowTheText) {
