@@ -51,7 +51,7 @@ std::string_view BrandMark::pathData(BrandMarkID id) {
                    "M7 8.7a1.3 1.3 0 1 0 0 2.6a1.3 1.3 0 1 0 0 -2.6z";
         case BrandMarkID::Mistral:
             return "M2 2H6V22H2Z M18 2H22V22H18Z M6 6h4v4h-4z M14 6h4v4h-4z "
-                   "M6 10H18V14H6Z M10 14h4v4h-4z";
+                   "M10 10h4v4h-4z";
         case BrandMarkID::Copilot:
             return "M4 10C4 5.5 7.6 3 12 3c4.4 0 8 2.5 8 7v5c0 3.5 -3.6 6 -8 6s-8 -2.5 -8 -6z "
                    "M7.5 9V13.5H10.5V9Z M13.5 9v4.5h3v-4.5z";
