@@ -43,6 +43,9 @@ std::string ComponentCss::build() {
     std::string css;
     css.reserve(8192);
 
+    // The stock theme fades disabled controls as a whole ("filter"); ours turn that off so that the
+    // disabled colours are exactly the tokens.
+
     // Primary: a filled accent button when prominent, a soft tinted one otherwise. Fill order:
     // disabled, soft, pressed, hovered, resting; the rules below are ordered so later ones win.
     css += "button.qv-primary-button {\n  background-image: none;\n  background-color: " +
@@ -64,7 +67,7 @@ std::string ComponentCss::build() {
     css += "button.qv-primary-button.qv-prominent:focus-visible, "
            "button.qv-primary-button.qv-prominent.qv-focused {\n  box-shadow: " + halo() + ";\n}\n";
     css += "button.qv-primary-button:disabled, button.qv-primary-button.qv-prominent:disabled {\n"
-           "  background-color: " + c(Theme::secondarySurface) + ";\n  color: " +
+           "  filter: none;\n  background-color: " + c(Theme::secondarySurface) + ";\n  color: " +
            c(Theme::disabledText) + ";\n  box-shadow: inset 0 0 0 1px " + c(Theme::borderSubtle) +
            ";\n}\n";
     css += "button.qv-primary-button:disabled:focus-visible, "
@@ -84,7 +87,7 @@ std::string ComponentCss::build() {
            c(Theme::Chrome::controlPressed) + ";\n}\n";
     css += "button.qv-icon-button:focus-visible, button.qv-icon-button.qv-focused {\n  " +
            ring(true) + "  box-shadow: " + halo() + ";\n}\n";
-    css += "button.qv-icon-button:disabled {\n  background-color: " + c(Theme::secondarySurface) +
+    css += "button.qv-icon-button:disabled {\n  filter: none;\n  background-color: " + c(Theme::secondarySurface) +
            ";\n  color: " + c(Theme::disabledText) + ";\n}\n";
 
     // Destructive text: plain destructive text at rest, a tinted capsule on hover and press.
@@ -100,7 +103,8 @@ std::string ComponentCss::build() {
     css += "button.qv-destructive-text-button:focus-visible, "
            "button.qv-destructive-text-button.qv-focused {\n  " + ring(true) + "  box-shadow: " +
            halo() + ";\n}\n";
-    css += "button.qv-destructive-text-button:disabled {\n  background-color: transparent;\n"
+    css += "button.qv-destructive-text-button:disabled {\n  filter: none;\n"
+           "  background-color: transparent;\n"
            "  color: " + c(Theme::disabledText) + ";\n}\n";
 
     // Press feedback shrinks the surface, except under reduced motion.
@@ -118,7 +122,7 @@ std::string ComponentCss::build() {
            transitions({{"outline-color", Timing::selection}, {"box-shadow", Timing::selection}}) +
            ";\n}\n";
     css += "entry.qv-field:focus-within {\n  outline-color: transparent;\n}\n";
-    css += "entry.qv-field:disabled {\n  background-color: " + c(Theme::secondarySurface) +
+    css += "entry.qv-field:disabled {\n  filter: none;\n  background-color: " + c(Theme::secondarySurface) +
            ";\n  color: " + c(Theme::disabledText) + ";\n  box-shadow: inset 0 0 0 1px " +
            c(Theme::borderSubtle) + ";\n}\n";
     css += "entry.qv-field.qv-focused, entry.qv-field.qv-focused:focus-within {\n  " + ring(true) +
@@ -153,7 +157,6 @@ std::string ComponentCss::build() {
     for (const auto& [selector, token] : colours) {
         css += std::string(selector) + " {\n  color: " + c(token) + ";\n}\n";
     }
-    css += ".qv-stat-tile {\n  padding: 16px;\n}\n";
     css += "popover.qv-help-popover > contents {\n  padding: 16px;\n}\n";
     css += ".qv-help-link {\n  padding: 0;\n  min-height: 0;\n  color: " + c(Theme::accent) +
            ";\n}\n";

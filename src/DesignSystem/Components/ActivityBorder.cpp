@@ -86,18 +86,26 @@ cairo_pattern_t* conicSweep(const Rect& area, double startDegrees, Appearance ap
 }  // namespace
 
 ActivityBorder::ActivityBorder(Gtk::Widget& content, double cornerRadius)
-    : content_(content), cornerRadius_(cornerRadius), observer_([this] {
+    : content_(&content), cornerRadius_(cornerRadius), observer_([this] {
           updateTicking();
           queue_draw();
       }) {
-    content_.set_parent(*this);
+    content_->set_parent(*this);
+    content_->signal_destroy().connect([this] { content_ = nullptr; });
+    // A managed border is destroyed by GTK, which checks for children before our destructor runs.
+    signal_destroy().connect(sigc::mem_fun(*this, &ActivityBorder::releaseContent));
     signal_map().connect(sigc::mem_fun(*this, &ActivityBorder::updateTicking));
     signal_unmap().connect(sigc::mem_fun(*this, &ActivityBorder::updateTicking));
 }
 
 ActivityBorder::~ActivityBorder() {
     if (tick_ != 0) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tick_);
-    content_.unparent();
+    releaseContent();
+}
+
+void ActivityBorder::releaseContent() {
+    if (content_ && content_->get_parent() == this) content_->unparent();
+    content_ = nullptr;
 }
 
 void ActivityBorder::setActive(bool active) {
@@ -105,16 +113,13 @@ void ActivityBorder::setActive(bool active) {
     active_ = active;
     const double from = amount_;
     const double to = active ? 1 : 0;
-    fade_.start(*this, Theme::Activity::fade.duration, Theme::Activity::fade.curve, false, false,
-                [this, from, to](double v) {
-                    amount_ = from + (to - from) * v;
-                    queue_draw();
-                },
-                [this, to] {
-                    amount_ = to;
-                    updateTicking();
-                    queue_draw();
-                });
+    fade_ = Animation::timed(*this, Theme::Activity::fade, 1, false, [this, from, to](double v) {
+        amount_ = from + (to - from) * v;
+        // The sweep stops redrawing once it has faded out.
+        if (v >= 1) updateTicking();
+        queue_draw();
+    });
+    fade_.play();
     updateTicking();
 }
 
@@ -141,27 +146,31 @@ gboolean ActivityBorder::onTick(GtkWidget*, GdkFrameClock*, gpointer self) {
 }
 
 Gtk::SizeRequestMode ActivityBorder::get_request_mode_vfunc() const {
-    return content_.get_request_mode();
+    return content_ ? content_->get_request_mode() : Gtk::SizeRequestMode::CONSTANT_SIZE;
 }
 
 void ActivityBorder::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum,
                                    int& natural, int& minimumBaseline, int& naturalBaseline) const {
     const int inner = forSize < 0 ? -1 : std::max(0, forSize - 2 * int(kHalo));
-    content_.measure(orientation, inner, minimum, natural, minimumBaseline, naturalBaseline);
+    minimum = natural = 0;
+    if (content_) {
+        content_->measure(orientation, inner, minimum, natural, minimumBaseline, naturalBaseline);
+    }
     minimum += 2 * int(kHalo);
     natural += 2 * int(kHalo);
     minimumBaseline = naturalBaseline = -1;
 }
 
 void ActivityBorder::size_allocate_vfunc(int width, int height, int) {
-    content_.size_allocate(Gtk::Allocation(int(kHalo), int(kHalo),
+    if (!content_) return;
+    content_->size_allocate(Gtk::Allocation(int(kHalo), int(kHalo),
                                            std::max(0, width - 2 * int(kHalo)),
                                            std::max(0, height - 2 * int(kHalo))),
                            -1);
 }
 
 void ActivityBorder::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    snapshot_child(content_, snapshot);
+    if (content_) snapshot_child(*content_, snapshot);
 
     const auto appearance = drawing::currentAppearance();
     const double w = get_width();

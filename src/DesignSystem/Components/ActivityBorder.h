@@ -2,6 +2,7 @@
 
 #include <gtkmm.h>
 
+#include "DesignSystem/Components/Animation.h"
 #include "DesignSystem/Components/DrawingSupport.h"
 
 namespace qv {
@@ -10,7 +11,8 @@ namespace qv {
 // the agent is busy. The two cross-fade. The pane keeps 3 points around it for the halo.
 class ActivityBorder : public Gtk::Widget {
 public:
-    // The content is owned by the caller or managed by GTK; the border only lays it out.
+    // The content is owned by the caller or managed by GTK; the border only lays it out, and lets
+    // go of it when either of the two is destroyed.
     ActivityBorder(Gtk::Widget& content, double cornerRadius);
     ~ActivityBorder() override;
 
@@ -33,13 +35,15 @@ private:
     static gboolean onTick(GtkWidget*, GdkFrameClock*, gpointer self);
     void updateTicking();
 
-    Gtk::Widget& content_;
+    void releaseContent();
+
+    Gtk::Widget* content_;
     double cornerRadius_;
     bool active_ = false;
     bool focused_ = false;
     double amount_ = 0;
     guint tick_ = 0;
-    ProgressAnimation fade_;
+    Animation fade_;
     AppearanceObserver observer_;
 };
 

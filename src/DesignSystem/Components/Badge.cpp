@@ -1,5 +1,8 @@
 #include "DesignSystem/Components/Badge.h"
 
+#include "DesignSystem/Components/ButtonStyles.h"
+#include "DesignSystem/Components/Typography.h"
+
 namespace qv {
 
 Badge::Badge(std::string text, std::optional<std::string> systemImage, AdaptiveColor tint,
@@ -11,6 +14,7 @@ Badge::Badge(std::string text, std::optional<std::string> systemImage, AdaptiveC
           applyTint();
           queue_draw();
       }) {
+    installComponentStyles();
     add_css_class("qv-badge");
     set_halign(Gtk::Align::START);
     set_valign(Gtk::Align::CENTER);
@@ -35,6 +39,8 @@ Badge::Badge(std::string text, std::optional<std::string> systemImage, AdaptiveC
 void Badge::applyTint() {
     const Color color = drawing::resolve(tint_);
     auto attrs = Pango::AttrList();
+    auto font = Pango::Attribute::create_attr_font_desc(Typography::font(11, FontWeight::Semibold));
+    attrs.insert(font);
     auto fg = Pango::Attribute::create_attr_foreground(
         static_cast<guint16>(color.red * 257), static_cast<guint16>(color.green * 257),
         static_cast<guint16>(color.blue * 257));

@@ -4,6 +4,7 @@
 
 #include "DesignSystem/ComponentCss.h"
 #include "DesignSystem/Components/DrawingSupport.h"
+#include "DesignSystem/Components/Typography.h"
 
 namespace qv {
 namespace {
@@ -13,7 +14,16 @@ constexpr const char* kStyleClasses[] = {"qv-primary-button", "qv-icon-button",
                                          "qv-compact"};
 
 void resetStyle(Gtk::Button& button) {
+    installComponentStyles();
     for (const char* cls : kStyleClasses) button.remove_css_class(cls);
+}
+
+// A text label is set in the app font; a button with other content keeps its own.
+void appFont(Gtk::Button& button, double size) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(button.get_child())) {
+        label->set_use_markup(false);
+        Typography::apply(*label, size, FontWeight::Semibold);
+    }
 }
 
 // Press scaling is a CSS transform; under reduced motion a class turns it off. The connection
@@ -42,6 +52,7 @@ void PrimaryButtonStyle::apply(Gtk::Button& button) const {
     button.add_css_class("qv-primary-button");
     if (prominent) button.add_css_class("qv-prominent");
     if (compact) button.add_css_class("qv-compact");
+    appFont(button, compact ? 12 : 13);
     followReduceMotion(button);
 }
 
@@ -61,6 +72,7 @@ void IconButtonStyle::apply(Gtk::Button& button) const {
 void DestructiveTextButtonStyle::apply(Gtk::Button& button) const {
     resetStyle(button);
     button.add_css_class("qv-destructive-text-button");
+    appFont(button, 12);
     followReduceMotion(button);
 }
 
@@ -75,8 +87,13 @@ void FocusRing::setFocused(Gtk::Widget& widget, bool focused) {
 bool FocusRing::isFocused(const Gtk::Widget& widget) { return widget.has_css_class("qv-focused"); }
 
 void fieldChrome(Gtk::Entry& entry, bool focused) {
+    installComponentStyles();
     entry.add_css_class("qv-field");
     entry.set_has_frame(false);
+    Pango::AttrList attributes;
+    auto font = Pango::Attribute::create_attr_font_desc(Typography::font(13, FontWeight::Regular));
+    attributes.insert(font);
+    entry.set_attributes(attributes);
     FocusRing::setFocused(entry, focused);
 }
 

@@ -1,21 +1,16 @@
 #include "DesignSystem/Components/DrawingSupport.h"
 
-#include <adwaita.h>
-
 #include <algorithm>
+
+#include "DesignSystem/Components/ReduceMotion.h"
+#include "DesignSystem/Components/ThemeCssProvider.h"
 
 namespace qv {
 namespace drawing {
 
-Appearance currentAppearance() {
-    return adw_style_manager_get_dark(adw_style_manager_get_default()) ? Appearance::Dark
-                                                                       : Appearance::Light;
-}
+Appearance currentAppearance() { return ThemeCssProvider::appearance(); }
 
-bool reduceMotion() {
-    auto settings = Gtk::Settings::get_default();
-    return settings && !settings->property_gtk_enable_animations().get_value();
-}
+bool reduceMotion() { return ReduceMotion::isOn(); }
 
 Color resolve(const AdaptiveColor& color) { return color.resolve(currentAppearance()); }
 
@@ -104,66 +99,14 @@ void outsetShadow(GtkSnapshot* snapshot, const Rect& rect, double radius, const 
 
 }  // namespace drawing
 
-AppearanceObserver::AppearanceObserver(std::function<void()> changed)
-    : changed_(std::move(changed)) {
-    styleHandler_ = g_signal_connect(adw_style_manager_get_default(), "notify::dark",
-                                     G_CALLBACK(&AppearanceObserver::onNotify), this);
-    if (GtkSettings* settings = gtk_settings_get_default()) {
-        settingsHandler_ = g_signal_connect(settings, "notify::gtk-enable-animations",
-                                            G_CALLBACK(&AppearanceObserver::onNotify), this);
-    }
+AppearanceObserver::AppearanceObserver(std::function<void()> changed) {
+    appearance_ = ThemeCssProvider::onAppearanceChanged([changed] { changed(); });
+    motion_ = ReduceMotion::onChanged([changed] { changed(); });
 }
 
 AppearanceObserver::~AppearanceObserver() {
-    g_signal_handler_disconnect(adw_style_manager_get_default(), styleHandler_);
-    if (settingsHandler_ != 0) g_signal_handler_disconnect(gtk_settings_get_default(), settingsHandler_);
-}
-
-void AppearanceObserver::onNotify(GObject*, GParamSpec*, gpointer self) {
-    auto* observer = static_cast<AppearanceObserver*>(self);
-    if (observer->changed_) observer->changed_();
-}
-
-ProgressAnimation::~ProgressAnimation() { stop(); }
-
-void ProgressAnimation::start(Gtk::Widget& widget, double seconds, CubicBezier curve, bool repeat,
-                              bool alternate, Callback onValue, std::function<void()> onDone) {
-    stop();
-    curve_ = curve;
-    callback_ = std::move(onValue);
-    done_ = std::move(onDone);
-    // transfer full: the animation holds the target.
-    AdwAnimationTarget* target =
-        adw_callback_animation_target_new(&ProgressAnimation::onValue, this, nullptr);
-    animation_ = adw_timed_animation_new(widget.gobj(), 0, 1, static_cast<guint>(seconds * 1000),
-                                         target);
-    auto* timed = ADW_TIMED_ANIMATION(animation_);
-    adw_timed_animation_set_easing(timed, ADW_LINEAR);
-    adw_timed_animation_set_repeat_count(timed, repeat ? 0 : 1);
-    adw_timed_animation_set_alternate(timed, alternate);
-    g_signal_connect(animation_, "done", G_CALLBACK(&ProgressAnimation::onDoneSignal), this);
-    adw_animation_play(animation_);
-}
-
-void ProgressAnimation::stop() {
-    if (!animation_) return;
-    AdwAnimation* animation = animation_;
-    animation_ = nullptr;
-    g_signal_handlers_disconnect_by_data(animation, this);
-    // Resetting first keeps "done" from firing into an owner that may be going away.
-    adw_animation_reset(animation);
-    g_object_unref(animation);
-}
-
-void ProgressAnimation::onValue(double value, gpointer self) {
-    auto* me = static_cast<ProgressAnimation*>(self);
-    if (me->animation_ && me->callback_) me->callback_(me->curve_.valueAt(value));
-}
-
-void ProgressAnimation::onDoneSignal(AdwAnimation*, gpointer self) {
-    auto* me = static_cast<ProgressAnimation*>(self);
-    auto done = me->done_;
-    if (done) done();
+    appearance_.disconnect();
+    motion_.disconnect();
 }
 
 }  // namespace qv

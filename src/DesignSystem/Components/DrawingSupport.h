@@ -1,6 +1,5 @@
 #pragma once
 
-#include <adwaita.h>
 #include <gtk/gtk.h>
 #include <gtkmm.h>
 
@@ -8,7 +7,6 @@
 
 #include "DesignSystem/DrawingPath.h"
 #include "DesignSystem/Geometry.h"
-#include "DesignSystem/Motion.h"
 #include "DesignSystem/Theme.h"
 
 namespace qv {
@@ -61,36 +59,8 @@ public:
     AppearanceObserver& operator=(const AppearanceObserver&) = delete;
 
 private:
-    static void onNotify(GObject*, GParamSpec*, gpointer self);
-    std::function<void()> changed_;
-    gulong styleHandler_ = 0;
-    gulong settingsHandler_ = 0;
-};
-
-// A repeating or one-shot animation of a progress value from 0 to 1 along a timing curve, tied to
-// a widget's frame clock. Stopping it leaves the last value where the owner put it.
-class ProgressAnimation {
-public:
-    using Callback = std::function<void(double)>;
-
-    ProgressAnimation() = default;
-    ~ProgressAnimation();
-    ProgressAnimation(const ProgressAnimation&) = delete;
-    ProgressAnimation& operator=(const ProgressAnimation&) = delete;
-
-    // repeat: forever when true; alternate: every other pass runs backwards.
-    void start(Gtk::Widget& widget, double seconds, CubicBezier curve, bool repeat, bool alternate,
-               Callback onValue, std::function<void()> onDone = {});
-    void stop();
-    bool running() const { return animation_ != nullptr; }
-
-private:
-    static void onValue(double value, gpointer self);
-    static void onDoneSignal(AdwAnimation*, gpointer self);
-    AdwAnimation* animation_ = nullptr;
-    CubicBezier curve_;
-    Callback callback_;
-    std::function<void()> done_;
+    sigc::connection appearance_;
+    sigc::connection motion_;
 };
 
 }  // namespace qv

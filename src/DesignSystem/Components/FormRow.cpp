@@ -1,14 +1,19 @@
 #include "DesignSystem/Components/FormRow.h"
 
+#include "DesignSystem/Components/ButtonStyles.h"
+#include "DesignSystem/Components/Typography.h"
+
 namespace qv {
 
 FieldHeader::FieldHeader(std::string label, std::optional<HelpTopic> help)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 5) {
+    installComponentStyles();
     label_.set_use_markup(false);
     label_.set_text(label);
     label_.set_xalign(0);
     label_.add_css_class("qv-field-label");
     label_.add_css_class("qv-text-secondary");
+    Typography::apply(label_, 11, FontWeight::Semibold);
     append(label_);
     if (help) {
         help_ = std::make_unique<HelpButton>(std::move(*help));
@@ -34,6 +39,7 @@ FormRow::FormRow(std::string label, std::optional<HelpTopic> help,
         footnote_->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
         footnote_->add_css_class("qv-footnote");
         footnote_->add_css_class("qv-text-tertiary");
+        Typography::apply(*footnote_, 11, FontWeight::Regular);
         append(*footnote_);
     }
 }

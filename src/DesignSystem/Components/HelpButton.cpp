@@ -4,7 +4,8 @@
 
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/TintedSymbol.h"
-#include "DesignSystem/SymbolMap.h"
+#include "DesignSystem/Components/SymbolIcon.h"
+#include "DesignSystem/Components/Typography.h"
 
 namespace qv {
 
@@ -12,30 +13,36 @@ namespace {
 constexpr int kPopoverWidth = 330;
 constexpr int kPopoverPadding = 16;
 
-Gtk::Label& plainLabel(const std::string& text, const char* style) {
+Gtk::Label& plainLabel(const std::string& text, const char* style, double size,
+                       FontWeight weight) {
     auto* label = Gtk::make_managed<Gtk::Label>();
     label->set_use_markup(false);
     label->set_text(text);
     label->set_xalign(0);
     label->add_css_class(style);
+    Typography::apply(*label, size, weight);
     return *label;
 }
 }  // namespace
 
 HelpButton::HelpButton(HelpTopic topic) : topic_(std::move(topic)) {
-    auto* glyph = Gtk::make_managed<Gtk::Image>();
-    glyph->set_from_icon_name(SymbolMap::iconName("questionmark"));
-    set_child(*glyph);
+    set_child(*SymbolIcon::image("questionmark", 11));
     IconButtonStyle{20, 11}.apply(*this);
     set_tooltip_text(topic_.title);
     const std::string accessible = "Help: " + topic_.title;
     gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                    accessible.c_str(), -1);
     buildPopover();
+    // A managed button is destroyed by GTK, which checks for children before our destructor runs.
+    signal_destroy().connect(sigc::mem_fun(*this, &HelpButton::releasePopover));
     signal_clicked().connect(sigc::mem_fun(*this, &HelpButton::onPressed));
 }
 
-HelpButton::~HelpButton() { popover_.unparent(); }
+HelpButton::~HelpButton() { releasePopover(); }
+
+void HelpButton::releasePopover() {
+    if (popover_.get_parent() == this) popover_.unparent();
+}
 
 bool HelpButton::isOpenableUrl(const std::string& url) {
     gchar* scheme = g_uri_parse_scheme(url.c_str());
@@ -55,8 +62,8 @@ void HelpButton::buildPopover() {
     content_.set_size_request(kPopoverWidth - 2 * kPopoverPadding, -1);
     content_.set_halign(Gtk::Align::START);
 
-    content_.append(plainLabel(topic_.title, "qv-help-title"));
-    auto& message = plainLabel(topic_.message, "qv-help-message");
+    content_.append(plainLabel(topic_.title, "qv-help-title", 13, FontWeight::Semibold));
+    auto& message = plainLabel(topic_.message, "qv-help-message", 12, FontWeight::Regular);
     message.add_css_class("qv-text-secondary");
     message.set_wrap(true);
     message.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
@@ -69,7 +76,7 @@ void HelpButton::buildPopover() {
         links->set_margin_top(2);
         for (const auto& link : topic_.links) {
             auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
-            auto& text = plainLabel(link.label, "qv-help-link");
+            auto& text = plainLabel(link.label, "qv-help-link", 12, FontWeight::Medium);
             row->append(text);
             row->append(*Gtk::make_managed<TintedSymbol>("arrow.up.right", 10,
                                                         Theme::adaptive(Theme::accent)));

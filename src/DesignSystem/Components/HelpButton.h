@@ -35,6 +35,7 @@ public:
 private:
     void onPressed();
     void buildPopover();
+    void releasePopover();
 
     HelpTopic topic_;
     bool showing_ = false;

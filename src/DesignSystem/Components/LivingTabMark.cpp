@@ -40,16 +40,12 @@ void LivingTabMark::onMap() {
     revealed_ = true;
     delay_ = Glib::signal_timeout().connect(
         [this] {
-            reveal_.start(
-                *this, 0.34, curves::kEaseOut, false, false,
-                [this](double v) {
-                    progress_ = v;
-                    queue_draw();
-                },
-                [this] {
-                    progress_ = 1;
-                    queue_draw();
-                });
+            reveal_ = Animation::timed(*this, TimedCurve{curves::kEaseOut, 0.34}, 1, false,
+                                       [this](double v) {
+                                           progress_ = v;
+                                           queue_draw();
+                                       });
+            reveal_.play();
             return false;
         },
         80);

@@ -2,6 +2,7 @@
 
 #include <gtkmm.h>
 
+#include "DesignSystem/Components/Animation.h"
 #include "DesignSystem/Components/DrawingSupport.h"
 
 namespace qv {
@@ -31,7 +32,7 @@ private:
     bool revealed_ = false;
     double progress_ = 0;
     sigc::connection delay_;
-    ProgressAnimation reveal_;
+    Animation reveal_;
     AppearanceObserver observer_;
 };
 

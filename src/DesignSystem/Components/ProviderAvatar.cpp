@@ -4,7 +4,8 @@
 #include <numbers>
 
 #include "DesignSystem/BrandMark.h"
-#include "DesignSystem/SymbolMap.h"
+#include "DesignSystem/Components/QVPulse.h"
+#include "DesignSystem/Components/SymbolIcon.h"
 
 namespace qv {
 namespace {
@@ -38,17 +39,18 @@ BreathingRing::BreathingRing(AdaptiveColor tint)
       }) {
     set_can_target(false);
     signal_map().connect(sigc::mem_fun(*this, &BreathingRing::restart));
-    signal_unmap().connect([this] { loop_.stop(); });
+    signal_unmap().connect([this] { loop_ = Animation{}; });
 }
 
 void BreathingRing::restart() {
-    loop_.stop();
+    loop_ = Animation{};
     phase_ = 0;
     if (!get_mapped() || drawing::reduceMotion()) return;
-    loop_.start(*this, 1.1, curves::kEaseOut, true, false, [this](double v) {
+    loop_ = Animation::timed(*this, TimedCurve{curves::kEaseOut, 1.1}, 0, false, [this](double v) {
         phase_ = v;
         queue_draw();
     });
+    loop_.play();
 }
 
 double BreathingRing::scale() const { return drawing::reduceMotion() ? 1.12 : 1 + 0.3 * phase_; }
@@ -77,17 +79,18 @@ OrbitDot::OrbitDot(AdaptiveColor tint, double size)
       }) {
     set_can_target(false);
     signal_map().connect(sigc::mem_fun(*this, &OrbitDot::restart));
-    signal_unmap().connect([this] { loop_.stop(); });
+    signal_unmap().connect([this] { loop_ = Animation{}; });
 }
 
 void OrbitDot::restart() {
-    loop_.stop();
+    loop_ = Animation{};
     angle_ = 0;
     if (!get_mapped() || drawing::reduceMotion()) return;
-    loop_.start(*this, 1.4, curves::kLinear, true, false, [this](double v) {
+    loop_ = Animation::timed(*this, TimedCurve{curves::kLinear, 1.4}, 0, false, [this](double v) {
         angle_ = 2 * std::numbers::pi * v;
         queue_draw();
     });
+    loop_.play();
 }
 
 void OrbitDot::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
@@ -129,26 +132,13 @@ private:
     AppearanceObserver observer_;
 };
 
-// The gradient disc with the provider's mark (or a sparkle), pulsing while this avatar's
-// message is being thought about.
+// The gradient disc with the provider's mark, or a sparkle when the provider has none.
 class ProviderAvatar::Badge : public Gtk::Widget {
 public:
     Badge(double size, std::optional<BrandMarkID> mark)
-        : size_(size), mark_(mark), observer_([this] {
-              updatePulse();
-              queue_draw();
-          }) {
+        : size_(size), mark_(mark), observer_([this] { queue_draw(); }) {
         set_can_target(false);
-        signal_map().connect(sigc::mem_fun(*this, &Badge::updatePulse));
-        signal_unmap().connect([this] { pulse_.stop(); });
     }
-
-    void setPulse(bool on) {
-        if (on == wantPulse_) return;
-        wantPulse_ = on;
-        updatePulse();
-    }
-    bool pulsing() const { return wantPulse_ && !drawing::reduceMotion(); }
 
 protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
@@ -158,23 +148,13 @@ protected:
         const double h = get_height();
         const double side = 0.82 * size_;
         const Rect disc{(w - side) / 2, (h - side) / 2, side, side};
-
-        gtk_snapshot_save(s);
-        const graphene_point_t centre = drawing::point(float(w / 2), float(h / 2));
-        const graphene_point_t back = drawing::point(float(-w / 2), float(-h / 2));
-        gtk_snapshot_translate(s, &centre);
-        gtk_snapshot_scale(s, float(scale_), float(scale_));
-        gtk_snapshot_translate(s, &back);
-
         drawing::fillRoundedGradient(s, disc, side / 2, Theme::resolve(Theme::accent, appearance),
                                      Theme::resolve(Theme::accentDeep, appearance));
         if (mark_) {
             const double pad = 0.26 * size_;
-            const Rect area = disc.insetBy(pad);
-            const graphene_rect_t bounds = drawing::rect(
-                float(disc.x), float(disc.y), float(disc.width), float(disc.height));
+            const graphene_rect_t bounds = drawing::rect(disc.x, disc.y, disc.width, disc.height);
             cairo_t* cr = gtk_snapshot_append_cairo(s, &bounds);
-            drawing::appendPath(cr, BrandMark{*mark_}.path(area));
+            drawing::appendPath(cr, BrandMark{*mark_}.path(disc.insetBy(pad)));
             cairo_set_source_rgb(cr, 1, 1, 1);
             cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
             cairo_fill(cr);
@@ -182,14 +162,13 @@ protected:
         } else {
             drawSparkle(s, w, h);
         }
-        gtk_snapshot_restore(s);
     }
 
 private:
     void drawSparkle(GtkSnapshot* s, double w, double h) {
         const double glyph = 0.46 * size_;
         auto theme = Gtk::IconTheme::get_for_display(get_display());
-        auto icon = theme->lookup_icon(SymbolMap::iconName("sparkle"), {},
+        auto icon = theme->lookup_icon(SymbolIcon::iconName("sparkle"), {},
                                        static_cast<int>(std::ceil(glyph)), get_scale_factor(),
                                        Gtk::TextDirection::LTR,
                                        Gtk::IconLookupFlags::FORCE_SYMBOLIC);
@@ -197,31 +176,15 @@ private:
         const GdkRGBA white = drawing::gdkRgba(kWhite.light);
         const GdkRGBA colors[4] = {white, white, white, white};
         gtk_snapshot_save(s);
-        const graphene_point_t origin =
-            drawing::point(float((w - glyph) / 2), float((h - glyph) / 2));
+        const graphene_point_t origin = drawing::point((w - glyph) / 2, (h - glyph) / 2);
         gtk_snapshot_translate(s, &origin);
         gtk_symbolic_paintable_snapshot_symbolic(GTK_SYMBOLIC_PAINTABLE(icon->gobj()),
                                                  GDK_SNAPSHOT(s), glyph, glyph, colors, 4);
         gtk_snapshot_restore(s);
     }
 
-    void updatePulse() {
-        pulse_.stop();
-        scale_ = 1;
-        queue_draw();
-        if (!wantPulse_ || !get_mapped() || drawing::reduceMotion()) return;
-        pulse_.start(*this, Motion::pulse.duration, Motion::pulse.curve, true, true,
-                     [this](double v) {
-                         scale_ = 1 + (Motion::pulseScale - 1) * v;
-                         queue_draw();
-                     });
-    }
-
     double size_;
     std::optional<BrandMarkID> mark_;
-    bool wantPulse_ = false;
-    double scale_ = 1;
-    ProgressAnimation pulse_;
     AppearanceObserver observer_;
 };
 
@@ -231,13 +194,19 @@ ProviderAvatar::ProviderAvatar(double size, std::optional<std::string> providerI
     set_halign(Gtk::Align::CENTER);
     set_valign(Gtk::Align::CENTER);
     gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+    // A managed avatar is destroyed by GTK, which checks for children before our destructor runs.
+    signal_destroy().connect(sigc::mem_fun(*this, &ProviderAvatar::releaseLayers));
     rebuild();
 }
 
-ProviderAvatar::~ProviderAvatar() {
-    if (ring_) ring_->unparent();
-    if (orbit_) orbit_->unparent();
-    if (badge_) badge_->unparent();
+ProviderAvatar::~ProviderAvatar() { releaseLayers(); }
+
+void ProviderAvatar::releaseLayers() {
+    for (Gtk::Widget* child : {static_cast<Gtk::Widget*>(ring_.get()),
+                               static_cast<Gtk::Widget*>(orbit_.get()),
+                               static_cast<Gtk::Widget*>(pulse_.get())}) {
+        if (child && child->get_parent() == this) child->unparent();
+    }
 }
 
 void ProviderAvatar::setState(AgentState state) {
@@ -252,7 +221,7 @@ void ProviderAvatar::setActive(bool active) {
     rebuild();
 }
 
-bool ProviderAvatar::pulsing() const { return badge_ && badge_->pulsing(); }
+bool ProviderAvatar::pulsing() const { return pulse_ && pulse_->isPulsing(); }
 
 void ProviderAvatar::rebuild() {
     const auto previous = layers_;
@@ -281,15 +250,18 @@ void ProviderAvatar::rebuild() {
         orbit_->unparent();
         orbit_.reset();
     }
-    if (!badge_) badge_ = std::make_unique<Badge>(size_, layers_.mark);
+    if (!badge_) {
+        badge_ = std::make_unique<Badge>(size_, layers_.mark);
+        pulse_ = std::make_unique<QVPulse>(*badge_, layers_.pulse);
+    }
 
     // Back to front: ring, orbit, badge. Re-parenting in order keeps the stacking.
     for (Gtk::Widget* child : {static_cast<Gtk::Widget*>(ring_.get()),
                                static_cast<Gtk::Widget*>(orbit_.get()),
-                               static_cast<Gtk::Widget*>(badge_.get())}) {
+                               static_cast<Gtk::Widget*>(pulse_.get())}) {
         if (child) child->insert_at_end(*this);
     }
-    badge_->setPulse(layers_.pulse);
+    pulse_->setActive(layers_.pulse);
     queue_allocate();
 }
 

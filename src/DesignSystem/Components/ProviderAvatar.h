@@ -6,6 +6,7 @@
 #include <string>
 
 #include "DesignSystem/AgentIndicatorRules.h"
+#include "DesignSystem/Components/Animation.h"
 #include "DesignSystem/Components/DrawingSupport.h"
 #include "Engine/AgentState.h"
 
@@ -19,7 +20,7 @@ public:
 
     double scale() const;
     double opacity() const;
-    bool animating() const { return loop_.running(); }
+    bool animating() const { return loop_.isPlaying(); }
 
 protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
@@ -29,7 +30,7 @@ private:
 
     AdaptiveColor tint_;
     double phase_ = 0;
-    ProgressAnimation loop_;
+    Animation loop_;
     AppearanceObserver observer_;
 };
 
@@ -41,7 +42,7 @@ public:
     double diameter() const { return AgentIndicatorMetrics::orbitDotDiameter(size_); }
     // Clockwise from the top, in radians.
     double angle() const { return angle_; }
-    bool animating() const { return loop_.running(); }
+    bool animating() const { return loop_.isPlaying(); }
 
 protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
@@ -52,12 +53,14 @@ private:
     AdaptiveColor tint_;
     double size_;
     double angle_ = 0;
-    ProgressAnimation loop_;
+    Animation loop_;
     AppearanceObserver observer_;
 };
 
 // The assistant's round badge with the serving provider's mark and a ring that shows what the
 // agent is doing.
+class QVPulse;
+
 class ProviderAvatar : public Gtk::Widget {
 public:
     ProviderAvatar(double size, std::optional<std::string> providerID, bool active,
@@ -79,6 +82,7 @@ private:
     class StillRing;
     class Badge;
     void rebuild();
+    void releaseLayers();
 
     double size_;
     std::optional<std::string> providerID_;
@@ -88,6 +92,8 @@ private:
     std::unique_ptr<Gtk::Widget> ring_;
     std::unique_ptr<OrbitDot> orbit_;
     std::unique_ptr<Badge> badge_;
+    // Declared after the badge it holds, so it goes first.
+    std::unique_ptr<QVPulse> pulse_;
 };
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 #include "DesignSystem/Components/StatTile.h"
 
 #include "DesignSystem/Components/BrandMarkView.h"
+#include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/IconTile.h"
 
 namespace qv {
@@ -46,10 +47,10 @@ void plainLabel(Gtk::Label& label, const std::string& text) {
 StatTile::StatTile(std::string title, std::string value, std::string systemImage,
                    AdaptiveColor tint, std::optional<BrandMarkID> brandID, bool compact,
                    std::optional<std::string> caption)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 12) {
-    add_css_class("qv-card");
-    add_css_class("qv-stat-tile");
+    : Gtk::Box(Gtk::Orientation::VERTICAL) {
+    installComponentStyles();
     set_hexpand(true);
+    content_.set_hexpand(true);
 
     if (brandID) {
         icon_ = std::make_unique<BrandTile>(*brandID, tint);
@@ -58,7 +59,7 @@ StatTile::StatTile(std::string title, std::string value, std::string systemImage
                                            false);
     }
     iconRow_.append(*icon_);
-    append(iconRow_);
+    content_.append(iconRow_);
 
     plainLabel(value_, value);
     value_.add_css_class("qv-stat-value");
@@ -81,7 +82,8 @@ StatTile::StatTile(std::string title, std::string value, std::string systemImage
         caption_->add_css_class("qv-text-tertiary");
         text_.append(*caption_);
     }
-    append(text_);
+    content_.append(text_);
+    append(appear_);
 }
 
 StatTile::~StatTile() = default;

@@ -7,12 +7,14 @@
 #include <string>
 
 #include "DesignSystem/BrandMarkID.h"
+#include "DesignSystem/Components/CommandCard.h"
 #include "DesignSystem/Components/DrawingSupport.h"
+#include "DesignSystem/Components/QVAppear.h"
 
 namespace qv {
 
-// A figure with its label on a card, under a symbol or provider mark. The value and caption are
-// shown verbatim as plain text.
+// A figure with its label on a card, under a symbol or provider mark; it fades in when first
+// shown. The value and caption are shown verbatim as plain text.
 class StatTile : public Gtk::Box {
 public:
     StatTile(std::string title, std::string value, std::string systemImage, AdaptiveColor tint,
@@ -23,15 +25,19 @@ public:
     Glib::ustring value() const { return value_.get_text(); }
     // The icon row's tile: an IconTile, or the brand mark's tile.
     Gtk::Widget& iconTile() { return *icon_; }
-    int textLineCount() const { return caption_ ? 3 : 2; }
+    bool hasCaption() const { return caption_ != nullptr; }
+    QVAppear& appear() { return appear_; }
 
 private:
+    Gtk::Box content_{Gtk::Orientation::VERTICAL, 12};
     std::unique_ptr<Gtk::Widget> icon_;
     Gtk::Box iconRow_{Gtk::Orientation::HORIZONTAL};
     Gtk::Box text_{Gtk::Orientation::VERTICAL, 2};
     Gtk::Label value_;
     Gtk::Label title_;
     std::unique_ptr<Gtk::Label> caption_;
+    CommandCard card_{content_, 16};
+    QVAppear appear_{card_, 0};
 };
 
 }  // namespace qv

@@ -87,6 +87,7 @@ EmptyStateView::EmptyStateView(std::string systemImage, std::string title,
                                std::optional<std::string> actionTitle,
                                std::function<void()> action, bool useBrandArt)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 12), action_(std::move(action)) {
+    installComponentStyles();
     stackLayout(*this);
 
     auto* art = Gtk::make_managed<Gtk::Overlay>();
@@ -142,6 +143,7 @@ EmptyStateView::~EmptyStateView() = default;
 ErrorStateView::ErrorStateView(std::string title, std::string message, std::string retryTitle,
                                std::function<void()> retry)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 12), retry_(std::move(retry)) {
+    installComponentStyles();
     stackLayout(*this);
     mark_ = std::make_unique<LivingTabMark>(58, LivingTabMark::Style::Monochrome, false);
     append(*mark_);

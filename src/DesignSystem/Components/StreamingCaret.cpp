@@ -13,17 +13,18 @@ StreamingCaret::StreamingCaret()
     set_can_target(false);
     gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
     signal_map().connect(sigc::mem_fun(*this, &StreamingCaret::restart));
-    signal_unmap().connect([this] { loop_.stop(); });
+    signal_unmap().connect([this] { loop_ = Animation{}; });
 }
 
 void StreamingCaret::restart() {
-    loop_.stop();
+    loop_ = Animation{};
     on_ = 0;
     if (!get_mapped() || drawing::reduceMotion()) return;
-    loop_.start(*this, 0.6, curves::kEaseInOut, true, true, [this](double v) {
+    loop_ = Animation::timed(*this, TimedCurve{curves::kEaseInOut, 0.6}, 0, true, [this](double v) {
         on_ = v;
         queue_draw();
     });
+    loop_.play();
 }
 
 double StreamingCaret::opacity() const {

@@ -2,6 +2,7 @@
 
 #include <gtkmm.h>
 
+#include "DesignSystem/Components/Animation.h"
 #include "DesignSystem/Components/DrawingSupport.h"
 
 namespace qv {
@@ -12,7 +13,7 @@ public:
     StreamingCaret();
 
     double opacity() const;
-    bool animating() const { return loop_.running(); }
+    bool animating() const { return loop_.isPlaying(); }
 
 protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
@@ -21,7 +22,7 @@ private:
     void restart();
 
     double on_ = 0;
-    ProgressAnimation loop_;
+    Animation loop_;
     AppearanceObserver observer_;
 };
 

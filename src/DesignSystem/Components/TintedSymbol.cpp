@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "DesignSystem/SymbolMap.h"
+#include "DesignSystem/Components/SymbolIcon.h"
 
 namespace qv {
 
 TintedSymbol::TintedSymbol(std::string systemImage, double pointSize, AdaptiveColor tint)
     : systemImage_(std::move(systemImage)),
-      iconName_(SymbolMap::iconName(systemImage_)),
+      iconName_(SymbolIcon::iconName(systemImage_)),
       pointSize_(pointSize),
       tint_(tint),
       observer_([this] { queue_draw(); }) {
