@@ -12,7 +12,9 @@ BrandIllustration::BrandIllustration(double size)
     set_size_request(side, side);
     set_halign(Gtk::Align::CENTER);
     set_valign(Gtk::Align::CENTER);
+    // The mark fills the tile to centre itself; the tile itself keeps its size.
     mark_.set_hexpand(true);
+    set_hexpand(false);
     append(mark_);
     gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
 }

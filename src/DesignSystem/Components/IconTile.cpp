@@ -20,7 +20,9 @@ IconTile::IconTile(std::string systemImage, AdaptiveColor tint,
     set_size_request(side, side);
     set_halign(Gtk::Align::CENTER);
     set_valign(Gtk::Align::CENTER);
+    // The glyph fills the tile to centre itself; the tile itself keeps its size.
     glyph_.set_hexpand(true);
+    set_hexpand(false);
     append(glyph_);
 }
 

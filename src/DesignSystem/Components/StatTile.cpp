@@ -19,6 +19,7 @@ public:
         set_halign(Gtk::Align::CENTER);
         set_valign(Gtk::Align::CENTER);
         mark_.set_margin(7);
+        set_hexpand(false);
         append(mark_);
     }
 

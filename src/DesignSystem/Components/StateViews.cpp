@@ -25,6 +25,7 @@ public:
         set_valign(Gtk::Align::END);
         set_can_target(false);
         glyph_.set_hexpand(true);
+        set_hexpand(false);
         append(glyph_);
     }
 
@@ -72,12 +73,17 @@ Gtk::Widget& clamped(Gtk::Widget& child, int width) {
     return *Gtk::manage(Glib::wrap(clamp));
 }
 
-void stackLayout(Gtk::Box& box) {
-    box.set_hexpand(true);
-    box.set_vexpand(true);
-    box.set_valign(Gtk::Align::CENTER);
-    box.set_halign(Gtk::Align::FILL);
-    box.set_margin(32);
+// The view takes all the space it is given and centres its stack in it.
+Gtk::Box& stackLayout(Gtk::Box& view) {
+    view.set_hexpand(true);
+    view.set_vexpand(true);
+    auto* stack = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
+    stack->set_hexpand(true);
+    stack->set_vexpand(true);
+    stack->set_valign(Gtk::Align::CENTER);
+    stack->set_margin(32);
+    view.append(*stack);
+    return *stack;
 }
 
 }  // namespace
@@ -86,9 +92,9 @@ EmptyStateView::EmptyStateView(std::string systemImage, std::string title,
                                std::optional<std::string> message,
                                std::optional<std::string> actionTitle,
                                std::function<void()> action, bool useBrandArt)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 12), action_(std::move(action)) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL), action_(std::move(action)) {
     installComponentStyles();
-    stackLayout(*this);
+    Gtk::Box& stack = stackLayout(*this);
 
     auto* art = Gtk::make_managed<Gtk::Overlay>();
     art->set_halign(Gtk::Align::CENTER);
@@ -104,21 +110,22 @@ EmptyStateView::EmptyStateView(std::string systemImage, std::string title,
         auto* glyph =
             Gtk::make_managed<TintedSymbol>(systemImage, 44, Theme::adaptive(Theme::accent));
         glyph->set_hexpand(true);
+        frame->set_hexpand(false);
         frame->append(*glyph);
         art->set_child(*frame);
     }
     art->add_overlay(*Gtk::make_managed<SymbolBadge>(systemImage));
-    append(*art);
+    stack.append(*art);
 
     auto& heading = plainLabel(title);
     heading.add_css_class("qv-title3");
-    append(heading);
+    stack.append(heading);
 
     if (message) {
         auto& text = plainLabel(*message);
         text.add_css_class("qv-callout");
         text.add_css_class("qv-text-secondary");
-        append(clamped(text, 360));
+        stack.append(clamped(text, 360));
     }
 
     if (actionTitle && action_) {
@@ -134,7 +141,7 @@ EmptyStateView::EmptyStateView(std::string systemImage, std::string title,
         button_->signal_clicked().connect([this] {
             if (action_) action_();
         });
-        append(*button_);
+        stack.append(*button_);
     }
 }
 
@@ -142,21 +149,21 @@ EmptyStateView::~EmptyStateView() = default;
 
 ErrorStateView::ErrorStateView(std::string title, std::string message, std::string retryTitle,
                                std::function<void()> retry)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 12), retry_(std::move(retry)) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL), retry_(std::move(retry)) {
     installComponentStyles();
-    stackLayout(*this);
+    Gtk::Box& stack = stackLayout(*this);
     mark_ = std::make_unique<LivingTabMark>(58, LivingTabMark::Style::Monochrome, false);
-    append(*mark_);
+    stack.append(*mark_);
 
     auto& heading = plainLabel(title);
     heading.add_css_class("qv-title3");
     heading.add_css_class("qv-text-primary");
-    append(heading);
+    stack.append(heading);
 
     auto& text = plainLabel(message);
     text.add_css_class("qv-callout");
     text.add_css_class("qv-text-secondary");
-    append(clamped(text, 420));
+    stack.append(clamped(text, 420));
 
     button_.set_label(retryTitle);
     if (auto* label = dynamic_cast<Gtk::Label*>(button_.get_child())) {
@@ -168,7 +175,7 @@ ErrorStateView::ErrorStateView(std::string title, std::string message, std::stri
     button_.signal_clicked().connect([this] {
         if (retry_) retry_();
     });
-    append(button_);
+    stack.append(button_);
 }
 
 ErrorStateView::~ErrorStateView() = default;
