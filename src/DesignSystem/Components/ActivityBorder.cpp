@@ -91,7 +91,7 @@ ActivityBorder::ActivityBorder(Gtk::Widget& content, double cornerRadius)
           queue_draw();
       }) {
     content_->set_parent(*this);
-    content_->signal_destroy().connect([this] { content_ = nullptr; });
+    contentGone_ = content_->signal_destroy().connect([this] { content_ = nullptr; });
     // A managed border is destroyed by GTK, which checks for children before our destructor runs.
     signal_destroy().connect(sigc::mem_fun(*this, &ActivityBorder::releaseContent));
     signal_map().connect(sigc::mem_fun(*this, &ActivityBorder::updateTicking));
@@ -104,6 +104,7 @@ ActivityBorder::~ActivityBorder() {
 }
 
 void ActivityBorder::releaseContent() {
+    contentGone_.disconnect();
     if (content_ && content_->get_parent() == this) content_->unparent();
     content_ = nullptr;
 }

@@ -38,6 +38,7 @@ private:
     void releaseContent();
 
     Gtk::Widget* content_;
+    sigc::connection contentGone_;
     double cornerRadius_;
     bool active_ = false;
     bool focused_ = false;

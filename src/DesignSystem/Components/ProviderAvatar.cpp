@@ -1,5 +1,6 @@
 #include "DesignSystem/Components/ProviderAvatar.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -242,6 +243,15 @@ void ProviderAvatar::rebuild() {
             case Ring::Approval: ring_ = std::make_unique<StillRing>(Theme::warning); break;
             case Ring::Done: ring_ = std::make_unique<StillRing>(Theme::success); break;
             case Ring::Failed: ring_ = std::make_unique<StillRing>(Theme::danger); break;
+        }
+        // A new state's ring comes in with the smooth spring rather than snapping.
+        ringFade_ = Animation{};
+        if (ring_ && !first && get_mapped() && !drawing::reduceMotion()) {
+            ring_->set_opacity(0);
+            ringFade_ = Animation::spring(*this, 0, 1, Motion::smooth, [this](double v) {
+                if (ring_) ring_->set_opacity(std::clamp(v, 0.0, 1.0));
+            });
+            ringFade_.play();
         }
     }
     if (layers_.orbit && !orbit_) {

@@ -90,6 +90,7 @@ private:
     AgentState state_;
     ProviderAvatarLayers layers_;
     std::unique_ptr<Gtk::Widget> ring_;
+    Animation ringFade_;
     std::unique_ptr<OrbitDot> orbit_;
     std::unique_ptr<Badge> badge_;
     // Declared after the badge it holds, so it goes first.

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ComponentStage.h"
+#include "DesignSystem/ComponentCss.h"
 #include "DesignSystem/Components/ActivityBorder.h"
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/BrandIllustration.h"
@@ -266,6 +267,17 @@ TEST_F(ComponentsTest, StatTileValueUpdatesInPlace) {
 }
 
 // ---- Buttons and fields -------------------------------------------------------------------
+
+TEST_F(ComponentsTest, ComponentCssParsesWithoutErrors) {
+    auto provider = Gtk::CssProvider::create();
+    std::vector<std::string> errors;
+    provider->signal_parsing_error().connect(
+        [&](const Glib::RefPtr<const Gtk::CssSection>& section, const Glib::Error& error) {
+            errors.push_back(section->to_string() + ": " + error.what());
+        });
+    provider->load_from_data(ComponentCss::build());
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
 
 struct ButtonStateCase {
     const char* name;
