@@ -19,11 +19,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qv::DrawingPath path;
     for (const auto& op : ops) {
         switch (op.kind) {
-            case qv::SVGOp::Kind::Move: path.moveTo(op.to); break;
-            case qv::SVGOp::Kind::Line: path.lineTo(op.to); break;
-            case qv::SVGOp::Kind::Cubic: path.curveTo(op.c1, op.c2, op.to); break;
-            case qv::SVGOp::Kind::Quad: path.quadTo(op.c1, op.to); break;
-            case qv::SVGOp::Kind::Close: path.close(); break;
+            case qv::SVGOp::Kind::Move:
+                path.moveTo(op.to);
+                break;
+            case qv::SVGOp::Kind::Line:
+                path.lineTo(op.to);
+                break;
+            case qv::SVGOp::Kind::Cubic:
+                path.curveTo(op.c1, op.c2, op.to);
+                break;
+            case qv::SVGOp::Kind::Quad:
+                path.quadTo(op.c1, op.to);
+                break;
+            case qv::SVGOp::Kind::Close:
+                path.close();
+                break;
         }
     }
 
@@ -31,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         double v[7];
         std::memcpy(v, data, sizeof v);
         const std::uint8_t flags = data[sizeof v];
-        const auto segs = qv::arcs({v[0], v[1]}, {v[2], v[3]}, v[4], v[5], v[6], flags & 1, flags & 2);
+        const auto segs =
+            qv::arcs({v[0], v[1]}, {v[2], v[3]}, v[4], v[5], v[6], flags & 1, flags & 2);
         if (segs.size() > 4) std::abort();
     }
     return 0;

@@ -9,14 +9,24 @@ ProviderAvatarLayers ProviderAvatarLayers::of(std::optional<std::string_view> pr
                                               bool active, AgentState state) {
     ProviderAvatarLayers layers;
     switch (state) {
-        case AgentState::Idle: layers.ring = Ring::None; break;
+        case AgentState::Idle:
+            layers.ring = Ring::None;
+            break;
         case AgentState::Thinking:
         case AgentState::Streaming:
         case AgentState::RunningTool:
-        case AgentState::Committing: layers.ring = Ring::Breathing; break;
-        case AgentState::AwaitingApproval: layers.ring = Ring::Approval; break;
-        case AgentState::Done: layers.ring = Ring::Done; break;
-        case AgentState::Failed: layers.ring = Ring::Failed; break;
+        case AgentState::Committing:
+            layers.ring = Ring::Breathing;
+            break;
+        case AgentState::AwaitingApproval:
+            layers.ring = Ring::Approval;
+            break;
+        case AgentState::Done:
+            layers.ring = Ring::Done;
+            break;
+        case AgentState::Failed:
+            layers.ring = Ring::Failed;
+            break;
     }
     layers.orbit = state == AgentState::RunningTool;
     layers.pulse = active && state == AgentState::Thinking;

@@ -6,13 +6,20 @@ namespace qv {
 
 std::string_view rawValue(BrandMarkID id) {
     switch (id) {
-        case BrandMarkID::Openai: return "openai";
-        case BrandMarkID::Anthropic: return "anthropic";
-        case BrandMarkID::Gemini: return "gemini";
-        case BrandMarkID::Deepseek: return "deepseek";
-        case BrandMarkID::Mistral: return "mistral";
-        case BrandMarkID::Copilot: return "copilot";
-        case BrandMarkID::Xai: return "xai";
+        case BrandMarkID::Openai:
+            return "openai";
+        case BrandMarkID::Anthropic:
+            return "anthropic";
+        case BrandMarkID::Gemini:
+            return "gemini";
+        case BrandMarkID::Deepseek:
+            return "deepseek";
+        case BrandMarkID::Mistral:
+            return "mistral";
+        case BrandMarkID::Copilot:
+            return "copilot";
+        case BrandMarkID::Xai:
+            return "xai";
     }
     return "openai";
 }
@@ -70,11 +77,21 @@ DrawingPath BrandMark::path(Rect rect) const {
     DrawingPath out;
     for (const auto& op : SVGParser(pathData(id)).parse()) {
         switch (op.kind) {
-            case SVGOp::Kind::Move: out.moveTo(map(op.to)); break;
-            case SVGOp::Kind::Line: out.lineTo(map(op.to)); break;
-            case SVGOp::Kind::Cubic: out.curveTo(map(op.c1), map(op.c2), map(op.to)); break;
-            case SVGOp::Kind::Quad: out.quadTo(map(op.c1), map(op.to)); break;
-            case SVGOp::Kind::Close: out.close(); break;
+            case SVGOp::Kind::Move:
+                out.moveTo(map(op.to));
+                break;
+            case SVGOp::Kind::Line:
+                out.lineTo(map(op.to));
+                break;
+            case SVGOp::Kind::Cubic:
+                out.curveTo(map(op.c1), map(op.c2), map(op.to));
+                break;
+            case SVGOp::Kind::Quad:
+                out.quadTo(map(op.c1), map(op.to));
+                break;
+            case SVGOp::Kind::Close:
+                out.close();
+                break;
         }
     }
     return out;

@@ -34,12 +34,11 @@ std::string halo() { return "0 0 0 1.5px " + c(Theme::focusRingHalo); }
 
 std::string ComponentCss::build() {
     using Timing = Theme::Chrome::Timing;
-    const std::string buttonMotion =
-        transitions({{"transform", Timing::press},
-                     {"background-color", Timing::hover},
-                     {"color", Timing::hover},
-                     {"outline-color", Timing::selection},
-                     {"box-shadow", Timing::selection}});
+    const std::string buttonMotion = transitions({{"transform", Timing::press},
+                                                  {"background-color", Timing::hover},
+                                                  {"color", Timing::hover},
+                                                  {"outline-color", Timing::selection},
+                                                  {"box-shadow", Timing::selection}});
     std::string css;
     css.reserve(8192);
 
@@ -52,8 +51,9 @@ std::string ComponentCss::build() {
            c(Theme::accentSoft) + ";\n  color: " + c(Theme::accent) +
            ";\n  border: none;\n  border-radius: 12px;\n  padding: 10px 16px;\n"
            "  min-height: 0;\n  min-width: 0;\n  font-size: 13px;\n  font-weight: 600;\n"
-           "  box-shadow: inset 0 0 0 1px " + c(Theme::accentBorder) + ";\n  " + ring(false) +
-           "  transition: " + buttonMotion + ";\n}\n";
+           "  box-shadow: inset 0 0 0 1px " +
+           c(Theme::accentBorder) + ";\n  " + ring(false) + "  transition: " + buttonMotion +
+           ";\n}\n";
     css += "button.qv-primary-button.qv-compact {\n  font-size: 12px;\n  padding: 5px 12px;\n}\n";
     css += "button.qv-primary-button.qv-prominent {\n  background-color: " + c(Theme::accent) +
            ";\n  color: " + c(Theme::textInverse) + ";\n  box-shadow: none;\n}\n";
@@ -64,52 +64,63 @@ std::string ComponentCss::build() {
     css += "button.qv-primary-button:focus-visible, button.qv-primary-button.qv-focused {\n  " +
            ring(true) + "  box-shadow: inset 0 0 0 1px " + c(Theme::accentBorder) + ", " + halo() +
            ";\n}\n";
-    css += "button.qv-primary-button.qv-prominent:focus-visible, "
-           "button.qv-primary-button.qv-prominent.qv-focused {\n  box-shadow: " + halo() + ";\n}\n";
-    css += "button.qv-primary-button:disabled, button.qv-primary-button.qv-prominent:disabled {\n"
-           "  filter: none;\n  background-color: " + c(Theme::secondarySurface) + ";\n  color: " +
-           c(Theme::disabledText) + ";\n  box-shadow: inset 0 0 0 1px " + c(Theme::borderSubtle) +
-           ";\n}\n";
-    css += "button.qv-primary-button:disabled:focus-visible, "
-           "button.qv-primary-button.qv-prominent:disabled.qv-focused, "
-           "button.qv-primary-button:disabled.qv-focused {\n  box-shadow: inset 0 0 0 1px " +
-           c(Theme::borderSubtle) + ", " + halo() + ";\n}\n";
+    css +=
+        "button.qv-primary-button.qv-prominent:focus-visible, "
+        "button.qv-primary-button.qv-prominent.qv-focused {\n  box-shadow: " +
+        halo() + ";\n}\n";
+    css +=
+        "button.qv-primary-button:disabled, button.qv-primary-button.qv-prominent:disabled {\n"
+        "  filter: none;\n  background-color: " +
+        c(Theme::secondarySurface) + ";\n  color: " + c(Theme::disabledText) +
+        ";\n  box-shadow: inset 0 0 0 1px " + c(Theme::borderSubtle) + ";\n}\n";
+    css +=
+        "button.qv-primary-button:disabled:focus-visible, "
+        "button.qv-primary-button.qv-prominent:disabled.qv-focused, "
+        "button.qv-primary-button:disabled.qv-focused {\n  box-shadow: inset 0 0 0 1px " +
+        c(Theme::borderSubtle) + ", " + halo() + ";\n}\n";
 
     // Icon: a round button whose label brightens on hover.
     css += "button.qv-icon-button {\n  background-image: none;\n  background-color: " +
            c(Theme::secondarySurface) + ";\n  color: " + c(Theme::secondaryText) +
            ";\n  border: none;\n  border-radius: 9999px;\n  padding: 0;\n  min-height: 0;\n"
-           "  min-width: 0;\n  box-shadow: none;\n  " + ring(false) + "  transition: " +
-           buttonMotion + ";\n}\n";
+           "  min-width: 0;\n  box-shadow: none;\n  " +
+           ring(false) + "  transition: " + buttonMotion + ";\n}\n";
     css += "button.qv-icon-button:hover {\n  background-color: " + c(Theme::tertiarySurface) +
            ";\n  color: " + c(Theme::textPrimary) + ";\n}\n";
-    css += "button.qv-icon-button:active {\n  background-color: " +
-           c(Theme::Chrome::controlPressed) + ";\n}\n";
+    css +=
+        "button.qv-icon-button:active {\n  background-color: " + c(Theme::Chrome::controlPressed) +
+        ";\n}\n";
     css += "button.qv-icon-button:focus-visible, button.qv-icon-button.qv-focused {\n  " +
            ring(true) + "  box-shadow: " + halo() + ";\n}\n";
-    css += "button.qv-icon-button:disabled {\n  filter: none;\n  background-color: " + c(Theme::secondarySurface) +
-           ";\n  color: " + c(Theme::disabledText) + ";\n}\n";
+    css += "button.qv-icon-button:disabled {\n  filter: none;\n  background-color: " +
+           c(Theme::secondarySurface) + ";\n  color: " + c(Theme::disabledText) + ";\n}\n";
 
     // Destructive text: plain destructive text at rest, a tinted capsule on hover and press.
-    css += "button.qv-destructive-text-button {\n  background-image: none;\n"
-           "  background-color: transparent;\n  color: " + c(Theme::destructive) +
-           ";\n  border: none;\n  border-radius: 9999px;\n  padding: 5px 10px;\n  min-height: 0;\n"
-           "  min-width: 0;\n  font-size: 12px;\n  font-weight: 600;\n  box-shadow: none;\n  " +
-           ring(false) + "  transition: " + buttonMotion + ";\n}\n";
+    css +=
+        "button.qv-destructive-text-button {\n  background-image: none;\n"
+        "  background-color: transparent;\n  color: " +
+        c(Theme::destructive) +
+        ";\n  border: none;\n  border-radius: 9999px;\n  padding: 5px 10px;\n  min-height: 0;\n"
+        "  min-width: 0;\n  font-size: 12px;\n  font-weight: 600;\n  box-shadow: none;\n  " +
+        ring(false) + "  transition: " + buttonMotion + ";\n}\n";
     css += "button.qv-destructive-text-button:hover {\n  background-color: " +
            c(Theme::destructiveSoft) + ";\n}\n";
     css += "button.qv-destructive-text-button:active {\n  background-color: alpha(" +
            c(Theme::destructive) + ", 0.2);\n}\n";
-    css += "button.qv-destructive-text-button:focus-visible, "
-           "button.qv-destructive-text-button.qv-focused {\n  " + ring(true) + "  box-shadow: " +
-           halo() + ";\n}\n";
-    css += "button.qv-destructive-text-button:disabled {\n  filter: none;\n"
-           "  background-color: transparent;\n"
-           "  color: " + c(Theme::disabledText) + ";\n}\n";
+    css +=
+        "button.qv-destructive-text-button:focus-visible, "
+        "button.qv-destructive-text-button.qv-focused {\n  " +
+        ring(true) + "  box-shadow: " + halo() + ";\n}\n";
+    css +=
+        "button.qv-destructive-text-button:disabled {\n  filter: none;\n"
+        "  background-color: transparent;\n"
+        "  color: " +
+        c(Theme::disabledText) + ";\n}\n";
 
     // Press feedback shrinks the surface, except under reduced motion.
-    css += "button.qv-primary-button:active, button.qv-destructive-text-button:active {\n"
-           "  transform: scale(0.97);\n}\n";
+    css +=
+        "button.qv-primary-button:active, button.qv-destructive-text-button:active {\n"
+        "  transform: scale(0.97);\n}\n";
     css += "button.qv-icon-button:active {\n  transform: scale(0.94);\n}\n";
     css += "button.qv-reduce-motion:active {\n  transform: none;\n}\n";
 
@@ -122,9 +133,9 @@ std::string ComponentCss::build() {
            transitions({{"outline-color", Timing::selection}, {"box-shadow", Timing::selection}}) +
            ";\n}\n";
     css += "entry.qv-field:focus-within {\n  outline-color: transparent;\n}\n";
-    css += "entry.qv-field:disabled {\n  filter: none;\n  background-color: " + c(Theme::secondarySurface) +
-           ";\n  color: " + c(Theme::disabledText) + ";\n  box-shadow: inset 0 0 0 1px " +
-           c(Theme::borderSubtle) + ";\n}\n";
+    css += "entry.qv-field:disabled {\n  filter: none;\n  background-color: " +
+           c(Theme::secondarySurface) + ";\n  color: " + c(Theme::disabledText) +
+           ";\n  box-shadow: inset 0 0 0 1px " + c(Theme::borderSubtle) + ";\n}\n";
     css += "entry.qv-field.qv-focused, entry.qv-field.qv-focused:focus-within {\n  " + ring(true) +
            "  box-shadow: inset 0 0 0 1px " + c(Theme::borderStandard) + ", " + halo() + ";\n}\n";
     css += "entry.qv-field.qv-focused:disabled {\n  box-shadow: inset 0 0 0 1px " +
@@ -158,8 +169,8 @@ std::string ComponentCss::build() {
         css += std::string(selector) + " {\n  color: " + c(token) + ";\n}\n";
     }
     css += "popover.qv-help-popover > contents {\n  padding: 16px;\n}\n";
-    css += ".qv-help-link {\n  padding: 0;\n  min-height: 0;\n  color: " + c(Theme::accent) +
-           ";\n}\n";
+    css +=
+        ".qv-help-link {\n  padding: 0;\n  min-height: 0;\n  color: " + c(Theme::accent) + ";\n}\n";
     return css;
 }
 

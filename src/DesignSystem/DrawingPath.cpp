@@ -4,11 +4,14 @@ namespace qv {
 
 std::ostream& operator<<(std::ostream& os, const DrawingPath::Element& e) {
     switch (e.kind) {
-        case DrawingPath::Element::Kind::Move: return os << "move " << e.to;
-        case DrawingPath::Element::Kind::Line: return os << "line " << e.to;
+        case DrawingPath::Element::Kind::Move:
+            return os << "move " << e.to;
+        case DrawingPath::Element::Kind::Line:
+            return os << "line " << e.to;
         case DrawingPath::Element::Kind::Cubic:
             return os << "cubic " << e.c1 << ' ' << e.c2 << ' ' << e.to;
-        case DrawingPath::Element::Kind::Close: return os << "close";
+        case DrawingPath::Element::Kind::Close:
+            return os << "close";
     }
     return os;
 }

@@ -33,7 +33,9 @@ struct Rect {
     double midX() const { return x + width / 2; }
     double midY() const { return y + height / 2; }
     Rect insetBy(double d) const { return {x + d, y + d, width - 2 * d, height - 2 * d}; }
-    Rect insetBy(double dx, double dy) const { return {x + dx, y + dy, width - 2 * dx, height - 2 * dy}; }
+    Rect insetBy(double dx, double dy) const {
+        return {x + dx, y + dy, width - 2 * dx, height - 2 * dy};
+    }
 };
 
 }  // namespace qv

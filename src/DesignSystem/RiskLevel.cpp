@@ -4,10 +4,14 @@ namespace qv {
 
 std::string_view rawValue(RiskLevel level) {
     switch (level) {
-        case RiskLevel::High: return "High risk";
-        case RiskLevel::Medium: return "Medium risk";
-        case RiskLevel::Low: return "Low risk";
-        case RiskLevel::Clean: return "No risks";
+        case RiskLevel::High:
+            return "High risk";
+        case RiskLevel::Medium:
+            return "Medium risk";
+        case RiskLevel::Low:
+            return "Low risk";
+        case RiskLevel::Clean:
+            return "No risks";
     }
     return "";
 }
@@ -21,10 +25,14 @@ std::optional<RiskLevel> riskLevelFromRawValue(std::string_view text) {
 
 std::string_view symbolName(RiskLevel level) {
     switch (level) {
-        case RiskLevel::High: return "exclamationmark.octagon.fill";
-        case RiskLevel::Medium: return "exclamationmark.triangle.fill";
-        case RiskLevel::Low: return "info.circle.fill";
-        case RiskLevel::Clean: return "checkmark.shield.fill";
+        case RiskLevel::High:
+            return "exclamationmark.octagon.fill";
+        case RiskLevel::Medium:
+            return "exclamationmark.triangle.fill";
+        case RiskLevel::Low:
+            return "info.circle.fill";
+        case RiskLevel::Clean:
+            return "checkmark.shield.fill";
     }
     return "";
 }

@@ -24,11 +24,16 @@ struct SVGOp {
     bool operator==(const SVGOp&) const = default;
     friend std::ostream& operator<<(std::ostream& os, const SVGOp& op) {
         switch (op.kind) {
-            case Kind::Move: return os << "move " << op.to;
-            case Kind::Line: return os << "line " << op.to;
-            case Kind::Cubic: return os << "cubic " << op.c1 << ' ' << op.c2 << ' ' << op.to;
-            case Kind::Quad: return os << "quad " << op.c1 << ' ' << op.to;
-            case Kind::Close: return os << "close";
+            case Kind::Move:
+                return os << "move " << op.to;
+            case Kind::Line:
+                return os << "line " << op.to;
+            case Kind::Cubic:
+                return os << "cubic " << op.c1 << ' ' << op.c2 << ' ' << op.to;
+            case Kind::Quad:
+                return os << "quad " << op.c1 << ' ' << op.to;
+            case Kind::Close:
+                return os << "close";
         }
         return os;
     }

@@ -20,14 +20,20 @@ int argumentCount(char command) {
     switch (command) {
         case 'M':
         case 'L':
-        case 'T': return 2;
+        case 'T':
+            return 2;
         case 'H':
-        case 'V': return 1;
-        case 'C': return 6;
+        case 'V':
+            return 1;
+        case 'C':
+            return 6;
         case 'S':
-        case 'Q': return 4;
-        case 'A': return 7;
-        default: return 0;
+        case 'Q':
+            return 4;
+        case 'A':
+            return 7;
+        default:
+            return 0;
     }
 }
 
@@ -178,7 +184,8 @@ void SVGParser::readGroup(char command, bool relative, bool firstGroup, std::vec
             cur_ = lastCtrl_ = start_;
             break;
         }
-        default: break;
+        default:
+            break;
     }
     lastCmd_ = command;
 }

@@ -16,10 +16,10 @@ TEST(LivingTabShape, OutlineFollowsTheTabWithAStep) {
     EXPECT_EQ(e[1].to, (Point{0, 50 - r}));
     EXPECT_EQ(e[2].to, (Point{0, r}));
     EXPECT_EQ(e[3].to, (Point{r, 0}));
-    EXPECT_EQ(e[4].to, (Point{45, 0}));          // raised top edge ends at midX - 0.05 w
-    EXPECT_EQ(e[5].to, (Point{60, 9}));          // step down to 0.18 h at midX + 0.1 w
+    EXPECT_EQ(e[4].to, (Point{45, 0}));  // raised top edge ends at midX - 0.05 w
+    EXPECT_EQ(e[5].to, (Point{60, 9}));  // step down to 0.18 h at midX + 0.1 w
     EXPECT_EQ(e[6].to, (Point{100 - r, 9}));
-    EXPECT_EQ(e[7].to, (Point{100, 9 + r}));     // the top-right corner is lowered
+    EXPECT_EQ(e[7].to, (Point{100, 9 + r}));  // the top-right corner is lowered
     EXPECT_EQ(e[8].to, (Point{100, 50 - r}));
     EXPECT_EQ(e[9].to, (Point{100 - r, 50}));
     EXPECT_EQ(e[10].kind, Kind::Close);
@@ -32,7 +32,8 @@ TEST(LivingTabShape, OutlineFollowsTheTabWithAStep) {
 TEST(LivingTabShape, InsetAccumulates) {
     const auto shape = LivingTabShape{}.inset(1).inset(2);
     EXPECT_EQ(shape.insetAmount, 3);
-    EXPECT_EQ(shape.path({0, 0, 20, 20}).elements(), LivingTabShape{}.path({3, 3, 14, 14}).elements());
+    EXPECT_EQ(shape.path({0, 0, 20, 20}).elements(),
+              LivingTabShape{}.path({3, 3, 14, 14}).elements());
 }
 
 TEST(CommandSpark, PointsTouchTheEdgeMiddles) {
@@ -58,8 +59,8 @@ TEST(LivingTabMarkLayout, SparkIsHiddenOnlyBeforeAnAnimatedReveal) {
     using S = LivingTabMarkLayout::Spark;
     auto eq = [](S a, S b) { return a.scale == b.scale && a.opacity == b.opacity; };
     EXPECT_TRUE(eq(LivingTabMarkLayout::spark(false, true, false), S{0.35, 0}));
-    EXPECT_TRUE(eq(LivingTabMarkLayout::spark(false, true, true), S{1, 1}));   // reduce motion
-    EXPECT_TRUE(eq(LivingTabMarkLayout::spark(false, false, false), S{1, 1})); // still mark
+    EXPECT_TRUE(eq(LivingTabMarkLayout::spark(false, true, true), S{1, 1}));    // reduce motion
+    EXPECT_TRUE(eq(LivingTabMarkLayout::spark(false, false, false), S{1, 1}));  // still mark
     EXPECT_TRUE(eq(LivingTabMarkLayout::spark(true, true, false), S{1, 1}));
     const Point offset = LivingTabMarkLayout::sparkOffset(100);
     const Rect frame = LivingTabMarkLayout::sparkFrame(100);

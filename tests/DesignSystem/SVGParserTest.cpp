@@ -39,8 +39,8 @@ TEST(SVGParser, ParsesCommandsIntoOperations) {
         {"M0 0L-.5-.5", {SVGOp::move({0, 0}), SVGOp::line({-0.5, -0.5})}},
         {"M0,0\tL+3,\n4", {SVGOp::move({0, 0}), SVGOp::line({3, 4})}},
         {"M1 2H5V7", {SVGOp::move({1, 2}), SVGOp::line({5, 2}), SVGOp::line({5, 7})}},
-        {"M1 2h5 1v7", {SVGOp::move({1, 2}), SVGOp::line({6, 2}), SVGOp::line({7, 2}),
-                        SVGOp::line({7, 9})}},
+        {"M1 2h5 1v7",
+         {SVGOp::move({1, 2}), SVGOp::line({6, 2}), SVGOp::line({7, 2}), SVGOp::line({7, 9})}},
         {"M1 1C2 2 3 3 4 4c1 0 2 0 3 1",
          {SVGOp::move({1, 1}), SVGOp::cubic({2, 2}, {3, 3}, {4, 4}),
           SVGOp::cubic({5, 4}, {6, 4}, {7, 5})}},
@@ -48,8 +48,8 @@ TEST(SVGParser, ParsesCommandsIntoOperations) {
          {SVGOp::move({0, 0}), SVGOp::cubic({1, 0}, {2, 1}, {2, 2}),
           SVGOp::cubic({2, 3}, {3, 4}, {4, 4})}},
         // S after a line: no reflection, the first control is the current point.
-        {"M0 0L2 2S3 4 4 4", {SVGOp::move({0, 0}), SVGOp::line({2, 2}),
-                              SVGOp::cubic({2, 2}, {3, 4}, {4, 4})}},
+        {"M0 0L2 2S3 4 4 4",
+         {SVGOp::move({0, 0}), SVGOp::line({2, 2}), SVGOp::cubic({2, 2}, {3, 4}, {4, 4})}},
         // The second group of one S command reflects the first group's control.
         {"M0 0S1 1 2 0 3 -1 4 0",
          {SVGOp::move({0, 0}), SVGOp::cubic({0, 0}, {1, 1}, {2, 0}),
@@ -64,11 +64,11 @@ TEST(SVGParser, ParsesCommandsIntoOperations) {
          {SVGOp::move({0, 0}), SVGOp::quad({1, 1}, {2, 0}), SVGOp::quad({3, -1}, {4, 0}),
           SVGOp::quad({5, 1}, {6, 0})}},
         // T after a cubic does not reflect.
-        {"M0 0C1 1 2 1 3 0T5 0", {SVGOp::move({0, 0}), SVGOp::cubic({1, 1}, {2, 1}, {3, 0}),
-                                  SVGOp::quad({3, 0}, {5, 0})}},
+        {"M0 0C1 1 2 1 3 0T5 0",
+         {SVGOp::move({0, 0}), SVGOp::cubic({1, 1}, {2, 1}, {3, 0}), SVGOp::quad({3, 0}, {5, 0})}},
         // After Z, relative commands start from the sub-path's start.
-        {"M5 5l1 0z l2 2", {SVGOp::move({5, 5}), SVGOp::line({6, 5}), SVGOp::close(),
-                            SVGOp::line({7, 7})}},
+        {"M5 5l1 0z l2 2",
+         {SVGOp::move({5, 5}), SVGOp::line({6, 5}), SVGOp::close(), SVGOp::line({7, 7})}},
         // A letter followed by another letter gets zero arguments.
         {"M3 3LZ", {SVGOp::move({3, 3}), SVGOp::line({0, 0}), SVGOp::close()}},
         {"M3 3lZ", {SVGOp::move({3, 3}), SVGOp::line({3, 3}), SVGOp::close()}},
@@ -143,14 +143,21 @@ TEST(SVGParser, NumbersIgnoreTheProcessLocale) {
 TEST(SVGParser, MalformedDataEndsWithoutLooping) {
     // Each of these once stalled a parser that trusted "the previous command stays in force".
     const char* inputs[] = {
-        "1 2 3",           // numbers before any command
-        "M0 0Z 1 2 3",     // numbers after a command that takes none
-        "M0 0Q 1 2 3 4 5", // a trailing partial group
-        "M0 0\r\nL1 1",    // a carriage return is not a separator
-        "M0 0#L1 1",       // a character outside the grammar
-        "M0 0K 1 2 3 4",   // numbers after a letter that is no command
-        "M0 0A5 5 0 2 2 3 3", // flags that are neither 0 nor 1
-        "-", ".", "+-.e", "e", "M", "z", "\xff\xfe", ",,,,",
+        "1 2 3",               // numbers before any command
+        "M0 0Z 1 2 3",         // numbers after a command that takes none
+        "M0 0Q 1 2 3 4 5",     // a trailing partial group
+        "M0 0\r\nL1 1",        // a carriage return is not a separator
+        "M0 0#L1 1",           // a character outside the grammar
+        "M0 0K 1 2 3 4",       // numbers after a letter that is no command
+        "M0 0A5 5 0 2 2 3 3",  // flags that are neither 0 nor 1
+        "-",
+        ".",
+        "+-.e",
+        "e",
+        "M",
+        "z",
+        "\xff\xfe",
+        ",,,,",
     };
     for (const char* text : inputs) {
         SCOPED_TRACE(text);

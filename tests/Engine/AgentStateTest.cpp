@@ -7,10 +7,14 @@ namespace {
 
 TEST(AgentState, RawValuesRoundTripAndOnlyFourAreBusy) {
     const std::pair<AgentState, bool> all[] = {
-        {AgentState::Idle, false},       {AgentState::Thinking, true},
-        {AgentState::Streaming, true},   {AgentState::RunningTool, true},
-        {AgentState::AwaitingApproval, false}, {AgentState::Committing, true},
-        {AgentState::Done, false},       {AgentState::Failed, false},
+        {AgentState::Idle, false},
+        {AgentState::Thinking, true},
+        {AgentState::Streaming, true},
+        {AgentState::RunningTool, true},
+        {AgentState::AwaitingApproval, false},
+        {AgentState::Committing, true},
+        {AgentState::Done, false},
+        {AgentState::Failed, false},
     };
     for (const auto& [state, busy] : all) {
         EXPECT_EQ(agentStateFromRawValue(rawValue(state)), state);

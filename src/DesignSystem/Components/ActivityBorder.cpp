@@ -47,7 +47,8 @@ Color mix(const Color& a, const Color& b, double t) {
 cairo_pattern_t* conicSweep(const Rect& area, double startDegrees, Appearance appearance) {
     const auto& stops = Theme::Activity::sweep;
     std::array<Color, Theme::Activity::sweep.size()> colours;
-    for (std::size_t i = 0; i < stops.size(); ++i) colours[i] = Theme::resolve(stops[i], appearance);
+    for (std::size_t i = 0; i < stops.size(); ++i)
+        colours[i] = Theme::resolve(stops[i], appearance);
     auto colourAt = [&](double f) {
         const double scaled = f * (stops.size() - 1);
         const auto i = std::min<std::size_t>(static_cast<std::size_t>(scaled), stops.size() - 2);
@@ -57,7 +58,8 @@ cairo_pattern_t* conicSweep(const Rect& area, double startDegrees, Appearance ap
     const double cx = area.midX();
     const double cy = area.midY();
     const double reach = std::hypot(area.width, area.height);
-    const double start = (startDegrees - 90) * std::numbers::pi / 180;  // 0 degrees points up
+    // 0 degrees points to the trailing edge and angles turn clockwise, as y grows downwards.
+    const double start = startDegrees * std::numbers::pi / 180;
     constexpr int kWedges = 72;
     cairo_pattern_t* mesh = cairo_pattern_create_mesh();
     for (int k = 0; k < kWedges; ++k) {
@@ -164,10 +166,10 @@ void ActivityBorder::measure_vfunc(Gtk::Orientation orientation, int forSize, in
 
 void ActivityBorder::size_allocate_vfunc(int width, int height, int) {
     if (!content_) return;
-    content_->size_allocate(Gtk::Allocation(int(kHalo), int(kHalo),
-                                           std::max(0, width - 2 * int(kHalo)),
-                                           std::max(0, height - 2 * int(kHalo))),
-                           -1);
+    content_->size_allocate(
+        Gtk::Allocation(int(kHalo), int(kHalo), std::max(0, width - 2 * int(kHalo)),
+                        std::max(0, height - 2 * int(kHalo))),
+        -1);
 }
 
 void ActivityBorder::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
@@ -183,9 +185,9 @@ void ActivityBorder::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
 
     const double rest = 1 - amount_;
     if (rest > 0) {
-        drawing::setSource(cr, Theme::resolve(focused_ ? Theme::focusRing : Theme::borderStandard,
-                                              appearance),
-                           rest);
+        drawing::setSource(
+            cr, Theme::resolve(focused_ ? Theme::focusRing : Theme::borderStandard, appearance),
+            rest);
         strokeInside(cr, pane, cornerRadius_, 1);
         if (focused_) {
             drawing::setSource(cr, Theme::resolve(Theme::focusRingHalo, appearance), rest);

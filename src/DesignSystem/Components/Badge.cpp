@@ -7,10 +7,7 @@ namespace qv {
 
 Badge::Badge(std::string text, std::optional<std::string> systemImage, AdaptiveColor tint,
              std::optional<AdaptiveColor> surface)
-    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 4),
-      tint_(tint),
-      surface_(surface),
-      observer_([this] {
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 4), tint_(tint), surface_(surface), observer_([this] {
           applyTint();
           queue_draw();
       }) {
@@ -41,9 +38,9 @@ void Badge::applyTint() {
     auto attrs = Pango::AttrList();
     auto font = Pango::Attribute::create_attr_font_desc(Typography::font(11, FontWeight::Semibold));
     attrs.insert(font);
-    auto fg = Pango::Attribute::create_attr_foreground(
-        static_cast<guint16>(color.red * 257), static_cast<guint16>(color.green * 257),
-        static_cast<guint16>(color.blue * 257));
+    auto fg = Pango::Attribute::create_attr_foreground(static_cast<guint16>(color.red * 257),
+                                                       static_cast<guint16>(color.green * 257),
+                                                       static_cast<guint16>(color.blue * 257));
     attrs.insert(fg);
     if (color.alpha < 1) {
         auto alpha = Pango::Attribute::create_attr_foreground_alpha(
@@ -66,10 +63,14 @@ void Badge::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
 
 ThemeToken RiskBadge::tint(RiskLevel level) {
     switch (level) {
-        case RiskLevel::High: return Theme::danger;
-        case RiskLevel::Medium: return Theme::warning;
-        case RiskLevel::Low: return Theme::info;
-        case RiskLevel::Clean: return Theme::success;
+        case RiskLevel::High:
+            return Theme::danger;
+        case RiskLevel::Medium:
+            return Theme::warning;
+        case RiskLevel::Low:
+            return Theme::info;
+        case RiskLevel::Clean:
+            return Theme::success;
     }
     return Theme::info;
 }

@@ -27,7 +27,8 @@ void BrandIllustration::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapsh
         drawing::outsetShadow(s, tile, cornerRadius(), Theme::resolve(layer.color, appearance),
                               layer.offsetX, layer.offsetY, layer.radius);
     }
-    drawing::fillRounded(s, tile, cornerRadius(), Theme::resolve(Theme::elevatedSurface, appearance));
+    drawing::fillRounded(s, tile, cornerRadius(),
+                         Theme::resolve(Theme::elevatedSurface, appearance));
     drawing::strokeRoundedInside(s, tile, cornerRadius(), 1,
                                  Theme::resolve(Theme::borderSubtle, appearance));
     Gtk::Box::snapshot_vfunc(snapshot);

@@ -15,7 +15,8 @@ bool reduceMotion() { return ReduceMotion::isOn(); }
 Color resolve(const AdaptiveColor& color) { return color.resolve(currentAppearance()); }
 
 GdkRGBA gdkRgba(const Color& color, double opacity) {
-    return GdkRGBA{static_cast<float>(color.redFraction()), static_cast<float>(color.greenFraction()),
+    return GdkRGBA{static_cast<float>(color.redFraction()),
+                   static_cast<float>(color.greenFraction()),
                    static_cast<float>(color.blueFraction()),
                    static_cast<float>(std::clamp(color.alpha * opacity, 0.0, 1.0))};
 }
@@ -38,12 +39,18 @@ void appendPath(cairo_t* cr, const DrawingPath& path) {
     }
     for (const auto& e : path.elements()) {
         switch (e.kind) {
-            case DrawingPath::Element::Kind::Move: cairo_move_to(cr, e.to.x, e.to.y); break;
-            case DrawingPath::Element::Kind::Line: cairo_line_to(cr, e.to.x, e.to.y); break;
+            case DrawingPath::Element::Kind::Move:
+                cairo_move_to(cr, e.to.x, e.to.y);
+                break;
+            case DrawingPath::Element::Kind::Line:
+                cairo_line_to(cr, e.to.x, e.to.y);
+                break;
             case DrawingPath::Element::Kind::Cubic:
                 cairo_curve_to(cr, e.c1.x, e.c1.y, e.c2.x, e.c2.y, e.to.x, e.to.y);
                 break;
-            case DrawingPath::Element::Kind::Close: cairo_close_path(cr); break;
+            case DrawingPath::Element::Kind::Close:
+                cairo_close_path(cr);
+                break;
         }
     }
 }
@@ -51,7 +58,8 @@ void appendPath(cairo_t* cr, const DrawingPath& path) {
 GskRoundedRect roundedRect(const Rect& rect, double radius) {
     GskRoundedRect out;
     const graphene_rect_t bounds = drawing::rect(rect.x, rect.y, rect.width, rect.height);
-    const float r = static_cast<float>(std::clamp(radius, 0.0, std::min(rect.width, rect.height) / 2));
+    const float r =
+        static_cast<float>(std::clamp(radius, 0.0, std::min(rect.width, rect.height) / 2));
     gsk_rounded_rect_init_from_rect(&out, &bounds, r);
     return out;
 }
@@ -69,10 +77,10 @@ void fillRoundedGradient(GtkSnapshot* snapshot, const Rect& rect, double radius,
                          const Color& to) {
     const auto shape = roundedRect(rect, radius);
     const GskColorStop stops[] = {{0.f, gdkRgba(from)}, {1.f, gdkRgba(to)}};
-    const graphene_point_t start = drawing::point(static_cast<float>(rect.minX()),
-                                                       static_cast<float>(rect.minY()));
-    const graphene_point_t end = drawing::point(static_cast<float>(rect.maxX()),
-                                                     static_cast<float>(rect.maxY()));
+    const graphene_point_t start =
+        drawing::point(static_cast<float>(rect.minX()), static_cast<float>(rect.minY()));
+    const graphene_point_t end =
+        drawing::point(static_cast<float>(rect.maxX()), static_cast<float>(rect.maxY()));
     gtk_snapshot_push_rounded_clip(snapshot, &shape);
     gtk_snapshot_append_linear_gradient(snapshot, &shape.bounds, &start, &end, stops, 2);
     gtk_snapshot_pop(snapshot);

@@ -3,8 +3,8 @@
 #include <glib.h>
 
 #include "DesignSystem/Components/ButtonStyles.h"
-#include "DesignSystem/Components/TintedSymbol.h"
 #include "DesignSystem/Components/SymbolIcon.h"
+#include "DesignSystem/Components/TintedSymbol.h"
 #include "DesignSystem/Components/Typography.h"
 
 namespace qv {
@@ -13,8 +13,7 @@ namespace {
 constexpr int kPopoverWidth = 330;
 constexpr int kPopoverPadding = 16;
 
-Gtk::Label& plainLabel(const std::string& text, const char* style, double size,
-                       FontWeight weight) {
+Gtk::Label& plainLabel(const std::string& text, const char* style, double size, FontWeight weight) {
     auto* label = Gtk::make_managed<Gtk::Label>();
     label->set_use_markup(false);
     label->set_text(text);
@@ -79,7 +78,7 @@ void HelpButton::buildPopover() {
             auto& text = plainLabel(link.label, "qv-help-link", 12, FontWeight::Medium);
             row->append(text);
             row->append(*Gtk::make_managed<TintedSymbol>("arrow.up.right", 10,
-                                                        Theme::adaptive(Theme::accent)));
+                                                         Theme::adaptive(Theme::accent)));
             auto* button = Gtk::make_managed<Gtk::Button>();
             button->set_child(*row);
             button->add_css_class("flat");

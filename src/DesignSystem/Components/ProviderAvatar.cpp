@@ -15,10 +15,9 @@ constexpr AdaptiveColor kWhite{Color::rgb(0xFFFFFF), Color::rgb(0xFFFFFF)};
 
 // Rings and the orbiting dot reach past the avatar's square; cairo gets room to draw there.
 cairo_t* cairoWithMargin(GtkSnapshot* s, double width, double height, double margin) {
-    const graphene_rect_t bounds =
-        drawing::rect(static_cast<float>(-margin), static_cast<float>(-margin),
-                           static_cast<float>(width + 2 * margin),
-                           static_cast<float>(height + 2 * margin));
+    const graphene_rect_t bounds = drawing::rect(
+        static_cast<float>(-margin), static_cast<float>(-margin),
+        static_cast<float>(width + 2 * margin), static_cast<float>(height + 2 * margin));
     return gtk_snapshot_append_cairo(s, &bounds);
 }
 
@@ -169,10 +168,9 @@ private:
     void drawSparkle(GtkSnapshot* s, double w, double h) {
         const double glyph = 0.46 * size_;
         auto theme = Gtk::IconTheme::get_for_display(get_display());
-        auto icon = theme->lookup_icon(SymbolIcon::iconName("sparkle"), {},
-                                       static_cast<int>(std::ceil(glyph)), get_scale_factor(),
-                                       Gtk::TextDirection::LTR,
-                                       Gtk::IconLookupFlags::FORCE_SYMBOLIC);
+        auto icon = theme->lookup_icon(
+            SymbolIcon::iconName("sparkle"), {}, static_cast<int>(std::ceil(glyph)),
+            get_scale_factor(), Gtk::TextDirection::LTR, Gtk::IconLookupFlags::FORCE_SYMBOLIC);
         if (!icon) return;
         const GdkRGBA white = drawing::gdkRgba(kWhite.light);
         const GdkRGBA colors[4] = {white, white, white, white};
@@ -203,9 +201,9 @@ ProviderAvatar::ProviderAvatar(double size, std::optional<std::string> providerI
 ProviderAvatar::~ProviderAvatar() { releaseLayers(); }
 
 void ProviderAvatar::releaseLayers() {
-    for (Gtk::Widget* child : {static_cast<Gtk::Widget*>(ring_.get()),
-                               static_cast<Gtk::Widget*>(orbit_.get()),
-                               static_cast<Gtk::Widget*>(pulse_.get())}) {
+    for (Gtk::Widget* child :
+         {static_cast<Gtk::Widget*>(ring_.get()), static_cast<Gtk::Widget*>(orbit_.get()),
+          static_cast<Gtk::Widget*>(pulse_.get())}) {
         if (child && child->get_parent() == this) child->unparent();
     }
 }
@@ -236,13 +234,20 @@ void ProviderAvatar::rebuild() {
         ring_.reset();
         using Ring = ProviderAvatarLayers::Ring;
         switch (layers_.ring) {
-            case Ring::None: break;
+            case Ring::None:
+                break;
             case Ring::Breathing:
                 ring_ = std::make_unique<BreathingRing>(Theme::adaptive(Theme::accent));
                 break;
-            case Ring::Approval: ring_ = std::make_unique<StillRing>(Theme::warning); break;
-            case Ring::Done: ring_ = std::make_unique<StillRing>(Theme::success); break;
-            case Ring::Failed: ring_ = std::make_unique<StillRing>(Theme::danger); break;
+            case Ring::Approval:
+                ring_ = std::make_unique<StillRing>(Theme::warning);
+                break;
+            case Ring::Done:
+                ring_ = std::make_unique<StillRing>(Theme::success);
+                break;
+            case Ring::Failed:
+                ring_ = std::make_unique<StillRing>(Theme::danger);
+                break;
         }
         // A new state's ring comes in with the smooth spring rather than snapping.
         ringFade_ = Animation{};
@@ -266,9 +271,9 @@ void ProviderAvatar::rebuild() {
     }
 
     // Back to front: ring, orbit, badge. Re-parenting in order keeps the stacking.
-    for (Gtk::Widget* child : {static_cast<Gtk::Widget*>(ring_.get()),
-                               static_cast<Gtk::Widget*>(orbit_.get()),
-                               static_cast<Gtk::Widget*>(pulse_.get())}) {
+    for (Gtk::Widget* child :
+         {static_cast<Gtk::Widget*>(ring_.get()), static_cast<Gtk::Widget*>(orbit_.get()),
+          static_cast<Gtk::Widget*>(pulse_.get())}) {
         if (child) child->insert_at_end(*this);
     }
     pulse_->setActive(layers_.pulse);

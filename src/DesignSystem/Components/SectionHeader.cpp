@@ -11,8 +11,8 @@ SectionHeader::SectionHeader(std::string title, std::optional<std::string> syste
     installComponentStyles();
     add_css_class("qv-section-header");
     if (systemImage) {
-        symbol_ = std::make_unique<TintedSymbol>(*systemImage, 12,
-                                                 Theme::adaptive(Theme::secondaryText));
+        symbol_ =
+            std::make_unique<TintedSymbol>(*systemImage, 12, Theme::adaptive(Theme::secondaryText));
         append(*symbol_);
     }
     title_.set_use_markup(false);

@@ -13,7 +13,8 @@ constexpr double kTileSize = 34;
 class BrandTile : public Gtk::Box {
 public:
     BrandTile(BrandMarkID id, AdaptiveColor tint)
-        : tint_(tint), mark_(id, tint, static_cast<int>(kTileSize) - 14),
+        : tint_(tint),
+          mark_(id, tint, static_cast<int>(kTileSize) - 14),
           observer_([this] { queue_draw(); }) {
         set_size_request(static_cast<int>(kTileSize), static_cast<int>(kTileSize));
         set_halign(Gtk::Align::CENTER);

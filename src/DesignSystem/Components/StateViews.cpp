@@ -90,8 +90,8 @@ Gtk::Box& stackLayout(Gtk::Box& view) {
 
 EmptyStateView::EmptyStateView(std::string systemImage, std::string title,
                                std::optional<std::string> message,
-                               std::optional<std::string> actionTitle,
-                               std::function<void()> action, bool useBrandArt)
+                               std::optional<std::string> actionTitle, std::function<void()> action,
+                               bool useBrandArt)
     : Gtk::Box(Gtk::Orientation::VERTICAL), action_(std::move(action)) {
     installComponentStyles();
     Gtk::Box& stack = stackLayout(*this);

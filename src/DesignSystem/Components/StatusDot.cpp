@@ -4,8 +4,7 @@
 
 namespace qv {
 
-StatusDot::StatusDot(AdaptiveColor color, bool pulse, double size,
-                     std::optional<std::string> label)
+StatusDot::StatusDot(AdaptiveColor color, bool pulse, double size, std::optional<std::string> label)
     : color_(color), pulse_(pulse), size_(size), observer_([this] { queue_draw(); }) {
     const int side = static_cast<int>(std::ceil(size));
     set_size_request(side, side);

@@ -27,9 +27,7 @@ void StreamingCaret::restart() {
     loop_.play();
 }
 
-double StreamingCaret::opacity() const {
-    return drawing::reduceMotion() ? 0.7 : 0.15 + 0.85 * on_;
-}
+double StreamingCaret::opacity() const { return drawing::reduceMotion() ? 0.7 : 0.15 + 0.85 * on_; }
 
 void StreamingCaret::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     drawing::fillRounded(snapshot->gobj(), {0, 0, 2, 13}, 1,

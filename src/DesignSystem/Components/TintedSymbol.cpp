@@ -27,11 +27,11 @@ void TintedSymbol::setTint(AdaptiveColor tint) {
 void TintedSymbol::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     auto theme = Gtk::IconTheme::get_for_display(get_display());
     const int side = static_cast<int>(std::ceil(pointSize_));
-    auto icon = theme->lookup_icon(iconName_, {}, side, get_scale_factor(),
-                                   get_direction() == Gtk::TextDirection::RTL
-                                       ? Gtk::TextDirection::RTL
-                                       : Gtk::TextDirection::LTR,
-                                   Gtk::IconLookupFlags::FORCE_SYMBOLIC);
+    auto icon =
+        theme->lookup_icon(iconName_, {}, side, get_scale_factor(),
+                           get_direction() == Gtk::TextDirection::RTL ? Gtk::TextDirection::RTL
+                                                                      : Gtk::TextDirection::LTR,
+                           Gtk::IconLookupFlags::FORCE_SYMBOLIC);
     if (!icon) return;
     const double w = get_width();
     const double h = get_height();

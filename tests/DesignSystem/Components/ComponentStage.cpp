@@ -81,8 +81,8 @@ Picture ComponentStage::render(Gtk::Widget& widget, const std::string& name, int
     const int h = widget.get_height();
     GdkPaintable* paintable = gtk_widget_paintable_new(widget.gobj());
     GtkSnapshot* snapshot = gtk_snapshot_new();
-    const graphene_rect_t viewport =
-        graphene_rect_t{{float(-margin), float(-margin)}, {float(w + 2 * margin), float(h + 2 * margin)}};
+    const graphene_rect_t viewport = graphene_rect_t{
+        {float(-margin), float(-margin)}, {float(w + 2 * margin), float(h + 2 * margin)}};
     const Color canvas = Theme::resolve(Theme::canvas, appearance_);
     const GdkRGBA background{float(canvas.redFraction()), float(canvas.greenFraction()),
                              float(canvas.blueFraction()), 1.f};

@@ -63,8 +63,8 @@ protected:
     const int dg = std::abs(p.g - c.green);
     const int db = std::abs(p.b - c.blue);
     if (dr <= tolerance && dg <= tolerance && db <= tolerance) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel (" << p.r << ", " << p.g << ", " << p.b
-                                         << ") is not " << c.description();
+    return ::testing::AssertionFailure()
+           << "pixel (" << p.r << ", " << p.g << ", " << p.b << ") is not " << c.description();
 }
 
 Gtk::Box& row(int spacing = 16) {
@@ -143,10 +143,11 @@ TEST_F(ComponentsTest, MonochromeMarkFollowsTheAppearanceNotTheSurroundingColour
 TEST_F(ComponentsTest, BrandMarksFillWithHolesOpen) {
     auto& sheet = row(12);
     for (auto id : kAllBrandMarks) {
-        sheet.append(*Gtk::make_managed<BrandMarkView>(id, Theme::adaptive(Theme::textPrimary), 48));
+        sheet.append(
+            *Gtk::make_managed<BrandMarkView>(id, Theme::adaptive(Theme::textPrimary), 48));
     }
-    auto* wide = Gtk::make_managed<BrandMarkView>(BrandMarkID::Gemini,
-                                                   Theme::adaptive(Theme::accent), 24);
+    auto* wide =
+        Gtk::make_managed<BrandMarkView>(BrandMarkID::Gemini, Theme::adaptive(Theme::accent), 24);
     wide->set_content_width(48);
     wide->set_valign(Gtk::Align::CENTER);
     sheet.append(*wide);
@@ -174,8 +175,8 @@ TEST_F(ComponentsTest, BrandIllustrationTile) {
     for (auto appearance : kAppearances) {
         stage().setAppearance(appearance);
         const Picture picture = stage().render(illustration, "brand-illustration", 24);
-        EXPECT_TRUE(near(picture.at(24 + 66, 24 + 8), Theme::resolve(Theme::elevatedSurface,
-                                                                      appearance)));
+        EXPECT_TRUE(
+            near(picture.at(24 + 66, 24 + 8), Theme::resolve(Theme::elevatedSurface, appearance)));
     }
 }
 
@@ -190,21 +191,20 @@ TEST_F(ComponentsTest, TilesBadgesAndHeaders) {
     tiles.append(*neutral);
     tiles.append(*Gtk::make_managed<IconTile>("globe", Theme::Accent::Teal, 40));
     tiles.append(*Gtk::make_managed<IconTile>("sparkles", Theme::adaptive(Theme::violet),
-                                                std::nullopt, 40, true));
+                                              std::nullopt, 40, true));
     tiles.append(*Gtk::make_managed<IconTile>("bolt.fill", Theme::adaptive(Theme::amber),
-                                                std::nullopt, 34, false));
+                                              std::nullopt, 34, false));
     sheet.append(tiles);
 
     auto& stats = row();
-    auto* symbolStat = Gtk::make_managed<StatTile>("Sites", "12", "globe",
-                                                    Theme::adaptive(Theme::accent), std::nullopt,
-                                                    false, std::nullopt);
-    auto* brandStat = Gtk::make_managed<StatTile>("Provider", "GPT", "cpu",
-                                                   Theme::adaptive(Theme::teal),
-                                                   BrandMarkID::Openai, false, "paired");
+    auto* symbolStat = Gtk::make_managed<StatTile>(
+        "Sites", "12", "globe", Theme::adaptive(Theme::accent), std::nullopt, false, std::nullopt);
+    auto* brandStat =
+        Gtk::make_managed<StatTile>("Provider", "GPT", "cpu", Theme::adaptive(Theme::teal),
+                                    BrandMarkID::Openai, false, "paired");
     auto* compactStat = Gtk::make_managed<StatTile>(
-        "Model", "a-very-long-model-name-that-does-not-fit", "cpu",
-        Theme::adaptive(Theme::violet), std::nullopt, true, std::nullopt);
+        "Model", "a-very-long-model-name-that-does-not-fit", "cpu", Theme::adaptive(Theme::violet),
+        std::nullopt, true, std::nullopt);
     compactStat->set_size_request(160, -1);
     EXPECT_FALSE(symbolStat->hasCaption());
     EXPECT_NE(dynamic_cast<IconTile*>(&symbolStat->iconTile()), nullptr);
@@ -221,8 +221,7 @@ TEST_F(ComponentsTest, TilesBadgesAndHeaders) {
                                             std::nullopt));
     badges.append(*Gtk::make_managed<Badge>("Deploying", "arrow.triangle.2.circlepath",
                                             Theme::adaptive(Theme::accent), std::nullopt));
-    badges.append(*Gtk::make_managed<Badge>("Surface", "star.fill",
-                                            Theme::adaptive(Theme::amber),
+    badges.append(*Gtk::make_managed<Badge>("Surface", "star.fill", Theme::adaptive(Theme::amber),
                                             Theme::adaptive(Theme::secondarySurface)));
     for (auto level : {RiskLevel::High, RiskLevel::Medium, RiskLevel::Low, RiskLevel::Clean}) {
         auto* badge = Gtk::make_managed<RiskBadge>(level);
@@ -233,8 +232,8 @@ TEST_F(ComponentsTest, TilesBadgesAndHeaders) {
     sheet.append(badges);
 
     auto& dots = row(12);
-    auto* quiet = Gtk::make_managed<StatusDot>(Theme::adaptive(Theme::success), false, 8,
-                                               std::nullopt);
+    auto* quiet =
+        Gtk::make_managed<StatusDot>(Theme::adaptive(Theme::success), false, 8, std::nullopt);
     auto* live = Gtk::make_managed<StatusDot>(Theme::adaptive(Theme::warning), true, 8, "Building");
     EXPECT_EQ(quiet->get_tooltip_text(), "");
     EXPECT_EQ(quiet->ringWidth(), 0);
@@ -337,7 +336,8 @@ TEST_F(ComponentsTest, ButtonStylesInEveryState) {
 
     stage().show(sheet);
     for (auto* list : {&prominent, &soft}) {
-        for (std::size_t i = 0; i < list->size(); ++i) setState(*(*list)[i], kButtonStates[i].flags);
+        for (std::size_t i = 0; i < list->size(); ++i)
+            setState(*(*list)[i], kButtonStates[i].flags);
     }
     ComponentStage::pump(400);  // past the hover and selection transitions
 
@@ -389,10 +389,10 @@ TEST_F(ComponentsTest, EmptyStateVariants) {
     auto* brand = Gtk::make_managed<EmptyStateView>(
         "globe", "No sites yet", "Connect a website to start editing it with the agent.",
         "Add a Site", [&] { ++pressed; }, true);
-    auto* symbol = Gtk::make_managed<EmptyStateView>("clock", "No history", std::nullopt,
-                                                     "Refresh", nullptr, false);
-    auto* noTitle = Gtk::make_managed<EmptyStateView>("tray.full", "Nothing staged", std::nullopt,
-                                                      std::nullopt, [] {}, false);
+    auto* symbol = Gtk::make_managed<EmptyStateView>("clock", "No history", std::nullopt, "Refresh",
+                                                     nullptr, false);
+    auto* noTitle = Gtk::make_managed<EmptyStateView>(
+        "tray.full", "Nothing staged", std::nullopt, std::nullopt, [] {}, false);
     EXPECT_TRUE(brand->showsBrandArt());
     ASSERT_NE(brand->actionButton(), nullptr);
     EXPECT_EQ(symbol->actionButton(), nullptr) << "a title without an action shows no button";
@@ -461,9 +461,12 @@ TEST_F(ComponentsTest, HelpButtonOpensOnPressAndClosesOnlyOnDismissal) {
 
 TEST_F(ComponentsTest, HelpLinksOpenOnlyWebAddresses) {
     const std::pair<const char*, bool> cases[] = {
-        {"https://example.com/docs", true}, {"http://example.com", true},
-        {"file:///etc/passwd", false},      {"javascript:alert(1)", false},
-        {"not a url", false},               {"", false},
+        {"https://example.com/docs", true},
+        {"http://example.com", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"not a url", false},
+        {"", false},
     };
     for (const auto& [url, ok] : cases) EXPECT_EQ(HelpButton::isOpenableUrl(url), ok) << url;
 }
@@ -496,10 +499,14 @@ TEST_F(ComponentsTest, FormRows) {
 
 // ---- Agent activity indicators ------------------------------------------------------------
 
-constexpr AgentState kAllStates[] = {
-    AgentState::Idle,      AgentState::Thinking,         AgentState::Streaming,
-    AgentState::RunningTool, AgentState::AwaitingApproval, AgentState::Committing,
-    AgentState::Done,      AgentState::Failed};
+constexpr AgentState kAllStates[] = {AgentState::Idle,
+                                     AgentState::Thinking,
+                                     AgentState::Streaming,
+                                     AgentState::RunningTool,
+                                     AgentState::AwaitingApproval,
+                                     AgentState::Committing,
+                                     AgentState::Done,
+                                     AgentState::Failed};
 
 TEST_F(ComponentsTest, ProviderAvatarInEveryState) {
     for (bool reduce : {false, true}) {
@@ -605,15 +612,15 @@ TEST_F(ComponentsTest, TextIsShownAsPlainTextNeverMarkup) {
     auto& sheet = column();
     sheet.append(*Gtk::make_managed<Badge>(hostile, std::nullopt, Theme::adaptive(Theme::accent),
                                            std::nullopt));
-    sheet.append(*Gtk::make_managed<StatTile>(hostile, hostile, "globe",
-                                              Theme::adaptive(Theme::accent), std::nullopt, false,
-                                              hostile));
+    sheet.append(*Gtk::make_managed<StatTile>(
+        hostile, hostile, "globe", Theme::adaptive(Theme::accent), std::nullopt, false, hostile));
     sheet.append(*Gtk::make_managed<SectionHeader>(hostile, std::nullopt));
-    sheet.append(*Gtk::make_managed<EmptyStateView>("globe", hostile, hostile, hostile, [] {},
-                                                    false));
+    sheet.append(*Gtk::make_managed<EmptyStateView>(
+        "globe", hostile, hostile, hostile, [] {}, false));
     sheet.append(*Gtk::make_managed<ErrorStateView>(hostile, hostile, hostile, [] {}));
     sheet.append(*Gtk::make_managed<FieldHeader>(hostile, std::nullopt));
-    auto* help = Gtk::make_managed<HelpButton>(HelpTopic{hostile, hostile, {{hostile, "https://a.b"}}});
+    auto* help =
+        Gtk::make_managed<HelpButton>(HelpTopic{hostile, hostile, {{hostile, "https://a.b"}}});
     sheet.append(*help);
     auto* dot = Gtk::make_managed<StatusDot>(Theme::adaptive(Theme::accent), false, 8, hostile);
     sheet.append(*dot);
