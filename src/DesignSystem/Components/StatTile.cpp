@@ -2,6 +2,7 @@
 
 #include "DesignSystem/Components/BrandMarkView.h"
 #include "DesignSystem/Components/ButtonStyles.h"
+#include "DesignSystem/Components/FittingLabel.h"
 #include "DesignSystem/Components/IconTile.h"
 
 namespace qv {
@@ -63,14 +64,16 @@ StatTile::StatTile(std::string title, std::string value, std::string systemImage
     iconRow_.append(*icon_);
     content_.append(iconRow_);
 
-    plainLabel(value_, value);
-    value_.add_css_class("qv-stat-value");
     if (compact) {
-        value_.add_css_class("qv-compact");
-        value_.set_single_line_mode(true);
-        value_.set_ellipsize(Pango::EllipsizeMode::END);
+        // One line, shrinking to 70 % of the title-3 size before it truncates.
+        value_ = std::make_unique<FittingLabel>(15, 0.7);
+        value_->add_css_class("qv-compact");
+    } else {
+        value_ = std::make_unique<Gtk::Label>();
     }
-    text_.append(value_);
+    plainLabel(*value_, value);
+    value_->add_css_class("qv-stat-value");
+    text_.append(*value_);
 
     plainLabel(title_, title);
     title_.add_css_class("qv-subheadline");
@@ -90,6 +93,17 @@ StatTile::StatTile(std::string title, std::string value, std::string systemImage
 
 StatTile::~StatTile() = default;
 
-void StatTile::setValue(const std::string& value) { value_.set_text(value); }
+void StatTile::setValue(const std::string& value) {
+    if (auto* fitting = dynamic_cast<FittingLabel*>(value_.get())) {
+        fitting->setText(value);
+    } else {
+        value_->set_text(value);
+    }
+}
+
+double StatTile::valueScale() const {
+    const auto* fitting = dynamic_cast<const FittingLabel*>(value_.get());
+    return fitting ? fitting->scale() : 1.0;
+}
 
 }  // namespace qv

@@ -22,7 +22,9 @@ public:
     ~StatTile() override;
 
     void setValue(const std::string& value);
-    Glib::ustring value() const { return value_.get_text(); }
+    Glib::ustring value() const { return value_->get_text(); }
+    // The compact figure's font scale: below 1 while a long value is shrunk to fit.
+    double valueScale() const;
     // The icon row's tile: an IconTile, or the brand mark's tile.
     Gtk::Widget& iconTile() { return *icon_; }
     bool hasCaption() const { return caption_ != nullptr; }
@@ -33,7 +35,7 @@ private:
     std::unique_ptr<Gtk::Widget> icon_;
     Gtk::Box iconRow_{Gtk::Orientation::HORIZONTAL};
     Gtk::Box text_{Gtk::Orientation::VERTICAL, 2};
-    Gtk::Label value_;
+    std::unique_ptr<Gtk::Label> value_;
     Gtk::Label title_;
     std::unique_ptr<Gtk::Label> caption_;
     CommandCard card_{content_, 16};

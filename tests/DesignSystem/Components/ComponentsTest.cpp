@@ -257,6 +257,28 @@ TEST_F(ComponentsTest, TilesBadgesAndHeaders) {
     }
 }
 
+TEST_F(ComponentsTest, CompactStatTileShrinksALongValueBeforeTruncating) {
+    StatTile tile("Model", "gpt", "cpu", Theme::adaptive(Theme::violet), std::nullopt, true,
+                  std::nullopt);
+    tile.set_size_request(200, -1);
+    tile.set_hexpand(false);
+    tile.set_halign(Gtk::Align::START);
+    stage().show(tile);
+    ComponentStage::pump(100);
+    EXPECT_DOUBLE_EQ(tile.valueScale(), 1) << "a short value keeps its size";
+    tile.setValue("claude-sonnet-4-long");
+    ComponentStage::pump(100);
+    EXPECT_LT(tile.valueScale(), 1);
+    EXPECT_GE(tile.valueScale(), 0.7);
+    tile.setValue("an-extremely-long-model-identifier-that-cannot-fit-even-when-shrunk");
+    ComponentStage::pump(100);
+    EXPECT_DOUBLE_EQ(tile.valueScale(), 0.7) << "never below 70 %; the ellipsis does the rest";
+    for (auto appearance : kAppearances) {
+        stage().setAppearance(appearance);
+        stage().render(tile, "stat-tile-compact-long-value");
+    }
+}
+
 TEST_F(ComponentsTest, StatTileValueUpdatesInPlace) {
     StatTile tile("Sites", "3", "globe", Theme::adaptive(Theme::accent), std::nullopt, false,
                   std::nullopt);
