@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "DesignSystem/Theme.h"
+#include "Models/SiteWorkspace.h"
 
 namespace qv {
 
@@ -22,6 +23,10 @@ struct SiteAccent {
     // A site's colour from its name and stored accent text. Never fails; the same in both
     // appearances except for the last-resort fallback, which is the theme accent.
     static AdaptiveColor color(std::string_view name, const std::optional<std::string>& accentHex);
+    // The colour of a site record: its stored accent, else the palette colour of its name.
+    static AdaptiveColor accentColor(const SiteWorkspace& site) {
+        return color(site.name, site.accentHex);
+    }
 
     // The palette slot of a name. The hash is fixed for the whole run, so every view shows one
     // colour per site, but it need not be the same in the next run.

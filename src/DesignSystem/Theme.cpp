@@ -138,8 +138,8 @@ static_assert(tableFollowsEnumOrder(), "token table rows must follow the ThemeTo
 
 }  // namespace
 
-ThemeToken Theme::color(Accent accent) {
-    switch (accent) {
+ThemeToken Theme::color(Accent choice) {
+    switch (choice) {
         case Accent::Primary:
             return ThemeToken::Accent;
         case Accent::Violet:
@@ -160,8 +160,8 @@ ThemeToken Theme::color(Accent accent) {
     return ThemeToken::Accent;
 }
 
-ThemeToken Theme::soft(Accent accent) {
-    switch (accent) {
+ThemeToken Theme::soft(Accent choice) {
+    switch (choice) {
         case Accent::Primary:
             return ThemeToken::AccentSoft;
         case Accent::Violet:

@@ -233,8 +233,8 @@ struct Theme {
     static constexpr std::array<Accent, 8> allAccents{Accent::Primary, Accent::Violet, Accent::Teal,
                                                       Accent::Green,   Accent::Amber,  Accent::Rose,
                                                       Accent::Cyan,    Accent::Neutral};
-    static ThemeToken color(Accent accent);
-    static ThemeToken soft(Accent accent);
+    static ThemeToken color(Accent choice);
+    static ThemeToken soft(Accent choice);
 
     static std::span<const ThemeTokenEntry, kThemeTokenCount> tokens();
     static const ThemeTokenEntry& entry(ThemeToken token);

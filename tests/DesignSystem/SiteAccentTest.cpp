@@ -45,6 +45,16 @@ TEST(SiteAccent, MissingOrInvalidStoredColourFallsBackToThePalette) {
     }
 }
 
+TEST(SiteAccent, SiteRecordUsesItsNameAndStoredAccent) {
+    SiteWorkspace site;
+    site.name = "Docs";
+    EXPECT_EQ(SiteAccent::accentColor(site), paletteColor("Docs"));
+    site.accentHex = "#0A0B0C";
+    EXPECT_EQ(SiteAccent::accentColor(site), same(Color::rgb(0x0A0B0C)));
+    site.accentHex = "#0A0B0";
+    EXPECT_EQ(SiteAccent::accentColor(site), paletteColor("Docs"));
+}
+
 TEST(SiteAccent, OneColourPerNameDuringARun) {
     EXPECT_EQ(SiteAccent::color("Docs", std::nullopt), SiteAccent::color("Docs", std::nullopt));
     EXPECT_LT(SiteAccent::paletteIndex("Docs"), 10u);

@@ -27,7 +27,7 @@ TEST(SymbolMap, UnknownNamesGetTheGenericIcon) {
 TEST(SymbolMap, KnownMappings) {
     EXPECT_EQ(SymbolMap::iconName("folder.badge.plus"), "folder-new-symbolic");
     EXPECT_EQ(SymbolMap::iconName("sparkles"), "qv-sparkles-symbolic");
-    EXPECT_EQ(SymbolMap::iconName("chevron.down"), "pan-down-symbolic");
+    EXPECT_EQ(SymbolMap::iconName("chevron.down"), "go-down-symbolic");
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ public:
     explicit CommandCard(Gtk::Widget& content, int padding = 16);
     ~CommandCard() override;
 
-    Gtk::Widget& content() { return content_; }
+    // Null once the card has been destroyed.
+    Gtk::Widget* content() { return content_; }
     int padding() const { return padding_; }
     void setPadding(int padding);
 
@@ -22,12 +23,15 @@ public:
     bool isRaised() const;
 
 private:
-    Gtk::Widget& content_;
+    void releaseContent();
+
+    Gtk::Widget* content_;
     int padding_ = 0;
     int marginTop_;
     int marginBottom_;
     int marginStart_;
     int marginEnd_;
+    sigc::connection destroyed_;
 };
 
 // Gives any widget the card's two shadows, resting or raised (".qv-elevation", ".qv-raised").

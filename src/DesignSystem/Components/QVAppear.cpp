@@ -12,9 +12,17 @@ namespace qv {
 
 QVAppear::QVAppear(Gtk::Widget& content, double delay) : TransformBin(content), delay_(delay) {
     applyHidden();
+    // The timer and the animation must not outlive the widget GTK destroys.
+    destroyed_ = signal_destroy().connect([this] {
+        delayTimer_.disconnect();
+        entrance_ = Animation();
+    });
 }
 
-QVAppear::~QVAppear() { delayTimer_.disconnect(); }
+QVAppear::~QVAppear() {
+    destroyed_.disconnect();
+    delayTimer_.disconnect();
+}
 
 void QVAppear::applyHidden() {
     set_opacity(0);

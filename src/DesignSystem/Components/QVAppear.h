@@ -27,6 +27,7 @@ private:
     bool shown_ = false;
     bool started_ = false;
     sigc::connection delayTimer_;
+    sigc::connection destroyed_;
     Animation entrance_;
 };
 

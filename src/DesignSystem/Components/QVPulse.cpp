@@ -12,9 +12,17 @@ QVPulse::QVPulse(Gtk::Widget& content, bool active) : TransformBin(content), act
             start();
         }
     });
+    // The animation must not outlive the widget GTK destroys.
+    destroyed_ = signal_destroy().connect([this] {
+        reduceChanged_.disconnect();
+        pulse_ = Animation();
+    });
 }
 
-QVPulse::~QVPulse() { reduceChanged_.disconnect(); }
+QVPulse::~QVPulse() {
+    destroyed_.disconnect();
+    reduceChanged_.disconnect();
+}
 
 void QVPulse::setActive(bool active) {
     if (active == active_) return;

@@ -27,6 +27,7 @@ private:
     bool active_;
     Animation pulse_;
     sigc::connection reduceChanged_;
+    sigc::connection destroyed_;
 };
 
 }  // namespace qv

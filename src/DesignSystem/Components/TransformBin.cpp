@@ -4,11 +4,18 @@
 
 namespace qv {
 
-TransformBin::TransformBin() = default;
+TransformBin::TransformBin() {
+    // GTK finalizes a widget it destroys before gtkmm deletes this object, so the child must go
+    // when the widget is destroyed, not only in the destructor.
+    destroyed_ = signal_destroy().connect([this] { setChild(nullptr); });
+}
 
-TransformBin::TransformBin(Gtk::Widget& child) { setChild(&child); }
+TransformBin::TransformBin(Gtk::Widget& child) : TransformBin() { setChild(&child); }
 
-TransformBin::~TransformBin() { setChild(nullptr); }
+TransformBin::~TransformBin() {
+    destroyed_.disconnect();
+    setChild(nullptr);
+}
 
 void TransformBin::setChild(Gtk::Widget* child) {
     if (child_ == child) return;

@@ -32,6 +32,7 @@ private:
     double scale_ = 1;
     double offsetX_ = 0;
     double offsetY_ = 0;
+    sigc::connection destroyed_;
 };
 
 }  // namespace qv

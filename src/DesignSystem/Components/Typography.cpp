@@ -43,10 +43,11 @@ std::string systemFamily() {
     return "Sans";
 }
 
-Pango::FontDescription systemFont(double size, FontWeight weight) {
+Pango::FontDescription describe(const std::string& family, double size, FontWeight weight) {
     Pango::FontDescription description;
-    description.set_family(systemFamily());
+    description.set_family(family);
     description.set_weight(static_cast<Pango::Weight>(FontChoice::numericWeight(weight)));
+    // Sizes are in points, which are logical pixels on this platform.
     description.set_absolute_size(size * PANGO_SCALE);
     return description;
 }
@@ -93,16 +94,30 @@ const std::optional<std::string>& Typography::resolvedFamily() {
     return family;
 }
 
-FontCache& Typography::cache() {
-    static FontCache instance;
+Typography::Cache& Typography::cache() {
+    static Cache instance;
     return instance;
+}
+
+Typography::Cache::Pointer Typography::cachedFont(std::string_view family, double size,
+                                                  FontWeight weight) {
+    return cache().font(family, size, weight,
+                        [](std::string_view name, double points, FontWeight w) -> Cache::Pointer {
+                            std::string familyName(name);
+                            if (!pango_font_map_get_family(pango_cairo_font_map_get_default(),
+                                                           familyName.c_str())) {
+                                return nullptr;
+                            }
+                            auto description = describe(familyName, points, w);
+                            return std::make_shared<const Pango::FontDescription>(description);
+                        });
 }
 
 Pango::FontDescription Typography::font(double size, FontWeight weight) {
     if (const auto& family = resolvedFamily()) {
-        if (auto cached = cache().font(*family, size, weight)) return *cached;
+        if (auto cached = cachedFont(*family, size, weight)) return *cached;
     }
-    return systemFont(size, weight);
+    return describe(systemFamily(), size, weight);
 }
 
 double Typography::width(const Glib::ustring& text, double size, FontWeight weight) {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "DesignSystem/Components/FontCache.h"
+#include "DesignSystem/FontCache.h"
 #include "DesignSystem/FontChoice.h"
 
 namespace Gtk {
@@ -35,7 +35,10 @@ public:
     // Sets the app font on a label (through its Pango attributes).
     static void apply(Gtk::Label& label, double size, FontWeight weight = FontWeight::Regular);
 
-    static FontCache& cache();
+    using Cache = FontCache<Pango::FontDescription>;
+    static Cache& cache();
+    // The cached app font of an installed family, or null when the family is not installed.
+    static Cache::Pointer cachedFont(std::string_view family, double size, FontWeight weight);
 
     // Registers every ".ttf" file of a folder; returns how many were added. Failures are skipped.
     static int registerFontFolder(const std::string& folder);
