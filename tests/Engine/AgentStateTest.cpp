@@ -5,24 +5,30 @@
 namespace qv {
 namespace {
 
-TEST(AgentState, RawValuesRoundTripAndOnlyFourAreBusy) {
-    const std::pair<AgentState, bool> all[] = {
-        {AgentState::Idle, false},
-        {AgentState::Thinking, true},
-        {AgentState::Streaming, true},
-        {AgentState::RunningTool, true},
-        {AgentState::AwaitingApproval, false},
-        {AgentState::Committing, true},
-        {AgentState::Done, false},
-        {AgentState::Failed, false},
+TEST(AgentState, RawValuesRoundTripAndBusyStates) {
+    struct Case {
+        AgentState state;
+        const char* raw;
+        bool busy;
     };
-    for (const auto& [state, busy] : all) {
-        EXPECT_EQ(agentStateFromRawValue(rawValue(state)), state);
-        EXPECT_EQ(isBusy(state), busy) << rawValue(state);
+    const Case cases[] = {
+        {AgentState::Idle, "idle", false},
+        {AgentState::Thinking, "thinking", true},
+        {AgentState::Streaming, "streaming", true},
+        {AgentState::RunningTool, "runningTool", true},
+        {AgentState::AwaitingApproval, "awaitingApproval", false},
+        {AgentState::Committing, "committing", true},
+        {AgentState::Done, "done", false},
+        {AgentState::Failed, "failed", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raw);
+        EXPECT_EQ(rawValue(c.state), c.raw);
+        EXPECT_EQ(agentStateFromRawValue(c.raw), c.state);
+        EXPECT_EQ(isBusy(c.state), c.busy);
     }
-    EXPECT_EQ(rawValue(AgentState::RunningTool), "runningTool");
-    EXPECT_EQ(agentStateFromRawValue("running_tool"), std::nullopt);
     EXPECT_EQ(agentStateFromRawValue("Idle"), std::nullopt);
+    EXPECT_EQ(agentStateFromRawValue("running_tool"), std::nullopt);
 }
 
 }  // namespace
