@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 namespace fs = std::filesystem;
 
 namespace qv {
@@ -68,7 +67,8 @@ EditorBridge::Environment EditorBridge::Environment::current() {
     const char* path = g_getenv("PATH");
     env.searchPath = path ? path : "/usr/local/bin:/usr/bin:/bin";
     env.dataDirs.push_back(g_get_user_data_dir());
-    for (const char* const* dir = g_get_system_data_dirs(); *dir; ++dir) env.dataDirs.push_back(*dir);
+    for (const char* const* dir = g_get_system_data_dirs(); *dir; ++dir)
+        env.dataDirs.push_back(*dir);
     env.loginShell = loginShellOfUser();
     env.privateTempFolder = paths::privateTempDir();
     return env;
@@ -77,15 +77,15 @@ EditorBridge::Environment EditorBridge::Environment::current() {
 EditorBridge::EditorBridge(Environment environment) : environment_(std::move(environment)) {
     const std::string& home = environment_.home;
     guiEditors_ = {
-        GUIEditor{"vscode",
-                  "VS Code",
-                  "chevron.left.forwardslash.chevron.right",
-                  {"/usr/bin/code", "/usr/share/code/bin/code", "/snap/bin/code",
-                   "/usr/local/bin/code", home + "/.local/bin/code",
-                   "/var/lib/flatpak/exports/bin/com.visualstudio.code",
-                   home + "/.local/share/flatpak/exports/bin/com.visualstudio.code"},
-                  {"code"},
-                  {"code.desktop", "code_code.desktop", "com.visualstudio.code.desktop"}},
+        GUIEditor{
+            "vscode",
+            "VS Code",
+            "chevron.left.forwardslash.chevron.right",
+            {"/usr/bin/code", "/usr/share/code/bin/code", "/snap/bin/code", "/usr/local/bin/code",
+             home + "/.local/bin/code", "/var/lib/flatpak/exports/bin/com.visualstudio.code",
+             home + "/.local/share/flatpak/exports/bin/com.visualstudio.code"},
+            {"code"},
+            {"code.desktop", "code_code.desktop", "com.visualstudio.code.desktop"}},
         GUIEditor{"cursor",
                   "Cursor",
                   "cursorarrow.rays",
@@ -113,8 +113,8 @@ const std::vector<EditorBridge::CLIAgent>& EditorBridge::cliAgents() {
 
 const std::vector<EditorBridge::Terminal>& EditorBridge::terminals() {
     static const std::vector<Terminal> list = {
-        {"x-terminal-emulator", "-e"}, {"gnome-terminal", "--"}, {"kgx", "--"},
-        {"konsole", "-e"},             {"xfce4-terminal", "-x"}, {"xterm", "-e"},
+        {"x-terminal-emulator", "-e"}, {"gnome-terminal", "--"}, {"kgx", "--"}, {"konsole", "-e"},
+        {"xfce4-terminal", "-x"},      {"xterm", "-e"},
     };
     return list;
 }
@@ -236,8 +236,8 @@ bool EditorBridge::openAgentInTerminal(const std::string& agentPath, const std::
         auto program = searchPathFor(terminal.program);
         if (!program) continue;
         ProcessOptions options;
-        options.argv = {*program, terminal.execFlag, "/bin/sh", "-c", kTerminalScript,
-                        "quorvane", folder, agentPath};
+        options.argv = {*program,        terminal.execFlag, "/bin/sh", "-c",
+                        kTerminalScript, "quorvane",        folder,    agentPath};
         options.workingDirectory = folder;
         // Agents installed with a version manager start through `env node` from their own folder.
         std::string agentDir = fs::path(agentPath).parent_path().string();
@@ -257,7 +257,8 @@ std::string EditorBridge::writeBrief(
         auto status = fs::symlink_status(inClone, ec);
         // The clone's content comes from the repository: a committed ".quorvane" link or file
         // must not steer the write elsewhere, so such a clone gets the private folder instead.
-        if (status.type() == fs::file_type::not_found || status.type() == fs::file_type::directory) {
+        if (status.type() == fs::file_type::not_found ||
+            status.type() == fs::file_type::directory) {
             folder = inClone;
         }
     }

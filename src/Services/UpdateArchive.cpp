@@ -101,7 +101,7 @@ Result<std::string> UpdateArchive::sha256Hex(const std::string& path) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) return fail(ErrorCode::Io, "cannot open " + path + ": " + std::strerror(errno));
     std::unique_ptr<GChecksum, decltype(&g_checksum_free)> sum(g_checksum_new(G_CHECKSUM_SHA256),
-                                                                 &g_checksum_free);
+                                                               &g_checksum_free);
     std::vector<unsigned char> buffer(kChunkSize);
     for (;;) {
         std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());

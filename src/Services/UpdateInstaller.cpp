@@ -234,8 +234,8 @@ Result<void> UpdateChecker::writeInstallHelper(const fs::path& stagedApp,
     if (auto made = files::ensureDir(folder, 0700); !made) return made;
     fs::path script = folder / InstallScript::scriptName(pid);
     fs::path log = folder / InstallScript::logName(pid);
-    std::string body = InstallScript::text(stagedApp.string(), destination.string(), pid,
-                                           log.string());
+    std::string body =
+        InstallScript::text(stagedApp.string(), destination.string(), pid, log.string());
     if (auto written = files::writeAtomic(script, body, 0755); !written) return written;
     return environment_.startScript ? environment_.startScript(script) : startInOwnSession(script);
 }

@@ -15,7 +15,8 @@ const std::vector<std::string>& VSCodeBridge::candidatePaths() {
 
 std::optional<std::string> VSCodeBridge::cliPath() {
     for (const auto& path : candidatePaths()) {
-        if (g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR) && ::access(path.c_str(), X_OK) == 0) {
+        if (g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR) &&
+            ::access(path.c_str(), X_OK) == 0) {
             return path;
         }
     }

@@ -54,7 +54,8 @@ protected:
                             "'\necho 'Welcome back!'\n"
                             "case \"$2\" in *codex) echo \"alias codex='npx codex'\"; exit 0;; "
                             "esac\nPATH='" +
-                            (dir_ / "shellbin").string() + "'\nexport PATH\nexec /bin/sh -c \"$2\"\n");
+                            (dir_ / "shellbin").string() +
+                            "'\nexport PATH\nexec /bin/sh -c \"$2\"\n");
         fs::create_directories(dir_ / "shellbin");
         fs::create_directories(dir_ / "bin");
         fs::create_directories(dir_ / "share/applications");
@@ -187,7 +188,8 @@ TEST_F(EditorBridgeTest, WritesTheBriefIntoTheCloneOrThePrivateFolder) {
     auto bridge = makeBridge();
     auto render = [](const std::string& path) { return "# Brief\n\nSaved to `" + path + "`.\n"; };
 
-    for (std::optional<std::string> none : {std::optional<std::string>(), std::optional<std::string>("")}) {
+    for (std::optional<std::string> none :
+         {std::optional<std::string>(), std::optional<std::string>("")}) {
         std::string path = bridge->writeBrief(render, none);
         EXPECT_EQ(path, (dir_ / "private/debug-brief.md").string());
         EXPECT_EQ(readFile(path), render(path));

@@ -12,7 +12,8 @@ namespace qv::test {
 // a ticking timer wakes the loop so the condition is looked at every 20 ms.
 template <class Condition>
 bool pollUntil(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    guint tick = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    guint tick = g_timeout_add(
+        20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
     bool ok = spinUntil(condition, timeout);
     g_source_remove(tick);
     return ok;

@@ -73,9 +73,8 @@ TEST(UpdateArchive, RefusesEntriesThatLeaveTheFolder) {
     cases.push_back({"write through link",
                      test::ZipFixture().symlink("Quorvane/up", "..").file("Quorvane/up/x", "e")});
     // Each link alone stays inside; together they point above the folder.
-    cases.push_back({"chained links", test::ZipFixture()
-                                          .symlink("here", ".")
-                                          .symlink("escape", "here/..")});
+    cases.push_back(
+        {"chained links", test::ZipFixture().symlink("here", ".").symlink("escape", "here/..")});
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -16,12 +16,20 @@ TEST(UpdateChecker, ComparesVersionsByTheirNumericPieces) {
         bool newer;
     };
     const Case cases[] = {
-        {"1.10", "1.9", true},     {"1.9", "1.10", false},   {"2.0", "2", false},
-        {"2", "2.0", false},       {"1.2.1", "1.2", true},   {"1.2", "1.2.1", false},
+        {"1.10", "1.9", true},
+        {"1.9", "1.10", false},
+        {"2.0", "2", false},
+        {"2", "2.0", false},
+        {"1.2.1", "1.2", true},
+        {"1.2", "1.2.1", false},
         {"1.2-beta", "1.1", false},  // only the piece 1 is read
         {"1.x.3", "1.2", true},      // read as 1.3
-        {"..1..5", "1.4", true},     {"+2", "1", true},     {"-1", "0", false},
-        {"abc", "0.0.1", false},     {"1.0", "abc", false}, {"", "1", false},
+        {"..1..5", "1.4", true},
+        {"+2", "1", true},
+        {"-1", "0", false},
+        {"abc", "0.0.1", false},
+        {"1.0", "abc", false},
+        {"", "1", false},
         {"0.0.1", "0.0.0", true},
         {"99999999999999999999.1", "0.2", true},  // a piece too large to read is dropped
     };
@@ -67,8 +75,8 @@ TEST(UpdateChecker, BlankFeedSettingMeansTheBuiltInFeed) {
 }
 
 TEST(UpdateChecker, ReadsTheFeedTolerantlyButNeedsAVersionString) {
-    auto release = UpdateChecker::releaseFromFeed(*parseJson(
-        R"({"version":"2.0","notes":"n","sha256":"  ABCDEF\n","url":5,"extra":true})"));
+    auto release = UpdateChecker::releaseFromFeed(
+        *parseJson(R"({"version":"2.0","notes":"n","sha256":"  ABCDEF\n","url":5,"extra":true})"));
     ASSERT_TRUE(release);
     EXPECT_EQ(*release, (UpdateChecker::Release{"2.0", "", "n", "abcdef"}));
 
@@ -97,8 +105,8 @@ TEST_F(UpdateCheckerFeed, PublishesOnlyANewerRelease) {
         const char* feedVersion;
         bool offered;
     };
-    const Case cases[] = {{"1.3", true}, {"1.2", false}, {"1.2.0.0", false}, {"1.1.9", false},
-                          {"banana", false}};
+    const Case cases[] = {
+        {"1.3", true}, {"1.2", false}, {"1.2.0.0", false}, {"1.1.9", false}, {"banana", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.feedVersion);
         auto checker = makeChecker();
@@ -109,9 +117,9 @@ TEST_F(UpdateCheckerFeed, PublishesOnlyANewerRelease) {
         EXPECT_FALSE(checker->checking());
         EXPECT_EQ(checker->lastError(), std::nullopt);
         if (c.offered) {
-            EXPECT_EQ(checker->available(),
-                      (UpdateChecker::Release{c.feedVersion, "https://dl.example/Q.zip", "Fixes",
-                                              "ab"}));
+            EXPECT_EQ(
+                checker->available(),
+                (UpdateChecker::Release{c.feedVersion, "https://dl.example/Q.zip", "Fixes", "ab"}));
             EXPECT_FALSE(checker->upToDate());
         } else {
             EXPECT_EQ(checker->available(), std::nullopt);

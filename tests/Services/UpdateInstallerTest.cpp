@@ -7,11 +7,11 @@
 
 #include "Platform/Core/Process.h"
 #include "Services/InstallScript.h"
+#include "Services/PollUntil.h"
 #include "Services/UpdateArchive.h"
 #include "Services/UpdateChecker.h"
 #include "Services/ZipFixture.h"
 #include "Support/FakeServer.h"
-#include "Services/PollUntil.h"
 #include "Support/RunUntilDone.h"
 #include "Support/TempDir.h"
 
@@ -37,9 +37,8 @@ void writeFile(const fs::path& p, const std::string& content, fs::perms perms = 
 }
 
 std::string sha256Of(const std::string& bytes) {
-    gchar* hex = g_compute_checksum_for_data(G_CHECKSUM_SHA256,
-                                             reinterpret_cast<const guchar*>(bytes.data()),
-                                             bytes.size());
+    gchar* hex = g_compute_checksum_for_data(
+        G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
     std::string out(hex);
     g_free(hex);
     return out;
@@ -129,12 +128,15 @@ TEST_F(UpdateInstaller, RefusesBadReleasesBeforeTouchingAnything) {
     const std::string digest(64, 'a');
     const Case cases[] = {
         {"empty url", {"2.0", "", "", digest}, "Update URL must use https."},
-        {"plain http", {"2.0", "http://example.com/Q.zip", "", digest},
+        {"plain http",
+         {"2.0", "http://example.com/Q.zip", "", digest},
          "Update URL must use https."},
         {"no digest", {"2.0", "https://example.com/Q.zip", "", ""}, kNoChecksum},
-        {"upper-case digest", {"2.0", "https://example.com/Q.zip", "", std::string(64, 'A')},
+        {"upper-case digest",
+         {"2.0", "https://example.com/Q.zip", "", std::string(64, 'A')},
          kNoChecksum},
-        {"short digest", {"2.0", "https://example.com/Q.zip", "", std::string(63, 'a')},
+        {"short digest",
+         {"2.0", "https://example.com/Q.zip", "", std::string(63, 'a')},
          kNoChecksum},
     };
     for (const auto& c : cases) {
@@ -179,8 +181,8 @@ TEST_F(UpdateInstaller, DownloadFailureLeavesAnEmptyUpdateFolderAndWipesLeftover
     server_.route("GET", "/missing.zip",
                   [](const test::FakeRequest&) { return test::FakeResponse::text(404, "no"); });
     auto checker = makeChecker();
-    test::runUntilDone(
-        checker->installAndRelaunch({"2.0", server_.url("/missing.zip"), "", std::string(64, 'a')}));
+    test::runUntilDone(checker->installAndRelaunch(
+        {"2.0", server_.url("/missing.zip"), "", std::string(64, 'a')}));
     EXPECT_EQ(checker->lastError(), "The update download failed.");
     EXPECT_FALSE(checker->installing());
     ASSERT_TRUE(fs::is_directory(updateFolder()));
@@ -268,8 +270,8 @@ TEST_F(UpdateInstaller, TheScriptSwapsInTheNewVersionAndRelaunchesIt) {
     EXPECT_EQ(quitRequests_, 1);
     EXPECT_EQ(progress_, (std::vector<double>{0, 0.05 * 0.85, 0.9 * 0.85, 0.85, 0.88, 0.94, 1}));
 
-    ASSERT_TRUE(test::pollUntil([&] { return fs::exists(installRoot_ / "launched-version"); },
-                                10s));
+    ASSERT_TRUE(
+        test::pollUntil([&] { return fs::exists(installRoot_ / "launched-version"); }, 10s));
     EXPECT_EQ(readFile(installRoot_ / "VERSION"), "2.0\n");
     EXPECT_EQ(readFile(installRoot_ / "launched-version"), "2.0\n");
     fs::path backup = installRoot_;
@@ -297,8 +299,8 @@ TEST_F(UpdateInstaller, AFailingSwapPutsTheOldVersionBack) {
     test::runUntilDone(checker->installAndRelaunch(serve(test::ZipFixture().app("", "2.0"))));
     ASSERT_EQ(checker->lastError(), std::nullopt);
 
-    ASSERT_TRUE(test::pollUntil([&] { return fs::exists(installRoot_ / "launched-version"); },
-                                10s));
+    ASSERT_TRUE(
+        test::pollUntil([&] { return fs::exists(installRoot_ / "launched-version"); }, 10s));
     EXPECT_EQ(readFile(installRoot_ / "VERSION"), "1.0\n");
     EXPECT_EQ(readFile(installRoot_ / "launched-version"), "1.0\n");
     fs::path backup = installRoot_;

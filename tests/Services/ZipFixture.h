@@ -38,8 +38,7 @@ public:
         dir(prefix + "Quorvane/");
         dir(prefix + "Quorvane/bin/");
         file(prefix + "Quorvane/bin/quorvane",
-             "#!/bin/sh\necho " + version + " > \"$(dirname \"$0\")/../launched-version\"\n",
-             0755);
+             "#!/bin/sh\necho " + version + " > \"$(dirname \"$0\")/../launched-version\"\n", 0755);
         file(prefix + "Quorvane/VERSION", version + "\n");
         return *this;
     }

@@ -16,7 +16,8 @@ constexpr const char* kSuffix = ".json";
 constexpr std::size_t kMaxValueBytes = 8 * 1024 * 1024;
 
 bool endsWith(const std::string& s, std::string_view suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return s.size() >= suffix.size() &&
+           s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 // Owned by the user and not writable by group or others: anyone else who could write here could
@@ -49,7 +50,8 @@ bool FolderKeyValueSync::hasIdentity() const {
 }
 
 std::optional<fs::path> FolderKeyValueSync::fileFor(const std::string& key) const {
-    if (key.empty() || key.front() == '.' || key.find('/') != std::string::npos) return std::nullopt;
+    if (key.empty() || key.front() == '.' || key.find('/') != std::string::npos)
+        return std::nullopt;
     return folder_ / (key + kSuffix);
 }
 
@@ -79,8 +81,8 @@ void FolderKeyValueSync::synchronize() {
     g_object_unref(dir);
     if (monitor == nullptr) return;
     monitor_ = gobj::adopt(monitor);  // (transfer full)
-    handler_ = g_signal_connect(monitor, "changed", G_CALLBACK(&FolderKeyValueSync::onMonitorEvent),
-                                this);
+    handler_ =
+        g_signal_connect(monitor, "changed", G_CALLBACK(&FolderKeyValueSync::onMonitorEvent), this);
 }
 
 void FolderKeyValueSync::onMonitorEvent(GFileMonitor*, GFile* file, GFile* other, int event,
