@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 #include "Services/SecretRedactor.h"
@@ -28,7 +29,9 @@ std::string orNotAvailable(const std::optional<std::int64_t>& value, std::string
 
 // The locale's date and time, as the user reads them elsewhere on the desktop.
 std::string formatGenerated(const Date& date) {
-    GDateTime* utc = g_date_time_new_from_unix_utc(static_cast<gint64>(date.unixSeconds()));
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch()).count();
+    GDateTime* utc = g_date_time_new_from_unix_utc(static_cast<gint64>(seconds));
     if (utc == nullptr) return {};
     GDateTime* local = g_date_time_to_local(utc);
     g_date_time_unref(utc);
@@ -234,7 +237,7 @@ std::optional<std::int64_t> getOptional(const Json& json, const char* key) {
 
 void to_json(Json& json, const DebugBrief& brief) {
     json = Json::object();
-    json["generatedAt"] = brief.generatedAt;
+    json["generatedAt"] = dateToJson(brief.generatedAt);
     json["appVersion"] = brief.appVersion;
     json["context"] = brief.context;
     json["consoleErrors"] = brief.consoleErrors;
@@ -250,7 +253,7 @@ void to_json(Json& json, const DebugBrief& brief) {
 }
 
 void from_json(const Json& json, DebugBrief& brief) {
-    brief.generatedAt = json.at("generatedAt").get<Date>();
+    brief.generatedAt = dateFromJson(json.at("generatedAt"));
     brief.appVersion = json.at("appVersion").get<std::string>();
     brief.context = json.at("context").get<DebugBrief::Context>();
     brief.consoleErrors = json.at("consoleErrors").get<std::vector<std::string>>();

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "Platform/Core/Async.h"
+
 #include <charconv>
 #include <chrono>
 #include <utility>
@@ -26,6 +28,9 @@ constexpr const char* kTypeBody =
 constexpr const char* kVisibleTextScript =
     "document.body ? document.body.innerText.replace(/\\n{2,}/g,'\\n').slice(0, 4000) : ''";
 
+// A page that stops answering (a script in an endless loop) must not stall the agent.
+constexpr auto kPageCallTimeout = std::chrono::seconds(10);
+
 constexpr int kPreviewWaits = 30;
 constexpr auto kPreviewWait = std::chrono::milliseconds(100);
 
@@ -44,6 +49,35 @@ bool isWebAddress(std::string_view text) {
     g_uri_unref(uri);
     return web;
 }
+
+// The operation gets a child cancellable that also fires when the time limit passes.
+class PageDeadline {
+public:
+    explicit PageDeadline(const Cancellable& parent)
+        : parent_(parent), child_(parent.child()), fired_(std::make_shared<bool>(false)) {
+        timer_ = TimeoutSource(kPageCallTimeout, [child = child_, fired = fired_] {
+            *fired = true;
+            child.cancel();
+        });
+    }
+
+    const Cancellable& cancellable() const { return child_; }
+
+    template <class T>
+    Result<T> finish(Result<T> result) {
+        timer_.cancel();
+        if (!result && *fired_ && !parent_.isCancelled()) {
+            return fail(ErrorCode::TimedOut, "the page did not answer in time");
+        }
+        return result;
+    }
+
+private:
+    Cancellable parent_;
+    Cancellable child_;
+    std::shared_ptr<bool> fired_;
+    TimeoutSource timer_;
+};
 
 BrowserResult<std::string> toText(Result<PageValue> value) {
     if (!value) {
@@ -84,7 +118,8 @@ Task<bool> BrowserController::ensureAvailable(Cancellable cancellable) {
     if (self->page()) co_return true;
     for (int wait = 1; wait <= kPreviewWaits; ++wait) {
         // A wait cut short by cancellation still counts as one of the waits.
-        co_await sleepFor(kPreviewWait, cancellable);
+        Result<void> slept = co_await sleepFor(kPreviewWait, cancellable);
+        (void)slept;
         if (self->page()) co_return true;
     }
     co_return false;
@@ -107,8 +142,9 @@ Task<BrowserResult<std::string>> BrowserController::evaluate(std::string script,
     auto self = shared_from_this();
     const std::shared_ptr<BrowserPage> current = self->page();
     if (!current) co_return std::unexpected(BrowserFailure{BrowserError::NotOpen, {}});
-    Result<PageValue> value = co_await current->evaluate(std::move(script), cancellable);
-    co_return toText(std::move(value));
+    PageDeadline deadline(cancellable);
+    Result<PageValue> value = co_await current->evaluate(std::move(script), deadline.cancellable());
+    co_return toText(deadline.finish(std::move(value)));
 }
 
 Task<BrowserResult<std::string>> BrowserController::callPage(std::string body, Json arguments,
@@ -116,9 +152,10 @@ Task<BrowserResult<std::string>> BrowserController::callPage(std::string body, J
     auto self = shared_from_this();
     const std::shared_ptr<BrowserPage> current = self->page();
     if (!current) co_return std::unexpected(BrowserFailure{BrowserError::NotOpen, {}});
-    Result<PageValue> value =
-        co_await current->callFunction(std::move(body), std::move(arguments), cancellable);
-    co_return toText(std::move(value));
+    PageDeadline deadline(cancellable);
+    Result<PageValue> value = co_await current->callFunction(std::move(body), std::move(arguments),
+                                                             deadline.cancellable());
+    co_return toText(deadline.finish(std::move(value)));
 }
 
 Task<BrowserResult<std::string>> BrowserController::click(std::string selector,
@@ -141,8 +178,11 @@ Task<std::optional<std::vector<std::uint8_t>>> BrowserController::screenshotPNG(
     auto self = shared_from_this();
     const std::shared_ptr<BrowserPage> current = self->page();
     if (!current) co_return std::nullopt;
-    std::optional<std::vector<std::uint8_t>> png = co_await current->snapshotPng(cancellable);
-    co_return png;
+    PageDeadline deadline(cancellable);
+    Result<std::vector<std::uint8_t>> png = co_await current->snapshotPng(deadline.cancellable());
+    png = deadline.finish(std::move(png));
+    if (!png) co_return std::nullopt;
+    co_return std::move(*png);
 }
 
 Task<std::string> BrowserController::snapshotSummary(Cancellable cancellable) {
@@ -150,13 +190,22 @@ Task<std::string> BrowserController::snapshotSummary(Cancellable cancellable) {
     const std::shared_ptr<BrowserPage> current = self->page();
     if (!current) co_return "The preview browser isn't open.";
 
-    Result<PageValue> hrefValue = co_await current->evaluate("location.href", cancellable);
-    Result<PageValue> titleValue = co_await current->evaluate("document.title", cancellable);
-    Result<PageValue> visibleValue = co_await current->evaluate(kVisibleTextScript, cancellable);
-    const BrowserResult<std::string> href = toText(std::move(hrefValue));
+    PageDeadline hrefDeadline(cancellable);
+    Result<PageValue> hrefValue =
+        co_await current->evaluate("location.href", hrefDeadline.cancellable());
+    const BrowserResult<std::string> href = toText(hrefDeadline.finish(std::move(hrefValue)));
     const std::string address = href ? *href : self->currentURL_.value_or("?");
-    const std::string title = toText(std::move(titleValue)).value_or("");
-    const std::string visible = toText(std::move(visibleValue)).value_or("");
+
+    PageDeadline titleDeadline(cancellable);
+    Result<PageValue> titleValue =
+        co_await current->evaluate("document.title", titleDeadline.cancellable());
+    const std::string title = toText(titleDeadline.finish(std::move(titleValue))).value_or("");
+
+    PageDeadline visibleDeadline(cancellable);
+    Result<PageValue> visibleValue =
+        co_await current->evaluate(kVisibleTextScript, visibleDeadline.cancellable());
+    const std::string visible =
+        toText(visibleDeadline.finish(std::move(visibleValue))).value_or("");
 
     const WebInspectorModel& inspector = *self->inspector_;
     std::string out = "URL: " + address;

@@ -52,8 +52,8 @@ public:
     virtual Task<Result<PageValue>> callFunction(std::string body, Json arguments,
                                                  Cancellable cancellable) = 0;
 
-    // PNG bytes of the visible content, or nothing when no image could be taken.
-    virtual Task<std::optional<std::vector<std::uint8_t>>> snapshotPng(Cancellable cancellable) = 0;
+    // PNG bytes of the visible content; fails when no image could be taken.
+    virtual Task<Result<std::vector<std::uint8_t>>> snapshotPng(Cancellable cancellable) = 0;
 };
 
 }  // namespace qv

@@ -11,8 +11,9 @@ InspectorMessageHandler::InspectorMessageHandler(std::shared_ptr<WebInspectorMod
 
 void InspectorMessageHandler::didReceive(std::string_view name, std::string_view body) {
     if (name != kName) return;
-    Json message = Json::parse(body, nullptr, false);
-    if (message.is_discarded() || !message.is_object()) return;
+    std::optional<Json> parsed = parseJson(body);
+    if (!parsed || !parsed->is_object()) return;
+    Json message = std::move(*parsed);
     // Sources of equal priority run in the order they were added, which keeps messages in order.
     Glib::signal_idle().connect_once(
         [model = model_, message = std::move(message)] { model->ingest(message); },

@@ -47,7 +47,7 @@ std::vector<SiteAuditIssue> SiteAuditor::audit(std::string_view html,
     const std::string text = html.empty() ? std::string() : lowerCased(html);
     std::vector<SiteAuditIssue> issues;
     auto add = [&issues](std::string title, std::string detail, Severity severity) {
-        issues.push_back({Uuid::random(), std::move(title), std::move(detail), severity});
+        issues.push_back({Uuid::generate(), std::move(title), std::move(detail), severity});
     };
 
     if (!contains(text, "<title")) {

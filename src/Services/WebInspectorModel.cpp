@@ -116,21 +116,21 @@ void WebInspectorModel::ingest(const Json& message) {
     if (kind == "console") {
         const std::string level = textOr(message, "level", "log");
         consoleLogs_.push_back(ConsoleLog{
-            .id = Uuid::random(),
+            .id = Uuid::generate(),
             .level = consoleLevelFromRaw(level).value_or(ConsoleLog::Level::Log),
             .text = textOr(message, "text", ""),
-            .timestamp = Date::now(),
+            .timestamp = now(),
         });
         signalConsoleLogs_.emit();
     } else if (kind == "network") {
         networkRequests_.push_back(NetworkRequest{
-            .id = Uuid::random(),
+            .id = Uuid::generate(),
             .method = textOr(message, "method", "GET"),
             .url = textOr(message, "url", ""),
             .status = wholeNumber(message, "status"),
             .durationMs = wholeNumber(message, "duration"),
             .sizeBytes = wholeNumber(message, "size"),
-            .timestamp = Date::now(),
+            .timestamp = now(),
         });
         signalNetworkRequests_.emit();
     } else if (kind == "performance") {

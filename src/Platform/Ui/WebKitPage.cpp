@@ -3,12 +3,34 @@
 #include <glibmm/main.h>
 
 #include <chrono>
+#include <utility>
+
+#include "Platform/Ui/RacingCall.h"
 
 namespace qv {
 namespace {
 
 // WebKit has no per-request time limit, so a load that has not finished by then is stopped.
 constexpr unsigned kLoadTimeoutSeconds = 60;
+
+GVariant* argumentsVariant(const Json& arguments) {
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+    if (arguments.is_object()) {
+        for (const auto& [name, value] : arguments.items()) {
+            if (!value.is_string()) continue;
+            const std::string& text = value.get_ref<const std::string&>();
+            gobj::CharPtr valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
+            g_variant_builder_add(&builder, "{sv}", name.c_str(), g_variant_new_string(valid.get()));
+        }
+    }
+    return g_variant_builder_end(&builder);
+}
+
+Error cancelledOr(const Cancellable& cancellable, std::string detail) {
+    if (cancellable.isCancelled()) return Error{ErrorCode::Cancelled, "cancelled", 0};
+    return Error{ErrorCode::InvalidData, std::move(detail), 0};
+}
 
 }  // namespace
 
@@ -87,6 +109,78 @@ gboolean WebKitPage::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, 
             break;
     }
     return TRUE;
+}
+
+Result<PageValue> WebKitPage::finishScript(WebKitWebView* view, GAsyncResult* result, bool call) {
+    GError* raw = nullptr;
+    JSCValue* value = call ? webkit_web_view_call_async_javascript_function_finish(view, result, &raw)
+                           : webkit_web_view_evaluate_javascript_finish(view, result, &raw);
+    if (raw != nullptr) {
+        gobj::ErrorPtr error(raw);
+        if (g_error_matches(raw, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+            return fail(ErrorCode::Cancelled, "cancelled");
+        }
+        return fail(ErrorCode::InvalidData, raw->message != nullptr ? raw->message : "");
+    }
+    gobj::Ptr<JSCValue> owned = gobj::adopt(value);  // (transfer full)
+    return pageValueOf(owned.get());
+}
+
+Task<Result<PageValue>> WebKitPage::evaluate(std::string script, Cancellable cancellable) {
+    // The frame keeps the view alive while WebKit works, even if the preview closes meanwhile.
+    gobj::Ptr<WebKitWebView> view = gobj::retain(view_);
+    RacingCall call(
+        [&view, &script, &cancellable](GAsyncReadyCallback ready, gpointer data) {
+            webkit_web_view_evaluate_javascript(view.get(), script.c_str(),
+                                                static_cast<gssize>(script.size()), nullptr,
+                                                nullptr, cancellable.gobj(), ready, data);
+        },
+        cancellable);
+    gobj::Ptr<GAsyncResult> result = co_await call;
+    if (!result) co_return std::unexpected(cancelledOr(cancellable, "no answer"));
+    co_return finishScript(view.get(), result.get(), false);
+}
+
+Task<Result<PageValue>> WebKitPage::callFunction(std::string body, Json arguments,
+                                                 Cancellable cancellable) {
+    gobj::Ptr<WebKitWebView> view = gobj::retain(view_);
+    gobj::VariantPtr variant = gobj::sinkVariant(argumentsVariant(arguments));
+    RacingCall call(
+        [&view, &body, &variant, &cancellable](GAsyncReadyCallback ready, gpointer data) {
+            webkit_web_view_call_async_javascript_function(
+                view.get(), body.c_str(), static_cast<gssize>(body.size()), variant.get(),
+                nullptr, nullptr, cancellable.gobj(), ready, data);
+        },
+        cancellable);
+    gobj::Ptr<GAsyncResult> result = co_await call;
+    if (!result) co_return std::unexpected(cancelledOr(cancellable, "no answer"));
+    co_return finishScript(view.get(), result.get(), true);
+}
+
+Task<Result<std::vector<std::uint8_t>>> WebKitPage::snapshotPng(Cancellable cancellable) {
+    gobj::Ptr<WebKitWebView> view = gobj::retain(view_);
+    RacingCall call(
+        [&view, &cancellable](GAsyncReadyCallback ready, gpointer data) {
+            webkit_web_view_get_snapshot(view.get(), WEBKIT_SNAPSHOT_REGION_VISIBLE,
+                                         WEBKIT_SNAPSHOT_OPTIONS_NONE, cancellable.gobj(), ready,
+                                         data);
+        },
+        cancellable);
+    gobj::Ptr<GAsyncResult> result = co_await call;
+    if (!result) co_return std::unexpected(cancelledOr(cancellable, "no snapshot"));
+    GError* raw = nullptr;
+    GdkTexture* texture = webkit_web_view_get_snapshot_finish(view.get(), result.get(), &raw);
+    if (raw != nullptr) {
+        gobj::ErrorPtr error(raw);
+        co_return std::unexpected(cancelledOr(cancellable, raw->message != nullptr ? raw->message : ""));
+    }
+    gobj::Ptr<GdkTexture> image = gobj::adopt(texture);  // (transfer full)
+    if (!image) co_return std::unexpected(cancelledOr(cancellable, "no snapshot"));
+    gobj::BytesPtr png(gdk_texture_save_to_png_bytes(image.get()));
+    if (!png) co_return std::unexpected(cancelledOr(cancellable, "no PNG"));
+    gsize size = 0;
+    const auto* data = static_cast<const std::uint8_t*>(g_bytes_get_data(png.get(), &size));
+    co_return std::vector<std::uint8_t>(data, data + size);
 }
 
 PageValue WebKitPage::pageValueOf(JSCValue* value) {

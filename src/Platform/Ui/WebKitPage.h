@@ -30,9 +30,9 @@ public:
     Task<Result<PageValue>> evaluate(std::string script, Cancellable cancellable) override;
     Task<Result<PageValue>> callFunction(std::string body, Json arguments,
                                          Cancellable cancellable) override;
-    Task<std::optional<std::vector<std::uint8_t>>> snapshotPng(Cancellable cancellable) override;
+    Task<Result<std::vector<std::uint8_t>>> snapshotPng(Cancellable cancellable) override;
 
-    // How a JavaScript value reads as a page value (transfer none).
+    // How a JavaScript value reads as a page value (`value` is transfer none).
     static PageValue pageValueOf(JSCValue* value);
 
     // Whether a navigation to `uri` may go ahead: web pages, plus the empty page.
@@ -43,6 +43,8 @@ private:
                                    WebKitPolicyDecisionType type, gpointer self);
     static gboolean onScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
     static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+
+    static Result<PageValue> finishScript(WebKitWebView* view, GAsyncResult* result, bool call);
 
     WebKitWebView* view_;
     gulong policyHandler_ = 0;
