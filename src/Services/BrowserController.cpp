@@ -1,8 +1,8 @@
 #include "Services/BrowserController.h"
 
-#include <glib.h>
-
 #include "Platform/Core/Async.h"
+
+#include <glib.h>
 
 #include <charconv>
 #include <chrono>
@@ -97,8 +97,8 @@ std::string userMessage(const BrowserFailure& failure) {
     return {};
 }
 
-BrowserController::BrowserController(RequestPreview requestPreview)
-    : requestPreview_(std::move(requestPreview)),
+BrowserController::BrowserController(AppNotifications& notifications)
+    : notifications_(&notifications),
       inspector_(std::make_shared<WebInspectorModel>()) {}
 
 void BrowserController::registerPage(const std::shared_ptr<BrowserPage>& page) {
@@ -114,7 +114,7 @@ void BrowserController::registerPage(const std::shared_ptr<BrowserPage>& page) {
 Task<bool> BrowserController::ensureAvailable(Cancellable cancellable) {
     auto self = shared_from_this();
     if (self->page()) co_return true;
-    if (self->requestPreview_) self->requestPreview_();
+    self->notifications_->requestAgentPreview.emit();
     if (self->page()) co_return true;
     for (int wait = 1; wait <= kPreviewWaits; ++wait) {
         // A wait cut short by cancellation still counts as one of the waits.
@@ -245,7 +245,7 @@ std::string BrowserController::textOf(const PageValue& value) {
     switch (value.kind) {
         case PageValue::Kind::Undefined: return {};
         case PageValue::Kind::Text:
-        case PageValue::Kind::Json:
+        case PageValue::Kind::JsonText:
         case PageValue::Kind::Other: return value.text;
         case PageValue::Kind::Boolean: return value.boolean ? "1" : "0";
         case PageValue::Kind::Number: {

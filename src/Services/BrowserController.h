@@ -3,7 +3,6 @@
 #include <sigc++/sigc++.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "Platform/Core/Cancellable.h"
 #include "Platform/Core/Task.h"
+#include "Services/AppNotifications.h"
 #include "Services/BrowserError.h"
 #include "Services/BrowserPage.h"
 #include "Services/WebInspectorModel.h"
@@ -23,11 +23,9 @@ namespace qv {
 // it alive while they wait.
 class BrowserController : public std::enable_shared_from_this<BrowserController> {
 public:
-    // Called when a page tool needs a preview and none is registered; the agent workspace answers
-    // by showing its preview pane.
-    using RequestPreview = std::function<void()>;
-
-    explicit BrowserController(RequestPreview requestPreview);
+    // `notifications` must outlive the controller; requestAgentPreview is posted on it when a
+    // page tool needs a preview and none is registered.
+    explicit BrowserController(AppNotifications& notifications);
 
     const std::shared_ptr<WebInspectorModel>& inspector() const { return inspector_; }
 
@@ -62,7 +60,7 @@ private:
     Task<BrowserResult<std::string>> callPage(std::string body, Json arguments,
                                               Cancellable cancellable);
 
-    RequestPreview requestPreview_;
+    AppNotifications* notifications_;
     std::shared_ptr<WebInspectorModel> inspector_;
     std::weak_ptr<BrowserPage> page_;
     std::optional<std::string> currentURL_;

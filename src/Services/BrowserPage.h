@@ -19,7 +19,7 @@ struct PageValue {
         Text,
         Number,
         Boolean,
-        Json,   // an array or object: `text` holds its compact JSON
+        JsonText,  // an array or object: `text` holds its compact JSON
         Other,  // null, a date, or a value JSON cannot write: `text` describes it
     };
 

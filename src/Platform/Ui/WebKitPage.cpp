@@ -60,8 +60,12 @@ std::optional<std::string> WebKitPage::currentUrl() const {
 void WebKitPage::load(const std::string& url) {
     loadWatchdog_.disconnect();
     webkit_web_view_load_uri(view_, url.c_str());
-    loadWatchdog_ = Glib::signal_timeout().connect_seconds_once(
-        [view = view_] { webkit_web_view_stop_loading(view); }, kLoadTimeoutSeconds);
+    loadWatchdog_ = Glib::signal_timeout().connect_seconds(
+        [view = view_] {
+            webkit_web_view_stop_loading(view);
+            return false;
+        },
+        kLoadTimeoutSeconds);
 }
 
 void WebKitPage::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
@@ -205,7 +209,7 @@ PageValue WebKitPage::pageValueOf(JSCValue* value) {
                !jsc_value_is_function(value) && !jsc_value_object_is_instance_of(value, "Date")) {
         gchar* json = jsc_value_to_json(value, 0);
         if (json != nullptr) {
-            out.kind = PageValue::Kind::Json;
+            out.kind = PageValue::Kind::JsonText;
             out.text = json;
             g_free(json);
         } else {
