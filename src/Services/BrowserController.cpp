@@ -28,9 +28,6 @@ constexpr const char* kTypeBody =
 constexpr const char* kVisibleTextScript =
     "document.body ? document.body.innerText.replace(/\\n{2,}/g,'\\n').slice(0, 4000) : ''";
 
-// A page that stops answering (a script in an endless loop) must not stall the agent.
-constexpr auto kPageCallTimeout = std::chrono::seconds(10);
-
 constexpr int kPreviewWaits = 30;
 constexpr auto kPreviewWait = std::chrono::milliseconds(100);
 
@@ -53,9 +50,9 @@ bool isWebAddress(std::string_view text) {
 // The operation gets a child cancellable that also fires when the time limit passes.
 class PageDeadline {
 public:
-    explicit PageDeadline(const Cancellable& parent)
+    PageDeadline(const Cancellable& parent, std::chrono::milliseconds timeout)
         : parent_(parent), child_(parent.child()), fired_(std::make_shared<bool>(false)) {
-        timer_ = TimeoutSource(kPageCallTimeout, [child = child_, fired = fired_] {
+        timer_ = TimeoutSource(timeout, [child = child_, fired = fired_] {
             *fired = true;
             child.cancel();
         });
@@ -97,8 +94,10 @@ std::string userMessage(const BrowserFailure& failure) {
     return {};
 }
 
-BrowserController::BrowserController(AppNotifications& notifications)
+BrowserController::BrowserController(AppNotifications& notifications,
+                                     std::chrono::milliseconds pageCallTimeout)
     : notifications_(&notifications),
+      pageCallTimeout_(pageCallTimeout),
       inspector_(std::make_shared<WebInspectorModel>()) {}
 
 void BrowserController::registerPage(const std::shared_ptr<BrowserPage>& page) {
@@ -142,7 +141,7 @@ Task<BrowserResult<std::string>> BrowserController::evaluate(std::string script,
     auto self = shared_from_this();
     const std::shared_ptr<BrowserPage> current = self->page();
     if (!current) co_return std::unexpected(BrowserFailure{BrowserError::NotOpen, {}});
-    PageDeadline deadline(cancellable);
+    PageDeadline deadline(cancellable, self->pageCallTimeout_);
     Result<PageValue> value = co_await current->evaluate(std::move(script), deadline.cancellable());
     co_return toText(deadline.finish(std::move(value)));
 }
@@ -152,7 +151,7 @@ Task<BrowserResult<std::string>> BrowserController::callPage(std::string body, J
     auto self = shared_from_this();
     const std::shared_ptr<BrowserPage> current = self->page();
     if (!current) co_return std::unexpected(BrowserFailure{BrowserError::NotOpen, {}});
-    PageDeadline deadline(cancellable);
+    PageDeadline deadline(cancellable, self->pageCallTimeout_);
     Result<PageValue> value = co_await current->callFunction(std::move(body), std::move(arguments),
                                                              deadline.cancellable());
     co_return toText(deadline.finish(std::move(value)));
@@ -178,7 +177,7 @@ Task<std::optional<std::vector<std::uint8_t>>> BrowserController::screenshotPNG(
     auto self = shared_from_this();
     const std::shared_ptr<BrowserPage> current = self->page();
     if (!current) co_return std::nullopt;
-    PageDeadline deadline(cancellable);
+    PageDeadline deadline(cancellable, self->pageCallTimeout_);
     Result<std::vector<std::uint8_t>> png = co_await current->snapshotPng(deadline.cancellable());
     png = deadline.finish(std::move(png));
     if (!png) co_return std::nullopt;
@@ -190,18 +189,18 @@ Task<std::string> BrowserController::snapshotSummary(Cancellable cancellable) {
     const std::shared_ptr<BrowserPage> current = self->page();
     if (!current) co_return "The preview browser isn't open.";
 
-    PageDeadline hrefDeadline(cancellable);
+    PageDeadline hrefDeadline(cancellable, self->pageCallTimeout_);
     Result<PageValue> hrefValue =
         co_await current->evaluate("location.href", hrefDeadline.cancellable());
     const BrowserResult<std::string> href = toText(hrefDeadline.finish(std::move(hrefValue)));
     const std::string address = href ? *href : self->currentURL_.value_or("?");
 
-    PageDeadline titleDeadline(cancellable);
+    PageDeadline titleDeadline(cancellable, self->pageCallTimeout_);
     Result<PageValue> titleValue =
         co_await current->evaluate("document.title", titleDeadline.cancellable());
     const std::string title = toText(titleDeadline.finish(std::move(titleValue))).value_or("");
 
-    PageDeadline visibleDeadline(cancellable);
+    PageDeadline visibleDeadline(cancellable, self->pageCallTimeout_);
     Result<PageValue> visibleValue =
         co_await current->evaluate(kVisibleTextScript, visibleDeadline.cancellable());
     const std::string visible =

@@ -2,6 +2,7 @@
 
 #include <sigc++/sigc++.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,7 +26,11 @@ class BrowserController : public std::enable_shared_from_this<BrowserController>
 public:
     // `notifications` must outlive the controller; requestAgentPreview is posted on it when a
     // page tool needs a preview and none is registered.
-    explicit BrowserController(AppNotifications& notifications);
+    explicit BrowserController(AppNotifications& notifications,
+                               std::chrono::milliseconds pageCallTimeout = kPageCallTimeout);
+
+    // A page that stops answering (a script in an endless loop) must not stall the agent.
+    static constexpr std::chrono::milliseconds kPageCallTimeout{10000};
 
     const std::shared_ptr<WebInspectorModel>& inspector() const { return inspector_; }
 
@@ -61,6 +66,7 @@ private:
                                               Cancellable cancellable);
 
     AppNotifications* notifications_;
+    std::chrono::milliseconds pageCallTimeout_;
     std::shared_ptr<WebInspectorModel> inspector_;
     std::weak_ptr<BrowserPage> page_;
     std::optional<std::string> currentURL_;

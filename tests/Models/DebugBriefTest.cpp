@@ -31,7 +31,7 @@ std::string withoutGeneratedTime(std::string markdown) {
 }
 
 DebugBrief::Finding finding(std::string severity, std::string title, std::string detail = "d") {
-    return {Uuid::random(), std::move(severity), std::move(title), std::move(detail)};
+    return {Uuid::generate(), std::move(severity), std::move(title), std::move(detail)};
 }
 
 // Pieces are joined at run time so that no fixture looks like a real credential.
@@ -39,7 +39,7 @@ const std::string kToken = std::string("ghp") + "_" + "abcdefghijklmnopqrstu";
 
 DebugBrief fullBrief() {
     DebugBrief brief;
-    brief.generatedAt = Date::now();
+    brief.generatedAt = now();
     brief.appVersion = "0.1.0";
     brief.context = {"Acme password=open", "acme/site", "main", "https://acme.test/?token=open",
                      "/home/u/.local/share/Quorvane/acme/site", "Astro", "Netlify"};
@@ -47,8 +47,8 @@ DebugBrief fullBrief() {
                            "auth failed for " + kToken,
                            "fetch https://api.acme.test/v1?api_key=k123&page=2 failed"};
     brief.consoleWarnings = {"Authorization: Bearer abc.def", "deprecated API"};
-    brief.failedRequests = {{Uuid::random(), "GET", "https://acme.test/missing.png", 404},
-                            {Uuid::random(), "POST", "https://acme.test/login?password=pw1", 500}};
+    brief.failedRequests = {{Uuid::generate(), "GET", "https://acme.test/missing.png", 404},
+                            {Uuid::generate(), "POST", "https://acme.test/login?password=pw1", 500}};
     brief.loadMs = 4210;
     brief.domReadyMs = 900;
     brief.transferKB = 12;
@@ -63,7 +63,7 @@ DebugBrief fullBrief() {
 
 DebugBrief bridgeBrief() {
     DebugBrief brief;
-    brief.generatedAt = Date::now();
+    brief.generatedAt = now();
     brief.appVersion = "bridge";
     brief.context = {"—", "—", "—", "", std::nullopt, "—", "—"};
     return brief;
@@ -122,7 +122,7 @@ TEST(DebugBrief, EveryRedactorRuleMasksBriefTexts) {
         DebugBrief brief = bridgeBrief();
         brief.consoleErrors = {c.secretText};
         brief.consoleWarnings = {c.secretText};
-        brief.failedRequests = {{Uuid::random(), "GET", c.secretText, 401}};
+        brief.failedRequests = {{Uuid::generate(), "GET", c.secretText, 401}};
         brief.audit = {finding("Warning", c.secretText, c.secretText)};
         brief.injection = {c.secretText};
         brief.lastAgentError = c.secretText;
@@ -168,7 +168,7 @@ TEST(DebugBrief, HasFindings) {
         return b.hasFindings();
     };
     EXPECT_TRUE(with([](DebugBrief& b) { b.consoleErrors = {"e"}; }));
-    EXPECT_TRUE(with([](DebugBrief& b) { b.failedRequests = {{Uuid::random(), "GET", "/", 404}}; }));
+    EXPECT_TRUE(with([](DebugBrief& b) { b.failedRequests = {{Uuid::generate(), "GET", "/", 404}}; }));
     EXPECT_TRUE(with([](DebugBrief& b) { b.audit = {finding("info", "lower-case")}; }));
     EXPECT_TRUE(with([](DebugBrief& b) { b.injection = {"i"}; }));
 }
@@ -180,7 +180,7 @@ TEST(DebugBrief, ListLimits) {
         brief.consoleErrors.push_back("error " + std::to_string(i));
     }
     for (int i = 1; i <= 10; ++i) {
-        brief.failedRequests.push_back({Uuid::random(), "GET", "/r" + std::to_string(i), 500});
+        brief.failedRequests.push_back({Uuid::generate(), "GET", "/r" + std::to_string(i), 500});
         brief.audit.push_back(finding("Warning", "w" + std::to_string(i)));
     }
     const std::string md = brief.markdown(std::nullopt);
