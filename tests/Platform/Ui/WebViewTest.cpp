@@ -252,6 +252,19 @@ TEST_F(WebViewTest, PagesCanOnlyGoToWebAddresses) {
     spinFor(std::chrono::milliseconds(500));
     EXPECT_EQ(view->page()->currentUrl(), server.url("/agent.html"));
     EXPECT_EQ(evaluate("location.protocol"), "http:");
+
+    // Loads that the application itself starts are held to the same rule.
+    view->page()->load("file:///etc/hostname");
+    spinFor(std::chrono::milliseconds(500));
+    EXPECT_EQ(view->page()->currentUrl(), server.url("/agent.html"));
+
+    for (const char* allowed : {"http://a.test/", "https://a.test/x", "about:blank"}) {
+        EXPECT_TRUE(WebKitPage::isAllowedNavigation(allowed)) << allowed;
+    }
+    for (const char* refused : {"file:///etc/hostname", "data:text/html,x", "javascript:1",
+                                "about:config", "blob:http://a.test/1", ""}) {
+        EXPECT_FALSE(WebKitPage::isAllowedNavigation(refused)) << refused;
+    }
 }
 
 }  // namespace
