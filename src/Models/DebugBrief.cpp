@@ -58,9 +58,8 @@ int DebugBrief::healthScore() const {
 }
 
 bool DebugBrief::hasFindings() const {
-    const bool seriousFinding = std::any_of(audit.begin(), audit.end(), [](const Finding& f) {
-        return f.severity != "Info";
-    });
+    const bool seriousFinding = std::any_of(audit.begin(), audit.end(),
+                                            [](const Finding& f) { return f.severity != "Info"; });
     return !consoleErrors.empty() || !failedRequests.empty() || seriousFinding ||
            !injection.empty();
 }

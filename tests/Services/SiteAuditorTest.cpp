@@ -24,8 +24,8 @@ std::string render(const std::vector<SiteAuditIssue>& issues) {
     std::string out;
     for (const SiteAuditIssue& issue : issues) {
         if (!out.empty()) out += '\n';
-        out += "[" + std::string(rawValue(issue.severity)) + "] " + issue.title + ": " +
-               issue.detail;
+        out +=
+            "[" + std::string(rawValue(issue.severity)) + "] " + issue.title + ": " + issue.detail;
     }
     return out;
 }
@@ -35,8 +35,8 @@ void feed(WebInspectorModel& model, const char* text) { model.ingest(Json::parse
 void feedTroubledPage(WebInspectorModel& model) {
     feed(model, R"({"type":"performance","loadTime":4210,"domReady":900})");
     for (const char* status : {"404", "500", "399", "0", "null"}) {
-        feed(model, (std::string(R"({"type":"network","url":"/x","status":)") + status + "}")
-                        .c_str());
+        feed(model,
+             (std::string(R"({"type":"network","url":"/x","status":)") + status + "}").c_str());
     }
     feed(model, R"({"type":"console","level":"error","text":"boom"})");
     feed(model, R"({"type":"console","level":"warn","text":"careful"})");
@@ -51,10 +51,11 @@ TEST(SiteAuditor, FixturePagesGiveTheGoldenFindings) {
         const char* page;
         const WebInspectorModel* inspector;
     };
-    for (const Case& c : {Case{"clean", &quiet}, Case{"broken", &troubled},
-                          Case{"og-only", &quiet}}) {
+    for (const Case& c :
+         {Case{"clean", &quiet}, Case{"broken", &troubled}, Case{"og-only", &quiet}}) {
         SCOPED_TRACE(c.page);
-        const auto issues = SiteAuditor::audit(fixture(std::string(c.page) + ".html"), *c.inspector);
+        const auto issues =
+            SiteAuditor::audit(fixture(std::string(c.page) + ".html"), *c.inspector);
         EXPECT_EQ(render(issues), fixture(std::string(c.page) + ".audit.txt"));
     }
 }
@@ -66,9 +67,9 @@ TEST(SiteAuditor, FixPromptsAreGolden) {
                                      "https://example.test"),
               fixture("broken.fix-prompt.txt"));
     WebInspectorModel quiet;
-    EXPECT_EQ(SiteAuditor::fixPrompt(SiteAuditor::audit(fixture("og-only.html"), quiet),
-                                     "the preview"),
-              fixture("og-only.fix-prompt.txt"));
+    EXPECT_EQ(
+        SiteAuditor::fixPrompt(SiteAuditor::audit(fixture("og-only.html"), quiet), "the preview"),
+        fixture("og-only.fix-prompt.txt"));
 }
 
 TEST(SiteAuditor, ImageRuleCountsOnlyImgTagsWithoutAlt) {

@@ -21,7 +21,8 @@ GVariant* argumentsVariant(const Json& arguments) {
             if (!value.is_string()) continue;
             const std::string& text = value.get_ref<const std::string&>();
             gobj::CharPtr valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
-            g_variant_builder_add(&builder, "{sv}", name.c_str(), g_variant_new_string(valid.get()));
+            g_variant_builder_add(&builder, "{sv}", name.c_str(),
+                                  g_variant_new_string(valid.get()));
         }
     }
     return g_variant_builder_end(&builder);
@@ -105,9 +106,13 @@ gboolean WebKitPage::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, 
     // A modal dialog would stall every page call of the agent until someone answers it: alerts
     // are dropped, confirms and prompts are declined, and leaving the page is allowed.
     switch (webkit_script_dialog_get_dialog_type(dialog)) {
-        case WEBKIT_SCRIPT_DIALOG_ALERT: break;
-        case WEBKIT_SCRIPT_DIALOG_CONFIRM: webkit_script_dialog_confirm_set_confirmed(dialog, FALSE); break;
-        case WEBKIT_SCRIPT_DIALOG_PROMPT: break;
+        case WEBKIT_SCRIPT_DIALOG_ALERT:
+            break;
+        case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+            webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+            break;
+        case WEBKIT_SCRIPT_DIALOG_PROMPT:
+            break;
         case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
             webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
             break;
@@ -117,8 +122,9 @@ gboolean WebKitPage::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, 
 
 Result<PageValue> WebKitPage::finishScript(WebKitWebView* view, GAsyncResult* result, bool call) {
     GError* raw = nullptr;
-    JSCValue* value = call ? webkit_web_view_call_async_javascript_function_finish(view, result, &raw)
-                           : webkit_web_view_evaluate_javascript_finish(view, result, &raw);
+    JSCValue* value =
+        call ? webkit_web_view_call_async_javascript_function_finish(view, result, &raw)
+             : webkit_web_view_evaluate_javascript_finish(view, result, &raw);
     if (raw != nullptr) {
         gobj::ErrorPtr error(raw);
         if (g_error_matches(raw, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
@@ -152,8 +158,8 @@ Task<Result<PageValue>> WebKitPage::callFunction(std::string body, Json argument
     RacingCall call(
         [&view, &body, &variant, &cancellable](GAsyncReadyCallback ready, gpointer data) {
             webkit_web_view_call_async_javascript_function(
-                view.get(), body.c_str(), static_cast<gssize>(body.size()), variant.get(),
-                nullptr, nullptr, cancellable.gobj(), ready, data);
+                view.get(), body.c_str(), static_cast<gssize>(body.size()), variant.get(), nullptr,
+                nullptr, cancellable.gobj(), ready, data);
         },
         cancellable);
     gobj::Ptr<GAsyncResult> result = co_await call;
@@ -176,7 +182,8 @@ Task<Result<std::vector<std::uint8_t>>> WebKitPage::snapshotPng(Cancellable canc
     GdkTexture* texture = webkit_web_view_get_snapshot_finish(view.get(), result.get(), &raw);
     if (raw != nullptr) {
         gobj::ErrorPtr error(raw);
-        co_return std::unexpected(cancelledOr(cancellable, raw->message != nullptr ? raw->message : ""));
+        co_return std::unexpected(
+            cancelledOr(cancellable, raw->message != nullptr ? raw->message : ""));
     }
     gobj::Ptr<GdkTexture> image = gobj::adopt(texture);  // (transfer full)
     if (!image) co_return std::unexpected(cancelledOr(cancellable, "no snapshot"));

@@ -56,8 +56,8 @@ WebView::WebView(std::shared_ptr<BrowserController> browser, std::optional<std::
     browser_->registerPage(page_);
 
     // The picking switch lives in the shared store; every change is pushed into this page.
-    inspectModeConnection_ = browser_->inspector()->signalInspectMode().connect(
-        sigc::mem_fun(*this, &WebView::update));
+    inspectModeConnection_ =
+        browser_->inspector()->signalInspectMode().connect(sigc::mem_fun(*this, &WebView::update));
     signal_map().connect(sigc::mem_fun(*this, &WebView::update));
 }
 

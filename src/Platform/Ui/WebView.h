@@ -39,8 +39,7 @@ public:
     static std::string requestUrl(const std::optional<std::string>& url);
 
 private:
-    static void onScriptMessage(WebKitUserContentManager* manager, JSCValue* value,
-                                gpointer self);
+    static void onScriptMessage(WebKitUserContentManager* manager, JSCValue* value, gpointer self);
 
     void load();
 

@@ -35,10 +35,10 @@ TEST_F(WebBrowserControllerTest, LookAtThePage) {
     const std::string summary = runUntilDone(browser->snapshotSummary(Cancellable()));
     const std::string load = std::to_string(*inspector().performance().loadTimeMs);
     // The blank lines between the heading and the paragraph collapse into one line feed.
-    EXPECT_EQ(summary, "URL: " + server.url("/agent.html") +
-                           "\nTitle: Agent page\nConsole: 0 error(s), 0 warning(s)\nLoad time: " +
-                           load + "ms\nVisible text (truncated):\nWelcome\nSecond paragraph\n" +
-                           "Go   local file");
+    EXPECT_EQ(summary,
+              "URL: " + server.url("/agent.html") +
+                  "\nTitle: Agent page\nConsole: 0 error(s), 0 warning(s)\nLoad time: " + load +
+                  "ms\nVisible text (truncated):\nWelcome\nSecond paragraph\n" + "Go   local file");
 }
 
 TEST_F(WebBrowserControllerTest, ScreenshotIsAPngThatDecodes) {
@@ -154,8 +154,8 @@ TEST_F(WebBrowserControllerTest, AuditAndBriefFromAFixturePage) {
     std::string findings;
     for (const SiteAuditIssue& issue : issues) {
         if (!findings.empty()) findings += '\n';
-        findings += "[" + std::string(rawValue(issue.severity)) + "] " + issue.title + ": " +
-                    issue.detail;
+        findings +=
+            "[" + std::string(rawValue(issue.severity)) + "] " + issue.title + ": " + issue.detail;
     }
     EXPECT_EQ(findings, liveInspectionFixture("web/audit.findings.txt"));
 
@@ -163,8 +163,8 @@ TEST_F(WebBrowserControllerTest, AuditAndBriefFromAFixturePage) {
     DebugBrief brief;
     brief.generatedAt = now();
     brief.appVersion = "dev";
-    brief.context = {"Shop", "acme/shop", "main", "https://shop.example", std::nullopt,
-                     "Vanilla HTML", "GitHub Pages"};
+    brief.context = {"Shop",       "acme/shop",    "main",        "https://shop.example",
+                     std::nullopt, "Vanilla HTML", "GitHub Pages"};
     for (const ConsoleLog& log : inspector().consoleLogs()) {
         if (log.level == ConsoleLog::Level::Error) brief.consoleErrors.push_back(log.text);
         if (log.level == ConsoleLog::Level::Warn) brief.consoleWarnings.push_back(log.text);

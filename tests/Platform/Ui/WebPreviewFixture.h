@@ -33,25 +33,22 @@ protected:
     static constexpr auto kPageTimeout = std::chrono::seconds(20);
 
     void SetUp() override {
-        for (const char* page : {"console", "network", "picking", "frames", "frame", "agent",
-                                 "audit"}) {
+        for (const char* page :
+             {"console", "network", "picking", "frames", "frame", "agent", "audit"}) {
             const std::string body = liveInspectionFixture(std::string("web/") + page + ".html");
-            server.route("GET", std::string("/") + page + ".html",
-                         [body](const FakeRequest&) {
-                             return FakeResponse::text(200, body, "text/html");
-                         });
+            server.route("GET", std::string("/") + page + ".html", [body](const FakeRequest&) {
+                return FakeResponse::text(200, body, "text/html");
+            });
         }
         const auto data = [](const FakeRequest&) {
             return FakeResponse::json(200, R"({"items":[1,2,3]})");
         };
         server.route("GET", "/data.json", data);
         server.route("POST", "/data.json", data);
-        server.route("GET", "/missing", [](const FakeRequest&) {
-            return FakeResponse::text(404, "");
-        });
-        server.route("GET", "/api/cart", [](const FakeRequest&) {
-            return FakeResponse::json(404, "");
-        });
+        server.route("GET", "/missing",
+                     [](const FakeRequest&) { return FakeResponse::text(404, ""); });
+        server.route("GET", "/api/cart",
+                     [](const FakeRequest&) { return FakeResponse::json(404, ""); });
     }
 
     void TearDown() override {

@@ -55,8 +55,7 @@ TEST_F(WebViewTest, ConsoleLinesOfEveryLevelAndUncaughtErrors) {
 TEST_F(WebViewTest, FetchAndXhrRecords) {
     open(server.url("/network.html"));
     ASSERT_TRUE(waitForPage("/network.html"));
-    ASSERT_TRUE(spinUntil([&] { return inspector().networkRequests().size() >= 7; },
-                          kPageTimeout));
+    ASSERT_TRUE(spinUntil([&] { return inspector().networkRequests().size() >= 7; }, kPageTimeout));
     ASSERT_TRUE(spinUntil(
         [&] {
             const auto logs = consoleTexts(ConsoleLog::Level::Log);
@@ -131,10 +130,13 @@ TEST_F(WebViewTest, PickingReportsTheClickedElement) {
         InspectedElement expected;
     };
     const std::vector<Case> cases = {
-        {"div:nth-of-type(2) > p", {"p", "", "", "body > div > p", "/html[1]/body[1]/div[2]/p[1]", ""}},
+        {"div:nth-of-type(2) > p",
+         {"p", "", "", "body > div > p", "/html[1]/body[1]/div[2]/p[1]", ""}},
         {"#main", {"div", "main", "card big primary", "#main", R"(//*[@id="main"])", ""}},
-        {"#main span", {"span", "", "   ", "body > div.card.big > span", "/html[1]/body[1]/div[3]/span[1]", ""}},
-        {"section em", {"em", "", "", "body > section.card.big > em", "/html[1]/body[1]/section[1]/em[1]", ""}},
+        {"#main span",
+         {"span", "", "   ", "body > div.card.big > span", "/html[1]/body[1]/div[3]/span[1]", ""}},
+        {"section em",
+         {"em", "", "", "body > section.card.big > em", "/html[1]/body[1]/section[1]/em[1]", ""}},
         {"#away", {"a", "away", "", "#away", R"(//*[@id="away"])", ""}},
     };
     for (const Case& c : cases) {
@@ -215,8 +217,8 @@ TEST_F(WebViewTest, ReloadEmptiesTheStoreAndDropsPicking) {
 
 TEST_F(WebViewTest, WithoutAnAddressShowsTheEmptyPage) {
     open(std::nullopt);
-    ASSERT_TRUE(spinUntil([&] { return !webkit_web_view_is_loading(view->webKitView()); },
-                          kPageTimeout));
+    ASSERT_TRUE(
+        spinUntil([&] { return !webkit_web_view_is_loading(view->webKitView()); }, kPageTimeout));
     EXPECT_EQ(view->page()->currentUrl(), "about:blank");
     EXPECT_EQ(browser->page(), view->page());
 }
@@ -228,7 +230,8 @@ TEST_F(WebViewTest, TheLatestViewIsTheOneTheAgentDrives) {
     EXPECT_EQ(browser->page(), firstPage);
 
     Gtk::Window other;
-    auto* second = Gtk::make_managed<WebView>(browser, server.url("/frames.html"), Uuid::generate());
+    auto* second =
+        Gtk::make_managed<WebView>(browser, server.url("/frames.html"), Uuid::generate());
     other.set_child(*second);
     other.present();
     EXPECT_EQ(browser->page(), second->page());
