@@ -268,4 +268,9 @@ std::string EditorBridge::writeBrief(
     return file;
 }
 
+std::string EditorBridge::writeBrief(const DebugBrief& brief,
+                                     const std::optional<std::string>& repoPath) {
+    return writeBrief([&brief](const std::string& path) { return brief.markdown(path); }, repoPath);
+}
+
 }  // namespace qv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Models/DebugBrief.h"
 #include "Platform/Core/Task.h"
 
 #include <chrono>
@@ -109,6 +110,8 @@ public:
     // the file's own path and returns the markdown.
     std::string writeBrief(const std::function<std::string(const std::string& briefPath)>& render,
                            const std::optional<std::string>& repoPath);
+    // The same for a captured brief, whose markdown names the file it lies in.
+    std::string writeBrief(const DebugBrief& brief, const std::optional<std::string>& repoPath);
 
     // How many times the login shell was started; lets callers see that the cache holds.
     int shellLookups() const { return shellLookups_; }

@@ -205,6 +205,16 @@ TEST_F(EditorBridgeTest, WritesTheBriefIntoTheCloneOrThePrivateFolder) {
     EXPECT_EQ(readFile(path), "second");
 }
 
+TEST_F(EditorBridgeTest, ACapturedBriefNamesWhereItWasSaved) {
+    auto bridge = makeBridge();
+    DebugBrief brief;
+    brief.context.siteName = "Blog";
+    fs::create_directories(dir_ / "clone");
+    std::string path = bridge->writeBrief(brief, (dir_ / "clone").string());
+    EXPECT_EQ(readFile(path), brief.markdown(path));
+    EXPECT_NE(readFile(path).find(path), std::string::npos);
+}
+
 TEST_F(EditorBridgeTest, ACloneCannotRedirectTheBriefWithALink) {
     auto bridge = makeBridge();
     fs::path clone = dir_ / "clone";
