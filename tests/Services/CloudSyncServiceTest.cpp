@@ -55,6 +55,8 @@ protected:
     std::string remotePayload(const std::string& model = "gpt-remote") {
         CloudSyncService::Payload p;
         p.workspaces = {site("remote-a"), site("remote-b")};
+        // Accounts never sync, but a site keeps naming the account it was set up with.
+        p.workspaces[0].githubCredentialID = Uuid::generate();
         p.activeWorkspaceID = p.workspaces[1].id;
         p.providerID = "anthropic";
         p.model = model;
