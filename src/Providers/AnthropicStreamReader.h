@@ -24,8 +24,8 @@ private:
 
     void handleLine(std::string_view line) override;
     void handleData(std::string_view payload);
-    void blockStart(const nlohmann::ordered_json& block, std::int64_t index);
-    void blockDelta(const nlohmann::ordered_json& delta, std::int64_t index);
+    void blockStart(const JsonTape::Value& block, std::int64_t index);
+    void blockDelta(const JsonTape::Value& delta, std::int64_t index);
 
     std::string event_;
     std::string text_;

@@ -1,63 +1,62 @@
 #include "Providers/GeminiStreamReader.h"
 
-#include "Providers/JsonRead.h"
+#include <nlohmann/json.hpp>
 
 namespace qv {
 
-using Json = nlohmann::ordered_json;
+using Value = JsonTape::Value;
 
-LLMToolCall GeminiStreamReader::toolCall(const Json& functionCall) {
-    const Json* args = jsonread::member(functionCall, "args");
-    const std::string* name = jsonread::string(functionCall, "name");
+LLMToolCall GeminiStreamReader::toolCall(const Value& functionCall) {
+    Value args = functionCall.get("args");
     std::string arguments = "{}";
-    if (args && (args->is_object() || args->is_array())) {
-        arguments = args->dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (args.isObject() || args.isArray()) {
+        // Written compactly, in the model's key order.
+        auto json = nlohmann::ordered_json::parse(args.raw(), nullptr, false);
+        if (!json.is_discarded()) {
+            arguments = json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        }
     }
-    return LLMToolCall{newToolCallID(), name ? *name : std::string(), std::move(arguments)};
+    return LLMToolCall{newToolCallID(), functionCall.string("name").value_or(""), std::move(arguments)};
 }
 
-TokenUsage GeminiStreamReader::usage(const Json& metadata) {
-    return TokenUsage{jsonread::integer(metadata, "promptTokenCount").value_or(0),
-                      jsonread::integer(metadata, "candidatesTokenCount").value_or(0)};
+TokenUsage GeminiStreamReader::usage(const Value& metadata) {
+    return TokenUsage{metadata.integer("promptTokenCount").value_or(0),
+                      metadata.integer("candidatesTokenCount").value_or(0)};
 }
 
-const Json* GeminiStreamReader::firstCandidateParts(const Json& reply) {
-    const Json* candidates = jsonread::array(reply, "candidates");
-    if (!candidates || candidates->empty() || !jsonread::allObjects(*candidates)) return nullptr;
-    const Json* content = jsonread::object(candidates->front(), "content");
-    const Json* parts = content ? jsonread::array(*content, "parts") : nullptr;
-    if (!parts || !jsonread::allObjects(*parts)) return nullptr;
+Value GeminiStreamReader::firstCandidateParts(const Value& reply) {
+    Value candidates = reply.array("candidates");
+    if (!candidates.first() || !candidates.allObjects()) return {};
+    Value parts = candidates.first().object("content").array("parts");
+    if (!parts || !parts.allObjects()) return {};
     return parts;
 }
 
 void GeminiStreamReader::handleLine(std::string_view line) {
     std::string_view payload;
     if (!sseField(line, "data", payload) || payload.empty() || payload == "[DONE]") return;
-    auto chunk = parseObject(payload);
+    Value chunk = parseObject(payload);
     if (!chunk) return;
     // An error object in the stream would otherwise end the reply as an empty success.
-    if (const Json* error = jsonread::member(*chunk, "error"); error && !error->is_null()) {
-        fail(LLMError::decoding(errorText(*error)));
+    if (Value error = chunk.get("error"); error && !error.isNull()) {
+        fail(LLMError::decoding(errorText(error)));
         return;
     }
-    if (const Json* metadata = jsonread::object(*chunk, "usageMetadata")) usage_ = usage(*metadata);
-    const Json* parts = firstCandidateParts(*chunk);
-    if (!parts) return;
-    for (const Json& part : *parts) {
-        if (const Json* functionCall = jsonread::object(part, "functionCall")) {
+    if (Value metadata = chunk.object("usageMetadata")) usage_ = usage(metadata);
+    for (Value part = firstCandidateParts(chunk).first(); part; part = part.next()) {
+        if (Value functionCall = part.object("functionCall")) {
             callbacks_.activity(LLMStreamActivity::ToolCall);
-            calls_.push_back(toolCall(*functionCall));
+            calls_.push_back(toolCall(functionCall));
             continue;
         }
-        const std::string* text = jsonread::string(part, "text");
-        if (!text || text->empty()) continue;
-        const Json* thought = jsonread::member(part, "thought");
-        if (thought && thought->is_boolean() && thought->get<bool>()) {
+        Value text = part.get("text");
+        if (!text.isString() || text.raw().empty()) continue;
+        if (part.get("thought").isTrue()) {
             if (reasoning_.empty()) callbacks_.activity(LLMStreamActivity::Reasoning);
-            reasoning_ += *text;
+            text.appendString(reasoning_);
             callbacks_.reasoning(reasoning_);
         } else {
-            text_ += *text;
+            text.appendString(text_);
             callbacks_.text(text_);
         }
     }

@@ -16,11 +16,11 @@ public:
     LLMResponse response() const override;
 
     // One function-call object as a tool call: fresh id, compact "args" or "{}".
-    static LLMToolCall toolCall(const nlohmann::ordered_json& functionCall);
+    static LLMToolCall toolCall(const JsonTape::Value& functionCall);
     // The usage of a "usageMetadata" object.
-    static TokenUsage usage(const nlohmann::ordered_json& metadata);
-    // The parts of the first candidate, when they are a list of objects.
-    static const nlohmann::ordered_json* firstCandidateParts(const nlohmann::ordered_json& reply);
+    static TokenUsage usage(const JsonTape::Value& metadata);
+    // The parts of the first candidate, when they are a list of objects; else empty.
+    static JsonTape::Value firstCandidateParts(const JsonTape::Value& reply);
 
 private:
     void handleLine(std::string_view line) override;

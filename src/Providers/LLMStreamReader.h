@@ -3,9 +3,8 @@
 #include "Providers/LLMError.h"
 #include "Providers/LLMResponse.h"
 #include "Providers/LLMStreamCallbacks.h"
+#include "Providers/JsonTape.h"
 #include "Providers/SseLineSplitter.h"
-
-#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string_view>
@@ -43,14 +42,16 @@ protected:
     void endReply() { ended_ = true; }
     void fail(LLMError error) { error_ = std::move(error); }
 
-    // The payload as a JSON object, or nothing when it is not one (or nests absurdly deep).
-    static std::optional<nlohmann::ordered_json> parseObject(std::string_view payload);
+    // The payload as a JSON object, or an empty value when it is not one (or nests absurdly
+    // deep). Valid until the next call.
+    JsonTape::Value parseObject(std::string_view payload);
     // The text of an in-stream error value: its "message", else its type, else the JSON.
-    static std::string errorText(const nlohmann::ordered_json& error);
+    static std::string errorText(const JsonTape::Value& error);
 
     LLMStreamCallbacks callbacks_;
 
 private:
+    JsonTape tape_;
     SseLineSplitter splitter_;
     bool ended_ = false;
     std::optional<LLMError> error_;

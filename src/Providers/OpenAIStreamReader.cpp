@@ -1,17 +1,15 @@
 #include "Providers/OpenAIStreamReader.h"
 
-#include "Providers/JsonRead.h"
-
 namespace qv {
 
-using Json = nlohmann::ordered_json;
+using Value = JsonTape::Value;
 
-const std::string* OpenAIStreamReader::reasoningChunk(const Json& delta) {
-    for (std::string_view key : {std::string_view("reasoning_content"), std::string_view("reasoning")}) {
-        const std::string* piece = jsonread::string(delta, key);
-        if (piece && !piece->empty()) return piece;
+Value OpenAIStreamReader::reasoningChunk(const Value& delta) {
+    for (std::string_view key : {"reasoning_content", "reasoning"}) {
+        Value piece = delta.get(key);
+        if (piece.isString() && !piece.raw().empty()) return piece;
     }
-    return nullptr;
+    return {};
 }
 
 void OpenAIStreamReader::handleLine(std::string_view line) {
@@ -21,46 +19,45 @@ void OpenAIStreamReader::handleLine(std::string_view line) {
         endReply();
         return;
     }
-    if (auto chunk = parseObject(payload)) handleChunk(*chunk);
+    if (Value chunk = parseObject(payload)) handleChunk(chunk);
 }
 
-void OpenAIStreamReader::handleChunk(const Json& chunk) {
+void OpenAIStreamReader::handleChunk(const Value& chunk) {
     // An error object in the stream would otherwise end the reply as an empty success.
-    if (const Json* error = jsonread::member(chunk, "error"); error && !error->is_null()) {
-        fail(LLMError::decoding(errorText(*error)));
+    if (Value error = chunk.get("error"); error && !error.isNull()) {
+        fail(LLMError::decoding(errorText(error)));
         return;
     }
-    if (const Json* usage = jsonread::object(chunk, "usage")) {
-        usage_ = TokenUsage{jsonread::integer(*usage, "prompt_tokens").value_or(0),
-                            jsonread::integer(*usage, "completion_tokens").value_or(0)};
+    if (Value usage = chunk.object("usage")) {
+        usage_ = TokenUsage{usage.integer("prompt_tokens").value_or(0),
+                            usage.integer("completion_tokens").value_or(0)};
     }
-    const Json* choices = jsonread::array(chunk, "choices");
-    if (!choices || choices->empty() || !jsonread::allObjects(*choices)) return;
-    const Json* delta = jsonread::object(choices->front(), "delta");
+    Value choices = chunk.array("choices");
+    if (!choices || !choices.first() || !choices.allObjects()) return;
+    Value delta = choices.first().object("delta");
     if (!delta) return;
 
-    if (const std::string* piece = reasoningChunk(*delta)) {
+    if (Value piece = reasoningChunk(delta)) {
         if (reasoning_.empty()) callbacks_.activity(LLMStreamActivity::Reasoning);
-        reasoning_ += *piece;
+        piece.appendString(reasoning_);
         callbacks_.reasoning(reasoning_);
     }
-    if (const std::string* piece = jsonread::string(*delta, "content"); piece && !piece->empty()) {
-        text_ += *piece;
+    if (Value piece = delta.get("content"); piece.isString() && !piece.raw().empty()) {
+        piece.appendString(text_);
         callbacks_.text(text_);
     }
-    const Json* toolCalls = jsonread::array(*delta, "tool_calls");
-    if (!toolCalls || !jsonread::allObjects(*toolCalls)) return;
+    Value toolCalls = delta.array("tool_calls");
+    if (!toolCalls || !toolCalls.allObjects()) return;
     callbacks_.activity(LLMStreamActivity::ToolCall);
-    for (const Json& element : *toolCalls) {
-        PartialCall& call = calls_[jsonread::integer(element, "index").value_or(0)];
-        if (const std::string* id = jsonread::string(element, "id"); id && !id->empty()) {
-            call.id = *id;
+    for (Value element = toolCalls.first(); element; element = element.next()) {
+        PartialCall& call = calls_[element.integer("index").value_or(0)];
+        if (Value id = element.get("id"); id.isString() && !id.raw().empty()) {
+            call.id.clear();
+            id.appendString(call.id);
         }
-        if (const Json* function = jsonread::object(element, "function")) {
-            if (const std::string* name = jsonread::string(*function, "name")) call.name += *name;
-            if (const std::string* arguments = jsonread::string(*function, "arguments")) {
-                call.arguments += *arguments;
-            }
+        if (Value function = element.object("function")) {
+            function.get("name").appendString(call.name);
+            function.get("arguments").appendString(call.arguments);
         }
     }
 }

@@ -17,7 +17,7 @@ public:
 
     // The reasoning text of one delta object: "reasoning_content", else "reasoning", when
     // non-empty text.
-    static const std::string* reasoningChunk(const nlohmann::ordered_json& delta);
+    static JsonTape::Value reasoningChunk(const JsonTape::Value& delta);
 
 private:
     struct PartialCall {
@@ -27,7 +27,7 @@ private:
     };
 
     void handleLine(std::string_view line) override;
-    void handleChunk(const nlohmann::ordered_json& chunk);
+    void handleChunk(const JsonTape::Value& chunk);
 
     std::string text_;
     std::string reasoning_;

@@ -50,7 +50,10 @@ TEST(GeminiStreamReader, FunctionCalls) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        LLMToolCall call = GeminiStreamReader::toolCall(c.functionCall);
+        const std::string text = c.functionCall.dump();
+        JsonTape tape;
+        ASSERT_TRUE(tape.parse(text));
+        LLMToolCall call = GeminiStreamReader::toolCall(tape.root());
         EXPECT_EQ(call.name, c.name_);
         EXPECT_EQ(call.argumentsJSON, c.arguments);
         EXPECT_TRUE(isUpperUuid(call.id));
