@@ -1,0 +1,125 @@
+#include "Platform/Core/Async.h"
+
+#include <gio/gio.h>
+
+namespace qv {
+
+void AsyncCall::ready(GObject*, GAsyncResult* result, gpointer self) {
+    auto* call = static_cast<AsyncCall*>(self);
+    call->result_ = gobj::retain(result);
+    call->handle_.resume();
+}
+
+struct TimeoutSource::Box {
+    std::function<void()> fn;
+    unsigned* owner = nullptr;
+};
+
+TimeoutSource::TimeoutSource(std::chrono::milliseconds delay, std::function<void()> fn)
+    : box_(std::make_shared<Box>()) {
+    box_->fn = std::move(fn);
+    box_->owner = &id_;
+    auto* held = new std::shared_ptr<Box>(box_);
+    id_ = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()),
+        [](gpointer data) -> gboolean {
+            auto box = *static_cast<std::shared_ptr<Box>*>(data);
+            if (box->owner) *box->owner = 0;
+            box->owner = nullptr;
+            if (box->fn) {
+                auto call = std::move(box->fn);
+                box->fn = nullptr;
+                call();
+            }
+            return G_SOURCE_REMOVE;
+        },
+        held, [](gpointer data) { delete static_cast<std::shared_ptr<Box>*>(data); });
+}
+
+TimeoutSource::TimeoutSource(TimeoutSource&& other) noexcept
+    : id_(std::exchange(other.id_, 0)), box_(std::move(other.box_)) {
+    if (box_ && box_->owner) box_->owner = &id_;
+}
+
+TimeoutSource& TimeoutSource::operator=(TimeoutSource&& other) noexcept {
+    if (this != &other) {
+        cancel();
+        id_ = std::exchange(other.id_, 0);
+        box_ = std::move(other.box_);
+        if (box_ && box_->owner) box_->owner = &id_;
+    }
+    return *this;
+}
+
+TimeoutSource::~TimeoutSource() { cancel(); }
+
+void TimeoutSource::cancel() {
+    if (id_ != 0) {
+        g_source_remove(id_);
+        id_ = 0;
+    }
+    if (box_) {
+        box_->owner = nullptr;
+        box_->fn = nullptr;
+    }
+}
+
+namespace {
+
+struct SleepAwaiter {
+    SleepAwaiter(std::chrono::milliseconds d, Cancellable c) : delay(d), cancel(std::move(c)) {}
+
+    std::chrono::milliseconds delay;
+    Cancellable cancel;
+    TimeoutSource timer;
+    Cancellable::Subscription subscription;
+    bool cancelled = false;
+
+    bool await_ready() const noexcept { return cancel.isCancelled(); }
+    void await_suspend(std::coroutine_handle<> h) {
+        timer = TimeoutSource(delay, [this, h] {
+            subscription = {};
+            h.resume();
+        });
+        subscription = cancel.onCancel([this, h] {
+            cancelled = true;
+            timer.cancel();
+            h.resume();
+        });
+    }
+    Result<void> await_resume() {
+        if (cancelled || cancel.isCancelled()) return fail(ErrorCode::Cancelled, "cancelled");
+        return {};
+    }
+};
+
+}  // namespace
+
+Task<Result<void>> sleepFor(std::chrono::milliseconds delay, Cancellable cancel) {
+    // A named awaiter: g++ 12 destroys some brace-initialised temporaries of a co_await twice.
+    SleepAwaiter awaiter(delay, cancel);
+    Result<void> result = co_await awaiter;
+    co_return result;
+}
+
+namespace detail {
+
+void ThreadJob::await_suspend(std::coroutine_handle<> h) {
+    handle_ = h;
+    GTask* task = g_task_new(
+        nullptr, nullptr,
+        [](GObject*, GAsyncResult*, gpointer self) {
+            static_cast<ThreadJob*>(self)->handle_.resume();
+        },
+        this);
+    g_task_set_task_data(task, this, nullptr);
+    g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
+        static_cast<ThreadJob*>(data)->work_();
+        g_task_return_boolean(t, TRUE);
+    });
+    g_object_unref(task);
+}
+
+}  // namespace detail
+
+}  // namespace qv

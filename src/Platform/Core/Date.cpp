@@ -1,0 +1,33 @@
+#include "Platform/Core/Date.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qv {
+
+namespace {
+constexpr double kUnixToReference = 978307200.0;
+}
+
+Date now() { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); }
+
+double toReferenceSeconds(Date date) {
+    return static_cast<double>(date.time_since_epoch().count()) / 1e6 - kUnixToReference;
+}
+
+Date fromReferenceSeconds(double seconds) {
+    if (!std::isfinite(seconds)) seconds = 0;
+    // Clamp to what the microsecond clock can hold instead of overflowing.
+    seconds = std::clamp(seconds, -9.0e12, 9.0e12);
+    double micros = std::round((seconds + kUnixToReference) * 1e6);
+    return Date(std::chrono::microseconds(static_cast<long long>(micros)));
+}
+
+Json dateToJson(Date date) { return toReferenceSeconds(date); }
+
+Date dateFromJson(const Json& value) {
+    if (!value.is_number()) throw Json::type_error::create(302, "date must be a number", &value);
+    return fromReferenceSeconds(value.get<double>());
+}
+
+}  // namespace qv

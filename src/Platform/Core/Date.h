@@ -1,0 +1,22 @@
+#pragma once
+
+#include <chrono>
+
+#include "Platform/Core/Json.h"
+
+namespace qv {
+
+// Microsecond precision survives the round trip through a double of seconds since 2001.
+using Date = std::chrono::sys_time<std::chrono::microseconds>;
+
+Date now();
+
+// Seconds since 2001-01-01 00:00:00 UTC, the form dates take in stored JSON.
+double toReferenceSeconds(Date date);
+Date fromReferenceSeconds(double seconds);
+
+Json dateToJson(Date date);
+// Strict: throws nlohmann::json::type_error unless the value is a number.
+Date dateFromJson(const Json& value);
+
+}  // namespace qv

@@ -1,0 +1,217 @@
+#include "Platform/Core/Http.h"
+
+#include <libsoup/soup.h>
+
+#include <algorithm>
+
+#include "Platform/Core/Async.h"
+#include "Platform/Core/LineSplitter.h"
+
+namespace qv {
+
+namespace {
+
+constexpr gsize kChunkSize = 64 * 1024;
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return g_ascii_tolower(x) == g_ascii_tolower(y);
+           });
+}
+
+}  // namespace
+
+std::optional<std::string> findHeader(const std::vector<HttpHeader>& headers,
+                                      std::string_view name) {
+    for (const auto& h : headers) {
+        if (equalsIgnoreCase(h.name, name)) return h.value;
+    }
+    return std::nullopt;
+}
+
+bool isLoopbackHost(std::string_view host) {
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+    }
+    if (equalsIgnoreCase(host, "localhost") || host == "::1") return true;
+    GInetAddress* addr = g_inet_address_new_from_string(std::string(host).c_str());
+    if (addr == nullptr) return false;
+    bool loopback = g_inet_address_get_is_loopback(addr);
+    g_object_unref(addr);
+    return loopback;
+}
+
+Result<void> checkCredentialUrl(std::string_view url) {
+    GUri* uri = g_uri_parse(std::string(url).c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (uri == nullptr) return fail(ErrorCode::InvalidInput, "invalid URL");
+    std::string scheme = g_uri_get_scheme(uri) ? g_uri_get_scheme(uri) : "";
+    std::string host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
+    g_uri_unref(uri);
+    if (equalsIgnoreCase(scheme, "https")) return {};
+    if (equalsIgnoreCase(scheme, "http") && isLoopbackHost(host)) return {};
+    return fail(ErrorCode::InvalidInput, "credentials are only sent over https");
+}
+
+struct HttpStream::Impl {
+    gobj::Ptr<SoupSession> session;
+    gobj::Ptr<SoupMessage> message;
+    gobj::Ptr<GInputStream> body;
+    Cancellable cancel;
+    std::chrono::milliseconds timeout{};
+    std::shared_ptr<bool> timedOut = std::make_shared<bool>(false);
+    TimeoutSource timer;
+    int status = 0;
+    std::vector<HttpHeader> headers;
+    LineSplitter lines;
+    bool ended = false;
+
+    void arm() {
+        if (timeout.count() <= 0) return;
+        timer = TimeoutSource(timeout, [flag = timedOut, c = cancel] {
+            *flag = true;
+            c.cancel();
+        });
+    }
+    void disarm() { timer.cancel(); }
+
+    Error mapError(GError* error) const {
+        Error e = errorFromGError(error);
+        if (*timedOut && e.code == ErrorCode::Cancelled) {
+            e = Error{ErrorCode::TimedOut, "no reply within the time limit"};
+        }
+        return e;
+    }
+};
+
+HttpStream::HttpStream(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+int HttpStream::status() const { return impl_->status; }
+const std::vector<HttpHeader>& HttpStream::headers() const { return impl_->headers; }
+std::optional<std::string> HttpStream::header(std::string_view name) const {
+    return findHeader(impl_->headers, name);
+}
+
+Task<Result<std::optional<std::string>>> HttpStream::readChunk() {
+    auto impl = impl_;
+    if (impl->ended) co_return std::optional<std::string>();
+    if (*impl->timedOut) co_return fail(ErrorCode::TimedOut, "no reply within the time limit");
+    impl->arm();
+    auto result = co_await AsyncCall([&](GAsyncReadyCallback cb, gpointer data) {
+        g_input_stream_read_bytes_async(impl->body.get(), kChunkSize, G_PRIORITY_DEFAULT,
+                                        impl->cancel.gobj(), cb, data);
+    });
+    impl->disarm();
+    GError* error = nullptr;
+    GBytes* bytes = g_input_stream_read_bytes_finish(impl->body.get(), result.get(), &error);
+    if (bytes == nullptr) {
+        Error e = impl->mapError(error);
+        g_error_free(error);
+        co_return std::unexpected(e);
+    }
+    gsize size = 0;
+    const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string chunk(data ? data : "", size);
+    g_bytes_unref(bytes);
+    if (size == 0) {
+        impl->ended = true;
+        co_return std::optional<std::string>();
+    }
+    co_return std::optional<std::string>(std::move(chunk));
+}
+
+Task<Result<std::optional<std::string>>> HttpStream::readLine() {
+    auto impl = impl_;
+    for (;;) {
+        if (auto line = impl->lines.next()) co_return std::optional<std::string>(std::move(line));
+        if (impl->ended) co_return impl->lines.finish();
+        auto chunk = co_await readChunk();
+        if (!chunk) co_return std::unexpected(chunk.error());
+        if (*chunk) impl->lines.push(**chunk);
+    }
+}
+
+Task<Result<std::string>> HttpStream::readAll(size_t maxBytes) {
+    auto impl = impl_;
+    std::string all;
+    for (;;) {
+        auto chunk = co_await readChunk();
+        if (!chunk) co_return std::unexpected(chunk.error());
+        if (!*chunk) co_return all;
+        if ((*chunk)->size() > maxBytes - all.size()) {
+            impl->cancel.cancel();
+            co_return fail(ErrorCode::InvalidData, "reply too large");
+        }
+        all += **chunk;
+    }
+}
+
+HttpClient::HttpClient()
+    // No session user agent: it would replace a User-Agent header a request sets itself.
+    : session_(gobj::adopt(soup_session_new_with_options("timeout", 0u, "idle-timeout", 60u,
+                                                         nullptr))) {}
+
+Task<Result<HttpStream>> HttpClient::open(HttpRequest request, Cancellable cancel) {
+    auto session = session_;
+    if (request.carriesCredentials) {
+        if (auto ok = checkCredentialUrl(request.url); !ok) co_return std::unexpected(ok.error());
+    }
+    GUri* uri = g_uri_parse(request.url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr);
+    if (uri == nullptr) co_return fail(ErrorCode::InvalidInput, "invalid URL");
+    std::string scheme = g_uri_get_scheme(uri);
+    if (scheme != "http" && scheme != "https") {
+        g_uri_unref(uri);
+        co_return fail(ErrorCode::InvalidInput, "only http and https URLs are supported");
+    }
+    auto message = gobj::adopt(soup_message_new_from_uri(request.method.c_str(), uri));
+    g_uri_unref(uri);
+
+    SoupMessageHeaders* headers = soup_message_get_request_headers(message.get());
+    for (const auto& h : request.headers) {
+        soup_message_headers_append(headers, h.name.c_str(), h.value.c_str());
+    }
+    if (request.body) {
+        GBytes* body = g_bytes_new(request.body->data(), request.body->size());
+        soup_message_set_request_body_from_bytes(message.get(), request.contentType.c_str(), body);
+        g_bytes_unref(body);
+    }
+    if (request.carriesCredentials) {
+        soup_message_add_flags(message.get(), SOUP_MESSAGE_NO_REDIRECT);
+    }
+
+    auto impl = std::make_shared<HttpStream::Impl>();
+    impl->session = session;
+    impl->message = message;
+    impl->cancel = cancel.child();
+    impl->timeout = request.timeout;
+    impl->arm();
+    auto result = co_await AsyncCall([&](GAsyncReadyCallback cb, gpointer data) {
+        soup_session_send_async(session.get(), message.get(), G_PRIORITY_DEFAULT,
+                                impl->cancel.gobj(), cb, data);
+    });
+    impl->disarm();
+    GError* error = nullptr;
+    GInputStream* body = soup_session_send_finish(session.get(), result.get(), &error);
+    if (body == nullptr) {
+        Error e = impl->mapError(error);
+        g_error_free(error);
+        co_return std::unexpected(e);
+    }
+    impl->body = gobj::adopt(body);
+    impl->status = static_cast<int>(soup_message_get_status(message.get()));
+    soup_message_headers_foreach(
+        soup_message_get_response_headers(message.get()),
+        [](const char* name, const char* value, gpointer out) {
+            static_cast<std::vector<HttpHeader>*>(out)->push_back({name, value});
+        },
+        &impl->headers);
+    co_return HttpStream(std::move(impl));
+}
+
+Task<Result<HttpResponse>> HttpClient::send(HttpRequest request, Cancellable cancel) {
+    auto stream = co_await open(std::move(request), cancel);
+    if (!stream) co_return std::unexpected(stream.error());
+    auto body = co_await stream->readAll();
+    if (!body) co_return std::unexpected(body.error());
+    co_return HttpResponse{stream->status(), stream->headers(), std::move(*body)};
+}
+
+}  // namespace qv

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <chrono>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/Core/Cancellable.h"
+#include "Platform/Core/Error.h"
+#include "Platform/Core/GObjectPtr.h"
+#include "Platform/Core/Task.h"
+
+typedef struct _SoupSession SoupSession;
+
+namespace qv {
+
+struct HttpHeader {
+    std::string name;
+    std::string value;
+    bool operator==(const HttpHeader&) const = default;
+};
+
+// Case-insensitive look-up of the first header with this name.
+std::optional<std::string> findHeader(const std::vector<HttpHeader>& headers, std::string_view name);
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    std::vector<HttpHeader> headers;
+    std::optional<std::string> body;
+    std::string contentType = "application/json";
+    // Idle time allowed until the reply starts and between two reads of its body.
+    std::chrono::milliseconds timeout{60'000};
+    // A request with a key or token: https only (plain http only to loopback) and no redirects,
+    // so the credential never travels in clear or to a host it was not meant for.
+    bool carriesCredentials = false;
+};
+
+struct HttpResponse {
+    int status = 0;
+    std::vector<HttpHeader> headers;
+    std::string body;
+
+    bool ok() const { return status >= 200 && status < 300; }
+    std::optional<std::string> header(std::string_view name) const {
+        return findHeader(headers, name);
+    }
+};
+
+// A reply whose body is read piece by piece. Reads are sequential: await one before the next.
+class HttpStream {
+public:
+    int status() const;
+    const std::vector<HttpHeader>& headers() const;
+    std::optional<std::string> header(std::string_view name) const;
+
+    // The next bytes of the body; nullopt at its end.
+    Task<Result<std::optional<std::string>>> readChunk();
+    // The next line (LF, CRLF or CR); nullopt at the end of the body.
+    Task<Result<std::optional<std::string>>> readLine();
+    // The rest of the body; ErrorCode::InvalidData when it exceeds maxBytes.
+    Task<Result<std::string>> readAll(size_t maxBytes = std::numeric_limits<size_t>::max());
+
+    struct Impl;
+    explicit HttpStream(std::shared_ptr<Impl> impl);
+
+private:
+    std::shared_ptr<Impl> impl_;
+};
+
+bool isLoopbackHost(std::string_view host);
+// Ok for https URLs and for http URLs to a loopback host.
+Result<void> checkCredentialUrl(std::string_view url);
+
+class HttpClient {
+public:
+    HttpClient();
+
+    // Errors: Cancelled, TimedOut, Network, Tls, InvalidInput (bad URL or a credential over plain
+    // http). An HTTP error status is not an error here: check response.status.
+    Task<Result<HttpResponse>> send(HttpRequest request, Cancellable cancel = Cancellable());
+    Task<Result<HttpStream>> open(HttpRequest request, Cancellable cancel = Cancellable());
+
+private:
+    gobj::Ptr<SoupSession> session_;
+};
+
+}  // namespace qv

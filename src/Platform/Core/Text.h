@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv::text {
+
+// Unicode White_Space, which includes U+000B and U+0085.
+bool isWhitespace(char32_t c);
+
+// Strips Unicode white space and line breaks from both ends. Invalid bytes are kept as they are.
+std::string trim(std::string_view s);
+
+// Per code point, independent of the process locale.
+std::string toLower(std::string_view s);
+
+// Splits at LF, CRLF and CR; "a\n" gives {"a", ""} and "" gives {""}.
+std::vector<std::string> splitLines(std::string_view s);
+
+// The first n user-perceived characters (grapheme clusters).
+std::string graphemePrefix(std::string_view s, size_t n);
+size_t graphemeCount(std::string_view s);
+
+bool isValidUtf8(std::string_view s);
+// Replaces invalid sequences with U+FFFD.
+std::string makeValidUtf8(std::string_view s);
+
+}  // namespace qv::text

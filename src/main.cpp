@@ -1,0 +1,6 @@
+#include "App/Application.h"
+
+int main(int argc, char** argv) {
+    auto app = qv::Application::create();
+    return app->run(argc, argv);
+}

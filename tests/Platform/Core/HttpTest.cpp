@@ -1,0 +1,164 @@
+#include "Platform/Core/Http.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "Platform/Core/Async.h"
+#include "Platform/Core/LineSplitter.h"
+#include "Support/FakeServer.h"
+#include "Support/RunUntilDone.h"
+
+using namespace std::chrono_literals;
+
+namespace qv {
+namespace {
+
+Task<Result<std::vector<std::string>>> readLines(HttpClient client, HttpRequest request) {
+    auto stream = co_await client.open(std::move(request));
+    if (!stream) co_return std::unexpected(stream.error());
+    std::vector<std::string> lines;
+    for (;;) {
+        auto line = co_await stream->readLine();
+        if (!line) co_return std::unexpected(line.error());
+        if (!*line) break;
+        lines.push_back(**line);
+    }
+    co_return lines;
+}
+
+TEST(HttpTest, SendsJsonAndReadsTheReply) {
+    test::FakeServer server;
+    server.route("POST", "/v1/echo", [](const test::FakeRequest& r) {
+        return test::FakeResponse::json(201, "{\"got\":" + r.body + "}");
+    });
+    HttpClient client;
+    HttpRequest request{.method = "POST", .url = server.url("/v1/echo?x=1"), .headers = {{"X-Test", "yes"}}, .body = "{\"a\":1}"};
+    auto reply = test::runUntilDone(client.send(request));
+    ASSERT_TRUE(reply.has_value()) << reply.error().detail;
+    EXPECT_EQ(reply->status, 201);
+    EXPECT_EQ(reply->body, "{\"got\":{\"a\":1}}");
+    EXPECT_EQ(reply->header("content-type"), "application/json");
+    ASSERT_EQ(server.requests().size(), 1u);
+    const auto& seen = server.requests()[0];
+    EXPECT_EQ(seen.query, "x=1");
+    EXPECT_EQ(seen.header("x-test"), "yes");
+    EXPECT_EQ(seen.header("Content-Type"), "application/json");
+}
+
+TEST(HttpTest, StreamedLinesArriveInOrderAcrossAwkwardChunks) {
+    test::FakeServer server;
+    // Breaks split inside CRLF, lines split over chunks, bare CR and a last line without a break.
+    server.enqueue(test::FakeResponse::stream(
+        {"data: one\r", "\ndata: t", "wo\n\n", "data: three\rdata: four\r\n", "tail"}, 5ms));
+    auto lines = test::runUntilDone(readLines(HttpClient(), {.url = server.url("/stream")}));
+    ASSERT_TRUE(lines.has_value()) << lines.error().detail;
+    EXPECT_EQ(*lines, (std::vector<std::string>{"data: one", "data: two", "", "data: three",
+                                                "data: four", "tail"}));
+}
+
+TEST(HttpTest, LineSplitterGivesTheSameLinesAtEveryByteBoundary) {
+    const std::string input = "a\r\nbb\rc\n\r\n\rddd\n";
+    const std::vector<std::string> expected{"a", "bb", "c", "", "", "ddd"};
+    for (size_t cut = 0; cut <= input.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        LineSplitter s;
+        s.push(std::string_view(input).substr(0, cut));
+        s.push(std::string_view(input).substr(cut));
+        std::vector<std::string> got;
+        while (auto line = s.next()) got.push_back(*line);
+        EXPECT_EQ(got, expected);
+        EXPECT_FALSE(s.finish().has_value());
+    }
+}
+
+TEST(HttpTest, CancelledRequestEndsPromptly) {
+    test::FakeServer server;
+    auto slow = test::FakeResponse::json(200, "{}");
+    slow.delay = 10s;
+    server.enqueue(slow);
+    HttpClient client;
+    Cancellable cancel;
+    TimeoutSource trigger(30ms, [cancel] { cancel.cancel(); });
+    auto start = std::chrono::steady_clock::now();
+    auto reply = test::runUntilDone(client.send({.url = server.url("/slow")}, cancel));
+    ASSERT_FALSE(reply.has_value());
+    EXPECT_EQ(reply.error().code, ErrorCode::Cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+}
+
+TEST(HttpTest, RequestPastItsTimeoutFailsWithTimedOut) {
+    test::FakeServer server;
+    auto slow = test::FakeResponse::json(200, "{}");
+    slow.delay = 10s;
+    server.enqueue(slow);
+    auto reply = test::runUntilDone(HttpClient().send({.url = server.url("/slow"), .timeout = 50ms}));
+    ASSERT_FALSE(reply.has_value());
+    EXPECT_EQ(reply.error().code, ErrorCode::TimedOut);
+}
+
+TEST(HttpTest, StalledStreamTimesOutBetweenChunks) {
+    test::FakeServer server;
+    server.enqueue(test::FakeResponse::stream({"first\n", "second\n"}, 5s));
+    auto lines = test::runUntilDone(readLines(HttpClient(), {.url = server.url("/s"), .timeout = 100ms}));
+    ASSERT_FALSE(lines.has_value());
+    EXPECT_EQ(lines.error().code, ErrorCode::TimedOut);
+}
+
+TEST(HttpTest, CutConnectionIsAnError) {
+    test::FakeServer server;
+    auto cut = test::FakeResponse::stream({"data: partial\n"});
+    cut.cutConnection = true;
+    server.enqueue(cut);
+    auto lines = test::runUntilDone(readLines(HttpClient(), {.url = server.url("/cut")}));
+    ASSERT_FALSE(lines.has_value());
+    EXPECT_NE(lines.error().code, ErrorCode::Cancelled);
+}
+
+TEST(HttpTest, CredentialsOnlyOverHttpsOrLoopbackAndNeverRedirected) {
+    struct Case {
+        const char* url;
+        bool allowed;
+    } cases[] = {
+        {"https://api.example.com/x", true},  {"http://127.0.0.1:8080/x", true},
+        {"http://localhost/x", true},         {"http://[::1]:9/x", true},
+        {"http://127.9.9.9/x", true},         {"http://api.example.com/x", false},
+        {"http://10.0.0.1/x", false},         {"ftp://example.com/x", false},
+        {"not a url", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(checkCredentialUrl(c.url).has_value(), c.allowed);
+    }
+
+    test::FakeServer server;
+    auto redirect = test::FakeResponse::json(302, "");
+    redirect.headers.push_back({"Location", server.url("/elsewhere")});
+    server.enqueue(redirect);
+    server.enqueue(test::FakeResponse::json(200, "followed"));
+    auto reply = test::runUntilDone(HttpClient().send(
+        {.url = server.url("/keyed"), .headers = {{"Authorization", "Bearer k"}}, .carriesCredentials = true}));
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->status, 302);
+    EXPECT_EQ(server.requests().size(), 1u);
+
+    auto refused = test::runUntilDone(HttpClient().send(
+        {.url = "http://192.0.2.1/x", .carriesCredentials = true}));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().code, ErrorCode::InvalidInput);
+}
+
+TEST(HttpTest, ConnectionRefusedIsANetworkError) {
+    int port = 0;
+    {
+        test::FakeServer gone;
+        port = gone.port();
+    }
+    auto reply = test::runUntilDone(
+        HttpClient().send({.url = "http://127.0.0.1:" + std::to_string(port) + "/"}));
+    ASSERT_FALSE(reply.has_value());
+    EXPECT_EQ(reply.error().code, ErrorCode::Network);
+}
+
+}  // namespace
+}  // namespace qv

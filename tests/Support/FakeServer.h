@@ -1,0 +1,93 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Core/Http.h"
+
+typedef struct _SoupServer SoupServer;
+typedef struct _SoupServerMessage SoupServerMessage;
+
+namespace qv::test {
+
+struct FakeRequest {
+    std::string method;
+    std::string path;   // decoded path, as the server saw it
+    std::string rawPath;  // path as sent on the wire, still percent-encoded
+    std::string query;  // raw query without "?", empty when none
+    std::vector<HttpHeader> headers;
+    std::string body;
+
+    std::optional<std::string> header(std::string_view name) const {
+        return findHeader(headers, name);
+    }
+};
+
+struct FakeResponse {
+    int status = 200;
+    std::vector<HttpHeader> headers;
+    std::string contentType = "application/json";
+    std::string body;
+    // When set, the body goes out in these pieces (chunked transfer), one every chunkDelay.
+    std::vector<std::string> chunks;
+    std::chrono::milliseconds chunkDelay{0};
+    // Wait before answering at all.
+    std::chrono::milliseconds delay{0};
+    // Drop the connection after the chunks instead of ending the body properly.
+    bool cutConnection = false;
+
+    static FakeResponse json(int status, std::string body);
+    static FakeResponse text(int status, std::string body, std::string contentType = "text/plain");
+    // A server-sent-events body sent in the given pieces.
+    static FakeResponse stream(std::vector<std::string> chunks,
+                               std::chrono::milliseconds chunkDelay = std::chrono::milliseconds(0),
+                               std::string contentType = "text/event-stream");
+};
+
+// A scripted HTTP server on 127.0.0.1 with an ephemeral port, served from the default main
+// context. Routes answer first; other requests take queued responses in order; anything else gets
+// a 599 with "no scripted response" and is recorded as unexpected.
+class FakeServer {
+public:
+    using Handler = std::function<FakeResponse(const FakeRequest&)>;
+
+    FakeServer();
+    ~FakeServer();
+    FakeServer(const FakeServer&) = delete;
+    FakeServer& operator=(const FakeServer&) = delete;
+
+    // "http://127.0.0.1:PORT" followed by `path`.
+    std::string url(std::string_view path = "") const;
+    int port() const { return port_; }
+
+    void enqueue(FakeResponse response);
+    void route(std::string method, std::string path, Handler handler);
+    // Called for every request before it is answered, to check protocol invariants.
+    void onRequest(std::function<void(const FakeRequest&)> check);
+
+    const std::vector<FakeRequest>& requests() const { return requests_; }
+    size_t unexpectedRequests() const { return unexpected_; }
+    // Responses still queued and not yet asked for.
+    size_t pendingResponses() const { return queue_.size(); }
+
+private:
+    static void handle(SoupServer*, SoupServerMessage*, const char*, GHashTable*, void*);
+    void respond(SoupServerMessage* msg, FakeResponse response);
+
+    SoupServer* server_ = nullptr;
+    int port_ = 0;
+    std::deque<FakeResponse> queue_;
+    std::map<std::pair<std::string, std::string>, Handler> routes_;
+    std::function<void(const FakeRequest&)> check_;
+    std::vector<FakeRequest> requests_;
+    size_t unexpected_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace qv::test

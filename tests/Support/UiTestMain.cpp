@@ -1,0 +1,14 @@
+#include <adwaita.h>
+#include <gtest/gtest.h>
+#include <gtkmm/init.h>
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // Listing tests must work without a display.
+    if (!::testing::GTEST_FLAG(list_tests)) {
+        Gtk::init_gtkmm_internals();
+        gtk_init();
+        adw_init();
+    }
+    return RUN_ALL_TESTS();
+}
