@@ -11,7 +11,7 @@ namespace {
 
 // The service refuses text blocks that are empty or white space only.
 bool sendableText(const std::optional<std::string>& text) {
-    return text && !trimWhitespace(*text).empty();
+    return text && !text::trim(*text).empty();
 }
 
 Json textBlock(const std::string& text) { return Json{{"type", "text"}, {"text", text}}; }

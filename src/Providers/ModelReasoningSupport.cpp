@@ -23,17 +23,17 @@ bool contains(std::string_view text, std::string_view needle) {
 }  // namespace
 
 bool gemini(std::string_view model) {
-    const std::string name = toLower(model);
+    const std::string name = text::toLower(model);
     return containsAny(name, {"gemini-2.5", "gemini-3"});
 }
 
 bool anthropic(std::string_view model) {
-    const std::string name = toLower(model);
+    const std::string name = text::toLower(model);
     return containsAny(name, {"sonnet-4", "opus-4", "3-7-sonnet", "claude-opus", "claude-sonnet-4"});
 }
 
 bool openAICompatible(std::string_view model) {
-    const std::string lowered = toLower(model);
+    const std::string lowered = text::toLower(model);
     const std::string_view name = lowered;
     if (contains(name, "deepseek") &&
         containsAny(name, {"v4", "reasoner", "r1", "v3.2", "thinking"})) {

@@ -87,7 +87,7 @@ std::vector<std::string> jsonBlocks(std::string_view reply) {
         const std::size_t start = open + kJsonFence.size();
         const std::size_t close = reply.find(kFence, start);
         if (close == std::string_view::npos) break;
-        blocks.emplace_back(trimWhitespace(reply.substr(start, close - start)));
+        blocks.push_back(text::trim(reply.substr(start, close - start)));
         from = close + kFence.size();
     }
     if (!blocks.empty()) return blocks;
@@ -98,8 +98,8 @@ std::vector<std::string> jsonBlocks(std::string_view reply) {
         const std::size_t start = open + kFence.size();
         const std::size_t close = reply.find(kFence, start);
         if (close == std::string_view::npos) break;
-        const std::string_view block = trimWhitespace(reply.substr(start, close - start));
-        if (block.starts_with('{') || block.starts_with('[')) blocks.emplace_back(block);
+        std::string block = text::trim(reply.substr(start, close - start));
+        if (block.starts_with('{') || block.starts_with('[')) blocks.push_back(std::move(block));
         from = close + kFence.size();
     }
     return blocks;

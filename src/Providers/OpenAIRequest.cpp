@@ -36,15 +36,15 @@ Json messageJSON(const LLMMessage& message) {
     if (message.toolCallID) json["tool_call_id"] = *message.toolCallID;
     if (message.name) json["name"] = *message.name;
     if (message.reasoning) {
-        const std::string_view trimmed = trimWhitespace(*message.reasoning);
-        if (!trimmed.empty()) json["reasoning_content"] = std::string(trimmed);
+        std::string trimmed = text::trim(*message.reasoning);
+        if (!trimmed.empty()) json["reasoning_content"] = std::move(trimmed);
     }
     return json;
 }
 
 void applyThinkingIfSupported(Json& body, std::string_view model) {
     if (!ModelReasoningSupport::openAICompatible(model)) return;
-    const std::string name = toLower(model);
+    const std::string name = text::toLower(model);
     if (name.starts_with("o1") || name.starts_with("o3") || name.starts_with("o4")) {
         if (!body.contains("reasoning_effort")) body["reasoning_effort"] = "medium";
         return;

@@ -2,7 +2,9 @@
 
 namespace qv {
 
-const std::vector<ProviderInfo>& ProviderRegistry::catalog() {
+namespace ProviderRegistry {
+
+const std::vector<ProviderInfo>& catalog() {
     // Built on first use; C++ makes the initialisation thread-safe.
     static const std::vector<ProviderInfo> rows = {
         {"openai", "OpenAI", "circle.hexagongrid.fill", "OpenAI API Key",
@@ -48,14 +50,14 @@ const std::vector<ProviderInfo>& ProviderRegistry::catalog() {
     return rows;
 }
 
-std::optional<ProviderInfo> ProviderRegistry::info(std::string_view id) {
+std::optional<ProviderInfo> info(std::string_view id) {
     for (const ProviderInfo& row : catalog()) {
         if (row.id == id) return row;
     }
     return std::nullopt;
 }
 
-std::string_view ProviderRegistry::endpoint(std::string_view id) {
+std::string_view endpoint(std::string_view id) {
     static constexpr std::pair<std::string_view, std::string_view> kEndpoints[] = {
         {"openai", "https://api.openai.com/v1"},
         {"deepseek", "https://api.deepseek.com/v1"},
@@ -72,7 +74,7 @@ std::string_view ProviderRegistry::endpoint(std::string_view id) {
     return {};
 }
 
-const std::vector<std::string>& ProviderRegistry::preferenceList(RoutingStrategy strategy) {
+const std::vector<std::string>& preferenceList(RoutingStrategy strategy) {
     static const std::vector<std::string> budget = {"opencode-go", "deepseek", "gemini",
                                                     "openai",      "copilot",  "mistral"};
     static const std::vector<std::string> quality = {"anthropic",     "openai",  "opencode-zen",
@@ -90,5 +92,7 @@ const std::vector<std::string>& ProviderRegistry::preferenceList(RoutingStrategy
     }
     return code;
 }
+
+}  // namespace ProviderRegistry
 
 }  // namespace qv
