@@ -35,6 +35,18 @@ void appendUtf8(std::string& out, std::uint32_t codePoint) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A number too large for a double is an error, as it is for nlohmann::json; one too small to
+// tell from zero is read as zero.
+bool overflowsDouble(std::string_view number) {
+    const std::size_t exponent = number.find_first_of("eE");
+    if (exponent == std::string_view::npos && number.size() < 20) return false;
+    double value = 0;
+    auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (ec != std::errc::result_out_of_range) return false;
+    if (exponent != std::string_view::npos) return number[exponent + 1] != '-';
+    return !(number.starts_with("0") || number.starts_with("-0"));
+}
+
 }  // namespace
 
 bool JsonTape::parse(std::string_view text) {
@@ -140,6 +152,7 @@ bool JsonTape::parseNumber(std::size_t& pos) {
         if (pos >= text_.size() || !isDigit(text_[pos])) return false;
         while (pos < text_.size() && isDigit(text_[pos])) ++pos;
     }
+    if (overflowsDouble(text_.substr(start, pos - start))) return false;
     nodes_.push_back(Node{Type::Number, false, static_cast<std::uint32_t>(nodes_.size() + 1),
                           static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(pos - start)});
     return true;

@@ -56,3 +56,20 @@ TEST(JsonTape, RefusesDeepNesting) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(JsonTape, NumbersOutOfRange) {
+    const std::string tinyFraction = "0." + std::string(400, '0') + "1";
+    const std::string hugeInteger = "1" + std::string(400, '0');
+    for (const std::string& input : {std::string("1e999"), std::string("-1e999"), std::string("1e-999"),
+                                     std::string("123456789012345E678901"), tinyFraction, hugeInteger}) {
+        SCOPED_TRACE(input);
+        JsonTape tape;
+        EXPECT_EQ(tape.parse(input), nlohmann::json::accept(input));
+    }
+}
+
+}  // namespace
+}  // namespace qv
