@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -237,7 +238,17 @@ TEST(DebugBrief, JsonRoundTripAndStrictReading) {
 
     Json missing = json;
     missing.erase("stagedChanges");
-    EXPECT_ANY_THROW(missing.get<DebugBrief>());
+    EXPECT_EQ(DebugBrief::fromJson(missing), std::nullopt);
+    Json badRequest = json;
+    badRequest["failedRequests"][0]["id"] = "not-a-uuid";
+    EXPECT_EQ(DebugBrief::fromJson(badRequest), std::nullopt);
+    Json lowerCaseIds = json;
+    for (Json& request : lowerCaseIds["failedRequests"]) {
+        std::string id = request["id"];
+        for (char& c : id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        request["id"] = id;
+    }
+    EXPECT_EQ(DebugBrief::fromJson(lowerCaseIds), brief);
 }
 
 }  // namespace
