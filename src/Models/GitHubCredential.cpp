@@ -1,0 +1,44 @@
+#include "Models/GitHubCredential.h"
+
+#include "Models/JsonFields.h"
+
+namespace qv {
+
+std::string GitHubCredential::displayName() const {
+    if (login && !login->empty()) {
+        return *login;
+    }
+    if (!label.empty()) {
+        return label;
+    }
+    return "GitHub account";
+}
+
+Json GitHubCredential::toJson() const {
+    Json json = Json::object();
+    json["id"] = id.str();
+    json["label"] = label;
+    if (login) {
+        json["login"] = *login;
+    }
+    return json;
+}
+
+std::optional<GitHubCredential> GitHubCredential::fromJson(const Json& json) {
+    namespace f = json_fields;
+    auto id = f::uuid(json, "id");
+    auto label = f::string(json, "label");
+    if (!id || !label) {
+        return std::nullopt;
+    }
+    GitHubCredential account{*id, std::move(*label), std::nullopt};
+    if (f::isPresent(json, "login")) {
+        account.login = f::string(json, "login");
+        if (!account.login) {
+            return std::nullopt;
+        }
+    }
+    return account;
+}
+
+}  // namespace qv

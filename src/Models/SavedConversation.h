@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Models/ChatMessage.h"
+#include "Platform/Core/Date.h"
+#include "Platform/Core/Json.h"
+#include "Platform/Core/Uuid.h"
+
+namespace qv {
+
+// One stored conversation with the agent. Identified by `id` in lists.
+struct SavedConversation {
+    Uuid id = Uuid::generate();
+    // The site it belongs to; absent for a conversation held without a site.
+    std::optional<Uuid> workspaceID;
+    std::string title;
+    std::vector<ChatMessage> messages;
+    Date updatedAt = now();
+
+    bool operator==(const SavedConversation&) const = default;
+
+    Json toJson() const;
+    // Strict: one unreadable message makes the conversation unreadable.
+    static std::optional<SavedConversation> fromJson(const Json& json);
+};
+
+}  // namespace qv
