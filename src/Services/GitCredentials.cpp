@@ -11,8 +11,7 @@ namespace {
 std::string base64Credential(std::string_view token) {
     std::string plain = "x-access-token:";
     plain.append(token);
-    gchar* encoded =
-        g_base64_encode(reinterpret_cast<const guchar*>(plain.data()), plain.size());
+    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(plain.data()), plain.size());
     std::string out = encoded;
     g_free(encoded);
     return out;

@@ -20,32 +20,33 @@ std::shared_ptr<HttpClient> sharedHttpClient() {
 // The members are coroutines over a copy of the client, so a task outlives the value it came from.
 Task<Result<std::vector<GitHubRepoSummary>, GitHubError>> listReposOf(GitHubClient client,
                                                                       Cancellable cancel) {
-    auto reply = co_await client.request(
+    auto call = client.request(
         "/user/repos?per_page=100&sort=updated&affiliation=owner,collaborator,organization_member",
         "GET", std::nullopt, cancel);
+    auto reply = co_await std::move(call);
     if (!reply) co_return std::unexpected(reply.error());
     co_return GitHubClient::readRepos(reply->body);
 }
 
 Task<Result<std::vector<RepoEntry>, GitHubError>> contentsOf(GitHubClient client, std::string owner,
                                                              std::string repo, std::string path,
-                                                             std::string branch, Cancellable cancel) {
+                                                             std::string branch,
+                                                             Cancellable cancel) {
     auto requestPath = GitHubClient::contentsPath(owner, repo, path, branch);
     if (!requestPath) co_return std::unexpected(requestPath.error());
-    auto reply = co_await client.request(*requestPath, "GET", std::nullopt, cancel);
+    auto call = client.request(*requestPath, "GET", std::nullopt, cancel);
+    auto reply = co_await std::move(call);
     if (!reply) co_return std::unexpected(reply.error());
     co_return GitHubClient::readContents(reply->body);
 }
 
-Task<Result<GitHubClient::FileContent, GitHubError>> fileContentOf(GitHubClient client,
-                                                                   std::string owner,
-                                                                   std::string repo,
-                                                                   std::string path,
-                                                                   std::string branch,
-                                                                   Cancellable cancel) {
+Task<Result<GitHubClient::FileContent, GitHubError>> fileContentOf(
+    GitHubClient client, std::string owner, std::string repo, std::string path, std::string branch,
+    Cancellable cancel) {
     auto requestPath = GitHubClient::contentsPath(owner, repo, path, branch);
     if (!requestPath) co_return std::unexpected(requestPath.error());
-    auto reply = co_await client.request(*requestPath, "GET", std::nullopt, cancel);
+    auto call = client.request(*requestPath, "GET", std::nullopt, cancel);
+    auto reply = co_await std::move(call);
     if (!reply) co_return std::unexpected(reply.error());
     co_return GitHubClient::readFileContent(reply->body);
 }
@@ -54,21 +55,28 @@ Task<Result<std::vector<CommitEntry>, GitHubError>> commitsOf(GitHubClient clien
                                                               std::string owner, std::string repo,
                                                               std::string branch, int limit,
                                                               Cancellable cancel) {
-    if (!GitHubNames::isValidOwner(owner)) co_return std::unexpected(GitHubError::invalidName(owner));
-    if (!GitHubNames::isValidRepo(repo)) co_return std::unexpected(GitHubError::invalidName(repo));
+    if (!GitHubNames::isValidOwner(owner)) {
+        co_return std::unexpected(GitHubError::invalidName(owner));
+    }
+    if (!GitHubNames::isValidRepo(repo)) {
+        co_return std::unexpected(GitHubError::invalidName(repo));
+    }
     if (!branch.empty() && !GitHubNames::isValidBranch(branch)) {
         co_return std::unexpected(GitHubError::invalidName(branch));
     }
-    std::string path = "/repos/" + owner + "/" + repo + "/commits?sha=" +
-                       GitHubNames::encodeQueryValue(branch) + "&per_page=" + std::to_string(limit);
-    auto reply = co_await client.request(std::move(path), "GET", std::nullopt, cancel);
+    std::string path = "/repos/" + owner + "/" + repo +
+                       "/commits?sha=" + GitHubNames::encodeQueryValue(branch) +
+                       "&per_page=" + std::to_string(limit);
+    auto call = client.request(std::move(path), "GET", std::nullopt, cancel);
+    auto reply = co_await std::move(call);
     if (!reply) co_return std::unexpected(reply.error());
     co_return GitHubClient::readCommits(reply->body);
 }
 
 Task<Result<GitHubClient::AccountInfo, GitHubError>> accountInfoOf(GitHubClient client,
                                                                    Cancellable cancel) {
-    auto reply = co_await client.request("/user", "GET", std::nullopt, cancel);
+    auto call = client.request("/user", "GET", std::nullopt, cancel);
+    auto reply = co_await std::move(call);
     if (!reply) co_return std::unexpected(reply.error());
     co_return GitHubClient::readAccountInfo(reply->response, reply->body);
 }
@@ -94,7 +102,8 @@ Task<Result<GitHubClient::Reply, GitHubError>> requestOf(GitHubClient client, st
     request.carriesCredentials = true;
 
     std::shared_ptr<HttpClient> http = client.httpClient();
-    auto response = co_await http->send(std::move(request), cancel);
+    auto send = http->send(std::move(request), cancel);
+    auto response = co_await std::move(send);
     if (!response) co_return std::unexpected(GitHubError::fromTransport(response.error()));
     if (!response->ok()) {
         co_return std::unexpected(
@@ -109,8 +118,7 @@ Task<Result<GitHubClient::Reply, GitHubError>> requestOf(GitHubClient client, st
 
 }  // namespace
 
-GitHubClient::GitHubClient(std::string token, std::string baseURL,
-                           std::shared_ptr<HttpClient> http)
+GitHubClient::GitHubClient(std::string token, std::string baseURL, std::shared_ptr<HttpClient> http)
     : token_(std::move(token)),
       baseURL_(std::move(baseURL)),
       http_(http ? std::move(http) : sharedHttpClient()) {}
@@ -153,11 +161,8 @@ Task<Result<GitHubClient::FileContent, GitHubError>> GitHubClient::fileContent(
                          std::move(branch), std::move(cancel));
 }
 
-Task<Result<std::vector<CommitEntry>, GitHubError>> GitHubClient::commits(std::string owner,
-                                                                          std::string repo,
-                                                                          std::string branch,
-                                                                          int limit,
-                                                                          Cancellable cancel) const {
+Task<Result<std::vector<CommitEntry>, GitHubError>> GitHubClient::commits(
+    std::string owner, std::string repo, std::string branch, int limit, Cancellable cancel) const {
     return commitsOf(*this, std::move(owner), std::move(repo), std::move(branch), limit,
                      std::move(cancel));
 }

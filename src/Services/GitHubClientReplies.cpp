@@ -13,7 +13,8 @@ namespace {
 
 Result<Json, GitHubError> parseBody(std::string_view body) {
     auto json = parseJson(body);
-    if (!json) return std::unexpected(GitHubError::json(std::string(userMessage(ErrorCode::InvalidData))));
+    if (!json)
+        return std::unexpected(GitHubError::json(std::string(userMessage(ErrorCode::InvalidData))));
     return std::move(*json);
 }
 
@@ -169,7 +170,8 @@ GitHubClient::AccountInfo GitHubClient::readAccountInfo(const HttpResponse& resp
     while (start <= header.size()) {
         size_t comma = header.find(',', start);
         if (comma == std::string::npos) comma = header.size();
-        std::string scope = trimSpacesAndTabs(std::string_view(header).substr(start, comma - start));
+        std::string scope =
+            trimSpacesAndTabs(std::string_view(header).substr(start, comma - start));
         if (!scope.empty()) info.scopes.push_back(std::move(scope));
         start = comma + 1;
     }

@@ -6,8 +6,8 @@
 
 namespace qv {
 
-// Why a GitHub call failed. `Transport` carries the HTTP client's error unchanged; `InvalidJson` carries
-// the JSON reader's own message. No case ever holds the token or the request URL.
+// Why a GitHub call failed. `Transport` carries the HTTP client's error unchanged; `InvalidJson`
+// carries the JSON reader's own message. No case ever holds the token or the request URL.
 struct GitHubError {
     enum class Kind {
         Http,         // status outside 200-299; `status` and the first 300 characters of the reply

@@ -71,7 +71,8 @@ bool isValidBranch(std::string_view branch) {
     if (!g_utf8_validate(branch.data(), static_cast<gssize>(branch.size()), nullptr)) {
         return false;
     }
-    if (branch.find("..") != std::string_view::npos || branch.find("@{") != std::string_view::npos ||
+    if (branch.find("..") != std::string_view::npos ||
+        branch.find("@{") != std::string_view::npos ||
         branch.find("//") != std::string_view::npos) {
         return false;
     }

@@ -14,10 +14,18 @@ struct NameCase {
 
 TEST(GitHubNamesTest, OwnerNames) {
     const NameCase cases[] = {
-        {"octocat", true},      {"my-org", true},       {"user_emu", true},
-        {"A1", true},           {"", false},            {"-lead", false},
-        {"a/b", false},         {"..", false},          {"a b", false},
-        {"a?b", false},         {"caf\xC3\xA9", false}, {std::string(39, 'a'), true},
+        {"octocat", true},
+        {"my-org", true},
+        {"user_emu", true},
+        {"A1", true},
+        {"", false},
+        {"-lead", false},
+        {"a/b", false},
+        {"..", false},
+        {"a b", false},
+        {"a?b", false},
+        {"caf\xC3\xA9", false},
+        {std::string(39, 'a'), true},
         {std::string(40, 'a'), false},
     };
     for (const auto& c : cases) {
@@ -28,9 +36,11 @@ TEST(GitHubNamesTest, OwnerNames) {
 
 TEST(GitHubNamesTest, RepoNames) {
     const NameCase cases[] = {
-        {"site", true},  {"my.site_v2-x", true}, {".github", true}, {".", false},
-        {"..", false},   {"a/b", false},         {"", false},       {"a#b", false},
-        {"a%2e", false}, {std::string(101, 'r'), false},
+        {"site", true},    {"my.site_v2-x", true},
+        {".github", true}, {".", false},
+        {"..", false},     {"a/b", false},
+        {"", false},       {"a#b", false},
+        {"a%2e", false},   {std::string(101, 'r'), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -40,34 +50,20 @@ TEST(GitHubNamesTest, RepoNames) {
 
 TEST(GitHubNamesTest, BranchNamesFollowGitRefRules) {
     const NameCase cases[] = {
-        {"main", true},
-        {"feature/new-nav", true},
-        {"release-1.2", true},
-        {"fix#12&x=1", true},  // legal in git; encoded when put into a query
-        {"", false},
-        {"-upload-pack=touch /tmp/x", false},
-        {"--force", false},
-        {"a..b", false},
-        {"a b", false},
-        {"a~1", false},
-        {"a^", false},
-        {"a:b", false},
-        {"a?", false},
-        {"a*", false},
-        {"a[b", false},
-        {"a\\b", false},
-        {"a@{1}", false},
-        {"@", false},
-        {"/main", false},
-        {"main/", false},
-        {"a//b", false},
-        {"main.", false},
-        {".hidden", false},
-        {"a/.b", false},
-        {"x.lock", false},
-        {"a/x.lock/b", false},
-        {"tab\there", false},
-        {"bad\xFF", false},
+        {"main", true},        {"feature/new-nav", true},
+        {"release-1.2", true}, {"fix#12&x=1", true},  // legal in git; encoded when put into a query
+        {"", false},           {"-upload-pack=touch /tmp/x", false},
+        {"--force", false},    {"a..b", false},
+        {"a b", false},        {"a~1", false},
+        {"a^", false},         {"a:b", false},
+        {"a?", false},         {"a*", false},
+        {"a[b", false},        {"a\\b", false},
+        {"a@{1}", false},      {"@", false},
+        {"/main", false},      {"main/", false},
+        {"a//b", false},       {"main.", false},
+        {".hidden", false},    {"a/.b", false},
+        {"x.lock", false},     {"a/x.lock/b", false},
+        {"tab\there", false},  {"bad\xFF", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);

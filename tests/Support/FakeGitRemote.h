@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "Support/FakeServer.h"
+
+namespace qv::test {
+
+// Serves the bare repositories under `projectRoot` over smart HTTP on 127.0.0.1 through
+// `git http-backend`, the way GitHub serves them: "/OWNER/REPO.git". Every request must carry
+// the token as GitHub's Basic credential ("x-access-token:" and the token); others get a 401.
+class FakeGitRemote {
+public:
+    FakeGitRemote(std::filesystem::path projectRoot, std::string token);
+
+    // Makes the routes for one repository; its bare repository is projectRoot/OWNER/REPO.git.
+    void serve(const std::string& owner, const std::string& repo);
+
+    // "http://127.0.0.1:PORT/", the prefix that owner and repository follow.
+    std::string base() const { return server_.url("/"); }
+    const FakeServer& server() const { return server_; }
+    int refusedRequests() const { return refused_; }
+
+private:
+    FakeResponse answer(const FakeRequest& request);
+
+    std::filesystem::path projectRoot_;
+    std::string expectedAuthorization_;
+    FakeServer server_;
+    int refused_ = 0;
+};
+
+}  // namespace qv::test
