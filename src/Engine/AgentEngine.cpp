@@ -12,8 +12,8 @@
 #include "Platform/Core/Text.h"
 #include "Services/BrowserController.h"
 #include "Services/ConversationStore.h"
-#include "Services/Keychain.h"
 #include "Services/SettingsStore.h"
+#include "Services/SettingsStoreOperations.h"
 
 namespace qv {
 
@@ -115,19 +115,7 @@ std::optional<SiteWorkspace> AgentEngine::siteOfChange(const Uuid& changeID) con
 // ---- Site, prompt, GitHub --------------------------------------------------------------------
 
 std::optional<SiteWorkspace> AgentEngine::activeWorkspace() const {
-    // The site whose id is the active one; a stale id falls back to the first site.
-    const std::vector<SiteWorkspace>& sites = settings_->workspaces();
-    if (const std::optional<Uuid>& active = settings_->activeWorkspaceID()) {
-        for (const SiteWorkspace& site : sites) {
-            if (site.id == *active) {
-                return site;
-            }
-        }
-    }
-    if (sites.empty()) {
-        return std::nullopt;
-    }
-    return sites.front();
+    return SettingsStoreOperations::activeWorkspace(*settings_);
 }
 
 std::optional<GitHubClient> AgentEngine::clientFor(std::optional<std::string> token) const {
@@ -138,35 +126,15 @@ std::optional<GitHubClient> AgentEngine::clientFor(std::optional<std::string> to
 }
 
 std::optional<GitHubClient> AgentEngine::gitHub() const {
-    std::optional<SiteWorkspace> site = activeWorkspace();
-    const Keychain& keychain = *settings_->keychain();
-    // The site's own account token when it names one that is stored, else the default token.
-    if (site && site->githubCredentialID) {
-        std::optional<std::string> own =
-            keychain.get(Keychain::githubTokenKey(site->githubCredentialID));
-        if (own && !own->empty()) {
-            return clientFor(std::move(own));
-        }
-    }
-    return clientFor(keychain.get(Keychain::githubTokenKey(std::nullopt)));
+    return clientFor(SettingsStoreOperations::resolvedGitHubToken(*settings_, activeWorkspace()));
 }
 
 Task<std::optional<GitHubClient>> AgentEngine::gitHubAsync() {
     std::shared_ptr<AgentEngine> self = shared_from_this();
-    std::optional<SiteWorkspace> site = activeWorkspace();
-    std::shared_ptr<Keychain> keychain = settings_->keychain();
-    if (site && site->githubCredentialID) {
-        Task<std::optional<std::string>> read =
-            keychain->getAsync(Keychain::githubTokenKey(site->githubCredentialID));
-        std::optional<std::string> own = co_await read;
-        if (own && !own->empty()) {
-            co_return clientFor(std::move(own));
-        }
-    }
-    Task<std::optional<std::string>> read =
-        keychain->getAsync(Keychain::githubTokenKey(std::nullopt));
-    std::optional<std::string> fallback = co_await read;
-    co_return clientFor(std::move(fallback));
+    Task<std::optional<std::string>> resolve =
+        SettingsStoreOperations::resolvedGitHubTokenAsync(settings_, activeWorkspace());
+    std::optional<std::string> token = co_await resolve;
+    co_return clientFor(std::move(token));
 }
 
 std::string AgentEngine::systemPrompt() const {

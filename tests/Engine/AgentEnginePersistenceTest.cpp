@@ -11,7 +11,7 @@ namespace qv {
 namespace {
 
 using Peer = AgentEngineTestPeer;
-using test::EngineRig;
+using test::engine::EngineRig;
 using namespace std::chrono_literals;
 
 ChatMessage message(ChatRole role, std::string text) {

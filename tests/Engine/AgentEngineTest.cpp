@@ -12,7 +12,7 @@ namespace qv {
 namespace {
 
 using Peer = AgentEngineTestPeer;
-using test::EngineRig;
+using test::engine::EngineRig;
 
 ToolEvent event(std::string name) {
     ToolEvent e;

@@ -13,7 +13,7 @@
 namespace qv {
 namespace {
 
-using test::EngineRig;
+using test::engine::EngineRig;
 
 LLMToolCall call(std::string name, std::string args = "{}") {
     LLMToolCall c;
@@ -301,12 +301,12 @@ TEST(AgentEngineTools, ClickTypeEvaluate) {
     EngineRig rig;
     rig.showPreview();
     rig.page->onCall = [](const Json& args) {
-        if (args.contains("text")) return test::FakePage::text("typed into <input>");
-        return test::FakePage::text("clicked <a>");
+        if (args.contains("text")) return test::engine::FakePage::text("typed into <input>");
+        return test::engine::FakePage::text("clicked <a>");
     };
     rig.page->onEvaluate = [](const std::string& script) -> Result<PageValue> {
         if (script == "throw 1") return fail(ErrorCode::InvalidData, "Uncaught 1");
-        return test::FakePage::text("42");
+        return test::engine::FakePage::text("42");
     };
 
     EXPECT_EQ(run(rig, call("browser_click", R"({"selector":"#buy"})")),

@@ -56,7 +56,7 @@ public:
     static std::optional<GitHubClient> gitHub(const AgentEngine& e) { return e.gitHub(); }
 };
 
-namespace test {
+namespace test::engine {
 
 // The live page as a double: answers the controller's scripts from fields the test sets.
 class FakePage : public BrowserPage {
@@ -229,5 +229,5 @@ struct EngineRig {
     std::int64_t clock = 1'000'000'000;
 };
 
-}  // namespace test
+}  // namespace test::engine
 }  // namespace qv
