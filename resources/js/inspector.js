@@ -1,0 +1,234 @@
+// Reports console output, uncaught errors, fetch/XMLHttpRequest traffic, one timing sample per
+// document and, while picking is on, the clicked element to the "qvInspector" message handler.
+// It runs in the page's own world (it has to wrap the page's functions), so everything it sends
+// is page content as far as the application is concerned.
+(function () {
+    if (window.__qvInstalled === true) {
+        return;
+    }
+    window.__qvInstalled = true;
+
+    function send(obj) {
+        try {
+            window.webkit.messageHandlers.qvInspector.postMessage(obj);
+        } catch (e) {
+            // No handler in this context: the page must not notice.
+        }
+    }
+
+    function stringify(args) {
+        var parts = [];
+        for (var i = 0; i < args.length; i++) {
+            var arg = args[i];
+            if (typeof arg === 'object') {
+                try {
+                    parts.push(JSON.stringify(arg));
+                } catch (e) {
+                    parts.push(String(arg));
+                }
+            } else {
+                parts.push(String(arg));
+            }
+        }
+        return parts.join(' ');
+    }
+
+    ['log', 'info', 'warn', 'error'].forEach(function (level) {
+        var original = console[level];
+        console[level] = function () {
+            send({ type: 'console', level: level, text: stringify(arguments) });
+            if (original) {
+                return original.apply(console, arguments);
+            }
+        };
+    });
+
+    window.addEventListener('error', function (event) {
+        send({
+            type: 'console',
+            level: 'error',
+            text: (event.message || 'error') + ' @ ' + (event.filename || '') + ':' +
+                (event.lineno || '')
+        });
+    });
+
+    function contentLength(read) {
+        try {
+            return parseInt(read('content-length')) || null;
+        } catch (e) {
+            return null;
+        }
+    }
+
+    var originalFetch = window.fetch;
+    window.fetch = function (input, init) {
+        var url = '';
+        if (typeof input === 'string') {
+            url = input;
+        } else if (input && input.url) {
+            url = input.url;
+        }
+        var method = 'GET';
+        if (init && init.method) {
+            method = init.method;
+        } else if (input && typeof input === 'object' && input.method) {
+            method = input.method;
+        }
+        var start = Date.now();
+        return originalFetch.apply(this, arguments).then(function (response) {
+            var size = contentLength(function (name) { return response.headers.get(name); });
+            send({
+                type: 'network', method: method, url: url, status: response.status,
+                duration: Date.now() - start, size: size
+            });
+            return response;
+        }, function (error) {
+            send({ type: 'network', method: method, url: url, status: 0, duration: Date.now() - start });
+            throw error;
+        });
+    };
+
+    var xhrPrototype = XMLHttpRequest.prototype;
+    var originalOpen = xhrPrototype.open;
+    var originalSend = xhrPrototype.send;
+    xhrPrototype.open = function (method, url) {
+        this.__qv = { method: method, url: url, start: 0 };
+        return originalOpen.apply(this, arguments);
+    };
+    xhrPrototype.send = function () {
+        var xhr = this;
+        if (xhr.__qv) {
+            xhr.__qv.start = Date.now();
+            xhr.addEventListener('loadend', function () {
+                var size = contentLength(function (name) { return xhr.getResponseHeader(name); });
+                send({
+                    type: 'network', method: xhr.__qv.method, url: xhr.__qv.url, status: xhr.status,
+                    duration: Date.now() - xhr.__qv.start, size: size
+                });
+            });
+        }
+        return originalSend.apply(this, arguments);
+    };
+
+    function reportPerf() {
+        try {
+            var loadTime;
+            var domReady;
+            var transferKB = null;
+            var nav = performance.getEntriesByType('navigation')[0];
+            if (nav) {
+                loadTime = Math.round(nav.loadEventEnd - nav.startTime);
+                domReady = Math.round(nav.domContentLoadedEventEnd - nav.startTime);
+                transferKB = nav.transferSize ? Math.round(nav.transferSize / 1024) : null;
+            } else if (performance.timing) {
+                var timing = performance.timing;
+                loadTime = timing.loadEventEnd - timing.navigationStart;
+                domReady = timing.domContentLoadedEventEnd - timing.navigationStart;
+            }
+            send({ type: 'performance', loadTime: loadTime, domReady: domReady, transferKB: transferKB });
+        } catch (e) {
+            // A page without timing data simply reports no sample.
+        }
+    }
+    if (document.readyState === 'complete') {
+        setTimeout(reportPerf, 0);
+    } else {
+        window.addEventListener('load', function () { setTimeout(reportPerf, 0); });
+    }
+
+    var overlay = null;
+
+    function ensureOverlay() {
+        if (!overlay) {
+            overlay = document.createElement('div');
+            overlay.style.cssText = 'position:fixed;pointer-events:none;border:2px solid #33b8c7;' +
+                'background:rgba(51,184,199,0.15);z-index:2147483647;transition:all 0.05s;display:none;';
+            document.documentElement.appendChild(overlay);
+        }
+        return overlay;
+    }
+
+    function classNames(el) {
+        return typeof el.className === 'string' ? el.className : '';
+    }
+
+    function selectorFor(el) {
+        if (el.id) {
+            return '#' + el.id;
+        }
+        var segments = [];
+        var node = el;
+        while (node && node.nodeType === 1 && node.tagName !== 'HTML') {
+            var segment = node.tagName.toLowerCase();
+            var names = classNames(node).trim().split(/\s+/).filter(function (n) { return n; });
+            if (names.length > 0) {
+                segment += '.' + names.slice(0, 2).join('.');
+            }
+            segments.unshift(segment);
+            node = node.parentElement;
+        }
+        return segments.join(' > ');
+    }
+
+    function xpathFor(el) {
+        if (el.id) {
+            return '//*[@id="' + el.id + '"]';
+        }
+        var parts = [];
+        var node = el;
+        while (node && node.nodeType === 1) {
+            var index = 1;
+            for (var sib = node.previousElementSibling; sib; sib = sib.previousElementSibling) {
+                if (sib.tagName === node.tagName) {
+                    index++;
+                }
+            }
+            parts.unshift(node.tagName.toLowerCase() + '[' + index + ']');
+            node = node.parentElement;
+        }
+        return '/' + parts.join('/');
+    }
+
+    function styleSummary(style) {
+        return 'display:' + style.display + '; position:' + style.position + '; color:' + style.color +
+            '; background:' + style.backgroundColor + '; font:' + style.fontSize + ' ' +
+            style.fontFamily + '; margin:' + style.margin + '; padding:' + style.padding + ';';
+    }
+
+    function onMove(event) {
+        var box = ensureOverlay();
+        var rect = event.target.getBoundingClientRect();
+        box.style.display = 'block';
+        box.style.left = rect.left + 'px';
+        box.style.top = rect.top + 'px';
+        box.style.width = rect.width + 'px';
+        box.style.height = rect.height + 'px';
+    }
+
+    function onClick(event) {
+        event.preventDefault();
+        event.stopPropagation();
+        var el = event.target;
+        var style = window.getComputedStyle(el);
+        send({
+            type: 'element',
+            tag: el.tagName.toLowerCase(),
+            id: el.id || '',
+            classes: classNames(el),
+            selector: selectorFor(el),
+            xpath: xpathFor(el),
+            styles: styleSummary(style)
+        });
+    }
+
+    window.__qvSetInspect = function (on) {
+        if (on) {
+            document.addEventListener('mousemove', onMove, true);
+            document.addEventListener('click', onClick, true);
+        } else {
+            document.removeEventListener('mousemove', onMove, true);
+            document.removeEventListener('click', onClick, true);
+            ensureOverlay().style.display = 'none';
+        }
+    };
+})();

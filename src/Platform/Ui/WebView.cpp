@@ -1,0 +1,120 @@
+#include "Platform/Ui/WebView.h"
+
+#include <gio/gio.h>
+
+#include <utility>
+
+namespace qv {
+namespace {
+
+constexpr const char* kInspectorScriptResource = "/app/quorvane/Quorvane/js/inspector.js";
+
+std::string inspectorScript() {
+    GBytes* bytes =
+        g_resources_lookup_data(kInspectorScriptResource, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    if (bytes == nullptr) return {};
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string script(data, size);
+    g_bytes_unref(bytes);
+    return script;
+}
+
+}  // namespace
+
+WebView::WebView(std::shared_ptr<BrowserController> browser, std::optional<std::string> url,
+                 Uuid reloadToken)
+    : browser_(std::move(browser)),
+      url_(std::move(url)),
+      reloadToken_(std::move(reloadToken)),
+      handler_(std::make_shared<InspectorMessageHandler>(browser_->inspector())) {
+    contentManager_ = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler(
+        contentManager_, std::string(InspectorMessageHandler::kName).c_str(), nullptr);
+    messageHandler_ = g_signal_connect(contentManager_, "script-message-received::qvInspector",
+                                       G_CALLBACK(&WebView::onScriptMessage), this);
+
+    const std::string script = inspectorScript();
+    WebKitUserScript* userScript =
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(contentManager_, userScript);
+    webkit_user_script_unref(userScript);
+
+    // (transfer floating): the page takes the one strong reference that keeps the view alive.
+    auto* view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", contentManager_, nullptr));
+    g_object_ref_sink(view);
+    page_ = std::make_shared<WebKitPage>(view);
+    g_object_unref(view);
+
+    gtk_widget_set_hexpand(GTK_WIDGET(view), TRUE);
+    gtk_widget_set_vexpand(GTK_WIDGET(view), TRUE);
+    gtk_box_append(gobj(), GTK_WIDGET(view));
+
+    load();
+    browser_->registerPage(page_);
+
+    // The picking switch lives in the shared store; every change is pushed into this page.
+    inspectModeConnection_ =
+        browser_->inspector()->signalInspectMode().connect(sigc::mem_fun(*this, &WebView::update));
+    signal_map().connect(sigc::mem_fun(*this, &WebView::update));
+}
+
+WebView::~WebView() {
+    inspectModeConnection_.disconnect();
+    g_signal_handler_disconnect(contentManager_, messageHandler_);
+    webkit_user_content_manager_unregister_script_message_handler(
+        contentManager_, std::string(InspectorMessageHandler::kName).c_str(), nullptr);
+    g_object_unref(contentManager_);
+}
+
+std::string WebView::requestUrl(const std::optional<std::string>& url) {
+    return url.value_or("about:blank");
+}
+
+void WebView::setUrl(std::optional<std::string> url) {
+    url_ = std::move(url);
+    update();
+}
+
+void WebView::setReloadToken(Uuid reloadToken) {
+    reloadToken_ = std::move(reloadToken);
+    update();
+}
+
+void WebView::load() {
+    page_->load(requestUrl(url_));
+    lastToken_ = reloadToken_;
+    lastURL_ = url_;
+}
+
+void WebView::update() {
+    browser_->registerPage(page_);
+    if (url_ != lastURL_ || lastToken_ != reloadToken_) {
+        load();
+        browser_->inspector()->reset();
+    }
+    const bool inspect = browser_->inspector()->inspectMode();
+    if (inspect != lastInspect_) {
+        lastInspect_ = inspect;
+        const char* call = inspect ? "window.__qvSetInspect && window.__qvSetInspect(true);"
+                                   : "window.__qvSetInspect && window.__qvSetInspect(false);";
+        webkit_web_view_evaluate_javascript(page_->view(), call, -1, nullptr, nullptr, nullptr,
+                                            nullptr, nullptr);
+    }
+}
+
+void WebView::onScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer self) {
+    // Only objects can be dictionaries; anything else is dropped before it is written out.
+    if (value == nullptr || !jsc_value_is_object(value) || jsc_value_is_array(value)) return;
+    gchar* json = jsc_value_to_json(value, 0);
+    if (json == nullptr) {
+        jsc_context_clear_exception(jsc_value_get_context(value));
+        return;
+    }
+    static_cast<WebView*>(self)->handler_->didReceive(InspectorMessageHandler::kName, json);
+    g_free(json);
+}
+
+}  // namespace qv

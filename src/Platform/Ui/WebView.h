@@ -1,0 +1,61 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <webkit/webkit.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/Core/Uuid.h"
+#include "Platform/Ui/WebKitPage.h"
+#include "Services/BrowserController.h"
+#include "Services/InspectorMessageHandler.h"
+
+namespace qv {
+
+// The embeddable preview of the live site: a WebKit view that carries the inspector script in
+// every frame, feeds the browser controller's inspector store and registers itself as the page
+// the agent drives. Each preview screen makes its own.
+class WebView : public Gtk::Box {
+public:
+    WebView(std::shared_ptr<BrowserController> browser, std::optional<std::string> url,
+            Uuid reloadToken);
+    ~WebView() override;
+
+    // Each setter runs an update pass: a new address or a new token reloads the page and empties
+    // the inspector store.
+    void setUrl(std::optional<std::string> url);
+    void setReloadToken(Uuid reloadToken);
+
+    // Registers with the browser controller again, reloads when the address or token changed
+    // since the last load, and pushes the picking switch into the page when it changed.
+    void update();
+
+    const std::shared_ptr<WebKitPage>& page() const { return page_; }
+    WebKitWebView* webKitView() const { return page_->view(); }
+
+    // The address a load asks for: the URL, or the empty page without one.
+    static std::string requestUrl(const std::optional<std::string>& url);
+
+private:
+    static void onScriptMessage(WebKitUserContentManager* manager, JSCValue* value, gpointer self);
+
+    void load();
+
+    std::shared_ptr<BrowserController> browser_;
+    std::optional<std::string> url_;
+    Uuid reloadToken_;
+
+    std::shared_ptr<InspectorMessageHandler> handler_;
+    bool lastInspect_ = false;
+    std::optional<Uuid> lastToken_;
+    std::optional<std::string> lastURL_;
+
+    WebKitUserContentManager* contentManager_ = nullptr;
+    gulong messageHandler_ = 0;
+    std::shared_ptr<WebKitPage> page_;
+    sigc::connection inspectModeConnection_;
+};
+
+}  // namespace qv

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <gtkmm/window.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "Platform/Ui/WebView.h"
+#include "Services/AppNotifications.h"
+#include "Services/BrowserController.h"
+#include "Support/FakeServer.h"
+#include "Support/RunUntilDone.h"
+
+namespace qv::test {
+
+inline std::string liveInspectionFixture(const std::string& name) {
+    std::ifstream in(std::string(QV_SOURCE_DIR) + "/tests/Fixtures/LiveInspection/" + name);
+    EXPECT_TRUE(in) << name;
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    std::string text = buffer.str();
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+// A real preview web view in a window, showing pages from the loopback fake server.
+class WebPreviewTest : public testing::Test {
+protected:
+    static constexpr auto kPageTimeout = std::chrono::seconds(20);
+
+    void SetUp() override {
+        for (const char* page :
+             {"console", "network", "picking", "frames", "frame", "agent", "audit"}) {
+            const std::string body = liveInspectionFixture(std::string("web/") + page + ".html");
+            server.route("GET", std::string("/") + page + ".html", [body](const FakeRequest&) {
+                return FakeResponse::text(200, body, "text/html");
+            });
+        }
+        const auto data = [](const FakeRequest&) {
+            return FakeResponse::json(200, R"({"items":[1,2,3]})");
+        };
+        server.route("GET", "/data.json", data);
+        server.route("POST", "/data.json", data);
+        server.route("GET", "/missing",
+                     [](const FakeRequest&) { return FakeResponse::text(404, ""); });
+        server.route("GET", "/api/cart",
+                     [](const FakeRequest&) { return FakeResponse::json(404, ""); });
+    }
+
+    void TearDown() override {
+        window.reset();
+        // Let WebKit finish tearing the view down before the next test starts.
+        spinFor(std::chrono::milliseconds(50));
+    }
+
+    WebView& open(std::optional<std::string> url) {
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(800, 600);
+        view = Gtk::make_managed<WebView>(browser, std::move(url), Uuid::generate());
+        window->set_child(*view);
+        window->present();
+        return *view;
+    }
+
+    // Waits until the page has loaded and its script reported its timing sample.
+    bool waitForPage(const std::string& path) {
+        return spinUntil(
+            [&] {
+                auto page = view->page();
+                return page->currentUrl() == server.url(path) &&
+                       !webkit_web_view_is_loading(view->webKitView()) &&
+                       browser->inspector()->performance().loadTimeMs.has_value();
+            },
+            kPageTimeout);
+    }
+
+    std::string evaluate(std::string script) {
+        auto result = runUntilDone(browser->evaluate(std::move(script), Cancellable()),
+                                   std::chrono::seconds(15));
+        EXPECT_TRUE(result) << (result ? "" : userMessage(result.error()));
+        return result.value_or("");
+    }
+
+    const WebInspectorModel& inspector() const { return *browser->inspector(); }
+
+    AppNotifications notifications;
+    std::shared_ptr<BrowserController> browser = std::make_shared<BrowserController>(notifications);
+    FakeServer server;
+    std::unique_ptr<Gtk::Window> window;
+    WebView* view = nullptr;
+};
+
+}  // namespace qv::test

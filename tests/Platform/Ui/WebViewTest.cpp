@@ -1,0 +1,274 @@
+#include "Platform/Ui/WebView.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Platform/Ui/WebPreviewFixture.h"
+
+namespace qv {
+namespace {
+
+using test::runUntilDone;
+using test::spinFor;
+using test::spinUntil;
+
+class WebViewTest : public test::WebPreviewTest {
+protected:
+    std::vector<std::string> consoleTexts(ConsoleLog::Level level) const {
+        std::vector<std::string> out;
+        for (const ConsoleLog& log : inspector().consoleLogs()) {
+            if (log.level == level) out.push_back(log.text);
+        }
+        return out;
+    }
+
+    const NetworkRequest* request(const std::string& method, const std::string& url) const {
+        for (const NetworkRequest& r : inspector().networkRequests()) {
+            if (r.method == method && r.url == url) return &r;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(WebViewTest, ConsoleLinesOfEveryLevelAndUncaughtErrors) {
+    open(server.url("/console.html"));
+    ASSERT_TRUE(waitForPage("/console.html"));
+    ASSERT_TRUE(spinUntil([&] { return inspector().errorCount() >= 3; }, kPageTimeout));
+
+    EXPECT_EQ(consoleTexts(ConsoleLog::Level::Log),
+              (std::vector<std::string>{R"(a 1 {"b":2} null)"}));
+    EXPECT_EQ(consoleTexts(ConsoleLog::Level::Info), (std::vector<std::string>{""}));
+    EXPECT_EQ(consoleTexts(ConsoleLog::Level::Warn),
+              (std::vector<std::string>{"careful undefined true"}));
+    const auto errors = consoleTexts(ConsoleLog::Level::Error);
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors[0], "[object Object]") << "a cyclic object is written with String";
+    EXPECT_EQ(errors[1], "error @ :") << "an error event without message, file or line";
+    const std::string uncaughtPrefix = "Error: kaboom @ " + server.url("/console.html") + ":";
+    EXPECT_TRUE(errors[2].starts_with(uncaughtPrefix)) << errors[2];
+    EXPECT_GT(errors[2].size(), uncaughtPrefix.size()) << "the line number follows";
+}
+
+TEST_F(WebViewTest, FetchAndXhrRecords) {
+    open(server.url("/network.html"));
+    ASSERT_TRUE(waitForPage("/network.html"));
+    ASSERT_TRUE(spinUntil([&] { return inspector().networkRequests().size() >= 7; }, kPageTimeout));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const auto logs = consoleTexts(ConsoleLog::Level::Log);
+            return std::find(logs.begin(), logs.end(), "rejected TypeError") != logs.end();
+        },
+        kPageTimeout))
+        << "the page's own promise still rejects";
+
+    const std::string dataSize = std::to_string(std::string(R"({"items":[1,2,3]})").size());
+    struct Expected {
+        std::string method;
+        std::string url;
+        std::int64_t status;
+        std::optional<std::int64_t> size;
+    };
+    const std::vector<Expected> expected = {
+        {"GET", "/data.json", 200, std::stoll(dataSize)},
+        {"GET", "/missing", 404, std::nullopt},
+        {"GET", "http://127.0.0.1:1/nothing", 0, std::nullopt},
+        {"POST", server.url("/data.json"), 200, std::stoll(dataSize)},
+        {"get", "/missing", 404, std::nullopt},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.method + " " + e.url);
+        const NetworkRequest* r = request(e.method, e.url);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->status, e.status);
+        EXPECT_EQ(r->sizeBytes, e.size);
+        ASSERT_TRUE(r->durationMs);
+        EXPECT_GE(*r->durationMs, 0);
+    }
+    // The XMLHttpRequest to /data.json and the refused one are reported too.
+    int xhrData = 0;
+    int refused = 0;
+    for (const NetworkRequest& r : inspector().networkRequests()) {
+        xhrData += r.method == "GET" && r.url == "/data.json";
+        refused += r.url == "http://127.0.0.1:1/nothing" && r.status == 0;
+    }
+    EXPECT_EQ(xhrData, 2);
+    EXPECT_EQ(refused, 2);
+}
+
+TEST_F(WebViewTest, OneTimingSamplePerDocument) {
+    int samples = 0;
+    browser->inspector()->signalPerformance().connect([&samples] { ++samples; });
+    open(server.url("/console.html"));
+    ASSERT_TRUE(waitForPage("/console.html"));
+    spinFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(samples, 1);
+    const PerformanceMetrics& timing = inspector().performance();
+    ASSERT_TRUE(timing.loadTimeMs);
+    ASSERT_TRUE(timing.domReadyMs);
+    EXPECT_GE(*timing.loadTimeMs, *timing.domReadyMs);
+}
+
+TEST_F(WebViewTest, FramesReportIntoTheSameStore) {
+    open(server.url("/frames.html"));
+    ASSERT_TRUE(waitForPage("/frames.html"));
+    ASSERT_TRUE(spinUntil([&] { return inspector().warnCount() == 1; }, kPageTimeout));
+    EXPECT_EQ(consoleTexts(ConsoleLog::Level::Warn), (std::vector<std::string>{"from frame"}));
+    EXPECT_EQ(consoleTexts(ConsoleLog::Level::Log), (std::vector<std::string>{"from top"}));
+}
+
+TEST_F(WebViewTest, PickingReportsTheClickedElement) {
+    open(server.url("/picking.html"));
+    ASSERT_TRUE(waitForPage("/picking.html"));
+    browser->inspector()->setInspectMode(true);
+    spinFor(std::chrono::milliseconds(100));
+
+    struct Case {
+        const char* selector;
+        InspectedElement expected;
+    };
+    const std::vector<Case> cases = {
+        {"div:nth-of-type(2) > p",
+         {"p", "", "", "body > div > p", "/html[1]/body[1]/div[2]/p[1]", ""}},
+        {"#main", {"div", "main", "card big primary", "#main", R"(//*[@id="main"])", ""}},
+        {"#main span",
+         {"span", "", "   ", "body > div.card.big > span", "/html[1]/body[1]/div[3]/span[1]", ""}},
+        {"section em",
+         {"em", "", "", "body > section.card.big > em", "/html[1]/body[1]/section[1]/em[1]", ""}},
+        {"#away", {"a", "away", "", "#away", R"(//*[@id="away"])", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selector);
+        const auto clicked = runUntilDone(browser->click(c.selector, Cancellable()));
+        ASSERT_TRUE(clicked);
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                const auto& picked = inspector().inspectedElement();
+                return picked && picked->selector == c.expected.selector;
+            },
+            kPageTimeout));
+        InspectedElement picked = *inspector().inspectedElement();
+        EXPECT_TRUE(picked.styles.starts_with("display:")) << picked.styles;
+        EXPECT_TRUE(picked.styles.ends_with(";")) << picked.styles;
+        EXPECT_NE(picked.styles.find("; position:static; color:rgb("), std::string::npos);
+        picked.styles.clear();
+        EXPECT_EQ(picked, c.expected);
+    }
+    // The click on the link was cancelled: no navigation, and the page's handler never saw it.
+    spinFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(view->page()->currentUrl(), server.url("/picking.html"));
+    EXPECT_EQ(evaluate("String(window.pageSawClick === true)"), "false");
+}
+
+TEST_F(WebViewTest, PickingSwitches) {
+    open(server.url("/picking.html"));
+    ASSERT_TRUE(waitForPage("/picking.html"));
+    int picks = 0;
+    browser->inspector()->signalInspectedElement().connect([&picks] { ++picks; });
+
+    // Switching off before it was ever on makes the overlay and leaves it hidden.
+    evaluate("window.__qvSetInspect(false)");
+    EXPECT_EQ(evaluate("document.documentElement.lastElementChild.style.display"), "none");
+
+    evaluate("window.__qvSetInspect(true); window.__qvSetInspect(true)");
+    ASSERT_TRUE(runUntilDone(browser->click("#main", Cancellable())));
+    spinFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(picks, 1) << "switching on twice reports each click once";
+
+    evaluate("window.__qvSetInspect(false)");
+    ASSERT_TRUE(runUntilDone(browser->click("#main", Cancellable())));
+    spinFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(picks, 1);
+    EXPECT_EQ(evaluate("String(window.pageSawClick === true)"), "true");
+}
+
+TEST_F(WebViewTest, ReloadEmptiesTheStoreAndDropsPicking) {
+    WebView& webView = open(server.url("/console.html"));
+    ASSERT_TRUE(waitForPage("/console.html"));
+    ASSERT_TRUE(spinUntil([&] { return inspector().errorCount() >= 3; }, kPageTimeout));
+    const size_t lines = inspector().consoleLogs().size();
+
+    webView.update();
+    EXPECT_EQ(inspector().consoleLogs().size(), lines) << "same URL and token: nothing happens";
+
+    browser->inspector()->setInspectMode(true);
+    webView.setReloadToken(Uuid::generate());
+    EXPECT_TRUE(inspector().consoleLogs().empty());
+    EXPECT_FALSE(inspector().performance().loadTimeMs);
+    ASSERT_TRUE(waitForPage("/console.html"));
+    ASSERT_TRUE(spinUntil([&] { return inspector().errorCount() >= 3; }, kPageTimeout));
+    spinFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(inspector().consoleLogs().size(), lines);
+
+    // The new document starts without picking although the switch is still on.
+    EXPECT_TRUE(inspector().inspectMode());
+    int picks = 0;
+    browser->inspector()->signalInspectedElement().connect([&picks] { ++picks; });
+    ASSERT_TRUE(runUntilDone(browser->click("p", Cancellable())));
+    spinFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(picks, 0);
+
+    webView.setUrl(server.url("/frames.html"));
+    EXPECT_TRUE(inspector().consoleLogs().empty());
+    ASSERT_TRUE(waitForPage("/frames.html"));
+}
+
+TEST_F(WebViewTest, WithoutAnAddressShowsTheEmptyPage) {
+    open(std::nullopt);
+    ASSERT_TRUE(
+        spinUntil([&] { return !webkit_web_view_is_loading(view->webKitView()); }, kPageTimeout));
+    EXPECT_EQ(view->page()->currentUrl(), "about:blank");
+    EXPECT_EQ(browser->page(), view->page());
+}
+
+TEST_F(WebViewTest, TheLatestViewIsTheOneTheAgentDrives) {
+    WebView& first = open(server.url("/console.html"));
+    auto firstPage = first.page();
+    ASSERT_TRUE(waitForPage("/console.html"));
+    EXPECT_EQ(browser->page(), firstPage);
+
+    Gtk::Window other;
+    auto* second =
+        Gtk::make_managed<WebView>(browser, server.url("/frames.html"), Uuid::generate());
+    other.set_child(*second);
+    other.present();
+    EXPECT_EQ(browser->page(), second->page());
+
+    first.update();
+    EXPECT_EQ(browser->page(), firstPage);
+
+    window.reset();
+    firstPage.reset();
+    spinFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(browser->page(), nullptr) << "a closed preview is not driven";
+    second->update();
+    EXPECT_EQ(browser->page(), second->page());
+}
+
+TEST_F(WebViewTest, PagesCanOnlyGoToWebAddresses) {
+    open(server.url("/agent.html"));
+    ASSERT_TRUE(waitForPage("/agent.html"));
+    ASSERT_TRUE(runUntilDone(browser->click("#local", Cancellable())));
+    evaluate("location.href = 'file:///etc/hostname'; 1");
+    spinFor(std::chrono::milliseconds(500));
+    EXPECT_EQ(view->page()->currentUrl(), server.url("/agent.html"));
+    EXPECT_EQ(evaluate("location.protocol"), "http:");
+
+    // Loads that the application itself starts are held to the same rule.
+    view->page()->load("file:///etc/hostname");
+    spinFor(std::chrono::milliseconds(500));
+    EXPECT_EQ(view->page()->currentUrl(), server.url("/agent.html"));
+
+    for (const char* allowed : {"http://a.test/", "https://a.test/x", "about:blank"}) {
+        EXPECT_TRUE(WebKitPage::isAllowedNavigation(allowed)) << allowed;
+    }
+    for (const char* refused : {"file:///etc/hostname", "data:text/html,x", "javascript:1",
+                                "about:config", "blob:http://a.test/1", ""}) {
+        EXPECT_FALSE(WebKitPage::isAllowedNavigation(refused)) << refused;
+    }
+}
+
+}  // namespace
+}  // namespace qv
