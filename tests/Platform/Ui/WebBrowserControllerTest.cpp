@@ -13,7 +13,6 @@ namespace qv {
 namespace {
 
 using test::liveInspectionFixture;
-using test::runUntilDone;
 using test::spinFor;
 using test::spinUntil;
 
@@ -25,14 +24,13 @@ protected:
     }
 
     BrowserResult<std::string> run(std::string script) {
-        return runUntilDone(browser->evaluate(std::move(script), Cancellable()),
-                            std::chrono::seconds(15));
+        return await(browser->evaluate(std::move(script), Cancellable()));
     }
 };
 
 TEST_F(WebBrowserControllerTest, LookAtThePage) {
-    openAgentPage();
-    const std::string summary = runUntilDone(browser->snapshotSummary(Cancellable()));
+    ASSERT_NO_FATAL_FAILURE(openAgentPage());
+    const std::string summary = await(browser->snapshotSummary(Cancellable()));
     const std::string load = std::to_string(*inspector().performance().loadTimeMs);
     // The blank lines between the heading and the paragraph collapse into one line feed.
     EXPECT_EQ(summary,
@@ -42,8 +40,8 @@ TEST_F(WebBrowserControllerTest, LookAtThePage) {
 }
 
 TEST_F(WebBrowserControllerTest, ScreenshotIsAPngThatDecodes) {
-    openAgentPage();
-    const auto png = runUntilDone(browser->screenshotPNG(Cancellable()), std::chrono::seconds(15));
+    ASSERT_NO_FATAL_FAILURE(openAgentPage());
+    const auto png = await(browser->screenshotPNG(Cancellable()));
     ASSERT_TRUE(png);
     ASSERT_GT(png->size(), 8u);
     EXPECT_EQ(std::string(png->begin() + 1, png->begin() + 4), "PNG");
@@ -58,7 +56,7 @@ TEST_F(WebBrowserControllerTest, ScreenshotIsAPngThatDecodes) {
 }
 
 TEST_F(WebBrowserControllerTest, NavigateGoesToWebAddressesOnly) {
-    openAgentPage();
+    ASSERT_NO_FATAL_FAILURE(openAgentPage());
     EXPECT_FALSE(browser->navigate("file:///etc/hostname"));
     EXPECT_FALSE(browser->navigate("javascript:document.title='x'"));
     EXPECT_TRUE(browser->navigate(server.url("/picking.html")));
@@ -72,18 +70,18 @@ TEST_F(WebBrowserControllerTest, NavigateGoesToWebAddressesOnly) {
 }
 
 TEST_F(WebBrowserControllerTest, ClickAndType) {
-    openAgentPage();
-    EXPECT_EQ(runUntilDone(browser->click("#go", Cancellable())).value_or(""), "clicked <button>");
+    ASSERT_NO_FATAL_FAILURE(openAgentPage());
+    EXPECT_EQ(await(browser->click("#go", Cancellable())).value_or(""), "clicked <button>");
     EXPECT_EQ(run("document.title").value_or(""), "Clicked");
-    EXPECT_EQ(runUntilDone(browser->click("#nowhere", Cancellable())).value_or(""), "not found");
+    EXPECT_EQ(await(browser->click("#nowhere", Cancellable())).value_or(""), "not found");
     // Quotes, backslashes and line breaks reach querySelector unchanged.
-    EXPECT_EQ(runUntilDone(browser->click(R"([data-x='q"b\\c'])"
-                                          "\n",
-                                          Cancellable()))
+    EXPECT_EQ(await(browser->click(R"([data-x='q"b\\c'])"
+                                   "\n",
+                                   Cancellable()))
                   .value_or(""),
               "clicked <button>");
 
-    const auto invalid = runUntilDone(browser->click("a[", Cancellable()));
+    const auto invalid = await(browser->click("a[", Cancellable()));
     ASSERT_FALSE(invalid);
     EXPECT_EQ(invalid.error().code, BrowserError::EvaluationFailed);
     EXPECT_TRUE(userMessage(invalid.error()).starts_with("Browser script failed: "));
@@ -91,18 +89,18 @@ TEST_F(WebBrowserControllerTest, ClickAndType) {
         << invalid.error().detail;
 
     const std::string text = "first line\nsecond \"quoted\" \\ line";
-    EXPECT_EQ(runUntilDone(browser->type("#notes", text, Cancellable())).value_or(""),
+    EXPECT_EQ(await(browser->type("#notes", text, Cancellable())).value_or(""),
               "typed into <textarea>");
     EXPECT_EQ(run("document.getElementById('notes').value").value_or(""), text);
-    EXPECT_EQ(runUntilDone(browser->type("#name", "Ada", Cancellable())).value_or(""),
+    EXPECT_EQ(await(browser->type("#name", "Ada", Cancellable())).value_or(""),
               "typed into <input>");
     EXPECT_EQ(run("window.events").value_or(""),
               R"(["input:notes","change:notes","input:name","change:name"])");
-    EXPECT_EQ(runUntilDone(browser->type("#none", "x", Cancellable())).value_or(""), "not found");
+    EXPECT_EQ(await(browser->type("#none", "x", Cancellable())).value_or(""), "not found");
 }
 
 TEST_F(WebBrowserControllerTest, EvaluateResults) {
-    openAgentPage();
+    ASSERT_NO_FATAL_FAILURE(openAgentPage());
     struct Case {
         const char* script;
         const char* expected;

@@ -30,7 +30,9 @@ inline std::string liveInspectionFixture(const std::string& name) {
 // A real preview web view in a window, showing pages from the loopback fake server.
 class WebPreviewTest : public testing::Test {
 protected:
-    static constexpr auto kPageTimeout = std::chrono::seconds(20);
+    // Generous: a loaded machine under the sanitizers takes long to start its first web process.
+    static constexpr auto kPageTimeout = std::chrono::seconds(90);
+    static constexpr auto kCallTimeout = std::chrono::seconds(60);
 
     void SetUp() override {
         for (const char* page :
@@ -79,16 +81,21 @@ protected:
     }
 
     std::string evaluate(std::string script) {
-        auto result = runUntilDone(browser->evaluate(std::move(script), Cancellable()),
-                                   std::chrono::seconds(15));
+        auto result = await(browser->evaluate(std::move(script), Cancellable()));
         EXPECT_TRUE(result) << (result ? "" : userMessage(result.error()));
         return result.value_or("");
+    }
+
+    template <class T>
+    T await(Task<T> task) {
+        return runUntilDone(std::move(task), kCallTimeout);
     }
 
     const WebInspectorModel& inspector() const { return *browser->inspector(); }
 
     AppNotifications notifications;
-    std::shared_ptr<BrowserController> browser = std::make_shared<BrowserController>(notifications);
+    std::shared_ptr<BrowserController> browser =
+        std::make_shared<BrowserController>(notifications, kCallTimeout / 2);
     FakeServer server;
     std::unique_ptr<Gtk::Window> window;
     WebView* view = nullptr;

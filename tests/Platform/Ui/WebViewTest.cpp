@@ -11,7 +11,6 @@
 namespace qv {
 namespace {
 
-using test::runUntilDone;
 using test::spinFor;
 using test::spinUntil;
 
@@ -141,7 +140,7 @@ TEST_F(WebViewTest, PickingReportsTheClickedElement) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.selector);
-        const auto clicked = runUntilDone(browser->click(c.selector, Cancellable()));
+        const auto clicked = await(browser->click(c.selector, Cancellable()));
         ASSERT_TRUE(clicked);
         ASSERT_TRUE(spinUntil(
             [&] {
@@ -173,12 +172,12 @@ TEST_F(WebViewTest, PickingSwitches) {
     EXPECT_EQ(evaluate("document.documentElement.lastElementChild.style.display"), "none");
 
     evaluate("window.__qvSetInspect(true); window.__qvSetInspect(true)");
-    ASSERT_TRUE(runUntilDone(browser->click("#main", Cancellable())));
+    ASSERT_TRUE(await(browser->click("#main", Cancellable())));
     spinFor(std::chrono::milliseconds(200));
     EXPECT_EQ(picks, 1) << "switching on twice reports each click once";
 
     evaluate("window.__qvSetInspect(false)");
-    ASSERT_TRUE(runUntilDone(browser->click("#main", Cancellable())));
+    ASSERT_TRUE(await(browser->click("#main", Cancellable())));
     spinFor(std::chrono::milliseconds(200));
     EXPECT_EQ(picks, 1);
     EXPECT_EQ(evaluate("String(window.pageSawClick === true)"), "true");
@@ -206,7 +205,7 @@ TEST_F(WebViewTest, ReloadEmptiesTheStoreAndDropsPicking) {
     EXPECT_TRUE(inspector().inspectMode());
     int picks = 0;
     browser->inspector()->signalInspectedElement().connect([&picks] { ++picks; });
-    ASSERT_TRUE(runUntilDone(browser->click("p", Cancellable())));
+    ASSERT_TRUE(await(browser->click("p", Cancellable())));
     spinFor(std::chrono::milliseconds(200));
     EXPECT_EQ(picks, 0);
 
@@ -250,7 +249,7 @@ TEST_F(WebViewTest, TheLatestViewIsTheOneTheAgentDrives) {
 TEST_F(WebViewTest, PagesCanOnlyGoToWebAddresses) {
     open(server.url("/agent.html"));
     ASSERT_TRUE(waitForPage("/agent.html"));
-    ASSERT_TRUE(runUntilDone(browser->click("#local", Cancellable())));
+    ASSERT_TRUE(await(browser->click("#local", Cancellable())));
     evaluate("location.href = 'file:///etc/hostname'; 1");
     spinFor(std::chrono::milliseconds(500));
     EXPECT_EQ(view->page()->currentUrl(), server.url("/agent.html"));
