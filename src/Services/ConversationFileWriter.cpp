@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "Platform/Core/Files.h"
-#include "Services/UnreadableFile.h"
+#include "Services/StoreFiles.h"
 
 namespace qv {
 

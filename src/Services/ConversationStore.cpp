@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Models/FastJsonParser.h"
 #include "Models/LineFeeds.h"
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Files.h"
@@ -63,7 +64,7 @@ void ConversationStore::load() {
         setAsideBeforeWrite_ = bytes.error().code != ErrorCode::NotFound;
         return;
     }
-    std::optional<Json> json = parseJson(*bytes);
+    std::optional<Json> json = parseJsonFast(*bytes);
     bytes->clear();
     bytes->shrink_to_fit();
     if (!json || !json->is_array()) {

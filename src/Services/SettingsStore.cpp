@@ -4,12 +4,13 @@
 #include <unistd.h>
 
 #include <string_view>
+#include <unordered_map>
 #include <system_error>
 #include <utility>
 
 #include "Models/JsonFields.h"
 #include "Platform/Core/Files.h"
-#include "Services/UnreadableFile.h"
+#include "Services/StoreFiles.h"
 
 namespace qv {
 
@@ -74,11 +75,11 @@ void SettingsStore::save() {
     if (testHost() && standardized(file_) == standardized(productionFile_)) {
         return;
     }
-    const std::string text = dumpJson(encode());
+    const std::string text = encodeText();
     if (setAsideBeforeWrite_) {
         setAside();
     }
-    (void)files::writeAtomic(file_, text, 0600);
+    (void)replaceFileContents(file_, text);
     if (onPersist) {
         onPersist();
     }
@@ -90,12 +91,18 @@ void SettingsStore::setAside() {
 }
 
 Json SettingsStore::encode() const {
+    return encodeSettings(true);
+}
+
+Json SettingsStore::encodeSettings(bool withWorkspaces) const {
     Json json = Json::object();
-    Json sites = Json::array();
-    for (const SiteWorkspace& site : workspaces_) {
-        sites.push_back(site.toJson());
+    if (withWorkspaces) {
+        Json sites = Json::array();
+        for (const SiteWorkspace& site : workspaces_) {
+            sites.push_back(site.toJson());
+        }
+        json["workspaces"] = std::move(sites);
     }
-    json["workspaces"] = std::move(sites);
     if (activeWorkspaceID_) {
         json["activeWorkspaceID"] = activeWorkspaceID_->str();
     }
@@ -122,6 +129,49 @@ Json SettingsStore::encode() const {
     json["completionSound"] = rawValue(completionSound_);
     json["errorSound"] = rawValue(errorSound_);
     return json;
+}
+
+std::string SettingsStore::encodeText() {
+    std::vector<std::shared_ptr<const EncodedSite>> next;
+    next.reserve(workspaces_.size());
+    std::unordered_map<Uuid, std::shared_ptr<const EncodedSite>> byId;
+    std::string sites = "[";
+    for (size_t i = 0; i < workspaces_.size(); ++i) {
+        const SiteWorkspace& site = workspaces_[i];
+        std::shared_ptr<const EncodedSite> hit;
+        if (i < siteCache_.size() && siteCache_[i]->site == site) {
+            hit = siteCache_[i];
+        } else {
+            if (byId.empty()) {
+                for (const auto& cached : siteCache_) {
+                    byId.emplace(cached->site.id, cached);
+                }
+            }
+            auto found = byId.find(site.id);
+            if (found != byId.end() && found->second->site == site) {
+                hit = found->second;
+            } else {
+                hit = std::make_shared<const EncodedSite>(EncodedSite{site, dumpJson(site.toJson())});
+            }
+        }
+        if (i > 0) {
+            sites += ',';
+        }
+        sites += hit->text;
+        next.push_back(std::move(hit));
+    }
+    sites += ']';
+    siteCache_ = std::move(next);
+
+    std::string restText = dumpJson(encodeSettings(false));
+    // The workspaces come first; the other keys follow in their order.
+    std::string text;
+    text.reserve(sites.size() + restText.size() + 16);
+    text += R"({"workspaces":)";
+    text += sites;
+    text += ',';
+    text.append(restText, 1);
+    return text;
 }
 
 namespace {

@@ -143,6 +143,14 @@ public:
     Json encode() const;
 
 private:
+    struct EncodedSite {
+        SiteWorkspace site;
+        std::string text;
+    };
+
+    // The file's text; sites equal to those of the previous save reuse their encoded text.
+    std::string encodeText();
+    Json encodeSettings(bool withWorkspaces) const;
     void load();
     void assigned(Property property);
     void setAside();
@@ -153,6 +161,7 @@ private:
     sigc::signal<void(Property)> changed_;
     // Set when the file on disk held something that the next save would throw away.
     bool setAsideBeforeWrite_ = false;
+    std::vector<std::shared_ptr<const EncodedSite>> siteCache_;
 
     std::vector<SiteWorkspace> workspaces_;
     std::optional<Uuid> activeWorkspaceID_;

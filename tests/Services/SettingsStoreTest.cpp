@@ -111,6 +111,33 @@ TEST_F(SettingsStoreTest, WhatOneStoreWritesAnotherReadsBackIdentically) {
     EXPECT_TRUE(setAside().empty());
 }
 
+TEST_F(SettingsStoreTest, FileFollowsEveryChangeOfTheSites) {
+    auto store = open();
+    std::vector<SiteWorkspace> sites(4);
+    sites[0].name = "a";
+    sites[1].name = "b";
+    sites[2].name = "c";
+    sites[3] = sites[2];  // the same id twice
+    auto check = [&] {
+        EXPECT_EQ(fileText(), dumpJson(store->encode()));
+        auto reread = std::make_shared<SettingsStore>(file_, keychain_, production_);
+        EXPECT_EQ(reread->workspaces(), store->workspaces());
+    };
+    store->setWorkspaces(sites);
+    check();
+    sites[1].memory = "changed in place";
+    store->setWorkspaces(sites);
+    check();
+    std::swap(sites[0], sites[2]);
+    sites[3].name = "differs from its twin";
+    store->setWorkspaces(sites);
+    check();
+    sites.erase(sites.begin());
+    store->setWorkspaces(sites);
+    store->setModel("m");
+    check();
+}
+
 TEST_F(SettingsStoreTest, EmptyObjectLoadsDefaultsAndIsRewrittenAtOnce) {
     writeFile(R"({"unknown":1})");
     auto store = open();

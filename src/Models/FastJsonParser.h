@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "Platform/Core/Json.h"
+
+namespace qv {
+
+// Gives the same value as parseJson() for the same text, and nothing for the same texts that
+// parseJson() refuses (invalid UTF-8, control characters in strings, lone surrogates, trailing
+// data, ...), but several times faster on large documents made mostly of long strings, such as
+// the conversation file with its attachments. Unlike parseJson() it also refuses nesting deeper
+// than 512 levels, which no stored record comes near.
+std::optional<Json> parseJsonFast(std::string_view text);
+
+}  // namespace qv

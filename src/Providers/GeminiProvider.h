@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Platform/Core/Http.h"
+#include "Providers/LLMProvider.h"
+
+#include <memory>
+#include <string>
+
+namespace qv {
+
+// The backend of the generate-content protocol: a streaming call that falls back to the plain
+// call when the streaming endpoint answers 400 or 404.
+class GeminiProvider final : public LLMProvider {
+public:
+    static constexpr std::string_view kProductionBaseURL = "https://generativelanguage.googleapis.com";
+
+    GeminiProvider(std::string apiKey, std::string baseURL, std::shared_ptr<HttpClient> http);
+
+    std::string id() const override { return "gemini"; }
+    std::string defaultModel() const override { return "gemini-2.5-pro"; }
+    ModelCapabilities capabilities(std::string_view model) const override;
+
+    // The plain call; no callbacks.
+    Task<LLMResult> complete(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
+                             std::string model, Cancellable cancel) override;
+    Task<LLMResult> stream(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
+                           std::string model, LLMStreamCallbacks callbacks,
+                           Cancellable cancel) override;
+
+    // Reads a plain reply. Not JSON: the reader's error; no first candidate with content parts:
+    // `LLMError::decoding("no candidates")`.
+    static LLMResult parse(std::string_view bytes);
+
+private:
+    std::string apiKey_;
+    std::string baseURL_;
+    std::shared_ptr<HttpClient> http_;
+};
+
+}  // namespace qv

@@ -1,0 +1,95 @@
+#include "Providers/GeminiRequest.h"
+
+#include "Providers/ModelReasoningSupport.h"
+
+#include <glib.h>
+
+namespace qv::GeminiRequest {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+Json readJsonOr(const std::string& text, Json fallback) {
+    Json value = Json::parse(text, nullptr, false);
+    if (value.is_object() || value.is_array()) return value;
+    return fallback;
+}
+
+}  // namespace
+
+Json body(const std::vector<LLMMessage>& messages, const std::vector<ToolSpec>& tools,
+          std::string_view model) {
+    std::string system;
+    Json pending = Json::array();
+    Json contents = Json::array();
+    auto flush = [&] {
+        if (pending.empty()) return;
+        contents.push_back(Json{{"role", "user"}, {"parts", std::move(pending)}});
+        pending = Json::array();
+    };
+    auto emit = [&](const char* role, Json parts) {
+        if (!parts.empty()) contents.push_back(Json{{"role", role}, {"parts", std::move(parts)}});
+    };
+
+    for (const LLMMessage& message : messages) {
+        const std::string content = message.content.value_or("");
+        if (message.role == "system") {
+            if (!system.empty()) system += "\n\n";
+            system += content;
+        } else if (message.role == "user") {
+            flush();
+            Json parts = Json::array();
+            if (!content.empty()) parts.push_back(Json{{"text", content}});
+            for (const LLMImage& image : message.images.value_or(std::vector<LLMImage>{})) {
+                parts.push_back(Json{{"inlineData", Json{{"mimeType", image.mimeType}, {"data", image.base64}}}});
+            }
+            emit("user", std::move(parts));
+        } else if (message.role == "assistant") {
+            flush();
+            Json parts = Json::array();
+            const std::string reasoning = message.reasoning.value_or("");
+            if (!reasoning.empty()) parts.push_back(Json{{"text", reasoning}, {"thought", true}});
+            if (!content.empty()) parts.push_back(Json{{"text", content}});
+            for (const LLMToolCall& call : message.toolCalls.value_or(std::vector<LLMToolCall>{})) {
+                parts.push_back(Json{{"functionCall", Json{{"name", call.name},
+                                                           {"args", readJsonOr(call.argumentsJSON, Json::object())}}}});
+            }
+            emit("model", std::move(parts));
+        } else if (message.role == "tool") {
+            pending.push_back(Json{{"functionResponse",
+                                    Json{{"name", message.name.value_or("")},
+                                         {"response", Json{{"result", readJsonOr(content, Json(content))}}}}}});
+        }
+    }
+    flush();
+
+    Json body = Json::object();
+    body["contents"] = std::move(contents);
+    if (!system.empty()) {
+        body["systemInstruction"] = Json{{"parts", Json::array({Json{{"text", system}}})}};
+    }
+    if (ModelReasoningSupport::gemini(model)) {
+        body["generationConfig"] = Json{{"thinkingConfig", Json{{"includeThoughts", true}}}};
+    }
+    if (!tools.empty()) {
+        Json declarations = Json::array();
+        for (const ToolSpec& tool : tools) {
+            declarations.push_back(Json{{"name", tool.name},
+                                        {"description", tool.description},
+                                        {"parameters", tool.parameters}});
+        }
+        body["tools"] = Json::array({Json{{"functionDeclarations", std::move(declarations)}}});
+    }
+    return body;
+}
+
+std::string path(std::string_view model, std::string_view method) {
+    // A model name from settings or the local bridge must not add path segments or a query.
+    char* escaped = g_uri_escape_string(std::string(model).c_str(), nullptr, FALSE);
+    std::string result = "/v1beta/models/" + std::string(escaped) + ":" + std::string(method);
+    g_free(escaped);
+    return result;
+}
+
+}  // namespace qv::GeminiRequest

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+namespace qv {
+
+// A failure of a model backend, with the fixed text the user reads.
+struct LLMError {
+    enum class Kind {
+        NoKey,
+        Http,
+        Decoding,
+    };
+
+    Kind kind = Kind::Decoding;
+    std::string providerName;  // NoKey
+    int status = 0;            // Http
+    std::string body;          // Http: the whole response body as UTF-8 text
+    std::string detail;        // Decoding
+
+    static LLMError noKey(std::string providerName);
+    static LLMError http(int status, std::string body);
+    static LLMError decoding(std::string message);
+
+    std::string message() const;
+
+    bool operator==(const LLMError&) const = default;
+};
+
+}  // namespace qv

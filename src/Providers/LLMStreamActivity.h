@@ -1,0 +1,11 @@
+#pragma once
+
+namespace qv {
+
+enum class LLMStreamActivity {
+    Connected,
+    Reasoning,
+    ToolCall,
+};
+
+}  // namespace qv

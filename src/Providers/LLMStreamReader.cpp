@@ -1,0 +1,38 @@
+#include "Providers/LLMStreamReader.h"
+
+namespace qv {
+
+
+LLMStreamReader::LLMStreamReader(LLMStreamCallbacks callbacks) : callbacks_(std::move(callbacks)) {}
+
+LLMStreamReader::~LLMStreamReader() = default;
+
+void LLMStreamReader::feed(std::string_view bytes) {
+    if (isFinished()) return;
+    splitter_.feed(bytes, [this](std::string_view line) { feedLine(line); });
+}
+
+void LLMStreamReader::feedLine(std::string_view line) {
+    if (isFinished()) return;
+    handleLine(trimSpacesAndTabs(line));
+}
+
+void LLMStreamReader::finish() {
+    if (isFinished()) return;
+    splitter_.finish([this](std::string_view line) { feedLine(line); });
+}
+
+JsonTape::Value LLMStreamReader::parseObject(std::string_view payload) {
+    if (payload.empty() || payload.front() != '{' || !tape_.parse(payload)) return {};
+    return tape_.root();
+}
+
+std::string LLMStreamReader::errorText(const JsonTape::Value& error) {
+    if (auto text = error.string()) return *text;
+    for (std::string_view key : {"message", "type", "status"}) {
+        if (auto text = error.string(key)) return *text;
+    }
+    return std::string(error.raw());
+}
+
+}  // namespace qv

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Platform/Core/Http.h"
+#include "Platform/Core/Json.h"
+#include "Providers/LLMProvider.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qv {
+
+// The backend of every service that speaks the chat-completions protocol with server-sent events.
+class OpenAICompatibleProvider final : public LLMProvider {
+public:
+    struct Config {
+        std::string id;
+        std::string displayName;
+        std::string baseURL;  // "/chat/completions" is appended unchanged
+        std::string apiKey;   // may be empty: the server's refusal then arrives as an HTTP error
+        std::vector<std::string> models;
+        std::string defaultModel;
+        std::set<std::string> visionModels;  // exact names
+        std::map<std::string, std::string> extraHeaders;
+
+        bool operator==(const Config&) const = default;
+    };
+
+    OpenAICompatibleProvider(Config config, std::shared_ptr<HttpClient> http);
+
+    const Config& config() const { return config_; }
+
+    std::string id() const override { return config_.id; }
+    std::string defaultModel() const override { return config_.defaultModel; }
+    ModelCapabilities capabilities(std::string_view model) const override;
+
+    // The same request as `stream`, with no callbacks.
+    Task<LLMResult> complete(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
+                             std::string model, Cancellable cancel) override;
+    Task<LLMResult> stream(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
+                           std::string model, LLMStreamCallbacks callbacks,
+                           Cancellable cancel) override;
+
+    // Sends `body` as JSON with exactly these headers and returns the reply body of a 2xx reply.
+    // The request carries a credential: https only, plain http only to loopback, no redirects.
+    // An unusable URL fails with "bad URL" alone: the address may hold a key.
+    static Task<Result<std::string, LLMFailure>> post(std::shared_ptr<HttpClient> http,
+                                                     std::string url,
+                                                     std::vector<HttpHeader> headers, Json body,
+                                                     Cancellable cancel);
+
+private:
+    Config config_;
+    std::shared_ptr<HttpClient> http_;
+};
+
+}  // namespace qv

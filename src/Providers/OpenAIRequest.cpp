@@ -1,0 +1,100 @@
+#include "Providers/OpenAIRequest.h"
+
+#include "Providers/ModelReasoningSupport.h"
+#include "Platform/Core/Text.h"
+
+#include <glib.h>
+
+namespace qv::OpenAIRequest {
+
+using Json = nlohmann::ordered_json;
+
+Json messageJSON(const LLMMessage& message) {
+    Json json = Json::object();
+    json["role"] = message.role;
+    const std::string content = message.content.value_or("");
+    if (message.role == "user" && message.images && !message.images->empty()) {
+        Json parts = Json::array({Json{{"type", "text"}, {"text", content}}});
+        for (const LLMImage& image : *message.images) {
+            parts.push_back(Json{{"type", "image_url"},
+                                 {"image_url", Json{{"url", "data:" + image.mimeType + ";base64," +
+                                                                image.base64}}}});
+        }
+        json["content"] = std::move(parts);
+    } else {
+        json["content"] = content;
+    }
+    if (message.toolCalls && !message.toolCalls->empty()) {
+        Json calls = Json::array();
+        for (const LLMToolCall& call : *message.toolCalls) {
+            calls.push_back(Json{{"id", call.id},
+                                 {"type", "function"},
+                                 {"function", Json{{"name", call.name}, {"arguments", call.argumentsJSON}}}});
+        }
+        json["tool_calls"] = std::move(calls);
+    }
+    if (message.toolCallID) json["tool_call_id"] = *message.toolCallID;
+    if (message.name) json["name"] = *message.name;
+    if (message.reasoning) {
+        std::string trimmed = text::trim(*message.reasoning);
+        if (!trimmed.empty()) json["reasoning_content"] = std::move(trimmed);
+    }
+    return json;
+}
+
+void applyThinkingIfSupported(Json& body, std::string_view model) {
+    if (!ModelReasoningSupport::openAICompatible(model)) return;
+    const std::string name = text::toLower(model);
+    if (name.starts_with("o1") || name.starts_with("o3") || name.starts_with("o4")) {
+        if (!body.contains("reasoning_effort")) body["reasoning_effort"] = "medium";
+        return;
+    }
+    if (name.find("deepseek") != std::string::npos && !body.contains("thinking")) {
+        body["thinking"] = Json{{"type", "enabled"}};
+    }
+}
+
+Json body(const std::vector<LLMMessage>& messages, const std::vector<ToolSpec>& tools,
+          std::string_view model) {
+    Json body = Json::object();
+    body["model"] = model;
+    body["stream"] = true;
+    body["stream_options"] = Json{{"include_usage", true}};
+    Json list = Json::array();
+    for (const LLMMessage& message : messages) list.push_back(messageJSON(message));
+    body["messages"] = std::move(list);
+    applyThinkingIfSupported(body, model);
+    if (!tools.empty()) {
+        Json specs = Json::array();
+        for (const ToolSpec& tool : tools) {
+            specs.push_back(Json{{"type", "function"},
+                                 {"function", Json{{"name", tool.name},
+                                                   {"description", tool.description},
+                                                   {"parameters", tool.parameters}}}});
+        }
+        body["tools"] = std::move(specs);
+    }
+    return body;
+}
+
+std::vector<std::pair<std::string, std::string>> headers(
+    std::string_view apiKey, const std::map<std::string, std::string>& extraHeaders) {
+    std::vector<std::pair<std::string, std::string>> result = {
+        {"Authorization", "Bearer " + std::string(apiKey)},
+        {"Content-Type", "application/json"},
+        {"Accept", "text/event-stream"},
+    };
+    for (const auto& [name, value] : extraHeaders) {
+        bool replaced = false;
+        for (auto& header : result) {
+            if (g_ascii_strcasecmp(header.first.c_str(), name.c_str()) == 0) {
+                header = {name, value};
+                replaced = true;
+            }
+        }
+        if (!replaced) result.emplace_back(name, value);
+    }
+    return result;
+}
+
+}  // namespace qv::OpenAIRequest

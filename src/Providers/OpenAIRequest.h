@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Providers/LLMMessage.h"
+#include "Providers/ToolSpec.h"
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qv {
+
+// The chat-completions request, built from the provider-neutral context. Pure functions.
+namespace OpenAIRequest {
+
+nlohmann::ordered_json messageJSON(const LLMMessage& message);
+// Adds the reasoning option a reasoning model needs, leaving keys already present alone.
+void applyThinkingIfSupported(nlohmann::ordered_json& body, std::string_view model);
+nlohmann::ordered_json body(const std::vector<LLMMessage>& messages,
+                            const std::vector<ToolSpec>& tools, std::string_view model);
+// The default headers, then each extra header (replacing a default of the same name, compared
+// without regard to case).
+std::vector<std::pair<std::string, std::string>> headers(
+    std::string_view apiKey, const std::map<std::string, std::string>& extraHeaders);
+
+}  // namespace OpenAIRequest
+
+}  // namespace qv
