@@ -10,6 +10,7 @@
 #include "Services/BrowserController.h"
 #include "Services/CloudSyncService.h"
 #include "Services/ConversationStore.h"
+#include "Services/GitHubClient.h"
 #include "Services/Keychain.h"
 #include "Services/LocalBridge.h"
 #include "Services/SettingsStore.h"
@@ -34,6 +35,7 @@ AppEnvironment AppEnvironment::forRunningApp(std::function<bool()> requestQuit) 
     environment.secrets = std::make_shared<LibsecretStore>(kAppId);
     environment.sync = std::make_shared<FolderKeyValueSync>(FolderKeyValueSync::defaultFolder());
     environment.updater = UpdateChecker::Environment::forRunningApp(std::move(requestQuit));
+    environment.engine.gitHubBaseURL = GitHubClient::baseURLFromEnvironment();
     return environment;
 }
 
@@ -48,13 +50,28 @@ AppContext::AppContext(AppEnvironment environment) : environment_(std::move(envi
     cloudSync_ = std::make_shared<CloudSyncService>(environment_.sync);
     conversations_ = std::make_shared<ConversationStore>(environment_.conversationsFile);
     updater_ = std::make_shared<UpdateChecker>(environment_.updater);
-    // TODO(#11): create the agent engine over the settings store, the browser controller and
-    // the preferences, then hand it the conversation store, once the engine is on main.
+    engine_ = std::make_shared<AgentEngine>(settings_, browser_, preferences_, environment_.engine);
+    // The transcript is still empty here, so handing over the store writes nothing.
+    engine_->setConversationStore(conversations_);
 
     bridge_ = std::make_shared<LocalBridge>(environment_.bridgeFolder);
     // The host holds the stores weakly, so the bridge never keeps them alive.
-    // TODO(#11): give the host the engine's headless run, last error and staged-change count.
-    bridgeHost_ = std::make_shared<AppBridgeHost>(settings_, AppBridgeHost::Agent{},
+    std::weak_ptr<AgentEngine> weakEngine = engine_;
+    AppBridgeHost::Agent agent{
+        // TODO(#11): the engine's headless run, once it is on main.
+        .runHeadless = nullptr,
+        .lastError =
+            [weakEngine] {
+                auto engine = weakEngine.lock();
+                return engine ? engine->lastError() : std::nullopt;
+            },
+        .pendingChangeCount =
+            [weakEngine] {
+                auto engine = weakEngine.lock();
+                return engine ? engine->pendingChanges().size() : size_t{0};
+            },
+    };
+    bridgeHost_ = std::make_shared<AppBridgeHost>(settings_, std::move(agent),
                                                   AppBridgeHost::standardBriefWriter(),
                                                   AppBridgeHost::standardCloneLocator());
     bridge_->setHost(bridgeHost_);
@@ -78,7 +95,7 @@ void AppContext::runLaunchWork() {
         observingSync_ = true;
     }
     cloudSync_->pull(*settings_);
-    // TODO(#11): engine->restoreLastConversationIfNeeded(), once the engine is on main.
+    engine_->restoreLastConversationIfNeeded();
     if (settings_->localBridgeEnabled()) bridge_->start(bridgePort(settings_->localBridgePort()));
 
     if (!launched_) {
@@ -118,20 +135,16 @@ void AppContext::checkForUpdates() {
     detach(updater_->check(settings_->updateFeedURL(), true));
 }
 
-void AppContext::newChat() {
-    // TODO(#11): engine->newChat(), once the engine is on main.
-}
+void AppContext::newChat() { engine_->newChat(); }
 
-void AppContext::saveForLifecycle() {
-    // TODO(#11): engine->saveForLifecycle(), once the engine is on main.
-}
+void AppContext::saveForLifecycle() { engine_->saveForLifecycle(); }
 
 void AppContext::shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
     launchUpdateCheck_.cancel();
     settingsConnection_.disconnect();
-    // TODO(#11): engine->saveBeforeQuit(), once the engine is on main.
+    engine_->saveBeforeQuit();
     conversations_->flush();
     bridge_->stop();
 }

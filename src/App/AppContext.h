@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "Engine/AgentEngine.h"
 #include "Platform/Core/Async.h"
 #include "Services/UpdateChecker.h"
 
@@ -35,6 +36,7 @@ struct AppEnvironment {
     std::shared_ptr<SecretStore> secrets;
     std::shared_ptr<KeyValueSync> sync;
     UpdateChecker::Environment updater;
+    AgentEngine::Options engine;
     std::chrono::milliseconds launchUpdateDelay{2500};
 
     // `requestQuit` asks the application to quit (for an update's relaunch); false if it refused.
@@ -56,6 +58,7 @@ public:
     const std::shared_ptr<CloudSyncService>& cloudSync() const { return cloudSync_; }
     const std::shared_ptr<ConversationStore>& conversations() const { return conversations_; }
     const std::shared_ptr<UpdateChecker>& updater() const { return updater_; }
+    const std::shared_ptr<AgentEngine>& engine() const { return engine_; }
     const std::shared_ptr<LocalBridge>& bridge() const { return bridge_; }
     const std::shared_ptr<Preferences>& preferences() const { return preferences_; }
 
@@ -90,6 +93,7 @@ private:
     std::shared_ptr<CloudSyncService> cloudSync_;
     std::shared_ptr<ConversationStore> conversations_;
     std::shared_ptr<UpdateChecker> updater_;
+    std::shared_ptr<AgentEngine> engine_;
     std::shared_ptr<LocalBridge> bridge_;
     std::shared_ptr<AppBridgeHost> bridgeHost_;
 

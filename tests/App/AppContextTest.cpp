@@ -7,6 +7,7 @@
 
 #include "Platform/Core/Files.h"
 #include "Platform/Core/KeyValueSync.h"
+#include "Platform/Core/Preferences.h"
 #include "Platform/Core/SecretStore.h"
 #include "Services/CloudSyncService.h"
 #include "Services/ConversationStore.h"
@@ -221,6 +222,50 @@ TEST_F(AppContextTest, OnboardedUsersGetTheCheckAfterLaunchAndShutdownCleansUp) 
     EXPECT_NE(saved->find("Hello"), std::string::npos);
     EXPECT_FALSE(context->bridge()->isRunning());
     EXPECT_FALSE(bridgeFilesExist());
+}
+
+ChatMessage userMessage(std::string text) {
+    ChatMessage message;
+    message.role = ChatRole::User;
+    message.text = std::move(text);
+    return message;
+}
+
+TEST_F(AppContextTest, TheEngineGetsTheStoreAndReopensTheLastConversationAtLaunch) {
+    Uuid remembered = Uuid::generate();
+    {
+        ConversationStore earlier(dir / "conversations.json");
+        earlier.save("Older", {userMessage("first")}, std::nullopt, std::nullopt);
+        earlier.save("Last", {userMessage("where were we")}, std::nullopt, remembered);
+        earlier.flush();
+        Preferences(dir / "preferences.ini")
+            .setString(AgentEngine::kCurrentConversationKey, remembered.str());
+    }
+    auto context = makeContext();
+    EXPECT_EQ(context->engine()->conversationStore(), context->conversations());
+    EXPECT_TRUE(context->engine()->transcript().empty());
+
+    context->runLaunchWork();
+    ASSERT_EQ(context->engine()->transcript().size(), 1u);
+    EXPECT_EQ(context->engine()->transcript()[0].text, "where were we");
+    EXPECT_EQ(context->engine()->currentConversationID(), remembered);
+
+    // The menu's New Chat: an empty conversation, nothing remembered any more.
+    context->newChat();
+    EXPECT_TRUE(context->engine()->transcript().empty());
+    EXPECT_EQ(context->engine()->currentConversationID(), std::nullopt);
+    EXPECT_EQ(context->preferences()->string(AgentEngine::kCurrentConversationKey), std::nullopt);
+}
+
+TEST_F(AppContextTest, ShutdownWritesTheOpenConversationAtOnce) {
+    auto context = makeContext();
+    context->runLaunchWork();
+    // Only the debounced autosave is pending; shutdown must not rely on it.
+    context->engine()->setTranscript({userMessage("keep me")});
+    context->shutdown();
+    auto saved = files::read(dir / "conversations.json");
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_NE(saved->find("keep me"), std::string::npos);
 }
 
 }  // namespace
