@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "App/MainWindow.h"
+#include "App/SettingsWindow.h"
 #include "DesignSystem/Components/ThemeCssProvider.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Platform/Core/BuildInfo.h"
@@ -31,7 +32,9 @@ Glib::RefPtr<Gio::MenuItem> item(const char* title, const char* action) {
 }  // namespace
 
 Application::Application(std::optional<AppEnvironment> environment)
-    : Gtk::Application(kAppId, Gio::Application::Flags::DEFAULT_FLAGS),
+    // An instance with its own environment (a test) must not hand over to a running application.
+    : Gtk::Application(kAppId, environment ? Gio::Application::Flags::NON_UNIQUE
+                                           : Gio::Application::Flags::DEFAULT_FLAGS),
       environment_(std::move(environment)) {
     Glib::set_application_name("Quorvane");
 }
@@ -109,6 +112,19 @@ void Application::watchWindow(MainWindow& window) {
         window));
 }
 
+void Application::showSettings() {
+    if (settingsWindow_ == nullptr) {
+        settingsWindow_ = new SettingsWindow();
+        add_window(*settingsWindow_);
+        // Closed, it goes away, so that it never keeps the application running on its own.
+        settingsWindow_->signal_hide().connect([this] {
+            delete settingsWindow_;
+            settingsWindow_ = nullptr;
+        });
+    }
+    settingsWindow_->present();
+}
+
 void Application::applyThemeMode() {
     AdwColorScheme scheme = ADW_COLOR_SCHEME_DEFAULT;
     switch (context_->settings()->themeMode()) {
@@ -133,16 +149,19 @@ void Application::addMenuCommands() {
     add_action(kOpenInVSCode, [&hub] { hub.openInVSCode.emit(); });
     add_action(kRefreshPreview, [&hub] { hub.refreshPreview.emit(); });
     add_action(kDebugCurrentSite, [&hub] { hub.requestDebug.emit(); });
+    add_action(kPreferences, [this] { showSettings(); });
 
     set_accel_for_action(std::string("app.") + kNewChat, "<Control>n");
     set_accel_for_action(std::string("app.") + kCommandPalette, "<Control>k");
     set_accel_for_action(std::string("app.") + kOpenInVSCode, "<Control><Shift>v");
     set_accel_for_action(std::string("app.") + kRefreshPreview, "<Control><Shift>r");
     set_accel_for_action(std::string("app.") + kDebugCurrentSite, "<Control><Shift>d");
+    set_accel_for_action(std::string("app.") + kPreferences, "<Control>comma");
 
     auto bar = Gio::Menu::create();
     appSection_ = Gio::Menu::create();
     appSection_->append_item(item(kCheckTitle, kCheckForUpdates));
+    appSection_->append_item(item("Settings\u2026", kPreferences));
     bar->append_submenu("Quorvane", appSection_);
     auto file = Gio::Menu::create();
     file->append_item(item("New Chat", kNewChat));

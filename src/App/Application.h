@@ -12,6 +12,7 @@
 namespace qv {
 
 class MainWindow;
+class SettingsWindow;
 
 // The single application instance: builds the long-lived objects once at start-up, opens one main
 // window on activation, runs the launch work when that window first shows, carries the menu
@@ -34,6 +35,7 @@ public:
     static constexpr const char* kOpenInVSCode = "open-in-vscode";
     static constexpr const char* kRefreshPreview = "refresh-preview";
     static constexpr const char* kDebugCurrentSite = "debug-current-site";
+    static constexpr const char* kPreferences = "preferences";
 
 protected:
     explicit Application(std::optional<AppEnvironment> environment);
@@ -46,10 +48,12 @@ private:
     void updateCheckCommand();
     void applyThemeMode();
     void watchWindow(MainWindow& window);
+    void showSettings();
 
     std::optional<AppEnvironment> environment_;
     std::unique_ptr<AppContext> context_;
     MainWindow* window_ = nullptr;
+    SettingsWindow* settingsWindow_ = nullptr;
     Glib::RefPtr<Gio::SimpleAction> checkForUpdates_;
     Glib::RefPtr<Gio::Menu> appSection_;
     unsigned termSource_ = 0;
