@@ -51,10 +51,20 @@ pid_t spawn(const std::map<std::string, std::string>& overrides) {
     return pid;
 }
 
+// spinUntil() looks again only when a main-loop source fires; files and children need polling.
+template <class Condition>
+bool pollUntil(Condition condition, std::chrono::milliseconds timeout) {
+    guint tick = g_timeout_add(
+        10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    bool met = test::spinUntil(condition, timeout);
+    g_source_remove(tick);
+    return met;
+}
+
 // Waits for the child to end; its wait status, or nullopt when it outlived `timeout`.
 std::optional<int> waitForExit(pid_t pid, std::chrono::milliseconds timeout) {
     std::optional<int> status;
-    test::spinUntil(
+    pollUntil(
         [&] {
             int s = 0;
             if (::waitpid(pid, &s, WNOHANG) == pid) status = s;
@@ -68,9 +78,11 @@ class ApplicationLaunchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::filesystem::exists(programPath())) GTEST_SKIP() << "the program is not built";
-        // The program reads its secrets from the session's keyring: only touch a throw-away one.
-        if (g_getenv("GNOME_KEYRING_CONTROL") == nullptr) {
-            GTEST_SKIP() << "needs the private keyring of scripts/run-tests";
+        // The program reads its secrets from the session's keyring: only touch the throw-away
+        // one that the test runner makes beside a home folder in the temporary folder.
+        const std::string home = g_get_home_dir();
+        if (g_getenv("QV_TEST_HOST") == nullptr || !home.starts_with(g_get_tmp_dir())) {
+            GTEST_SKIP() << "needs the private session of scripts/run-tests";
         }
     }
 
@@ -130,7 +142,7 @@ TEST_F(ApplicationLaunchTest, OpensItsBridgeAnswersAndLeavesNoTokenBehind) {
     ASSERT_GT(pid_, 0);
 
     const auto bridgeDir = dataHome / "Quorvane";
-    ASSERT_TRUE(test::spinUntil(
+    ASSERT_TRUE(pollUntil(
         [&] {
             return files::exists(bridgeDir / "bridge.port") &&
                    LocalBridge::readPublishedToken(bridgeDir).has_value();
