@@ -3,6 +3,8 @@
 #include <adwaita.h>
 
 #include "App/MainWindow.h"
+#include "DesignSystem/Components/ThemeCssProvider.h"
+#include "DesignSystem/Components/Typography.h"
 #include "Platform/Core/BuildInfo.h"
 
 namespace qv {
@@ -16,9 +18,12 @@ Glib::RefPtr<Application> Application::create() {
 }
 
 void Application::on_startup() {
+    // The bundled faces must be known before any widget measures text.
+    Typography::registerBundledFonts();
     Gtk::Application::on_startup();
     // libadwaita's stylesheet and style manager; must come before the first window.
     adw_init();
+    ThemeCssProvider::install();
 }
 
 void Application::on_activate() {

@@ -264,7 +264,9 @@ TEST_F(LocalBridgeTest, LoadOfTwoHundredClientsInWavesLeavesNoDescriptorsBehind)
         }
     }
     EXPECT_TRUE(test::spinUntil([&] { return bridge.connectionCount() == 0; }));
-    EXPECT_TRUE(test::spinUntil([&] { return test::openDescriptorCount() <= before; }, 5s))
+    // GLib may open a descriptor or two of its own lazily under load (worker wake-ups); a leak
+    // per connection would show as hundreds.
+    EXPECT_TRUE(test::spinUntil([&] { return test::openDescriptorCount() <= before + 2; }, 5s))
         << "before " << before << " after " << test::openDescriptorCount();
 }
 

@@ -69,7 +69,9 @@ void FakeServer::handle(SoupServer*, SoupServerMessage* msg, const char* path, G
     request.method = soup_server_message_get_method(msg);
     request.path = path ? path : "";
     GUri* uri = soup_server_message_get_uri(msg);
-    request.rawPath = g_uri_get_path(uri);
+    gchar* encoded = g_uri_join(G_URI_FLAGS_NONE, nullptr, nullptr, nullptr, -1, g_uri_get_path(uri), nullptr, nullptr);
+    request.rawPath = encoded ? encoded : "";
+    g_free(encoded);
     if (const char* q = g_uri_get_query(uri)) request.query = q;
     soup_message_headers_foreach(
         soup_server_message_get_request_headers(msg),

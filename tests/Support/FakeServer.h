@@ -19,7 +19,8 @@ namespace qv::test {
 struct FakeRequest {
     std::string method;
     std::string path;   // decoded path, as the server saw it
-    std::string rawPath;  // path as sent on the wire, still percent-encoded
+    // The path percent-encoded again. libsoup keeps no wire form, so "%2F" comes back as "/".
+    std::string rawPath;
     std::string query;  // raw query without "?", empty when none
     std::vector<HttpHeader> headers;
     std::string body;

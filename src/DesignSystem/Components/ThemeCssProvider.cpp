@@ -1,0 +1,62 @@
+#include "DesignSystem/Components/ThemeCssProvider.h"
+
+#include <adwaita.h>
+#include <gtkmm.h>
+
+#include "DesignSystem/ThemeCss.h"
+
+namespace qv {
+namespace {
+
+struct State {
+    Glib::RefPtr<Gtk::CssProvider> provider;
+    Appearance appearance = Appearance::Light;
+    sigc::signal<void()> changed;
+};
+
+State& state() {
+    static State instance;
+    return instance;
+}
+
+Appearance currentAppearance() {
+    return adw_style_manager_get_dark(adw_style_manager_get_default()) ? Appearance::Dark
+                                                                       : Appearance::Light;
+}
+
+void reload() {
+    State& s = state();
+    s.appearance = currentAppearance();
+    s.provider->load_from_data(ThemeCss::build(s.appearance));
+}
+
+void onDarkChanged(GObject*, GParamSpec*, gpointer) {
+    Appearance previous = state().appearance;
+    reload();
+    if (state().appearance != previous) state().changed.emit();
+}
+
+}  // namespace
+
+void ThemeCssProvider::install() {
+    State& s = state();
+    if (s.provider) return;
+    adw_init();
+    s.provider = Gtk::CssProvider::create();
+    reload();
+    Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), s.provider,
+                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    // The style manager lives as long as the process, so the handler is never disconnected.
+    g_signal_connect(adw_style_manager_get_default(), "notify::dark", G_CALLBACK(onDarkChanged),
+                     nullptr);
+}
+
+Appearance ThemeCssProvider::appearance() {
+    return state().provider ? state().appearance : currentAppearance();
+}
+
+sigc::connection ThemeCssProvider::onAppearanceChanged(sigc::slot<void()> slot) {
+    return state().changed.connect(std::move(slot));
+}
+
+}  // namespace qv
