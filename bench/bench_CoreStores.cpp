@@ -2,8 +2,15 @@
 // one settings assignment with 200 sites (target: at most 2 ms), loading 1,000 conversations
 // of 40 MB (at most 400 ms), and the main thread's share of one conversation save with that
 // history (at most 10 ms).
+//
+// The fork()ed child of the fresh-process load runs the store's constructor only; the store's
+// writer thread is started in the child itself, so nothing is shared with the parent's threads.
 #include <benchmark/benchmark.h>
 #include <glib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include <filesystem>
 #include <memory>
@@ -138,6 +145,46 @@ void BM_ConversationsLoad1000(benchmark::State& state) {
     state.counters["fileMB"] = static_cast<double>(std::filesystem::file_size(source)) / 1e6;
 }
 BENCHMARK(BM_ConversationsLoad1000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same load in a fresh child process, as at start-up: every page of the new heap is
+// faulted in for the first time, which on some virtual machines costs far more than parsing.
+void BM_ConversationsLoad1000FreshProcess(benchmark::State& state) {
+    const std::filesystem::path& source = historyFile();
+    for (auto _ : state) {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            state.SkipWithError("pipe failed");
+            return;
+        }
+        pid_t child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            const auto start = std::chrono::steady_clock::now();
+            ConversationStore store(source);
+            double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (store.conversations().size() != 1000) {
+                seconds = -1;
+            }
+            (void)!write(fds[1], &seconds, sizeof seconds);
+            _exit(0);
+        }
+        close(fds[1]);
+        double seconds = -1;
+        (void)!read(fds[0], &seconds, sizeof seconds);
+        close(fds[0]);
+        waitpid(child, nullptr, 0);
+        if (seconds < 0) {
+            state.SkipWithError("history did not load");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+BENCHMARK(BM_ConversationsLoad1000FreshProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 // The time save() holds the main thread; encoding and writing happen on the writer thread,
 // which is drained outside the timed region so that every save starts from a quiet writer.

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Platform/Core/Json.h"
 #include "Platform/Core/Uuid.h"
@@ -27,6 +28,11 @@ struct Attachment {
     Json toJson() const;
     // Strict: every key present with its type; "data" strict standard Base64.
     static std::optional<Attachment> fromJson(const Json& json);
+    // The same, taking the texts out of a document that is dropped afterwards.
+    static std::optional<Attachment> fromJson(Json&& json);
+
+    // Strict standard Base64 with padding, as stored in "data".
+    static std::optional<std::string> decodeData(std::string_view text);
 };
 
 }  // namespace qv

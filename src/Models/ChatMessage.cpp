@@ -2,6 +2,8 @@
 
 #include "Models/JsonFields.h"
 
+#include <type_traits>
+
 namespace qv {
 
 Json ChatMessage::toJson() const {
@@ -28,15 +30,23 @@ Json ChatMessage::toJson() const {
 
 namespace {
 
-template <class T>
-bool readList(const Json& object, std::string_view key, std::vector<T>& out) {
-    const Json* list = json_fields::find(object, key);
-    if (list == nullptr || !list->is_array()) {
+template <class T, class J>
+bool readList(J& object, std::string_view key, std::vector<T>& out) {
+    if (!object.is_object()) {
+        return false;
+    }
+    auto list = object.find(std::string(key));
+    if (list == object.end() || !list->is_array()) {
         return false;
     }
     out.reserve(list->size());
-    for (const Json& element : *list) {
-        std::optional<T> value = T::fromJson(element);
+    for (auto& element : *list) {
+        std::optional<T> value;
+        if constexpr (std::is_const_v<J>) {
+            value = T::fromJson(element);
+        } else {
+            value = T::fromJson(std::move(element));
+        }
         if (!value) {
             return false;
         }
@@ -45,13 +55,12 @@ bool readList(const Json& object, std::string_view key, std::vector<T>& out) {
     return true;
 }
 
-}  // namespace
-
-std::optional<ChatMessage> ChatMessage::fromJson(const Json& json) {
+template <class J>
+std::optional<ChatMessage> readMessage(J& json) {
     namespace f = json_fields;
     auto id = f::uuid(json, "id");
     auto roleText = f::string(json, "role");
-    auto text = f::string(json, "text");
+    auto text = f::takeString(json, "text");
     auto date = f::date(json, "date");
     if (!id || !roleText || !text || !date) {
         return std::nullopt;
@@ -60,22 +69,25 @@ std::optional<ChatMessage> ChatMessage::fromJson(const Json& json) {
     if (!role) {
         return std::nullopt;
     }
-    ChatMessage message;
-    message.id = *id;
-    message.role = *role;
-    message.text = std::move(*text);
-    message.date = *date;
+    // Built from its parts: a default message would draw a random id and read the clock.
+    ChatMessage message{*id, *role, std::move(*text), {}, {}, std::nullopt, *date};
     if (!readList(json, "toolEvents", message.toolEvents) ||
         !readList(json, "attachments", message.attachments)) {
         return std::nullopt;
     }
     if (f::isPresent(json, "reasoning")) {
-        message.reasoning = f::string(json, "reasoning");
+        message.reasoning = f::takeString(json, "reasoning");
         if (!message.reasoning) {
             return std::nullopt;
         }
     }
     return message;
 }
+
+}  // namespace
+
+std::optional<ChatMessage> ChatMessage::fromJson(const Json& json) { return readMessage(json); }
+
+std::optional<ChatMessage> ChatMessage::fromJson(Json&& json) { return readMessage(json); }
 
 }  // namespace qv

@@ -30,6 +30,8 @@ struct ChatMessage {
     // Strict: every key but "reasoning" present with its type; one unreadable tool event or
     // attachment makes the message unreadable.
     static std::optional<ChatMessage> fromJson(const Json& json);
+    // The same, taking the texts out of a document that is dropped afterwards.
+    static std::optional<ChatMessage> fromJson(Json&& json);
 };
 
 }  // namespace qv

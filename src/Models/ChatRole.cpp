@@ -4,14 +4,14 @@ namespace qv {
 
 std::string_view rawValue(ChatRole value) {
     switch (value) {
-    case ChatRole::User:
-        return "user";
-    case ChatRole::Assistant:
-        return "assistant";
-    case ChatRole::System:
-        return "system";
-    case ChatRole::Tool:
-        return "tool";
+        case ChatRole::User:
+            return "user";
+        case ChatRole::Assistant:
+            return "assistant";
+        case ChatRole::System:
+            return "system";
+        case ChatRole::Tool:
+            return "tool";
     }
     return {};
 }

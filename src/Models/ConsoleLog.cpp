@@ -4,10 +4,14 @@ namespace qv {
 
 std::string_view rawValue(ConsoleLog::Level level) {
     switch (level) {
-        case ConsoleLog::Level::Log: return "log";
-        case ConsoleLog::Level::Info: return "info";
-        case ConsoleLog::Level::Warn: return "warn";
-        case ConsoleLog::Level::Error: return "error";
+        case ConsoleLog::Level::Log:
+            return "log";
+        case ConsoleLog::Level::Info:
+            return "info";
+        case ConsoleLog::Level::Warn:
+            return "warn";
+        case ConsoleLog::Level::Error:
+            return "error";
     }
     return "log";
 }

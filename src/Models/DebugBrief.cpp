@@ -58,9 +58,8 @@ int DebugBrief::healthScore() const {
 }
 
 bool DebugBrief::hasFindings() const {
-    const bool seriousFinding = std::any_of(audit.begin(), audit.end(), [](const Finding& f) {
-        return f.severity != "Info";
-    });
+    const bool seriousFinding = std::any_of(audit.begin(), audit.end(),
+                                            [](const Finding& f) { return f.severity != "Info"; });
     return !consoleErrors.empty() || !failedRequests.empty() || seriousFinding ||
            !injection.empty();
 }
@@ -234,6 +233,14 @@ std::optional<std::int64_t> getOptional(const Json& json, const char* key) {
 }
 
 }  // namespace
+
+std::optional<DebugBrief> DebugBrief::fromJson(const Json& json) {
+    try {
+        return json.get<DebugBrief>();
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
 
 void to_json(Json& json, const DebugBrief& brief) {
     json = Json::object();

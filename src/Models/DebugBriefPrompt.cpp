@@ -16,13 +16,20 @@ std::string savedBriefSentence(const std::optional<std::string>& briefPath) {
 
 std::string_view rawValue(AgentTarget target) {
     switch (target) {
-        case AgentTarget::InApp: return "inApp";
-        case AgentTarget::Codex: return "codex";
-        case AgentTarget::Claude: return "claude";
-        case AgentTarget::Cursor: return "cursor";
-        case AgentTarget::Opencode: return "opencode";
-        case AgentTarget::Vscode: return "vscode";
-        case AgentTarget::Clipboard: return "clipboard";
+        case AgentTarget::InApp:
+            return "inApp";
+        case AgentTarget::Codex:
+            return "codex";
+        case AgentTarget::Claude:
+            return "claude";
+        case AgentTarget::Cursor:
+            return "cursor";
+        case AgentTarget::Opencode:
+            return "opencode";
+        case AgentTarget::Vscode:
+            return "vscode";
+        case AgentTarget::Clipboard:
+            return "clipboard";
     }
     return "clipboard";
 }
@@ -52,7 +59,8 @@ std::string DebugBrief::prompt(AgentTarget target,
             break;
         case AgentTarget::Claude:
             instruction =
-                "Diagnose and fix the following live-site issues in this repo with minimal edits. " +
+                "Diagnose and fix the following live-site issues in this repo with minimal "
+                "edits. " +
                 savedBriefSentence(briefPath);
             break;
         case AgentTarget::Cursor:
@@ -65,10 +73,9 @@ std::string DebugBrief::prompt(AgentTarget target,
                 savedBriefSentence(briefPath);
             break;
         case AgentTarget::Vscode:
-            instruction = "Debug brief for the open file/folder. See `" +
-                          std::string(kRepoBriefPath) +
-                          "` for the captured console/network/audit data. " +
-                          savedBriefSentence(briefPath);
+            instruction =
+                "Debug brief for the open file/folder. See `" + std::string(kRepoBriefPath) +
+                "` for the captured console/network/audit data. " + savedBriefSentence(briefPath);
             break;
         case AgentTarget::Clipboard:
             instruction = "Please fix these issues on my website. Full debug brief below.";

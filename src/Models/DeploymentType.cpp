@@ -4,16 +4,16 @@ namespace qv {
 
 std::string_view rawValue(DeploymentType value) {
     switch (value) {
-    case DeploymentType::CloudflarePages:
-        return "Cloudflare Pages";
-    case DeploymentType::Vercel:
-        return "Vercel";
-    case DeploymentType::Netlify:
-        return "Netlify";
-    case DeploymentType::GithubPages:
-        return "GitHub Pages";
-    case DeploymentType::SshFtp:
-        return "SSH/SFTP";
+        case DeploymentType::CloudflarePages:
+            return "Cloudflare Pages";
+        case DeploymentType::Vercel:
+            return "Vercel";
+        case DeploymentType::Netlify:
+            return "Netlify";
+        case DeploymentType::GithubPages:
+            return "GitHub Pages";
+        case DeploymentType::SshFtp:
+            return "SSH/SFTP";
     }
     return {};
 }

@@ -17,11 +17,8 @@ enum class DeploymentType {
 
 // Every case in the order used for choosing.
 inline constexpr std::array kAllDeploymentTypes{
-    DeploymentType::CloudflarePages,
-    DeploymentType::Vercel,
-    DeploymentType::Netlify,
-    DeploymentType::GithubPages,
-    DeploymentType::SshFtp,
+    DeploymentType::CloudflarePages, DeploymentType::Vercel, DeploymentType::Netlify,
+    DeploymentType::GithubPages,     DeploymentType::SshFtp,
 };
 
 std::string_view rawValue(DeploymentType value);

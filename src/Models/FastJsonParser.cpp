@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -57,29 +58,29 @@ private:
             return false;
         }
         switch (*p_) {
-        case '{':
-            return parseObject(out, depth + 1);
-        case '[':
-            return parseArray(out, depth + 1);
-        case '"': {
-            std::string text;
-            if (!parseString(text)) {
-                return false;
+            case '{':
+                return parseObject(out, depth + 1);
+            case '[':
+                return parseArray(out, depth + 1);
+            case '"': {
+                std::string text;
+                if (!parseString(text)) {
+                    return false;
+                }
+                out = std::move(text);
+                return true;
             }
-            out = std::move(text);
-            return true;
-        }
-        case 't':
-            out = true;
-            return literal("true");
-        case 'f':
-            out = false;
-            return literal("false");
-        case 'n':
-            out = nullptr;
-            return literal("null");
-        default:
-            return parseNumber(out);
+            case 't':
+                out = true;
+                return literal("true");
+            case 'f':
+                out = false;
+                return literal("false");
+            case 'n':
+                out = nullptr;
+                return literal("null");
+            default:
+                return parseNumber(out);
         }
     }
 
@@ -194,21 +195,46 @@ private:
         out.append(buffer, static_cast<size_t>(length));
     }
 
+    static constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    static constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+    static std::uint64_t zeroBytes(std::uint64_t v) { return (v - kOnes) & ~v & kHighs; }
+
+    // Advances over plain string content (no quote, backslash or control character), eight
+    // bytes at a time where it can; tells whether any byte was outside ASCII.
+    bool skipPlain() {
+        std::uint64_t high = 0;
+        while (end_ - p_ >= 8) {
+            std::uint64_t v;
+            std::memcpy(&v, p_, 8);
+            const std::uint64_t stop = ((v - kOnes * 0x20) & ~v & kHighs) |
+                                       zeroBytes(v ^ (kOnes * '"')) | zeroBytes(v ^ (kOnes * '\\'));
+            if (stop != 0) {
+                break;
+            }
+            high |= v & kHighs;
+            p_ += 8;
+        }
+        while (p_ != end_) {
+            unsigned char c = static_cast<unsigned char>(*p_);
+            if (c == '"' || c == '\\' || c < 0x20) {
+                break;
+            }
+            high |= c & 0x80u;
+            ++p_;
+        }
+        return high != 0;
+    }
+
     // Called at the opening quote.
     bool parseString(std::string& out) {
         ++p_;
         for (;;) {
             const char* run = p_;
-            while (p_ != end_) {
-                unsigned char c = static_cast<unsigned char>(*p_);
-                if (c == '"' || c == '\\' || c < 0x20) {
-                    break;
-                }
-                ++p_;
-            }
+            const bool nonAscii = skipPlain();
             if (p_ != run) {
                 // Escapes and quotes are ASCII, so a run never splits a valid UTF-8 sequence.
-                if (!g_utf8_validate_len(run, static_cast<gsize>(p_ - run), nullptr)) {
+                if (nonAscii && !g_utf8_validate_len(run, static_cast<gsize>(p_ - run), nullptr)) {
                     return false;
                 }
                 out.append(run, static_cast<size_t>(p_ - run));
@@ -230,38 +256,54 @@ private:
             }
             const char escape = *p_++;
             switch (escape) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'u': {
-                std::uint32_t unit = 0;
-                if (!hex4(unit)) {
-                    return false;
-                }
-                if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                    return false;
-                }
-                if (unit >= 0xD800 && unit <= 0xDBFF) {
-                    std::uint32_t low = 0;
-                    if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') {
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'u': {
+                    std::uint32_t unit = 0;
+                    if (!hex4(unit)) {
                         return false;
                     }
-                    p_ += 2;
-                    if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) {
+                    if (unit >= 0xDC00 && unit <= 0xDFFF) {
                         return false;
                     }
-                    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                    if (unit >= 0xD800 && unit <= 0xDBFF) {
+                        std::uint32_t low = 0;
+                        if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') {
+                            return false;
+                        }
+                        p_ += 2;
+                        if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) {
+                            return false;
+                        }
+                        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                    }
+                    appendUtf8(out, unit);
+                    break;
                 }
-                appendUtf8(out, unit);
-                break;
-            }
-            default:
-                return false;
+                default:
+                    return false;
             }
         }
     }
@@ -342,8 +384,6 @@ private:
 
 }  // namespace
 
-std::optional<Json> parseJsonFast(std::string_view text) {
-    return Parser(text).document();
-}
+std::optional<Json> parseJsonFast(std::string_view text) { return Parser(text).document(); }
 
 }  // namespace qv

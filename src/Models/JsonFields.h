@@ -30,6 +30,22 @@ inline std::optional<std::string> string(const Json& object, std::string_view ke
     return value->get<std::string>();
 }
 
+// The text itself, moved out of a document that is about to be dropped.
+inline std::optional<std::string> takeString(Json& object, std::string_view key) {
+    if (!object.is_object()) {
+        return std::nullopt;
+    }
+    auto it = object.find(std::string(key));
+    if (it == object.end() || !it->is_string()) {
+        return std::nullopt;
+    }
+    return std::move(it->get_ref<std::string&>());
+}
+
+inline std::optional<std::string> takeString(const Json& object, std::string_view key) {
+    return string(object, key);
+}
+
 inline std::optional<bool> boolean(const Json& object, std::string_view key) {
     const Json* value = find(object, key);
     if (value == nullptr || !value->is_boolean()) {

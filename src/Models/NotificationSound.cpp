@@ -4,18 +4,18 @@ namespace qv {
 
 std::string_view rawValue(NotificationSound value) {
     switch (value) {
-    case NotificationSound::Glass:
-        return "Glass";
-    case NotificationSound::Tink:
-        return "Tink";
-    case NotificationSound::Pop:
-        return "Pop";
-    case NotificationSound::Purr:
-        return "Purr";
-    case NotificationSound::Submarine:
-        return "Submarine";
-    case NotificationSound::Basso:
-        return "Basso";
+        case NotificationSound::Glass:
+            return "Glass";
+        case NotificationSound::Tink:
+            return "Tink";
+        case NotificationSound::Pop:
+            return "Pop";
+        case NotificationSound::Purr:
+            return "Purr";
+        case NotificationSound::Submarine:
+            return "Submarine";
+        case NotificationSound::Basso:
+            return "Basso";
     }
     return {};
 }

@@ -18,12 +18,8 @@ enum class NotificationSound {
 
 // Every case in the order used for choosing.
 inline constexpr std::array kAllNotificationSounds{
-    NotificationSound::Glass,
-    NotificationSound::Tink,
-    NotificationSound::Pop,
-    NotificationSound::Purr,
-    NotificationSound::Submarine,
-    NotificationSound::Basso,
+    NotificationSound::Glass, NotificationSound::Tink,      NotificationSound::Pop,
+    NotificationSound::Purr,  NotificationSound::Submarine, NotificationSound::Basso,
 };
 
 std::string_view rawValue(NotificationSound value);

@@ -6,10 +6,10 @@ namespace qv {
 
 std::string_view rawValue(RepoEntry::EntryType type) {
     switch (type) {
-    case RepoEntry::EntryType::File:
-        return "file";
-    case RepoEntry::EntryType::Dir:
-        return "dir";
+        case RepoEntry::EntryType::File:
+            return "file";
+        case RepoEntry::EntryType::Dir:
+            return "dir";
     }
     return {};
 }

@@ -4,12 +4,12 @@ namespace qv {
 
 std::string_view rawValue(RoutingStrategy value) {
     switch (value) {
-    case RoutingStrategy::Budget:
-        return "Budget";
-    case RoutingStrategy::Quality:
-        return "Quality";
-    case RoutingStrategy::Code:
-        return "Code";
+        case RoutingStrategy::Budget:
+            return "Budget";
+        case RoutingStrategy::Quality:
+            return "Quality";
+        case RoutingStrategy::Code:
+            return "Code";
     }
     return {};
 }

@@ -2,6 +2,8 @@
 
 #include "Models/JsonFields.h"
 
+#include <type_traits>
+
 namespace qv {
 
 Json SavedConversation::toJson() const {
@@ -20,19 +22,23 @@ Json SavedConversation::toJson() const {
     return json;
 }
 
-std::optional<SavedConversation> SavedConversation::fromJson(const Json& json) {
+namespace {
+
+template <class J>
+std::optional<SavedConversation> readConversation(J& json) {
     namespace f = json_fields;
     auto id = f::uuid(json, "id");
-    auto title = f::string(json, "title");
+    auto title = f::takeString(json, "title");
     auto updatedAt = f::date(json, "updatedAt");
-    const Json* messages = f::find(json, "messages");
-    if (!id || !title || !updatedAt || messages == nullptr || !messages->is_array()) {
+    if (!id || !title || !updatedAt || !json.is_object()) {
         return std::nullopt;
     }
-    SavedConversation conversation;
-    conversation.id = *id;
-    conversation.title = std::move(*title);
-    conversation.updatedAt = *updatedAt;
+    auto messages = json.find("messages");
+    if (messages == json.end() || !messages->is_array()) {
+        return std::nullopt;
+    }
+    // Built from its parts: a default conversation would draw a random id and read the clock.
+    SavedConversation conversation{*id, std::nullopt, std::move(*title), {}, *updatedAt};
     if (f::isPresent(json, "workspaceID")) {
         conversation.workspaceID = f::uuid(json, "workspaceID");
         if (!conversation.workspaceID) {
@@ -40,14 +46,29 @@ std::optional<SavedConversation> SavedConversation::fromJson(const Json& json) {
         }
     }
     conversation.messages.reserve(messages->size());
-    for (const Json& element : *messages) {
-        auto message = ChatMessage::fromJson(element);
+    for (auto& element : *messages) {
+        std::optional<ChatMessage> message;
+        if constexpr (std::is_const_v<J>) {
+            message = ChatMessage::fromJson(element);
+        } else {
+            message = ChatMessage::fromJson(std::move(element));
+        }
         if (!message) {
             return std::nullopt;
         }
         conversation.messages.push_back(std::move(*message));
     }
     return conversation;
+}
+
+}  // namespace
+
+std::optional<SavedConversation> SavedConversation::fromJson(const Json& json) {
+    return readConversation(json);
+}
+
+std::optional<SavedConversation> SavedConversation::fromJson(Json&& json) {
+    return readConversation(json);
 }
 
 }  // namespace qv

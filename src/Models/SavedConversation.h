@@ -25,6 +25,8 @@ struct SavedConversation {
     Json toJson() const;
     // Strict: one unreadable message makes the conversation unreadable.
     static std::optional<SavedConversation> fromJson(const Json& json);
+    // The same, taking the texts out of a document that is dropped afterwards.
+    static std::optional<SavedConversation> fromJson(Json&& json);
 };
 
 }  // namespace qv

@@ -4,9 +4,12 @@ namespace qv {
 
 std::string_view rawValue(SiteAuditIssue::Severity severity) {
     switch (severity) {
-        case SiteAuditIssue::Severity::Info: return "Info";
-        case SiteAuditIssue::Severity::Warning: return "Warning";
-        case SiteAuditIssue::Severity::Critical: return "Critical";
+        case SiteAuditIssue::Severity::Info:
+            return "Info";
+        case SiteAuditIssue::Severity::Warning:
+            return "Warning";
+        case SiteAuditIssue::Severity::Critical:
+            return "Critical";
     }
     return "Info";
 }

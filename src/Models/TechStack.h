@@ -20,14 +20,8 @@ enum class TechStack {
 
 // Every case in the order used for choosing.
 inline constexpr std::array kAllTechStacks{
-    TechStack::VanillaHTML,
-    TechStack::Hugo,
-    TechStack::Jekyll,
-    TechStack::Nextjs,
-    TechStack::Astro,
-    TechStack::Sveltekit,
-    TechStack::Eleventy,
-    TechStack::Custom,
+    TechStack::VanillaHTML, TechStack::Hugo,      TechStack::Jekyll,   TechStack::Nextjs,
+    TechStack::Astro,       TechStack::Sveltekit, TechStack::Eleventy, TechStack::Custom,
 };
 
 std::string_view rawValue(TechStack value);

@@ -4,12 +4,12 @@ namespace qv {
 
 std::string_view rawValue(ThemeMode value) {
     switch (value) {
-    case ThemeMode::System:
-        return "System";
-    case ThemeMode::Light:
-        return "Light";
-    case ThemeMode::Dark:
-        return "Dark";
+        case ThemeMode::System:
+            return "System";
+        case ThemeMode::Light:
+            return "Light";
+        case ThemeMode::Dark:
+            return "Dark";
     }
     return {};
 }

@@ -6,12 +6,12 @@ namespace qv {
 
 std::string_view rawValue(ToolEvent::Status status) {
     switch (status) {
-    case ToolEvent::Status::Running:
-        return "running";
-    case ToolEvent::Status::Success:
-        return "success";
-    case ToolEvent::Status::Failure:
-        return "failure";
+        case ToolEvent::Status::Running:
+            return "running";
+        case ToolEvent::Status::Success:
+            return "success";
+        case ToolEvent::Status::Failure:
+            return "failure";
     }
     return {};
 }

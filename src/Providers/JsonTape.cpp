@@ -35,6 +35,18 @@ void appendUtf8(std::string& out, std::uint32_t codePoint) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A number too large for a double is an error, as it is for nlohmann::json; one too small to
+// tell from zero is read as zero.
+bool overflowsDouble(std::string_view number) {
+    const std::size_t exponent = number.find_first_of("eE");
+    if (exponent == std::string_view::npos && number.size() < 20) return false;
+    double value = 0;
+    auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (ec != std::errc::result_out_of_range) return false;
+    if (exponent != std::string_view::npos) return number[exponent + 1] != '-';
+    return !(number.starts_with("0") || number.starts_with("-0"));
+}
+
 }  // namespace
 
 bool JsonTape::parse(std::string_view text) {
@@ -113,7 +125,8 @@ bool JsonTape::parseValue(std::size_t& pos, int depth) {
 bool JsonTape::parseLiteral(std::size_t& pos, std::string_view word, Type type) {
     if (text_.substr(pos, word.size()) != word) return false;
     nodes_.push_back(Node{type, false, static_cast<std::uint32_t>(nodes_.size() + 1),
-                          static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(word.size())});
+                          static_cast<std::uint32_t>(pos),
+                          static_cast<std::uint32_t>(word.size())});
     pos += word.size();
     return true;
 }
@@ -140,8 +153,10 @@ bool JsonTape::parseNumber(std::size_t& pos) {
         if (pos >= text_.size() || !isDigit(text_[pos])) return false;
         while (pos < text_.size() && isDigit(text_[pos])) ++pos;
     }
+    if (overflowsDouble(text_.substr(start, pos - start))) return false;
     nodes_.push_back(Node{Type::Number, false, static_cast<std::uint32_t>(nodes_.size() + 1),
-                          static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(pos - start)});
+                          static_cast<std::uint32_t>(start),
+                          static_cast<std::uint32_t>(pos - start)});
     return true;
 }
 
@@ -185,7 +200,8 @@ bool JsonTape::parseString(std::size_t& pos) {
         return false;
     }
     nodes_.push_back(Node{Type::String, escaped, static_cast<std::uint32_t>(nodes_.size() + 1),
-                          static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(body.size())});
+                          static_cast<std::uint32_t>(start),
+                          static_cast<std::uint32_t>(body.size())});
     ++pos;  // the closing quote
     return true;
 }
@@ -200,25 +216,37 @@ bool JsonTape::unescape(std::string_view body, std::string& out) {
         }
         const char kind = body[++i];
         switch (kind) {
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-            std::uint32_t unit = 0;
-            readHex4(body, i + 1, unit);
-            i += 4;
-            if (unit >= 0xD800 && unit <= 0xDBFF) {
-                std::uint32_t low = 0;
-                readHex4(body, i + 3, low);
-                i += 6;
-                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'u': {
+                std::uint32_t unit = 0;
+                readHex4(body, i + 1, unit);
+                i += 4;
+                if (unit >= 0xD800 && unit <= 0xDBFF) {
+                    std::uint32_t low = 0;
+                    readHex4(body, i + 3, low);
+                    i += 6;
+                    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                }
+                appendUtf8(out, unit);
+                break;
             }
-            appendUtf8(out, unit);
-            break;
-        }
-        default: out += kind; break;  // " \ /
+            default:
+                out += kind;
+                break;  // " \ /
         }
     }
     return true;

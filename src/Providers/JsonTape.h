@@ -11,7 +11,8 @@ namespace qv {
 // A strict JSON reader that leaves values in the input text: one pass records every value's
 // type and extent on a flat tape, and strings are unescaped only when asked for. It reads the
 // small event payloads of model streams several times faster than building a document, which
-// is what the streaming throughput depends on. Accepts exactly what nlohmann::json accepts.
+// is what the streaming throughput depends on. Accepts what nlohmann::json accepts, except
+// that a NUL byte outside a string is an error, not the end of the input.
 class JsonTape {
 public:
     enum class Type : std::uint8_t { Null, False, True, Number, String, Array, Object };

@@ -39,10 +39,10 @@ bool isWebAddress(std::string_view text) {
     if (uri == nullptr) return false;
     const char* scheme = g_uri_get_scheme(uri);
     const char* host = g_uri_get_host(uri);
-    const bool web = scheme != nullptr &&
-                     (g_ascii_strcasecmp(scheme, "http") == 0 ||
-                      g_ascii_strcasecmp(scheme, "https") == 0) &&
-                     host != nullptr && host[0] != '\0';
+    const bool web =
+        scheme != nullptr &&
+        (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0) &&
+        host != nullptr && host[0] != '\0';
     g_uri_unref(uri);
     return web;
 }
@@ -78,7 +78,8 @@ private:
 
 BrowserResult<std::string> toText(Result<PageValue> value) {
     if (!value) {
-        return std::unexpected(BrowserFailure{BrowserError::EvaluationFailed, value.error().detail});
+        return std::unexpected(
+            BrowserFailure{BrowserError::EvaluationFailed, value.error().detail});
     }
     return BrowserController::textOf(*value);
 }
@@ -87,7 +88,8 @@ BrowserResult<std::string> toText(Result<PageValue> value) {
 
 std::string userMessage(const BrowserFailure& failure) {
     switch (failure.code) {
-        case BrowserError::EvaluationFailed: return "Browser script failed: " + failure.detail;
+        case BrowserError::EvaluationFailed:
+            return "Browser script failed: " + failure.detail;
         case BrowserError::NotOpen:
             return "The live preview could not open. Check that this site has a valid live URL.";
     }
@@ -242,11 +244,14 @@ Task<std::string> BrowserController::snapshotSummary(Cancellable cancellable) {
 
 std::string BrowserController::textOf(const PageValue& value) {
     switch (value.kind) {
-        case PageValue::Kind::Undefined: return {};
+        case PageValue::Kind::Undefined:
+            return {};
         case PageValue::Kind::Text:
         case PageValue::Kind::JsonText:
-        case PageValue::Kind::Other: return value.text;
-        case PageValue::Kind::Boolean: return value.boolean ? "1" : "0";
+        case PageValue::Kind::Other:
+            return value.text;
+        case PageValue::Kind::Boolean:
+            return value.boolean ? "1" : "0";
         case PageValue::Kind::Number: {
             char buffer[64];
             const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value.number);

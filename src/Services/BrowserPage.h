@@ -20,7 +20,7 @@ struct PageValue {
         Number,
         Boolean,
         JsonText,  // an array or object: `text` holds its compact JSON
-        Other,  // null, a date, or a value JSON cannot write: `text` describes it
+        Other,     // null, a date, or a value JSON cannot write: `text` describes it
     };
 
     Kind kind = Kind::Undefined;

@@ -59,22 +59,31 @@ const std::filesystem::path& ConversationStore::fileURL() {
 }
 
 void ConversationStore::load() {
-    Result<std::string> bytes = files::read(file_, kMaxFileBytes);
-    if (!bytes) {
-        setAsideBeforeWrite_ = bytes.error().code != ErrorCode::NotFound;
+    GError* error = nullptr;
+    // Mapped rather than copied: the file is read once, straight from the page cache.
+    GMappedFile* mapped = g_mapped_file_new(file_.c_str(), FALSE, &error);
+    if (mapped == nullptr) {
+        const bool missing = g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT);
+        g_error_free(error);
+        setAsideBeforeWrite_ = !missing;
         return;
     }
-    std::optional<Json> json = parseJsonFast(*bytes);
-    bytes->clear();
-    bytes->shrink_to_fit();
+    const size_t length = g_mapped_file_get_length(mapped);
+    std::optional<Json> json;
+    if (length <= kMaxFileBytes) {
+        const char* contents = g_mapped_file_get_contents(mapped);
+        json = parseJsonFast(std::string_view(contents != nullptr ? contents : "", length));
+    }
+    g_mapped_file_unref(mapped);
     if (!json || !json->is_array()) {
         setAsideBeforeWrite_ = true;
         return;
     }
     std::vector<ConversationRef> loaded;
     loaded.reserve(json->size());
-    for (const Json& element : *json) {
-        std::optional<SavedConversation> conversation = SavedConversation::fromJson(element);
+    for (Json& element : *json) {
+        std::optional<SavedConversation> conversation =
+            SavedConversation::fromJson(std::move(element));
         if (!conversation) {
             // All or nothing: one record that cannot be read makes the file unreadable.
             setAsideBeforeWrite_ = true;
@@ -82,9 +91,8 @@ void ConversationStore::load() {
         }
         loaded.push_back(std::make_shared<const SavedConversation>(std::move(*conversation)));
     }
-    std::stable_sort(loaded.begin(), loaded.end(), [](const auto& a, const auto& b) {
-        return a->updatedAt > b->updatedAt;
-    });
+    std::stable_sort(loaded.begin(), loaded.end(),
+                     [](const auto& a, const auto& b) { return a->updatedAt > b->updatedAt; });
     conversations_ = std::move(loaded);
 }
 
@@ -200,9 +208,7 @@ void ConversationStore::persist() {
     setAsideBeforeWrite_ = false;
 }
 
-void ConversationStore::flush() {
-    writer_.flush();
-}
+void ConversationStore::flush() { writer_.flush(); }
 
 void ConversationStore::changed() {
     persist();

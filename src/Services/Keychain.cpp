@@ -36,9 +36,7 @@ void Keychain::set(const std::string& value, const std::string& key) {
     (void)store_->writeSync(key, value);
 }
 
-void Keychain::remove(const std::string& key) {
-    (void)store_->removeSync(key);
-}
+void Keychain::remove(const std::string& key) { (void)store_->removeSync(key); }
 
 Task<std::optional<std::string>> Keychain::getAsync(std::string key) const {
     return readFrom(store_, std::move(key));

@@ -39,8 +39,8 @@ std::vector<SecretRedactor::Rule> compileRules() {
             G_REGEX_OPTIMIZE | (source.caseless ? G_REGEX_CASELESS : 0));
         GRegex* regex = g_regex_new(source.pattern, flags, GRegexMatchFlags{}, nullptr);
         if (regex == nullptr) continue;
-        rules.push_back({std::unique_ptr<GRegex, SecretRedactor::RegexUnref>(regex),
-                         source.replacement});
+        rules.push_back(
+            {std::unique_ptr<GRegex, SecretRedactor::RegexUnref>(regex), source.replacement});
     }
     return rules;
 }

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <string_view>
-#include <unordered_map>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #include "Models/JsonFields.h"
@@ -22,9 +22,7 @@ constexpr size_t kMaxFileBytes = 64u << 20;
 
 constexpr const char* kFileName = "settings.json";
 
-bool testHost() {
-    return g_getenv("QV_TEST_HOST") != nullptr;
-}
+bool testHost() { return g_getenv("QV_TEST_HOST") != nullptr; }
 
 std::filesystem::path standardized(const std::filesystem::path& path) {
     std::error_code error;
@@ -90,9 +88,7 @@ void SettingsStore::setAside() {
     setAsideUnreadableFile(file_);
 }
 
-Json SettingsStore::encode() const {
-    return encodeSettings(true);
-}
+Json SettingsStore::encode() const { return encodeSettings(true); }
 
 Json SettingsStore::encodeSettings(bool withWorkspaces) const {
     Json json = Json::object();
@@ -151,7 +147,8 @@ std::string SettingsStore::encodeText() {
             if (found != byId.end() && found->second->site == site) {
                 hit = found->second;
             } else {
-                hit = std::make_shared<const EncodedSite>(EncodedSite{site, dumpJson(site.toJson())});
+                hit =
+                    std::make_shared<const EncodedSite>(EncodedSite{site, dumpJson(site.toJson())});
             }
         }
         if (i > 0) {
@@ -267,8 +264,8 @@ void SettingsStore::load() {
     auto model = in.string("model", "");
     auto autoCommit = in.boolean("autoCommit", false);
     auto smartRouting = in.boolean("smartRouting", false);
-    auto routing = in.enumeration("routingStrategy", routingStrategyFromRawValue,
-                                  qv::RoutingStrategy::Code);
+    auto routing =
+        in.enumeration("routingStrategy", routingStrategyFromRawValue, qv::RoutingStrategy::Code);
     auto theme = in.enumeration("themeMode", themeModeFromRawValue, qv::ThemeMode::System);
     auto onboarded = in.boolean("hasCompletedOnboarding", false);
     auto customBaseURL = in.string("customBaseURL", "");

@@ -22,12 +22,15 @@ void setAsideUnreadableFile(const std::filesystem::path& file) {
     const auto unixTime = std::chrono::duration_cast<std::chrono::seconds>(
                               std::chrono::system_clock::now().time_since_epoch())
                               .count();
+    std::string suffix = ".unreadable-";
+    suffix += std::to_string(unixTime);
     std::filesystem::path base = file;
-    base += ".unreadable-" + std::to_string(unixTime);
+    base += suffix;
     std::filesystem::path target = base;
     for (int n = 1; std::filesystem::exists(target, error); ++n) {
         target = base;
-        target += "-" + std::to_string(n);
+        target += '-';
+        target += std::to_string(n);
     }
     if (std::filesystem::copy_file(file, target, error)) {
         std::filesystem::permissions(
@@ -44,7 +47,10 @@ Result<void> replaceFileContents(const std::filesystem::path& file, std::string_
     if (auto made = files::ensureDir(folder); !made) {
         return made;
     }
-    std::string temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+    std::string hidden = ".";
+    hidden += file.filename().string();
+    hidden += ".XXXXXX";
+    std::string temporary = (folder / hidden).string();
     // Created 0600 from the start, so the data is never readable by others.
     int fd = g_mkstemp_full(temporary.data(), O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0) {

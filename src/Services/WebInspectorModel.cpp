@@ -42,10 +42,14 @@ std::string textOr(const Json& message, const char* key, std::string fallback) {
 
 std::string_view rawValue(WebInspectorModel::ConsoleFilter filter) {
     switch (filter) {
-        case WebInspectorModel::ConsoleFilter::All: return "All";
-        case WebInspectorModel::ConsoleFilter::Logs: return "Logs";
-        case WebInspectorModel::ConsoleFilter::Warnings: return "Warnings";
-        case WebInspectorModel::ConsoleFilter::Errors: return "Errors";
+        case WebInspectorModel::ConsoleFilter::All:
+            return "All";
+        case WebInspectorModel::ConsoleFilter::Logs:
+            return "Logs";
+        case WebInspectorModel::ConsoleFilter::Warnings:
+            return "Warnings";
+        case WebInspectorModel::ConsoleFilter::Errors:
+            return "Errors";
     }
     return "All";
 }
@@ -95,12 +99,19 @@ std::vector<ConsoleLog> WebInspectorModel::filteredLogs() const {
     for (const ConsoleLog& log : consoleLogs_) {
         bool passes = false;
         switch (consoleFilter_) {
-            case ConsoleFilter::All: passes = true; break;
-            case ConsoleFilter::Logs:
-                passes = log.level == ConsoleLog::Level::Log || log.level == ConsoleLog::Level::Info;
+            case ConsoleFilter::All:
+                passes = true;
                 break;
-            case ConsoleFilter::Warnings: passes = log.level == ConsoleLog::Level::Warn; break;
-            case ConsoleFilter::Errors: passes = log.level == ConsoleLog::Level::Error; break;
+            case ConsoleFilter::Logs:
+                passes =
+                    log.level == ConsoleLog::Level::Log || log.level == ConsoleLog::Level::Info;
+                break;
+            case ConsoleFilter::Warnings:
+                passes = log.level == ConsoleLog::Level::Warn;
+                break;
+            case ConsoleFilter::Errors:
+                passes = log.level == ConsoleLog::Level::Error;
+                break;
         }
         if (passes) out.push_back(log);
     }

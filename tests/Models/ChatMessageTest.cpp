@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+
+#include "Platform/Core/Base64.h"
 
 #include "Platform/Core/Json.h"
 
@@ -29,8 +32,8 @@ const std::string kSampleJson =
     std::string(R"({"id":")") + kMessageId +
     R"(","role":"assistant","text":"Done.","toolEvents":[{"id":")" + kEventId +
     R"(","name":"read_file","summary":"Read index.html","status":"success"}],)"
-    R"("attachments":[{"id":")" + kFileId +
-    R"(","filename":"a.txt","mimeType":"text/plain","data":"aGkh"}],"date":786000000.5})";
+    R"("attachments":[{"id":")" +
+    kFileId + R"(","filename":"a.txt","mimeType":"text/plain","data":"aGkh"}],"date":786000000.5})";
 
 std::optional<ChatMessage> read(const std::string& text) {
     auto json = parseJson(text);
@@ -112,16 +115,67 @@ TEST(AttachmentTest, IsTextual) {
         bool textual;
     };
     const Case cases[] = {
-        {"photo.png", "text/whatever", true},   {"NOTES.MD", "application/octet-stream", true},
-        {"Makefile", "application/x-make", false}, {"config.toml", "", true},
-        {"dir.json/file", "image/png", false},  {"archive.tar.gz", "application/gzip", false},
-        {"x.Swift", "", true},                  {"a.png", "Text/plain", false},
-        {".ini", "", true},                     {"page.htm", "", true},
+        {"photo.png", "text/whatever", true},
+        {"NOTES.MD", "application/octet-stream", true},
+        {"Makefile", "application/x-make", false},
+        {"config.toml", "", true},
+        {"dir.json/file", "image/png", false},
+        {"archive.tar.gz", "application/gzip", false},
+        {"x.Swift", "", true},
+        {"a.png", "Text/plain", false},
+        {".ini", "", true},
+        {"page.htm", "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.filename);
         Attachment attachment{Uuid::generate(), c.filename, c.mimeType, ""};
         EXPECT_EQ(attachment.isTextual(), c.textual);
+    }
+}
+
+TEST(AttachmentTest, DataDecodingMatchesTheStrictDecoder) {
+    std::vector<std::string> cases = {
+        "",
+        "=",
+        "==",
+        "===",
+        "====",
+        "A",
+        "AA",
+        "AAA",
+        "AAAA",
+        "AA==",
+        "AAA=",
+        "A===",
+        "AB==",
+        "AQ==",
+        "AR==",
+        "aGkh",
+        "aGk=",
+        "aG=k",
+        "aG==aGkh",
+        "aGkh\n",
+        "aGkh ",
+        " aGk",
+        "aGk*",
+        "-_-_",
+        "++//",
+        "////",
+        "aGVsbG8gd29ybGQ=",
+        "aGVsbG8gd29ybGQ==",
+        "AAAA====",
+    };
+    std::mt19937 random(7);
+    for (int i = 0; i < 2000; ++i) {
+        std::string text;
+        const int length = static_cast<int>(random() % 13);
+        for (int j = 0; j < length; ++j) {
+            text += "AZaz09+/=-\n"[random() % 11];
+        }
+        cases.push_back(text);
+    }
+    for (const std::string& text : cases) {
+        EXPECT_EQ(Attachment::decodeData(text), base64Decode(text)) << text;
     }
 }
 
@@ -131,9 +185,8 @@ TEST(AttachmentTest, ByteLabelUsesDecimalUnits) {
         const char* label;
     };
     const Case cases[] = {
-        {0, "0 bytes"},      {1, "1 byte"},        {999, "999 bytes"},
-        {1000, "1.0 kB"},    {1500, "1.5 kB"},     {999949, "999.9 kB"},
-        {999999, "1.0 MB"},  {2500000, "2.5 MB"},
+        {0, "0 bytes"},   {1, "1 byte"},        {999, "999 bytes"}, {1000, "1.0 kB"},
+        {1500, "1.5 kB"}, {999949, "999.9 kB"}, {999999, "1.0 MB"}, {2500000, "2.5 MB"},
     };
     for (const Case& c : cases) {
         Attachment attachment;

@@ -11,7 +11,8 @@ namespace {
 DebugBrief sampleBrief() {
     DebugBrief brief;
     brief.appVersion = "dev";
-    brief.context = {"Acme", "acme/site", "main", "https://acme.test", std::nullopt, "Astro", "Netlify"};
+    brief.context = {"Acme",       "acme/site", "main",   "https://acme.test",
+                     std::nullopt, "Astro",     "Netlify"};
     brief.consoleErrors = {"boom password=hunter2"};
     return brief;
 }

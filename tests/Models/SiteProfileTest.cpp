@@ -58,8 +58,8 @@ TEST(GitHubCredentialTest, DisplayName) {
         std::string expected;
     };
     const Case cases[] = {
-        {"Work", "octocat", "octocat"},  {"Work", "", "Work"},
-        {"Work", std::nullopt, "Work"},  {"", "", "GitHub account"},
+        {"Work", "octocat", "octocat"},       {"Work", "", "Work"},
+        {"Work", std::nullopt, "Work"},       {"", "", "GitHub account"},
         {"", std::nullopt, "GitHub account"}, {"   ", std::nullopt, "   "},
     };
     for (const Case& c : cases) {

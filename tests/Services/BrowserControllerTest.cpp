@@ -63,8 +63,8 @@ TEST_F(BrowserControllerTest, EnsureAvailableSeesAPreviewThatRegistersWhileWaiti
     TimeoutSource preview;
     notifications.requestAgentPreview.connect([&] {
         ++requests;
-        preview = TimeoutSource(std::chrono::milliseconds(250),
-                                [this] { browser->registerPage(page); });
+        preview =
+            TimeoutSource(std::chrono::milliseconds(250), [this] { browser->registerPage(page); });
     });
     EXPECT_TRUE(runUntilDone(browser->ensureAvailable(Cancellable())));
     EXPECT_EQ(requests, 1);
@@ -75,7 +75,8 @@ TEST_F(BrowserControllerTest, EnsureAvailableSeesAPreviewThatRegistersWhileWaiti
 
 TEST_F(BrowserControllerTest, EnsureAvailableAnswersAtOnceWhenTheRequestRegisters) {
     notifications.requestAgentPreview.connect([this] { browser->registerPage(page); });
-    EXPECT_TRUE(runUntilDone(browser->ensureAvailable(Cancellable()), std::chrono::milliseconds(50)));
+    EXPECT_TRUE(
+        runUntilDone(browser->ensureAvailable(Cancellable()), std::chrono::milliseconds(50)));
 }
 
 TEST_F(BrowserControllerTest, CancelledWaitsStillCountAndEndQuickly) {
@@ -96,8 +97,8 @@ TEST_F(BrowserControllerTest, NavigateLoadsWebAddressesOnly) {
 
     EXPECT_TRUE(browser->navigate("http://127.0.0.1:8080/x?y=1"));
     EXPECT_TRUE(browser->navigate("HTTPS://example.test/"));
-    EXPECT_EQ(page->loads, (std::vector<std::string>{"http://127.0.0.1:8080/x?y=1",
-                                                     "HTTPS://example.test/"}));
+    EXPECT_EQ(page->loads,
+              (std::vector<std::string>{"http://127.0.0.1:8080/x?y=1", "HTTPS://example.test/"}));
     EXPECT_EQ(browser->currentURL(), "HTTPS://example.test/");
 }
 

@@ -91,12 +91,13 @@ TEST(SavedConversationTest, JsonForm) {
               R"("messages":[],"updatedAt":10.25})");
     EXPECT_EQ(SavedConversation::fromJson(c.toJson()), c);
 
-    for (const char* bad : {
-             R"({"id":"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE","title":"x","messages":[]})",
-             R"({"id":"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE","title":"x","messages":{},"updatedAt":1})",
-             R"({"id":"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE","title":"x","messages":[],"updatedAt":1,"workspaceID":"no"})",
-             R"({"id":"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE","messages":[],"updatedAt":1})",
-         }) {
+    for (
+        const char* bad : {
+            R"({"id":"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE","title":"x","messages":[]})",
+            R"({"id":"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE","title":"x","messages":{},"updatedAt":1})",
+            R"({"id":"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE","title":"x","messages":[],"updatedAt":1,"workspaceID":"no"})",
+            R"({"id":"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE","messages":[],"updatedAt":1})",
+        }) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(SavedConversation::fromJson(*parseJson(bad)), std::nullopt);
     }
@@ -179,8 +180,8 @@ TEST_F(ConversationStoreTest, SaveCreatesUpdatesAndWritesTheWholeList) {
     EXPECT_EQ(first->title, "My title");
     EXPECT_EQ(first->workspaceID, siteA);
 
-    ConversationRef second = store.save(std::nullopt, userSays("Second one"), std::nullopt,
-                                        std::nullopt);
+    ConversationRef second =
+        store.save(std::nullopt, userSays("Second one"), std::nullopt, std::nullopt);
     EXPECT_EQ(second->title, "Second one");
     EXPECT_EQ(store.conversations()[0], second);
 
@@ -203,7 +204,7 @@ TEST_F(ConversationStoreTest, SaveCreatesUpdatesAndWritesTheWholeList) {
     EXPECT_EQ(disk[0], *second);
     EXPECT_EQ(disk[1], *retitled);
 
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(file_.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
@@ -233,9 +234,9 @@ TEST_F(ConversationStoreTest, StoredBlankTitleIsDerivedAgain) {
         return c;
     }()});
     ConversationStore other(file_);
-    EXPECT_EQ(other.save(std::nullopt, userSays("x"), std::nullopt, other.conversations()[0]->id)
-                  ->title,
-              "\n");
+    EXPECT_EQ(
+        other.save(std::nullopt, userSays("x"), std::nullopt, other.conversations()[0]->id)->title,
+        "\n");
 }
 
 TEST(ConversationTitleTest, DerivedTitle) {
@@ -327,9 +328,7 @@ TEST_F(ConversationStoreTest, DestructionWritesWhatIsPending) {
 }
 
 TEST_F(ConversationStoreTest, HugeFileIsTreatedAsUnreadable) {
-    {
-        std::ofstream out(file_);
-    }
+    { std::ofstream out(file_); }
     std::filesystem::resize_file(file_, (std::uintmax_t{1} << 30) + 1);  // sparse
     ConversationStore store(file_);
     EXPECT_TRUE(store.conversations().empty());

@@ -68,9 +68,7 @@ TEST(SecretRedactor, ListKeepsLengthAndOrder) {
     EXPECT_EQ(out, (std::vector<std::string>{"a", "password=***", "", "b"}));
 }
 
-TEST(SecretRedactor, CompilesEveryRule) {
-    EXPECT_EQ(SecretRedactor::compiled().size(), 10u);
-}
+TEST(SecretRedactor, CompilesEveryRule) { EXPECT_EQ(SecretRedactor::compiled().size(), 10u); }
 
 TEST(SecretRedactor, InvalidUtf8StillGetsMasked) {
     const std::string text = std::string("\xff\xfe bad ") + "password=hunter2";

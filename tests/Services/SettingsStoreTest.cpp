@@ -60,7 +60,7 @@ TEST_F(SettingsStoreTest, NoFileMeansDefaultsAndNoWriteUntilTheFirstAssignment) 
     store->setModel("");
     EXPECT_EQ(fileText(), kDefaultsJson);
 
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(file_.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
@@ -184,10 +184,10 @@ TEST_F(SettingsStoreTest, OneBadSiteDropsTheListButTheFileSurvivesAsACopy) {
 
 TEST_F(SettingsStoreTest, UnreadableFileStaysUntilTheFirstAssignmentThenSurvivesAsACopy) {
     const std::vector<std::string> originals = {
-        R"({"workspaces":[{"name":"tru)",        // truncated
-        "[1,2,3]",                               // not an object
-        "{\"model\":\"bad \xff utf-8\"}",        // invalid UTF-8
-        std::string("\0\0\0", 3),                // binary
+        R"({"workspaces":[{"name":"tru)",  // truncated
+        "[1,2,3]",                         // not an object
+        "{\"model\":\"bad \xff utf-8\"}",  // invalid UTF-8
+        std::string("\0\0\0", 3),          // binary
     };
     for (const std::string& original : originals) {
         SCOPED_TRACE(original);
@@ -210,9 +210,7 @@ TEST_F(SettingsStoreTest, UnreadableFileStaysUntilTheFirstAssignmentThenSurvives
 }
 
 TEST_F(SettingsStoreTest, HugeFileIsTreatedAsUnreadable) {
-    {
-        std::ofstream out(file_);
-    }
+    { std::ofstream out(file_); }
     std::filesystem::resize_file(file_, (64u << 20) + 1);  // sparse: costs no disk
     auto store = open();
     EXPECT_EQ(store->providerID(), "openai");
@@ -232,7 +230,8 @@ TEST_F(SettingsStoreTest, EveryAssignmentSavesAndPersistsEvenWhenEqual) {
     store->setModel("same");
     EXPECT_TRUE(files::exists(file_));
     EXPECT_EQ(persisted, 2);
-    EXPECT_EQ(changes, (std::vector{SettingsStore::Property::Model, SettingsStore::Property::Model}));
+    EXPECT_EQ(changes,
+              (std::vector{SettingsStore::Property::Model, SettingsStore::Property::Model}));
 
     // The derived sets change without a save.
     store->assignReadyWorkspaceIDs({Uuid::generate()});
@@ -242,8 +241,8 @@ TEST_F(SettingsStoreTest, EveryAssignmentSavesAndPersistsEvenWhenEqual) {
 }
 
 TEST_F(SettingsStoreTest, FailedWriteStillPersistsAndKeepsTheValue) {
-    auto store = std::make_shared<SettingsStore>(dir_ / "blocker" / "settings.json", keychain_,
-                                                 production_);
+    auto store =
+        std::make_shared<SettingsStore>(dir_ / "blocker" / "settings.json", keychain_, production_);
     std::ofstream(dir_ / "blocker") << "a file where the folder should be";
     int persisted = 0;
     store->onPersist = [&] { ++persisted; };

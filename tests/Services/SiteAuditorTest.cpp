@@ -2,30 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "Support/LiveInspectionFixtures.h"
+
 namespace qv {
 namespace {
-
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(QV_SOURCE_DIR) + "/tests/Fixtures/LiveInspection/" + name);
-    EXPECT_TRUE(in) << name;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    std::string text = buffer.str();
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-}
 
 std::string render(const std::vector<SiteAuditIssue>& issues) {
     std::string out;
     for (const SiteAuditIssue& issue : issues) {
         if (!out.empty()) out += '\n';
-        out += "[" + std::string(rawValue(issue.severity)) + "] " + issue.title + ": " +
-               issue.detail;
+        out +=
+            "[" + std::string(rawValue(issue.severity)) + "] " + issue.title + ": " + issue.detail;
     }
     return out;
 }
@@ -35,8 +25,8 @@ void feed(WebInspectorModel& model, const char* text) { model.ingest(Json::parse
 void feedTroubledPage(WebInspectorModel& model) {
     feed(model, R"({"type":"performance","loadTime":4210,"domReady":900})");
     for (const char* status : {"404", "500", "399", "0", "null"}) {
-        feed(model, (std::string(R"({"type":"network","url":"/x","status":)") + status + "}")
-                        .c_str());
+        feed(model,
+             (std::string(R"({"type":"network","url":"/x","status":)") + status + "}").c_str());
     }
     feed(model, R"({"type":"console","level":"error","text":"boom"})");
     feed(model, R"({"type":"console","level":"warn","text":"careful"})");
@@ -51,24 +41,27 @@ TEST(SiteAuditor, FixturePagesGiveTheGoldenFindings) {
         const char* page;
         const WebInspectorModel* inspector;
     };
-    for (const Case& c : {Case{"clean", &quiet}, Case{"broken", &troubled},
-                          Case{"og-only", &quiet}}) {
+    for (const Case& c :
+         {Case{"clean", &quiet}, Case{"broken", &troubled}, Case{"og-only", &quiet}}) {
         SCOPED_TRACE(c.page);
-        const auto issues = SiteAuditor::audit(fixture(std::string(c.page) + ".html"), *c.inspector);
-        EXPECT_EQ(render(issues), fixture(std::string(c.page) + ".audit.txt"));
+        const auto issues = SiteAuditor::audit(
+            test::liveInspectionFixture(std::string(c.page) + ".html"), *c.inspector);
+        EXPECT_EQ(render(issues), test::liveInspectionFixture(std::string(c.page) + ".audit.txt"));
     }
 }
 
 TEST(SiteAuditor, FixPromptsAreGolden) {
     WebInspectorModel troubled;
     feedTroubledPage(troubled);
-    EXPECT_EQ(SiteAuditor::fixPrompt(SiteAuditor::audit(fixture("broken.html"), troubled),
-                                     "https://example.test"),
-              fixture("broken.fix-prompt.txt"));
+    EXPECT_EQ(SiteAuditor::fixPrompt(
+                  SiteAuditor::audit(test::liveInspectionFixture("broken.html"), troubled),
+                  "https://example.test"),
+              test::liveInspectionFixture("broken.fix-prompt.txt"));
     WebInspectorModel quiet;
-    EXPECT_EQ(SiteAuditor::fixPrompt(SiteAuditor::audit(fixture("og-only.html"), quiet),
-                                     "the preview"),
-              fixture("og-only.fix-prompt.txt"));
+    EXPECT_EQ(
+        SiteAuditor::fixPrompt(
+            SiteAuditor::audit(test::liveInspectionFixture("og-only.html"), quiet), "the preview"),
+        test::liveInspectionFixture("og-only.fix-prompt.txt"));
 }
 
 TEST(SiteAuditor, ImageRuleCountsOnlyImgTagsWithoutAlt) {

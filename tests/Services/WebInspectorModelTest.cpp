@@ -83,8 +83,7 @@ TEST(WebInspectorModel, ElementKeepsOnlyTheLatest) {
         "xpath":"/html[1]/body[1]/p[1]","styles":"display:block;"})"));
     model.ingest(parse(R"({"type":"element","tag":"div","id":"main","selector":"#main"})"));
     ASSERT_TRUE(model.inspectedElement());
-    EXPECT_EQ(*model.inspectedElement(),
-              (InspectedElement{"div", "main", "", "#main", "", ""}));
+    EXPECT_EQ(*model.inspectedElement(), (InspectedElement{"div", "main", "", "#main", "", ""}));
 }
 
 TEST(WebInspectorModel, MalformedMessagesChangeNothing) {

@@ -21,7 +21,8 @@ GVariant* argumentsVariant(const Json& arguments) {
             if (!value.is_string()) continue;
             const std::string& text = value.get_ref<const std::string&>();
             gobj::CharPtr valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
-            g_variant_builder_add(&builder, "{sv}", name.c_str(), g_variant_new_string(valid.get()));
+            g_variant_builder_add(&builder, "{sv}", name.c_str(),
+                                  g_variant_new_string(valid.get()));
         }
     }
     return g_variant_builder_end(&builder);
@@ -34,34 +35,33 @@ Error cancelledOr(const Cancellable& cancellable, std::string detail) {
 
 }  // namespace
 
-WebKitPage::WebKitPage(WebKitWebView* view) : view_(WEBKIT_WEB_VIEW(g_object_ref(view))) {
-    policyHandler_ =
-        g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebKitPage::onDecidePolicy), this);
-    dialogHandler_ =
-        g_signal_connect(view_, "script-dialog", G_CALLBACK(&WebKitPage::onScriptDialog), this);
+WebKitPage::WebKitPage(WebKitWebView* view) : view_(gobj::retain(view)) {
+    policyHandler_ = g_signal_connect(view_.get(), "decide-policy",
+                                      G_CALLBACK(&WebKitPage::onDecidePolicy), this);
+    dialogHandler_ = g_signal_connect(view_.get(), "script-dialog",
+                                      G_CALLBACK(&WebKitPage::onScriptDialog), this);
     loadHandler_ =
-        g_signal_connect(view_, "load-changed", G_CALLBACK(&WebKitPage::onLoadChanged), this);
+        g_signal_connect(view_.get(), "load-changed", G_CALLBACK(&WebKitPage::onLoadChanged), this);
 }
 
 WebKitPage::~WebKitPage() {
     loadWatchdog_.disconnect();
-    g_signal_handler_disconnect(view_, policyHandler_);
-    g_signal_handler_disconnect(view_, dialogHandler_);
-    g_signal_handler_disconnect(view_, loadHandler_);
-    g_object_unref(view_);
+    g_signal_handler_disconnect(view_.get(), policyHandler_);
+    g_signal_handler_disconnect(view_.get(), dialogHandler_);
+    g_signal_handler_disconnect(view_.get(), loadHandler_);
 }
 
 std::optional<std::string> WebKitPage::currentUrl() const {
-    const char* uri = webkit_web_view_get_uri(view_);
+    const char* uri = webkit_web_view_get_uri(view_.get());
     if (uri == nullptr || uri[0] == '\0') return std::nullopt;
     return std::string(uri);
 }
 
 void WebKitPage::load(const std::string& url) {
     loadWatchdog_.disconnect();
-    webkit_web_view_load_uri(view_, url.c_str());
+    webkit_web_view_load_uri(view_.get(), url.c_str());
     loadWatchdog_ = Glib::signal_timeout().connect_seconds(
-        [view = view_] {
+        [view = view_.get()] {
             webkit_web_view_stop_loading(view);
             return false;
         },
@@ -105,9 +105,13 @@ gboolean WebKitPage::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, 
     // A modal dialog would stall every page call of the agent until someone answers it: alerts
     // are dropped, confirms and prompts are declined, and leaving the page is allowed.
     switch (webkit_script_dialog_get_dialog_type(dialog)) {
-        case WEBKIT_SCRIPT_DIALOG_ALERT: break;
-        case WEBKIT_SCRIPT_DIALOG_CONFIRM: webkit_script_dialog_confirm_set_confirmed(dialog, FALSE); break;
-        case WEBKIT_SCRIPT_DIALOG_PROMPT: break;
+        case WEBKIT_SCRIPT_DIALOG_ALERT:
+            break;
+        case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+            webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+            break;
+        case WEBKIT_SCRIPT_DIALOG_PROMPT:
+            break;
         case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
             webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
             break;
@@ -117,8 +121,9 @@ gboolean WebKitPage::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, 
 
 Result<PageValue> WebKitPage::finishScript(WebKitWebView* view, GAsyncResult* result, bool call) {
     GError* raw = nullptr;
-    JSCValue* value = call ? webkit_web_view_call_async_javascript_function_finish(view, result, &raw)
-                           : webkit_web_view_evaluate_javascript_finish(view, result, &raw);
+    JSCValue* value =
+        call ? webkit_web_view_call_async_javascript_function_finish(view, result, &raw)
+             : webkit_web_view_evaluate_javascript_finish(view, result, &raw);
     if (raw != nullptr) {
         gobj::ErrorPtr error(raw);
         if (g_error_matches(raw, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
@@ -132,7 +137,7 @@ Result<PageValue> WebKitPage::finishScript(WebKitWebView* view, GAsyncResult* re
 
 Task<Result<PageValue>> WebKitPage::evaluate(std::string script, Cancellable cancellable) {
     // The frame keeps the view alive while WebKit works, even if the preview closes meanwhile.
-    gobj::Ptr<WebKitWebView> view = gobj::retain(view_);
+    gobj::Ptr<WebKitWebView> view = view_;
     RacingCall call(
         [&view, &script, &cancellable](GAsyncReadyCallback ready, gpointer data) {
             webkit_web_view_evaluate_javascript(view.get(), script.c_str(),
@@ -147,13 +152,13 @@ Task<Result<PageValue>> WebKitPage::evaluate(std::string script, Cancellable can
 
 Task<Result<PageValue>> WebKitPage::callFunction(std::string body, Json arguments,
                                                  Cancellable cancellable) {
-    gobj::Ptr<WebKitWebView> view = gobj::retain(view_);
+    gobj::Ptr<WebKitWebView> view = view_;
     gobj::VariantPtr variant = gobj::sinkVariant(argumentsVariant(arguments));
     RacingCall call(
         [&view, &body, &variant, &cancellable](GAsyncReadyCallback ready, gpointer data) {
             webkit_web_view_call_async_javascript_function(
-                view.get(), body.c_str(), static_cast<gssize>(body.size()), variant.get(),
-                nullptr, nullptr, cancellable.gobj(), ready, data);
+                view.get(), body.c_str(), static_cast<gssize>(body.size()), variant.get(), nullptr,
+                nullptr, cancellable.gobj(), ready, data);
         },
         cancellable);
     gobj::Ptr<GAsyncResult> result = co_await call;
@@ -162,7 +167,7 @@ Task<Result<PageValue>> WebKitPage::callFunction(std::string body, Json argument
 }
 
 Task<Result<std::vector<std::uint8_t>>> WebKitPage::snapshotPng(Cancellable cancellable) {
-    gobj::Ptr<WebKitWebView> view = gobj::retain(view_);
+    gobj::Ptr<WebKitWebView> view = view_;
     RacingCall call(
         [&view, &cancellable](GAsyncReadyCallback ready, gpointer data) {
             webkit_web_view_get_snapshot(view.get(), WEBKIT_SNAPSHOT_REGION_VISIBLE,
@@ -176,7 +181,8 @@ Task<Result<std::vector<std::uint8_t>>> WebKitPage::snapshotPng(Cancellable canc
     GdkTexture* texture = webkit_web_view_get_snapshot_finish(view.get(), result.get(), &raw);
     if (raw != nullptr) {
         gobj::ErrorPtr error(raw);
-        co_return std::unexpected(cancelledOr(cancellable, raw->message != nullptr ? raw->message : ""));
+        co_return std::unexpected(
+            cancelledOr(cancellable, raw->message != nullptr ? raw->message : ""));
     }
     gobj::Ptr<GdkTexture> image = gobj::adopt(texture);  // (transfer full)
     if (!image) co_return std::unexpected(cancelledOr(cancellable, "no snapshot"));

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Core/GObjectPtr.h"
 #include "Platform/Core/Uuid.h"
 #include "Platform/Ui/WebKitPage.h"
 #include "Services/BrowserController.h"
@@ -39,8 +40,7 @@ public:
     static std::string requestUrl(const std::optional<std::string>& url);
 
 private:
-    static void onScriptMessage(WebKitUserContentManager* manager, JSCValue* value,
-                                gpointer self);
+    static void onScriptMessage(WebKitUserContentManager* manager, JSCValue* value, gpointer self);
 
     void load();
 
@@ -53,7 +53,7 @@ private:
     std::optional<Uuid> lastToken_;
     std::optional<std::string> lastURL_;
 
-    WebKitUserContentManager* contentManager_ = nullptr;
+    gobj::Ptr<WebKitUserContentManager> contentManager_;
     gulong messageHandler_ = 0;
     std::shared_ptr<WebKitPage> page_;
     sigc::connection inspectModeConnection_;

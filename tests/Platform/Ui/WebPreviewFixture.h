@@ -4,54 +4,42 @@
 #include <gtkmm/window.h>
 
 #include <chrono>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "Platform/Ui/WebView.h"
 #include "Services/AppNotifications.h"
 #include "Services/BrowserController.h"
 #include "Support/FakeServer.h"
+#include "Support/LiveInspectionFixtures.h"
 #include "Support/RunUntilDone.h"
 
 namespace qv::test {
 
-inline std::string liveInspectionFixture(const std::string& name) {
-    std::ifstream in(std::string(QV_SOURCE_DIR) + "/tests/Fixtures/LiveInspection/" + name);
-    EXPECT_TRUE(in) << name;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    std::string text = buffer.str();
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-}
-
 // A real preview web view in a window, showing pages from the loopback fake server.
 class WebPreviewTest : public testing::Test {
 protected:
-    static constexpr auto kPageTimeout = std::chrono::seconds(20);
+    // Generous: a loaded machine under the sanitizers takes long to start its first web process.
+    static constexpr auto kPageTimeout = std::chrono::seconds(90);
+    static constexpr auto kCallTimeout = std::chrono::seconds(60);
 
     void SetUp() override {
-        for (const char* page : {"console", "network", "picking", "frames", "frame", "agent",
-                                 "audit"}) {
+        for (const char* page :
+             {"console", "network", "picking", "frames", "frame", "agent", "audit"}) {
             const std::string body = liveInspectionFixture(std::string("web/") + page + ".html");
-            server.route("GET", std::string("/") + page + ".html",
-                         [body](const FakeRequest&) {
-                             return FakeResponse::text(200, body, "text/html");
-                         });
+            server.route("GET", std::string("/") + page + ".html", [body](const FakeRequest&) {
+                return FakeResponse::text(200, body, "text/html");
+            });
         }
         const auto data = [](const FakeRequest&) {
             return FakeResponse::json(200, R"({"items":[1,2,3]})");
         };
         server.route("GET", "/data.json", data);
         server.route("POST", "/data.json", data);
-        server.route("GET", "/missing", [](const FakeRequest&) {
-            return FakeResponse::text(404, "");
-        });
-        server.route("GET", "/api/cart", [](const FakeRequest&) {
-            return FakeResponse::json(404, "");
-        });
+        server.route("GET", "/missing",
+                     [](const FakeRequest&) { return FakeResponse::text(404, ""); });
+        server.route("GET", "/api/cart",
+                     [](const FakeRequest&) { return FakeResponse::json(404, ""); });
     }
 
     void TearDown() override {
@@ -82,16 +70,21 @@ protected:
     }
 
     std::string evaluate(std::string script) {
-        auto result = runUntilDone(browser->evaluate(std::move(script), Cancellable()),
-                                   std::chrono::seconds(15));
+        auto result = await(browser->evaluate(std::move(script), Cancellable()));
         EXPECT_TRUE(result) << (result ? "" : userMessage(result.error()));
         return result.value_or("");
+    }
+
+    template <class T>
+    T await(Task<T> task) {
+        return runUntilDone(std::move(task), kCallTimeout);
     }
 
     const WebInspectorModel& inspector() const { return *browser->inspector(); }
 
     AppNotifications notifications;
-    std::shared_ptr<BrowserController> browser = std::make_shared<BrowserController>(notifications);
+    std::shared_ptr<BrowserController> browser =
+        std::make_shared<BrowserController>(notifications, kCallTimeout / 2);
     FakeServer server;
     std::unique_ptr<Gtk::Window> window;
     WebView* view = nullptr;

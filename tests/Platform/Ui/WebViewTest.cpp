@@ -11,7 +11,6 @@
 namespace qv {
 namespace {
 
-using test::runUntilDone;
 using test::spinFor;
 using test::spinUntil;
 
@@ -55,8 +54,7 @@ TEST_F(WebViewTest, ConsoleLinesOfEveryLevelAndUncaughtErrors) {
 TEST_F(WebViewTest, FetchAndXhrRecords) {
     open(server.url("/network.html"));
     ASSERT_TRUE(waitForPage("/network.html"));
-    ASSERT_TRUE(spinUntil([&] { return inspector().networkRequests().size() >= 7; },
-                          kPageTimeout));
+    ASSERT_TRUE(spinUntil([&] { return inspector().networkRequests().size() >= 7; }, kPageTimeout));
     ASSERT_TRUE(spinUntil(
         [&] {
             const auto logs = consoleTexts(ConsoleLog::Level::Log);
@@ -131,15 +129,18 @@ TEST_F(WebViewTest, PickingReportsTheClickedElement) {
         InspectedElement expected;
     };
     const std::vector<Case> cases = {
-        {"div:nth-of-type(2) > p", {"p", "", "", "body > div > p", "/html[1]/body[1]/div[2]/p[1]", ""}},
+        {"div:nth-of-type(2) > p",
+         {"p", "", "", "body > div > p", "/html[1]/body[1]/div[2]/p[1]", ""}},
         {"#main", {"div", "main", "card big primary", "#main", R"(//*[@id="main"])", ""}},
-        {"#main span", {"span", "", "   ", "body > div.card.big > span", "/html[1]/body[1]/div[3]/span[1]", ""}},
-        {"section em", {"em", "", "", "body > section.card.big > em", "/html[1]/body[1]/section[1]/em[1]", ""}},
+        {"#main span",
+         {"span", "", "   ", "body > div.card.big > span", "/html[1]/body[1]/div[3]/span[1]", ""}},
+        {"section em",
+         {"em", "", "", "body > section.card.big > em", "/html[1]/body[1]/section[1]/em[1]", ""}},
         {"#away", {"a", "away", "", "#away", R"(//*[@id="away"])", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.selector);
-        const auto clicked = runUntilDone(browser->click(c.selector, Cancellable()));
+        const auto clicked = await(browser->click(c.selector, Cancellable()));
         ASSERT_TRUE(clicked);
         ASSERT_TRUE(spinUntil(
             [&] {
@@ -171,12 +172,12 @@ TEST_F(WebViewTest, PickingSwitches) {
     EXPECT_EQ(evaluate("document.documentElement.lastElementChild.style.display"), "none");
 
     evaluate("window.__qvSetInspect(true); window.__qvSetInspect(true)");
-    ASSERT_TRUE(runUntilDone(browser->click("#main", Cancellable())));
+    ASSERT_TRUE(await(browser->click("#main", Cancellable())));
     spinFor(std::chrono::milliseconds(200));
     EXPECT_EQ(picks, 1) << "switching on twice reports each click once";
 
     evaluate("window.__qvSetInspect(false)");
-    ASSERT_TRUE(runUntilDone(browser->click("#main", Cancellable())));
+    ASSERT_TRUE(await(browser->click("#main", Cancellable())));
     spinFor(std::chrono::milliseconds(200));
     EXPECT_EQ(picks, 1);
     EXPECT_EQ(evaluate("String(window.pageSawClick === true)"), "true");
@@ -204,7 +205,7 @@ TEST_F(WebViewTest, ReloadEmptiesTheStoreAndDropsPicking) {
     EXPECT_TRUE(inspector().inspectMode());
     int picks = 0;
     browser->inspector()->signalInspectedElement().connect([&picks] { ++picks; });
-    ASSERT_TRUE(runUntilDone(browser->click("p", Cancellable())));
+    ASSERT_TRUE(await(browser->click("p", Cancellable())));
     spinFor(std::chrono::milliseconds(200));
     EXPECT_EQ(picks, 0);
 
@@ -215,8 +216,8 @@ TEST_F(WebViewTest, ReloadEmptiesTheStoreAndDropsPicking) {
 
 TEST_F(WebViewTest, WithoutAnAddressShowsTheEmptyPage) {
     open(std::nullopt);
-    ASSERT_TRUE(spinUntil([&] { return !webkit_web_view_is_loading(view->webKitView()); },
-                          kPageTimeout));
+    ASSERT_TRUE(
+        spinUntil([&] { return !webkit_web_view_is_loading(view->webKitView()); }, kPageTimeout));
     EXPECT_EQ(view->page()->currentUrl(), "about:blank");
     EXPECT_EQ(browser->page(), view->page());
 }
@@ -228,7 +229,8 @@ TEST_F(WebViewTest, TheLatestViewIsTheOneTheAgentDrives) {
     EXPECT_EQ(browser->page(), firstPage);
 
     Gtk::Window other;
-    auto* second = Gtk::make_managed<WebView>(browser, server.url("/frames.html"), Uuid::generate());
+    auto* second =
+        Gtk::make_managed<WebView>(browser, server.url("/frames.html"), Uuid::generate());
     other.set_child(*second);
     other.present();
     EXPECT_EQ(browser->page(), second->page());
@@ -247,11 +249,24 @@ TEST_F(WebViewTest, TheLatestViewIsTheOneTheAgentDrives) {
 TEST_F(WebViewTest, PagesCanOnlyGoToWebAddresses) {
     open(server.url("/agent.html"));
     ASSERT_TRUE(waitForPage("/agent.html"));
-    ASSERT_TRUE(runUntilDone(browser->click("#local", Cancellable())));
+    ASSERT_TRUE(await(browser->click("#local", Cancellable())));
     evaluate("location.href = 'file:///etc/hostname'; 1");
     spinFor(std::chrono::milliseconds(500));
     EXPECT_EQ(view->page()->currentUrl(), server.url("/agent.html"));
     EXPECT_EQ(evaluate("location.protocol"), "http:");
+
+    // Loads that the application itself starts are held to the same rule.
+    view->page()->load("file:///etc/hostname");
+    spinFor(std::chrono::milliseconds(500));
+    EXPECT_EQ(view->page()->currentUrl(), server.url("/agent.html"));
+
+    for (const char* allowed : {"http://a.test/", "https://a.test/x", "about:blank"}) {
+        EXPECT_TRUE(WebKitPage::isAllowedNavigation(allowed)) << allowed;
+    }
+    for (const char* refused : {"file:///etc/hostname", "data:text/html,x", "javascript:1",
+                                "about:config", "blob:http://a.test/1", ""}) {
+        EXPECT_FALSE(WebKitPage::isAllowedNavigation(refused)) << refused;
+    }
 }
 
 }  // namespace

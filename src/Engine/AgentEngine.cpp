@@ -1,0 +1,343 @@
+#include "Engine/AgentEngine.h"
+
+#include <glib.h>
+
+#include <utility>
+
+#include "Engine/SessionCost.h"
+#include "Engine/SystemPrompt.h"
+#include "Engine/ToolCatalog.h"
+#include "Platform/Core/Date.h"
+#include "Platform/Core/Preferences.h"
+#include "Platform/Core/Text.h"
+#include "Services/BrowserController.h"
+#include "Services/ConversationStore.h"
+#include "Services/Keychain.h"
+#include "Services/SettingsStore.h"
+
+namespace qv {
+
+AgentEngine::AgentEngine(std::shared_ptr<SettingsStore> settings,
+                         std::shared_ptr<BrowserController> browserController,
+                         std::shared_ptr<Preferences> preferences, Options options)
+    : settings_(std::move(settings)),
+      browserController_(std::move(browserController)),
+      preferences_(std::move(preferences)),
+      options_(std::move(options)) {
+    // The settings store has loaded its file by now, so the prompt names the active site.
+    context_.push_back(systemMessage());
+}
+
+AgentEngine::AgentEngine(std::shared_ptr<SettingsStore> settings,
+                         std::shared_ptr<BrowserController> browserController,
+                         std::shared_ptr<Preferences> preferences)
+    : AgentEngine(std::move(settings), std::move(browserController), std::move(preferences),
+                  Options{}) {}
+
+AgentEngine::~AgentEngine() = default;
+
+// ---- Published state -------------------------------------------------------------------------
+
+void AgentEngine::setTranscript(std::vector<ChatMessage> messages) {
+    transcript_ = std::move(messages);
+    scheduleAutosave();
+    changed(Property::Transcript);
+}
+
+void AgentEngine::appendToTranscript(ChatMessage message) {
+    std::vector<ChatMessage> messages = transcript_;
+    messages.push_back(std::move(message));
+    setTranscript(std::move(messages));
+}
+
+void AgentEngine::setPendingChanges(std::vector<PendingChange> changes) {
+    pendingChanges_ = std::move(changes);
+    // Forget the sites of changes that are gone.
+    std::erase_if(changeSites_, [this](const auto& entry) {
+        for (const PendingChange& change : pendingChanges_) {
+            if (change.id == entry.first) {
+                return false;
+            }
+        }
+        return true;
+    });
+    changed(Property::PendingChanges);
+}
+
+void AgentEngine::setLiveToolEvents(std::vector<ToolEvent> events) {
+    liveToolEvents_ = std::move(events);
+    changed(Property::LiveToolEvents);
+}
+
+void AgentEngine::setState(AgentState state) {
+    state_ = state;
+    changed(Property::State);
+}
+
+void AgentEngine::setLastError(std::optional<std::string> error) {
+    lastError_ = std::move(error);
+    changed(Property::LastError);
+}
+
+void AgentEngine::setLastCommitNote(std::optional<std::string> note) {
+    lastCommitNote_ = std::move(note);
+    changed(Property::LastCommitNote);
+}
+
+void AgentEngine::setSessionCostUSD(double cost) {
+    sessionCostUSD_ = cost;
+    changed(Property::SessionCostUSD);
+}
+
+void AgentEngine::setPrefilledPrompt(std::optional<std::string> prompt) {
+    prefilledPrompt_ = std::move(prompt);
+    changed(Property::PrefilledPrompt);
+}
+
+void AgentEngine::setLiveAssistantText(std::string text) {
+    liveAssistantText_ = std::move(text);
+    changed(Property::LiveAssistantText);
+}
+
+void AgentEngine::setLiveReasoningText(std::string text) {
+    liveReasoningText_ = std::move(text);
+    changed(Property::LiveReasoningText);
+}
+
+std::optional<SiteWorkspace> AgentEngine::siteOfChange(const Uuid& changeID) const {
+    auto it = changeSites_.find(changeID);
+    if (it == changeSites_.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+// ---- Site, prompt, GitHub --------------------------------------------------------------------
+
+std::optional<SiteWorkspace> AgentEngine::activeWorkspace() const {
+    // The site whose id is the active one; a stale id falls back to the first site.
+    const std::vector<SiteWorkspace>& sites = settings_->workspaces();
+    if (const std::optional<Uuid>& active = settings_->activeWorkspaceID()) {
+        for (const SiteWorkspace& site : sites) {
+            if (site.id == *active) {
+                return site;
+            }
+        }
+    }
+    if (sites.empty()) {
+        return std::nullopt;
+    }
+    return sites.front();
+}
+
+std::optional<GitHubClient> AgentEngine::clientFor(std::optional<std::string> token) const {
+    if (!token || token->empty()) {
+        return std::nullopt;
+    }
+    return GitHubClient(std::move(*token), options_.gitHubBaseURL, options_.http);
+}
+
+std::optional<GitHubClient> AgentEngine::gitHub() const {
+    std::optional<SiteWorkspace> site = activeWorkspace();
+    const Keychain& keychain = *settings_->keychain();
+    // The site's own account token when it names one that is stored, else the default token.
+    if (site && site->githubCredentialID) {
+        std::optional<std::string> own =
+            keychain.get(Keychain::githubTokenKey(site->githubCredentialID));
+        if (own && !own->empty()) {
+            return clientFor(std::move(own));
+        }
+    }
+    return clientFor(keychain.get(Keychain::githubTokenKey(std::nullopt)));
+}
+
+Task<std::optional<GitHubClient>> AgentEngine::gitHubAsync() {
+    std::shared_ptr<AgentEngine> self = shared_from_this();
+    std::optional<SiteWorkspace> site = activeWorkspace();
+    std::shared_ptr<Keychain> keychain = settings_->keychain();
+    if (site && site->githubCredentialID) {
+        Task<std::optional<std::string>> read =
+            keychain->getAsync(Keychain::githubTokenKey(site->githubCredentialID));
+        std::optional<std::string> own = co_await read;
+        if (own && !own->empty()) {
+            co_return clientFor(std::move(own));
+        }
+    }
+    Task<std::optional<std::string>> read =
+        keychain->getAsync(Keychain::githubTokenKey(std::nullopt));
+    std::optional<std::string> fallback = co_await read;
+    co_return clientFor(std::move(fallback));
+}
+
+std::string AgentEngine::systemPrompt() const {
+    std::optional<SiteWorkspace> site = activeWorkspace();
+    return SystemPrompt::build(site ? &*site : nullptr);
+}
+
+LLMMessage AgentEngine::systemMessage() const {
+    LLMMessage message;
+    message.role = "system";
+    message.content = systemPrompt();
+    return message;
+}
+
+// ---- Live streams ----------------------------------------------------------------------------
+
+std::int64_t AgentEngine::wallClockNow() const {
+    return options_.wallClock ? options_.wallClock() : g_get_real_time();
+}
+
+void AgentEngine::appendStreamText(std::string text) {
+    streamBuffer_ = std::move(text);
+    std::int64_t now = wallClockNow();
+    // The wall clock may be set back; then nothing is published until it passes the stored
+    // time again or the turn ends.
+    if (streamLastPublish_ && now - *streamLastPublish_ <= kStreamPublishInterval.count()) {
+        return;
+    }
+    streamLastPublish_ = now;
+    setLiveAssistantText(streamBuffer_);
+    if (state_ == AgentState::Thinking) {
+        setState(AgentState::Streaming);
+    }
+}
+
+void AgentEngine::appendStreamReasoning(std::string text) {
+    reasoningBuffer_ = std::move(text);
+    std::int64_t now = wallClockNow();
+    if (reasoningLastPublish_ && now - *reasoningLastPublish_ <= kStreamPublishInterval.count()) {
+        return;
+    }
+    reasoningLastPublish_ = now;
+    setLiveReasoningText(reasoningBuffer_);
+    if (state_ != AgentState::Idle && state_ != AgentState::Done &&
+        state_ != AgentState::Streaming && liveAssistantText_.empty()) {
+        setState(AgentState::Thinking);
+    }
+}
+
+void AgentEngine::beginStream() {
+    streamBuffer_.clear();
+    reasoningBuffer_.clear();
+    streamLastPublish_.reset();
+    reasoningLastPublish_.reset();
+    setLiveAssistantText({});
+    setLiveReasoningText({});
+}
+
+void AgentEngine::endStream() {
+    setLiveAssistantText(streamBuffer_);
+    setLiveReasoningText(reasoningBuffer_);
+    streamBuffer_.clear();
+    reasoningBuffer_.clear();
+}
+
+void AgentEngine::clearLiveStreams() {
+    setLiveAssistantText({});
+    setLiveReasoningText({});
+    streamBuffer_.clear();
+    reasoningBuffer_.clear();
+}
+
+std::optional<std::string> AgentEngine::storedReasoning(const LLMResponse& response) const {
+    if (response.reasoning) {
+        std::string trimmed = text::trim(*response.reasoning);
+        if (!trimmed.empty()) {
+            return trimmed;
+        }
+    }
+    std::string live = text::trim(liveReasoningText_);
+    if (!live.empty()) {
+        return live;
+    }
+    return std::nullopt;
+}
+
+// ---- Ending runs, new chats ------------------------------------------------------------------
+
+void AgentEngine::cancelActiveTask() {
+    if (activeTask_) {
+        activeTask_->cancel();
+        activeTask_.reset();
+    }
+}
+
+void AgentEngine::finalizeInterruptedRun(std::optional<std::string> notice) {
+    const bool hasNotice = notice && !notice->empty();
+    if (isBusy(state_)) {
+        endStream();
+        std::string answer = text::trim(liveAssistantText_);
+        std::string reasoning = text::trim(liveReasoningText_);
+        std::vector<ToolEvent> events = liveToolEvents_;
+
+        auto assistant = [&events](std::string text) {
+            ChatMessage message;
+            message.role = ChatRole::Assistant;
+            message.text = std::move(text);
+            message.toolEvents = events;
+            message.date = now();
+            return message;
+        };
+        if (answer.empty() && reasoning.empty()) {
+            if (hasNotice) {
+                appendToTranscript(assistant(*notice));
+            } else if (!events.empty()) {
+                appendToTranscript(assistant({}));
+            }
+        } else {
+            ChatMessage message = assistant(std::move(answer));
+            if (!reasoning.empty()) {
+                message.reasoning = std::move(reasoning);
+            }
+            appendToTranscript(std::move(message));
+        }
+        if (hasNotice && *notice != "Stopped.") {
+            setLastError(*notice);
+        }
+        setLiveToolEvents({});
+        clearLiveStreams();
+        setState(pendingChanges_.empty() ? AgentState::Done : AgentState::AwaitingApproval);
+    }
+    cancelAutosave();
+    persistConversation();
+}
+
+void AgentEngine::newChat() {
+    cancelActiveTask();
+    finalizeInterruptedRun(std::nullopt);
+    cancelAutosave();
+    autosaveSuspended_ = true;
+    setTranscript({});
+    setCurrentConversationID(std::nullopt);
+    currentConversationWorkspaceID_.reset();
+    autosaveSuspended_ = false;
+    persistedRevision_ = transcriptRevision_;
+    setPendingChanges({});
+    setLiveToolEvents({});
+    setState(AgentState::Idle);
+    setLastError(std::nullopt);
+    setLastCommitNote(std::nullopt);
+    clearLiveStreams();
+    context_ = {systemMessage()};
+}
+
+// ---- Cost ------------------------------------------------------------------------------------
+
+void AgentEngine::accumulateCost(const std::optional<TokenUsage>& usage,
+                                 std::string_view providerID) {
+    if (!usage) {
+        return;
+    }
+    setSessionCostUSD(sessionCostUSD_ +
+                      SessionCost::cost(usage->promptTokens, usage->completionTokens, providerID));
+}
+
+// ---- Tools -----------------------------------------------------------------------------------
+
+std::vector<ToolSpec> AgentEngine::toolSpecs() { return ToolCatalog::specs(); }
+
+std::string AgentEngine::summary(const LLMToolCall& call) {
+    return ToolCatalog::summary(call.name, call.argumentsJSON);
+}
+
+}  // namespace qv

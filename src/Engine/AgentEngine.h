@@ -1,0 +1,242 @@
+#pragma once
+
+#include <sigc++/signal.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Engine/AgentState.h"
+#include "Engine/ToolResult.h"
+#include "Models/ChatMessage.h"
+#include "Models/PendingChange.h"
+#include "Models/SavedConversation.h"
+#include "Models/SiteWorkspace.h"
+#include "Models/ToolEvent.h"
+#include "Platform/Core/Async.h"
+#include "Platform/Core/Cancellable.h"
+#include "Platform/Core/Http.h"
+#include "Platform/Core/Task.h"
+#include "Platform/Core/Uuid.h"
+#include "Providers/LLMMessage.h"
+#include "Providers/LLMResponse.h"
+#include "Providers/LLMToolCall.h"
+#include "Providers/TokenUsage.h"
+#include "Providers/ToolSpec.h"
+#include "Services/GitHubClient.h"
+#include "Services/GitHubError.h"
+
+namespace qv {
+
+class BrowserController;
+class ConversationStore;
+class Preferences;
+class SettingsStore;
+
+// The one long-lived holder of the agent conversation: the transcript the user sees, the model
+// context the provider receives, the staged changes, the run state and the text streaming in.
+// Main thread only. Create it with std::make_shared: its coroutines keep it alive while they wait,
+// and its timers hold it weakly.
+class AgentEngine : public std::enable_shared_from_this<AgentEngine> {
+public:
+    enum class Property {
+        Transcript,
+        PendingChanges,
+        LiveToolEvents,
+        State,
+        LastError,
+        SessionCostUSD,
+        LastCommitNote,
+        PrefilledPrompt,
+        LiveAssistantText,
+        LiveReasoningText,
+        CurrentConversationID,
+    };
+
+    static constexpr const char* kCurrentConversationKey = "agent.currentConversationID";
+    // Streamed text is republished only when strictly more than this has passed since the last
+    // publication, so the views see at most about thirty updates a second per stream.
+    static constexpr std::chrono::microseconds kStreamPublishInterval{33'000};
+    static constexpr std::chrono::milliseconds kAutosaveDelay{500};
+
+    struct Options {
+        // The GitHub REST API the engine's clients talk to (tests point it at a loopback fake).
+        std::string gitHubBaseURL = std::string(GitHubClient::kProductionBaseURL);
+        std::shared_ptr<HttpClient> http;
+        std::chrono::milliseconds autosaveDelay = kAutosaveDelay;
+        // Wall-clock time in microseconds since the epoch; the stream throttle reads it.
+        std::function<std::int64_t()> wallClock;
+    };
+
+    AgentEngine(std::shared_ptr<SettingsStore> settings,
+                std::shared_ptr<BrowserController> browserController,
+                std::shared_ptr<Preferences> preferences, Options options);
+    AgentEngine(std::shared_ptr<SettingsStore> settings,
+                std::shared_ptr<BrowserController> browserController,
+                std::shared_ptr<Preferences> preferences);
+    AgentEngine(const AgentEngine&) = delete;
+    AgentEngine& operator=(const AgentEngine&) = delete;
+    ~AgentEngine();
+
+    // Emitted after every assignment of a published property, equal values included.
+    sigc::signal<void(Property)>& signalChanged() { return changed_; }
+
+    // ---- Published state --------------------------------------------------------------------
+
+    const std::vector<ChatMessage>& transcript() const { return transcript_; }
+    // Every assignment schedules an autosave.
+    void setTranscript(std::vector<ChatMessage> messages);
+    const std::vector<PendingChange>& pendingChanges() const { return pendingChanges_; }
+    const std::vector<ToolEvent>& liveToolEvents() const { return liveToolEvents_; }
+    AgentState state() const { return state_; }
+    const std::optional<std::string>& lastError() const { return lastError_; }
+    double sessionCostUSD() const { return sessionCostUSD_; }
+    const std::optional<std::string>& lastCommitNote() const { return lastCommitNote_; }
+    // Left by a view for the chat composer; the engine never reads or clears it.
+    const std::optional<std::string>& prefilledPrompt() const { return prefilledPrompt_; }
+    void setPrefilledPrompt(std::optional<std::string> prompt);
+    const std::string& liveAssistantText() const { return liveAssistantText_; }
+    const std::string& liveReasoningText() const { return liveReasoningText_; }
+    const std::optional<Uuid>& currentConversationID() const { return currentConversationID_; }
+    // Every assignment is remembered under kCurrentConversationKey (removed for none).
+    void setCurrentConversationID(std::optional<Uuid> id);
+    const std::optional<Uuid>& currentConversationWorkspaceID() const {
+        return currentConversationWorkspaceID_;
+    }
+
+    // The model context: always one system message first.
+    const std::vector<LLMMessage>& context() const { return context_; }
+
+    // ---- Conversation ----------------------------------------------------------------------
+
+    // Starts an empty conversation; the one being left is finalized and saved when changed.
+    void newChat();
+
+    // Given by the application after creation; assigning it saves at once.
+    void setConversationStore(std::shared_ptr<ConversationStore> store);
+    const std::shared_ptr<ConversationStore>& conversationStore() const {
+        return conversationStore_;
+    }
+
+    // Writes the transcript when it changed since the last save, or always when a title is
+    // given. Nothing for an empty transcript or without a store.
+    std::shared_ptr<const SavedConversation> persistConversation(
+        std::optional<std::string> title = std::nullopt);
+    // Makes a saved conversation the open one; the model context gets only its texts.
+    void loadConversation(const SavedConversation& conversation);
+    // Reopens the conversation remembered in the preferences, once, at launch.
+    void restoreLastConversationIfNeeded();
+    // For the window losing focus or being hidden: saves now when the transcript changed.
+    void saveForLifecycle();
+    // For quitting: the same, then waits until the store's file is on disk. Call it in the
+    // shutdown handler itself, where queued main-loop work no longer runs.
+    void saveBeforeQuit();
+
+    // ---- Streaming (fed by the run loop with the whole text received so far) ----------------
+
+    void appendStreamText(std::string text);
+    void appendStreamReasoning(std::string text);
+
+    // ---- Tools -----------------------------------------------------------------------------
+
+    static std::vector<ToolSpec> toolSpecs();
+    static std::string summary(const LLMToolCall& call);
+
+    // Runs one tool call against `workspace`. Never fails: every failure is a result with
+    // `success` false. Stages a change (and moves to awaitingApproval) only for write_file.
+    Task<ToolResult> execute(LLMToolCall call, SiteWorkspace workspace, bool vision,
+                             Cancellable cancel = Cancellable());
+    // Every file path of the repository down to folders of depth 3, subfolders first.
+    Task<Result<std::vector<std::string>, GitHubError>> flattenTree(
+        GitHubClient gitHub, SiteWorkspace workspace, std::string path, int depth,
+        Cancellable cancel = Cancellable());
+
+    // The site each staged change was made for, by change id; approval commits there.
+    std::optional<SiteWorkspace> siteOfChange(const Uuid& changeID) const;
+
+private:
+    friend class AgentEngineTestPeer;
+
+    void changed(Property property) { changed_.emit(property); }
+    void setPendingChanges(std::vector<PendingChange> changes);
+    void setLiveToolEvents(std::vector<ToolEvent> events);
+    void setState(AgentState state);
+    void setLastError(std::optional<std::string> error);
+    void setLastCommitNote(std::optional<std::string> note);
+    void setSessionCostUSD(double cost);
+    void setLiveAssistantText(std::string text);
+    void setLiveReasoningText(std::string text);
+    void appendToTranscript(ChatMessage message);
+
+    std::optional<SiteWorkspace> activeWorkspace() const;
+    // A client for the active site's token, or none when it has no non-empty token. Read anew
+    // at every use; the asynchronous form keeps the secret service off the main loop.
+    std::optional<GitHubClient> gitHub() const;
+    Task<std::optional<GitHubClient>> gitHubAsync();
+    std::optional<GitHubClient> clientFor(std::optional<std::string> token) const;
+    std::string systemPrompt() const;
+    LLMMessage systemMessage() const;
+    std::int64_t wallClockNow() const;
+
+    void beginStream();
+    void endStream();
+    void clearLiveStreams();
+    std::optional<std::string> storedReasoning(const LLMResponse& response) const;
+    void finalizeInterruptedRun(std::optional<std::string> notice);
+    void cancelActiveTask();
+    void accumulateCost(const std::optional<TokenUsage>& usage, std::string_view providerID);
+
+    void scheduleAutosave();
+    void cancelAutosave();
+    void rememberCurrentConversationID();
+
+    Task<ToolResult> executePageTool(std::string name, std::string argumentsJSON, bool vision,
+                                     Cancellable cancel);
+    Task<ToolResult> executeRepositoryTool(std::string name, std::string argumentsJSON,
+                                           GitHubClient gitHub, SiteWorkspace workspace,
+                                           Cancellable cancel);
+    Task<ToolResult> stageWrite(std::string path, std::string content, std::string message,
+                                GitHubClient gitHub, SiteWorkspace workspace, Cancellable cancel);
+
+    std::shared_ptr<SettingsStore> settings_;
+    std::shared_ptr<BrowserController> browserController_;
+    std::shared_ptr<Preferences> preferences_;
+    Options options_;
+    sigc::signal<void(Property)> changed_;
+
+    std::vector<ChatMessage> transcript_;
+    std::vector<PendingChange> pendingChanges_;
+    std::vector<ToolEvent> liveToolEvents_;
+    AgentState state_ = AgentState::Idle;
+    std::optional<std::string> lastError_;
+    double sessionCostUSD_ = 0;
+    std::optional<std::string> lastCommitNote_;
+    std::optional<std::string> prefilledPrompt_;
+    std::string liveAssistantText_;
+    std::string liveReasoningText_;
+    std::string streamBuffer_;
+    std::string reasoningBuffer_;
+    // None stands for the distant past, so the first text of a turn is published at once.
+    std::optional<std::int64_t> streamLastPublish_;
+    std::optional<std::int64_t> reasoningLastPublish_;
+    // Cancelling it stops the running agent run.
+    std::optional<Cancellable> activeTask_;
+    std::shared_ptr<ConversationStore> conversationStore_;
+    std::optional<Uuid> currentConversationID_;
+    std::optional<Uuid> currentConversationWorkspaceID_;
+    std::vector<LLMMessage> context_;
+    TimeoutSource autosaveTask_;
+    bool autosaveSuspended_ = false;
+    std::int64_t transcriptRevision_ = 0;
+    std::int64_t persistedRevision_ = -1;
+    // A staged change commits to the site it was made for, not to whichever site is active later.
+    std::unordered_map<Uuid, SiteWorkspace> changeSites_;
+};
+
+}  // namespace qv

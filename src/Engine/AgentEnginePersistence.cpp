@@ -1,0 +1,150 @@
+#include <utility>
+
+#include "Engine/AgentEngine.h"
+#include "Platform/Core/Preferences.h"
+#include "Services/ConversationStore.h"
+#include "Services/SettingsStore.h"
+
+namespace qv {
+
+void AgentEngine::scheduleAutosave() {
+    ++transcriptRevision_;
+    if (autosaveSuspended_ || !conversationStore_ || transcript_.empty()) {
+        return;
+    }
+    // A burst of changes leads to one save, a moment after its last change. The timer belongs to
+    // the engine and dies with it; the weak reference covers a save that outlives a caller.
+    std::weak_ptr<AgentEngine> weak = weak_from_this();
+    autosaveTask_ = TimeoutSource(options_.autosaveDelay, [weak] {
+        if (auto self = weak.lock()) {
+            self->autosaveTask_ = TimeoutSource();
+            self->persistConversation();
+        }
+    });
+}
+
+void AgentEngine::cancelAutosave() { autosaveTask_.cancel(); }
+
+std::shared_ptr<const SavedConversation> AgentEngine::persistConversation(
+    std::optional<std::string> title) {
+    if (!conversationStore_ || transcript_.empty()) {
+        return nullptr;
+    }
+    if (!title && transcriptRevision_ == persistedRevision_) {
+        return nullptr;
+    }
+    persistedRevision_ = transcriptRevision_;
+    if (!currentConversationID_) {
+        setCurrentConversationID(Uuid::generate());
+    }
+    if (!currentConversationWorkspaceID_) {
+        if (std::optional<SiteWorkspace> site = activeWorkspace()) {
+            currentConversationWorkspaceID_ = site->id;
+        }
+    }
+    // The revision counts as saved before the store writes; a failed write is the store's matter.
+    ConversationRef saved = conversationStore_->save(
+        std::move(title), transcript_, currentConversationWorkspaceID_, currentConversationID_);
+    setCurrentConversationID(saved ? std::optional<Uuid>(saved->id) : currentConversationID_);
+    return saved;
+}
+
+void AgentEngine::setConversationStore(std::shared_ptr<ConversationStore> store) {
+    conversationStore_ = std::move(store);
+    cancelAutosave();
+    persistConversation();
+}
+
+void AgentEngine::setCurrentConversationID(std::optional<Uuid> id) {
+    currentConversationID_ = std::move(id);
+    rememberCurrentConversationID();
+    changed(Property::CurrentConversationID);
+}
+
+void AgentEngine::rememberCurrentConversationID() {
+    if (!preferences_) {
+        return;
+    }
+    if (currentConversationID_) {
+        preferences_->setString(kCurrentConversationKey, currentConversationID_->str());
+    } else {
+        preferences_->remove(kCurrentConversationKey);
+    }
+}
+
+void AgentEngine::saveForLifecycle() {
+    cancelAutosave();
+    persistConversation();
+}
+
+void AgentEngine::saveBeforeQuit() {
+    saveForLifecycle();
+    if (conversationStore_) {
+        conversationStore_->flush();
+    }
+}
+
+void AgentEngine::loadConversation(const SavedConversation& conversation) {
+    cancelActiveTask();
+    finalizeInterruptedRun(std::nullopt);
+    cancelAutosave();
+    autosaveSuspended_ = true;
+    setTranscript(conversation.messages);
+    setCurrentConversationID(conversation.id);
+    currentConversationWorkspaceID_ = conversation.workspaceID;
+    autosaveSuspended_ = false;
+    persistedRevision_ = transcriptRevision_;
+    setPendingChanges({});
+    setState(AgentState::Idle);
+    setLastError(std::nullopt);
+    clearLiveStreams();
+
+    // Attachments, images, tool calls and tool results of a saved conversation do not reach the
+    // model again: only the texts (and the assistant's reasoning) do.
+    std::vector<LLMMessage> rebuilt{systemMessage()};
+    for (const ChatMessage& message : conversation.messages) {
+        switch (message.role) {
+            case ChatRole::User: {
+                LLMMessage user;
+                user.role = "user";
+                user.content = message.text;
+                rebuilt.push_back(std::move(user));
+                break;
+            }
+            case ChatRole::Assistant: {
+                LLMMessage assistant;
+                assistant.role = "assistant";
+                assistant.content = message.text;
+                assistant.reasoning = message.reasoning;
+                rebuilt.push_back(std::move(assistant));
+                break;
+            }
+            case ChatRole::System:
+            case ChatRole::Tool:
+                break;
+        }
+    }
+    context_ = std::move(rebuilt);
+}
+
+void AgentEngine::restoreLastConversationIfNeeded() {
+    if (!transcript_.empty() || currentConversationID_ || !conversationStore_ || !preferences_) {
+        return;
+    }
+    std::optional<std::string> remembered = preferences_->string(kCurrentConversationKey);
+    if (!remembered) {
+        return;
+    }
+    std::optional<Uuid> id = Uuid::parse(*remembered);
+    if (!id) {
+        return;
+    }
+    // A key that names no saved conversation is left in place.
+    ConversationRef conversation = conversationStore_->conversation(*id);
+    if (!conversation) {
+        return;
+    }
+    loadConversation(*conversation);
+}
+
+}  // namespace qv
