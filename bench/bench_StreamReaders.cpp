@@ -17,16 +17,19 @@ using Json = nlohmann::ordered_json;
 constexpr std::size_t kStreamBytes = 20 * 1024 * 1024;
 constexpr std::size_t kChunkBytes = 16 * 1024;
 
-const char* const kWords[] = {"The ", "header ", "now ", "uses ", "a ", "flex ", "layout", ", ", "so ",
-                              "the ", "logo ", "stays ", "centred", ".\n"};
+const char* const kWords[] = {"The ", "header ", "now ", "uses ", "a ",     "flex ",   "layout",
+                              ", ",   "so ",     "the ", "logo ", "stays ", "centred", ".\n"};
 
 std::string openAIChunk(const Json& delta) {
-    Json chunk{{"id", "chatcmpl-AbCdEfGhIjKlMnOpQrStUvWxYz"},
-               {"object", "chat.completion.chunk"},
-               {"created", 1765700000},
-               {"model", "gpt-4o-2024-08-06"},
-               {"system_fingerprint", "fp_5f2a9c2d7e"},
-               {"choices", Json::array({Json{{"index", 0}, {"delta", delta}, {"logprobs", nullptr}, {"finish_reason", nullptr}}})}};
+    Json chunk{
+        {"id", "chatcmpl-AbCdEfGhIjKlMnOpQrStUvWxYz"},
+        {"object", "chat.completion.chunk"},
+        {"created", 1765700000},
+        {"model", "gpt-4o-2024-08-06"},
+        {"system_fingerprint", "fp_5f2a9c2d7e"},
+        {"choices",
+         Json::array({Json{
+             {"index", 0}, {"delta", delta}, {"logprobs", nullptr}, {"finish_reason", nullptr}}})}};
     return sse::data(chunk);
 }
 
@@ -52,9 +55,11 @@ std::string recordedAnthropicStream() {
     namespace an = sse::anthropic;
     std::string body = an::messageStart(1200) + an::thinkingStart(0);
     std::size_t i = 0;
-    while (body.size() < kStreamBytes / 5) body += an::thinkingDelta(0, kWords[i++ % std::size(kWords)]);
+    while (body.size() < kStreamBytes / 5)
+        body += an::thinkingDelta(0, kWords[i++ % std::size(kWords)]);
     body += an::signatureDelta(0, "EqoBCkgIARABGAIiQL") + an::blockStop(0) + an::textStart(1);
-    while (body.size() < kStreamBytes * 4 / 5) body += an::textDelta(1, kWords[i++ % std::size(kWords)]);
+    while (body.size() < kStreamBytes * 4 / 5)
+        body += an::textDelta(1, kWords[i++ % std::size(kWords)]);
     body += an::blockStop(1) + an::toolUseStart(2, "toolu_01", "write_file");
     while (body.size() < kStreamBytes) body += an::jsonDelta(2, kWords[i++ % std::size(kWords)]);
     return body + an::blockStop(2) + an::messageDelta(3400) + an::messageStop();
@@ -67,7 +72,8 @@ std::string recordedGeminiStream() {
     while (body.size() < kStreamBytes) {
         const char* word = kWords[i++ % std::size(kWords)];
         Json part = i % 50 < 10 ? ge::thoughtPart(word) : ge::textPart(word);
-        body += sse::data(ge::withUsage(ge::reply(Json::array({part})), 1200, static_cast<std::int64_t>(i)));
+        body += sse::data(
+            ge::withUsage(ge::reply(Json::array({part})), 1200, static_cast<std::int64_t>(i)));
     }
     return body;
 }
@@ -76,9 +82,10 @@ template <class Reader>
 void decode(benchmark::State& state, const std::string& body) {
     std::size_t seen = 0;
     for (auto _ : state) {
-        qv::LLMStreamCallbacks callbacks{[](qv::LLMStreamActivity) {},
-                                         [&seen](const std::string& text) { seen += text.size() & 1; },
-                                         [&seen](const std::string& text) { seen += text.size() & 1; }};
+        qv::LLMStreamCallbacks callbacks{
+            [](qv::LLMStreamActivity) {},
+            [&seen](const std::string& text) { seen += text.size() & 1; },
+            [&seen](const std::string& text) { seen += text.size() & 1; }};
         Reader reader(std::move(callbacks));
         for (std::size_t at = 0; at < body.size(); at += kChunkBytes) {
             reader.feed(std::string_view(body).substr(at, kChunkBytes));

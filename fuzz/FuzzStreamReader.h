@@ -41,7 +41,8 @@ int checkReader(const std::uint8_t* data, std::size_t size) {
     const std::string_view body(reinterpret_cast<const char*>(data) + 1, size - 1);
     Run whole = read<Reader>(body, body.size() + 1);
     Run split = read<Reader>(body, piece);
-    if (whole.events != split.events || whole.response != split.response || whole.failed != split.failed) {
+    if (whole.events != split.events || whole.response != split.response ||
+        whole.failed != split.failed) {
         std::abort();
     }
     return 0;

@@ -234,6 +234,14 @@ std::optional<std::int64_t> getOptional(const Json& json, const char* key) {
 
 }  // namespace
 
+std::optional<DebugBrief> DebugBrief::fromJson(const Json& json) {
+    try {
+        return json.get<DebugBrief>();
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
+
 void to_json(Json& json, const DebugBrief& brief) {
     json = Json::object();
     json["generatedAt"] = dateToJson(brief.generatedAt);

@@ -66,6 +66,9 @@ struct DebugBrief {
     std::string markdown(const std::optional<std::string>& briefPath) const;
     std::string compactSummary() const;
     std::string prompt(AgentTarget target, const std::optional<std::string>& briefPath) const;
+
+    // Strict: any missing or mistyped required key makes the whole brief unreadable.
+    static std::optional<DebugBrief> fromJson(const Json& json);
 };
 
 void to_json(Json& json, const DebugBrief::Context& context);

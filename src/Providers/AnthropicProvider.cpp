@@ -35,12 +35,12 @@ Task<LLMResult> AnthropicProvider::stream(std::vector<LLMMessage> messages,
     body["stream"] = true;
     const std::string url = baseURL_ + "/v1/messages";
     switch (ProviderHttp::checkUrl(url)) {
-    case ProviderHttp::UrlCheck::Valid:
-        break;
-    case ProviderHttp::UrlCheck::Invalid:
-        co_return std::unexpected(LLMFailure(LLMError::decoding("bad URL")));
-    case ProviderHttp::UrlCheck::NotHttp:
-        co_return std::unexpected(LLMFailure(LLMError::decoding("no response")));
+        case ProviderHttp::UrlCheck::Valid:
+            break;
+        case ProviderHttp::UrlCheck::Invalid:
+            co_return std::unexpected(LLMFailure(LLMError::decoding("bad URL")));
+        case ProviderHttp::UrlCheck::NotHttp:
+            co_return std::unexpected(LLMFailure(LLMError::decoding("no response")));
     }
 
     HttpRequest request;

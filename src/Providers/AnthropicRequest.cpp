@@ -1,7 +1,7 @@
 #include "Providers/AnthropicRequest.h"
 
-#include "Providers/ModelReasoningSupport.h"
 #include "Platform/Core/Text.h"
+#include "Providers/ModelReasoningSupport.h"
 
 namespace qv::AnthropicRequest {
 
@@ -64,7 +64,8 @@ Json body(const std::vector<LLMMessage>& messages, const std::vector<ToolSpec>& 
             } else if (!reasoning.empty() && !signature.empty()) {
                 // Reasoning without its signature (from another backend, or a cut stream) would
                 // make the service refuse every later request of the conversation.
-                blocks.push_back(Json{{"type", "thinking"}, {"thinking", reasoning}, {"signature", signature}});
+                blocks.push_back(
+                    Json{{"type", "thinking"}, {"thinking", reasoning}, {"signature", signature}});
             }
             if (sendableText(message.content)) blocks.push_back(textBlock(*message.content));
             for (const LLMToolCall& call : message.toolCalls.value_or(std::vector<LLMToolCall>{})) {

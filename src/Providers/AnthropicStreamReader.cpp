@@ -45,11 +45,13 @@ void AnthropicStreamReader::blockStart(const Value& block, std::int64_t index) {
     const std::string type = *typeValue.string();
     if (type == "tool_use") {
         auto id = block.string("id");
-        calls_[index] = PartialCall{id ? *id : newToolCallID(), block.string("name").value_or(""), {}};
+        calls_[index] =
+            PartialCall{id ? *id : newToolCallID(), block.string("name").value_or(""), {}};
         callbacks_.activity(LLMStreamActivity::ToolCall);
     } else if (type == "thinking") {
         callbacks_.activity(LLMStreamActivity::Reasoning);
-        if (Value thinking = block.get("thinking"); thinking.isString() && !thinking.raw().empty()) {
+        if (Value thinking = block.get("thinking");
+            thinking.isString() && !thinking.raw().empty()) {
             thinking.appendString(reasoning_);
             callbacks_.reasoning(reasoning_);
         }

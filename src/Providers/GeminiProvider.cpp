@@ -23,7 +23,8 @@ Task<LLMResult> GeminiProvider::complete(std::vector<LLMMessage> messages,
     const std::string key = apiKey_;
     if (key.empty()) co_return std::unexpected(LLMFailure(LLMError::noKey("Gemini")));
     // The key goes in a header, never in the address, where proxies and logs would keep it.
-    std::vector<HttpHeader> headers = {{"Content-Type", "application/json"}, {"x-goog-api-key", key}};
+    std::vector<HttpHeader> headers = {{"Content-Type", "application/json"},
+                                       {"x-goog-api-key", key}};
     // A named task: g++ 12 can destroy temporaries inside a co_await operand twice.
     Task<Result<std::string, LLMFailure>> call = OpenAICompatibleProvider::post(
         http_, baseURL_ + GeminiRequest::path(model, "generateContent"), std::move(headers),
@@ -33,19 +34,20 @@ Task<LLMResult> GeminiProvider::complete(std::vector<LLMMessage> messages,
     co_return parse(*reply);
 }
 
-Task<LLMResult> GeminiProvider::stream(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
-                                       std::string model, LLMStreamCallbacks callbacks,
-                                       Cancellable cancel) {
+Task<LLMResult> GeminiProvider::stream(std::vector<LLMMessage> messages,
+                                       std::vector<ToolSpec> tools, std::string model,
+                                       LLMStreamCallbacks callbacks, Cancellable cancel) {
     const std::string key = apiKey_;
     if (key.empty()) co_return std::unexpected(LLMFailure(LLMError::noKey("Gemini")));
-    const std::string url = baseURL_ + GeminiRequest::path(model, "streamGenerateContent") + "?alt=sse";
+    const std::string url =
+        baseURL_ + GeminiRequest::path(model, "streamGenerateContent") + "?alt=sse";
     switch (ProviderHttp::checkUrl(url)) {
-    case ProviderHttp::UrlCheck::Valid:
-        break;
-    case ProviderHttp::UrlCheck::Invalid:
-        co_return std::unexpected(LLMFailure(LLMError::decoding("bad URL")));
-    case ProviderHttp::UrlCheck::NotHttp:
-        co_return std::unexpected(LLMFailure(LLMError::decoding("no response")));
+        case ProviderHttp::UrlCheck::Valid:
+            break;
+        case ProviderHttp::UrlCheck::Invalid:
+            co_return std::unexpected(LLMFailure(LLMError::decoding("bad URL")));
+        case ProviderHttp::UrlCheck::NotHttp:
+            co_return std::unexpected(LLMFailure(LLMError::decoding("no response")));
     }
 
     HttpRequest request;
@@ -68,7 +70,8 @@ Task<LLMResult> GeminiProvider::stream(std::vector<LLMMessage> messages, std::ve
         if (status != 400 && status != 404) co_return std::unexpected(std::move(failure));
         if (failure.error()) co_return std::unexpected(std::move(failure));
         callbacks.activity(LLMStreamActivity::Connected);
-        Task<LLMResult> call = complete(std::move(messages), std::move(tools), std::move(model), cancel);
+        Task<LLMResult> call =
+            complete(std::move(messages), std::move(tools), std::move(model), cancel);
         LLMResult plain = co_await std::move(call);
         if (!plain) co_return plain;
         if (plain->reasoning && !plain->reasoning->empty()) {

@@ -12,7 +12,8 @@ namespace qv {
 // call when the streaming endpoint answers 400 or 404.
 class GeminiProvider final : public LLMProvider {
 public:
-    static constexpr std::string_view kProductionBaseURL = "https://generativelanguage.googleapis.com";
+    static constexpr std::string_view kProductionBaseURL =
+        "https://generativelanguage.googleapis.com";
 
     GeminiProvider(std::string apiKey, std::string baseURL, std::shared_ptr<HttpClient> http);
 

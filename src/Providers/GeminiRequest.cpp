@@ -42,7 +42,8 @@ Json body(const std::vector<LLMMessage>& messages, const std::vector<ToolSpec>& 
             Json parts = Json::array();
             if (!content.empty()) parts.push_back(Json{{"text", content}});
             for (const LLMImage& image : message.images.value_or(std::vector<LLMImage>{})) {
-                parts.push_back(Json{{"inlineData", Json{{"mimeType", image.mimeType}, {"data", image.base64}}}});
+                parts.push_back(Json{
+                    {"inlineData", Json{{"mimeType", image.mimeType}, {"data", image.base64}}}});
             }
             emit("user", std::move(parts));
         } else if (message.role == "assistant") {
@@ -53,13 +54,15 @@ Json body(const std::vector<LLMMessage>& messages, const std::vector<ToolSpec>& 
             if (!content.empty()) parts.push_back(Json{{"text", content}});
             for (const LLMToolCall& call : message.toolCalls.value_or(std::vector<LLMToolCall>{})) {
                 parts.push_back(Json{{"functionCall", Json{{"name", call.name},
-                                                           {"args", readJsonOr(call.argumentsJSON, Json::object())}}}});
+                                                           {"args", readJsonOr(call.argumentsJSON,
+                                                                               Json::object())}}}});
             }
             emit("model", std::move(parts));
         } else if (message.role == "tool") {
-            pending.push_back(Json{{"functionResponse",
-                                    Json{{"name", message.name.value_or("")},
-                                         {"response", Json{{"result", readJsonOr(content, Json(content))}}}}}});
+            pending.push_back(
+                Json{{"functionResponse",
+                      Json{{"name", message.name.value_or("")},
+                           {"response", Json{{"result", readJsonOr(content, Json(content))}}}}}});
         }
     }
     flush();

@@ -16,7 +16,8 @@ LLMToolCall GeminiStreamReader::toolCall(const Value& functionCall) {
             arguments = json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
         }
     }
-    return LLMToolCall{newToolCallID(), functionCall.string("name").value_or(""), std::move(arguments)};
+    return LLMToolCall{newToolCallID(), functionCall.string("name").value_or(""),
+                       std::move(arguments)};
 }
 
 TokenUsage GeminiStreamReader::usage(const Value& metadata) {

@@ -125,7 +125,8 @@ bool JsonTape::parseValue(std::size_t& pos, int depth) {
 bool JsonTape::parseLiteral(std::size_t& pos, std::string_view word, Type type) {
     if (text_.substr(pos, word.size()) != word) return false;
     nodes_.push_back(Node{type, false, static_cast<std::uint32_t>(nodes_.size() + 1),
-                          static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(word.size())});
+                          static_cast<std::uint32_t>(pos),
+                          static_cast<std::uint32_t>(word.size())});
     pos += word.size();
     return true;
 }
@@ -154,7 +155,8 @@ bool JsonTape::parseNumber(std::size_t& pos) {
     }
     if (overflowsDouble(text_.substr(start, pos - start))) return false;
     nodes_.push_back(Node{Type::Number, false, static_cast<std::uint32_t>(nodes_.size() + 1),
-                          static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(pos - start)});
+                          static_cast<std::uint32_t>(start),
+                          static_cast<std::uint32_t>(pos - start)});
     return true;
 }
 
@@ -198,7 +200,8 @@ bool JsonTape::parseString(std::size_t& pos) {
         return false;
     }
     nodes_.push_back(Node{Type::String, escaped, static_cast<std::uint32_t>(nodes_.size() + 1),
-                          static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(body.size())});
+                          static_cast<std::uint32_t>(start),
+                          static_cast<std::uint32_t>(body.size())});
     ++pos;  // the closing quote
     return true;
 }
@@ -213,25 +216,37 @@ bool JsonTape::unescape(std::string_view body, std::string& out) {
         }
         const char kind = body[++i];
         switch (kind) {
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-            std::uint32_t unit = 0;
-            readHex4(body, i + 1, unit);
-            i += 4;
-            if (unit >= 0xD800 && unit <= 0xDBFF) {
-                std::uint32_t low = 0;
-                readHex4(body, i + 3, low);
-                i += 6;
-                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'u': {
+                std::uint32_t unit = 0;
+                readHex4(body, i + 1, unit);
+                i += 4;
+                if (unit >= 0xD800 && unit <= 0xDBFF) {
+                    std::uint32_t low = 0;
+                    readHex4(body, i + 3, low);
+                    i += 6;
+                    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                }
+                appendUtf8(out, unit);
+                break;
             }
-            appendUtf8(out, unit);
-            break;
-        }
-        default: out += kind; break;  // " \ /
+            default:
+                out += kind;
+                break;  // " \ /
         }
     }
     return true;

@@ -28,16 +28,16 @@ LLMError LLMError::decoding(std::string text) {
 
 std::string LLMError::message() const {
     switch (kind) {
-    case Kind::NoKey:
-        return "No API key set for " + providerName + ". Add one in Settings.";
-    case Kind::Http: {
-        char digits[16];
-        auto [end, ec] = std::to_chars(digits, digits + sizeof digits, status);
-        (void)ec;
-        return "Provider error " + std::string(digits, end) + ": " + body;
-    }
-    case Kind::Decoding:
-        return "Could not read provider response: " + detail;
+        case Kind::NoKey:
+            return "No API key set for " + providerName + ". Add one in Settings.";
+        case Kind::Http: {
+            char digits[16];
+            auto [end, ec] = std::to_chars(digits, digits + sizeof digits, status);
+            (void)ec;
+            return "Provider error " + std::string(digits, end) + ": " + body;
+        }
+        case Kind::Decoding:
+            return "Could not read provider response: " + detail;
     }
     return {};
 }

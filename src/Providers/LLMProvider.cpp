@@ -6,7 +6,8 @@ Task<LLMResult> LLMProvider::stream(std::vector<LLMMessage> messages, std::vecto
                                     std::string model, LLMStreamCallbacks callbacks,
                                     Cancellable cancel) {
     callbacks.activity(LLMStreamActivity::Connected);
-    LLMResult result = co_await complete(std::move(messages), std::move(tools), std::move(model), cancel);
+    LLMResult result =
+        co_await complete(std::move(messages), std::move(tools), std::move(model), cancel);
     if (!result) co_return result;
     if (result->reasoning && !result->reasoning->empty()) {
         callbacks.activity(LLMStreamActivity::Reasoning);

@@ -2,7 +2,6 @@
 
 namespace qv {
 
-
 LLMStreamReader::LLMStreamReader(LLMStreamCallbacks callbacks) : callbacks_(std::move(callbacks)) {}
 
 LLMStreamReader::~LLMStreamReader() = default;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Providers/JsonTape.h"
 #include "Providers/LLMError.h"
 #include "Providers/LLMResponse.h"
 #include "Providers/LLMStreamCallbacks.h"
-#include "Providers/JsonTape.h"
 #include "Providers/SseLineSplitter.h"
 
 #include <optional>

@@ -29,7 +29,8 @@ bool gemini(std::string_view model) {
 
 bool anthropic(std::string_view model) {
     const std::string name = text::toLower(model);
-    return containsAny(name, {"sonnet-4", "opus-4", "3-7-sonnet", "claude-opus", "claude-sonnet-4"});
+    return containsAny(name,
+                       {"sonnet-4", "opus-4", "3-7-sonnet", "claude-opus", "claude-sonnet-4"});
 }
 
 bool openAICompatible(std::string_view model) {

@@ -45,7 +45,8 @@ std::string compactParameters(const Json& value) {
 
 }  // namespace
 
-std::string buildPrompt(const std::vector<LLMMessage>& messages, const std::vector<ToolSpec>& tools) {
+std::string buildPrompt(const std::vector<LLMMessage>& messages,
+                        const std::vector<ToolSpec>& tools) {
     std::vector<std::string> entries;
     for (const LLMMessage& message : messages) {
         const std::string content = message.content.value_or("");

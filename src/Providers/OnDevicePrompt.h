@@ -20,7 +20,8 @@ namespace OnDevicePrompt {
 extern const std::string_view kInstructions;
 extern const std::string_view kToolInstruction;
 
-std::string buildPrompt(const std::vector<LLMMessage>& messages, const std::vector<ToolSpec>& tools);
+std::string buildPrompt(const std::vector<LLMMessage>& messages,
+                        const std::vector<ToolSpec>& tools);
 // The fenced JSON blocks of a reply, in order: "```json" fences, else plain fences whose text
 // starts with "{" or "[".
 std::vector<std::string> jsonBlocks(std::string_view reply);

@@ -4,7 +4,8 @@
 
 namespace qv {
 
-OnDeviceProvider::OnDeviceProvider(std::shared_ptr<OnDeviceModel> model) : model_(std::move(model)) {}
+OnDeviceProvider::OnDeviceProvider(std::shared_ptr<OnDeviceModel> model)
+    : model_(std::move(model)) {}
 
 ModelCapabilities OnDeviceProvider::capabilities(std::string_view) const {
     return ModelCapabilities{false, true, false};

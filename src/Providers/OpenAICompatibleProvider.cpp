@@ -32,13 +32,13 @@ Task<LLMResult> OpenAICompatibleProvider::stream(std::vector<LLMMessage> message
     const Config config = config_;  // the frame keeps its own copy across suspensions
     const std::string url = config.baseURL + "/chat/completions";
     switch (ProviderHttp::checkUrl(url)) {
-    case ProviderHttp::UrlCheck::Valid:
-        break;
-    case ProviderHttp::UrlCheck::Invalid:
-        co_return std::unexpected(LLMFailure(
-            LLMError::decoding(ProviderHttp::maskSecret("bad URL " + config.baseURL, config.apiKey))));
-    case ProviderHttp::UrlCheck::NotHttp:
-        co_return std::unexpected(LLMFailure(LLMError::decoding("no response")));
+        case ProviderHttp::UrlCheck::Valid:
+            break;
+        case ProviderHttp::UrlCheck::Invalid:
+            co_return std::unexpected(LLMFailure(LLMError::decoding(
+                ProviderHttp::maskSecret("bad URL " + config.baseURL, config.apiKey))));
+        case ProviderHttp::UrlCheck::NotHttp:
+            co_return std::unexpected(LLMFailure(LLMError::decoding("no response")));
     }
 
     HttpRequest request;
@@ -69,12 +69,12 @@ Task<Result<std::string, LLMFailure>> OpenAICompatibleProvider::post(
     std::shared_ptr<HttpClient> http, std::string url, std::vector<HttpHeader> headers, Json body,
     Cancellable cancel) {
     switch (ProviderHttp::checkUrl(url)) {
-    case ProviderHttp::UrlCheck::Valid:
-        break;
-    case ProviderHttp::UrlCheck::Invalid:
-        co_return std::unexpected(LLMFailure(LLMError::decoding("bad URL")));
-    case ProviderHttp::UrlCheck::NotHttp:
-        co_return std::unexpected(LLMFailure(LLMError::decoding("no response")));
+        case ProviderHttp::UrlCheck::Valid:
+            break;
+        case ProviderHttp::UrlCheck::Invalid:
+            co_return std::unexpected(LLMFailure(LLMError::decoding("bad URL")));
+        case ProviderHttp::UrlCheck::NotHttp:
+            co_return std::unexpected(LLMFailure(LLMError::decoding("no response")));
     }
     HttpRequest request;
     request.method = "POST";

@@ -48,9 +48,9 @@ public:
     // The request carries a credential: https only, plain http only to loopback, no redirects.
     // An unusable URL fails with "bad URL" alone: the address may hold a key.
     static Task<Result<std::string, LLMFailure>> post(std::shared_ptr<HttpClient> http,
-                                                     std::string url,
-                                                     std::vector<HttpHeader> headers, Json body,
-                                                     Cancellable cancel);
+                                                      std::string url,
+                                                      std::vector<HttpHeader> headers, Json body,
+                                                      Cancellable cancel);
 
 private:
     Config config_;

@@ -1,7 +1,7 @@
 #include "Providers/OpenAIRequest.h"
 
-#include "Providers/ModelReasoningSupport.h"
 #include "Platform/Core/Text.h"
+#include "Providers/ModelReasoningSupport.h"
 
 #include <glib.h>
 
@@ -27,9 +27,10 @@ Json messageJSON(const LLMMessage& message) {
     if (message.toolCalls && !message.toolCalls->empty()) {
         Json calls = Json::array();
         for (const LLMToolCall& call : *message.toolCalls) {
-            calls.push_back(Json{{"id", call.id},
-                                 {"type", "function"},
-                                 {"function", Json{{"name", call.name}, {"arguments", call.argumentsJSON}}}});
+            calls.push_back(
+                Json{{"id", call.id},
+                     {"type", "function"},
+                     {"function", Json{{"name", call.name}, {"arguments", call.argumentsJSON}}}});
         }
         json["tool_calls"] = std::move(calls);
     }

@@ -37,7 +37,7 @@ LLMFailure maskSecret(LLMFailure failure, std::string_view secret) {
 }
 
 Task<Result<HttpStream, LLMFailure>> open(std::shared_ptr<HttpClient> client, HttpRequest request,
-                                         Cancellable cancel) {
+                                          Cancellable cancel) {
     auto stream = co_await client->open(std::move(request), cancel);
     if (!stream) co_return std::unexpected(LLMFailure(stream.error()));
     co_return std::move(*stream);

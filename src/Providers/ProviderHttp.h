@@ -27,7 +27,7 @@ LLMFailure maskSecret(LLMFailure failure, std::string_view secret);
 
 // Sends the request and waits for the reply head.
 Task<Result<HttpStream, LLMFailure>> open(std::shared_ptr<HttpClient> client, HttpRequest request,
-                                         Cancellable cancel);
+                                          Cancellable cancel);
 
 // Reads an error reply whole: `LLMError::http` with the body as UTF-8 text (empty when it is
 // not UTF-8), echoes of `secret` masked.

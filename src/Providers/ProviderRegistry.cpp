@@ -27,13 +27,15 @@ std::string ProviderContext::defaultGeminiBaseURL() {
     return std::string(GeminiProvider::kProductionBaseURL);
 }
 
-ProviderContext ProviderContext::fromEnvironment(std::shared_ptr<HttpClient> http, Keychain keychain,
+ProviderContext ProviderContext::fromEnvironment(std::shared_ptr<HttpClient> http,
+                                                 Keychain keychain,
                                                  std::shared_ptr<OnDeviceModel> onDevice) {
     // Test seams only. A key is never sent over plain http to another host: the HTTP client
     // refuses credentials over http except to loopback.
-    return ProviderContext{std::move(http), std::move(keychain), std::move(onDevice),
-                           environmentOr("QV_ANTHROPIC_API_URL", AnthropicProvider::kProductionBaseURL),
-                           environmentOr("QV_GEMINI_API_URL", GeminiProvider::kProductionBaseURL)};
+    return ProviderContext{
+        std::move(http), std::move(keychain), std::move(onDevice),
+        environmentOr("QV_ANTHROPIC_API_URL", AnthropicProvider::kProductionBaseURL),
+        environmentOr("QV_GEMINI_API_URL", GeminiProvider::kProductionBaseURL)};
 }
 
 namespace ProviderRegistry {
@@ -45,10 +47,12 @@ Task<std::shared_ptr<LLMProvider>> makeProvider(std::string id, ProviderSettings
     std::string key = text::trim(stored.value_or(""));
 
     if (id == "anthropic") {
-        co_return std::make_shared<AnthropicProvider>(std::move(key), context.anthropicBaseURL, context.http);
+        co_return std::make_shared<AnthropicProvider>(std::move(key), context.anthropicBaseURL,
+                                                      context.http);
     }
     if (id == "gemini") {
-        co_return std::make_shared<GeminiProvider>(std::move(key), context.geminiBaseURL, context.http);
+        co_return std::make_shared<GeminiProvider>(std::move(key), context.geminiBaseURL,
+                                                   context.http);
     }
     if (id == "ondevice") {
         if (!context.onDevice || !context.onDevice->isAvailable()) co_return nullptr;
@@ -58,7 +62,8 @@ Task<std::shared_ptr<LLMProvider>> makeProvider(std::string id, ProviderSettings
     if (id == "custom") {
         if (settings.customBaseURL.empty()) co_return nullptr;
         const std::string model = settings.customModel.empty() ? "gpt-4o" : settings.customModel;
-        config = {"custom", "Custom", settings.customBaseURL, std::move(key), {model}, model, {model}, {}};
+        config = {"custom", "Custom", settings.customBaseURL, std::move(key), {model}, model,
+                  {model},  {}};
     } else if (id == "copilot") {
         config = {"copilot",
                   "GitHub Copilot",
@@ -77,8 +82,8 @@ Task<std::shared_ptr<LLMProvider>> makeProvider(std::string id, ProviderSettings
         } else if (row->supportsVision) {
             vision.insert(row->models.begin(), row->models.end());
         }
-        config = {id,           row->displayName,  std::string(endpoint(id)), std::move(key),
-                  row->models,  row->defaultModel, std::move(vision),         {}};
+        config = {id,          row->displayName,  std::string(endpoint(id)), std::move(key),
+                  row->models, row->defaultModel, std::move(vision),         {}};
     }
     co_return std::make_shared<OpenAICompatibleProvider>(std::move(config), context.http);
 }

@@ -25,14 +25,16 @@ using Pairs = std::vector<std::pair<Uuid, std::optional<Uuid>>>;
 
 Task<void> computeReadiness(std::weak_ptr<SettingsStore> weak, std::shared_ptr<Keychain> keychain,
                             Pairs pairs, std::uint64_t ticket) {
-    Task<std::optional<std::string>> readDefault = keychain->getAsync(Keychain::githubTokenKey(std::nullopt));
+    Task<std::optional<std::string>> readDefault =
+        keychain->getAsync(Keychain::githubTokenKey(std::nullopt));
     std::optional<std::string> defaultToken = co_await std::move(readDefault);
     const bool defaultCounts = present(defaultToken);
     std::set<Uuid> ready;
     for (const auto& [site, account] : pairs) {
         bool accountCounts = false;
         if (account) {
-            Task<std::optional<std::string>> read = keychain->getAsync(Keychain::githubTokenKey(account));
+            Task<std::optional<std::string>> read =
+                keychain->getAsync(Keychain::githubTokenKey(account));
             std::optional<std::string> token = co_await std::move(read);
             accountCounts = present(token);
         }
@@ -44,8 +46,8 @@ Task<void> computeReadiness(std::weak_ptr<SettingsStore> weak, std::shared_ptr<K
 }
 
 Task<void> computePairedProviders(std::weak_ptr<SettingsStore> weak,
-                                  std::shared_ptr<Keychain> keychain,
-                                  std::vector<std::string> ids, std::uint64_t ticket) {
+                                  std::shared_ptr<Keychain> keychain, std::vector<std::string> ids,
+                                  std::uint64_t ticket) {
     std::set<std::string> paired;
     for (const std::string& id : ids) {
         Task<std::optional<std::string>> read = keychain->getAsync("apikey." + id);
@@ -60,11 +62,13 @@ Task<void> computePairedProviders(std::weak_ptr<SettingsStore> weak,
 Task<std::optional<std::string>> readToken(std::shared_ptr<Keychain> keychain,
                                            std::optional<Uuid> account) {
     if (account) {
-        Task<std::optional<std::string>> read = keychain->getAsync(Keychain::githubTokenKey(account));
+        Task<std::optional<std::string>> read =
+            keychain->getAsync(Keychain::githubTokenKey(account));
         std::optional<std::string> token = co_await std::move(read);
         if (present(token)) co_return token;
     }
-    Task<std::optional<std::string>> read = keychain->getAsync(Keychain::githubTokenKey(std::nullopt));
+    Task<std::optional<std::string>> read =
+        keychain->getAsync(Keychain::githubTokenKey(std::nullopt));
     co_return co_await std::move(read);
 }
 
@@ -105,7 +109,8 @@ void deleteWorkspace(SettingsStore& store, Uuid id) {
     std::erase_if(sites, [&](const SiteWorkspace& site) { return site.id == id; });
     store.setWorkspaces(sites);
     if (store.activeWorkspaceID() == id) {
-        store.setActiveWorkspaceID(sites.empty() ? std::nullopt : std::optional<Uuid>(sites.front().id));
+        store.setActiveWorkspaceID(sites.empty() ? std::nullopt
+                                                 : std::optional<Uuid>(sites.front().id));
     }
 }
 
@@ -185,7 +190,8 @@ void removeGitHubAccount(SettingsStore& store, Uuid id) {
 
 void refreshReadiness(SettingsStore& store) {
     Pairs pairs;
-    for (const SiteWorkspace& site : store.workspaces()) pairs.emplace_back(site.id, site.githubCredentialID);
+    for (const SiteWorkspace& site : store.workspaces())
+        pairs.emplace_back(site.id, site.githubCredentialID);
     const std::uint64_t ticket = ++generation(store, DerivedSet::Readiness);
     detach(computeReadiness(store.weak_from_this(), store.keychain(), std::move(pairs), ticket));
 }
@@ -194,7 +200,8 @@ void refreshPairedProviders(SettingsStore& store) {
     std::vector<std::string> ids;
     for (const ProviderInfo& row : ProviderRegistry::catalog()) ids.push_back(row.id);
     const std::uint64_t ticket = ++generation(store, DerivedSet::PairedProviders);
-    detach(computePairedProviders(store.weak_from_this(), store.keychain(), std::move(ids), ticket));
+    detach(
+        computePairedProviders(store.weak_from_this(), store.keychain(), std::move(ids), ticket));
 }
 
 void start(const std::shared_ptr<SettingsStore>& store) {

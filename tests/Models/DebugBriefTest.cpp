@@ -2,23 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <cctype>
 #include <string>
 #include <vector>
 
+#include "Support/LiveInspectionFixtures.h"
+
 namespace qv {
 namespace {
-
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(QV_SOURCE_DIR) + "/tests/Fixtures/LiveInspection/" + name);
-    EXPECT_TRUE(in) << name;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    std::string text = buffer.str();
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-}
 
 // The generation time follows the user's locale, so goldens carry a placeholder for it.
 std::string withoutGeneratedTime(std::string markdown) {
@@ -78,18 +69,19 @@ DebugBrief bridgeBrief() {
 
 TEST(DebugBrief, FullBriefMarkdownIsGolden) {
     EXPECT_EQ(withoutGeneratedTime(fullBrief().markdown("/repo/.quorvane/debug-brief.md")),
-              fixture("full-brief.md"));
+              test::liveInspectionFixture("full-brief.md"));
 }
 
 TEST(DebugBrief, BridgeBriefMarkdownIsGolden) {
     const DebugBrief brief = bridgeBrief();
-    EXPECT_EQ(withoutGeneratedTime(brief.markdown(std::nullopt)), fixture("bridge-brief.md"));
+    EXPECT_EQ(withoutGeneratedTime(brief.markdown(std::nullopt)),
+              test::liveInspectionFixture("bridge-brief.md"));
     EXPECT_EQ(brief.healthScore(), 100);
     EXPECT_FALSE(brief.hasFindings());
 }
 
 TEST(DebugBrief, SummaryIsGoldenAndMasked) {
-    EXPECT_EQ(fullBrief().compactSummary(), fixture("full-brief.summary.txt"));
+    EXPECT_EQ(fullBrief().compactSummary(), test::liveInspectionFixture("full-brief.summary.txt"));
     EXPECT_EQ(bridgeBrief().compactSummary(), "Site — (—@—), health 100/100.");
 }
 
@@ -246,7 +238,17 @@ TEST(DebugBrief, JsonRoundTripAndStrictReading) {
 
     Json missing = json;
     missing.erase("stagedChanges");
-    EXPECT_ANY_THROW(missing.get<DebugBrief>());
+    EXPECT_EQ(DebugBrief::fromJson(missing), std::nullopt);
+    Json badRequest = json;
+    badRequest["failedRequests"][0]["id"] = "not-a-uuid";
+    EXPECT_EQ(DebugBrief::fromJson(badRequest), std::nullopt);
+    Json lowerCaseIds = json;
+    for (Json& request : lowerCaseIds["failedRequests"]) {
+        std::string id = request["id"];
+        for (char& c : id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        request["id"] = id;
+    }
+    EXPECT_EQ(DebugBrief::fromJson(lowerCaseIds), brief);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "Providers/AnthropicProvider.h"
 
-#include "Providers/AnthropicRequest.h"
 #include "Platform/Core/Json.h"
+#include "Providers/AnthropicRequest.h"
 #include "Providers/ProviderTestSupport.h"
 #include "Providers/RequestFixtures.h"
 #include "Support/SseEventBuilders.h"
@@ -19,7 +19,8 @@ using Events = std::vector<std::string>;
 class AnthropicProviderTest : public ::testing::Test {
 protected:
     std::shared_ptr<AnthropicProvider> provider(std::string key = "sk-ant-secret") {
-        return std::make_shared<AnthropicProvider>(key, server.url(), std::make_shared<HttpClient>());
+        return std::make_shared<AnthropicProvider>(key, server.url(),
+                                                   std::make_shared<HttpClient>());
     }
 
     test::FakeServer server;
@@ -35,7 +36,8 @@ TEST_F(AnthropicProviderTest, MissingKeySendsNothing) {
 
 TEST_F(AnthropicProviderTest, SendsTheExactRequest) {
     server.enqueue(test::FakeResponse::stream({an::messageStop()}));
-    auto outcome = test::streamOnce(provider(), test::sampleConversation(), test::sampleTools(), "claude-sonnet-4-5");
+    auto outcome = test::streamOnce(provider(), test::sampleConversation(), test::sampleTools(),
+                                    "claude-sonnet-4-5");
     ASSERT_TRUE(outcome.result) << outcome.result.error().message();
     ASSERT_EQ(server.requests().size(), 1u);
     const test::FakeRequest& request = server.requests()[0];
@@ -46,7 +48,8 @@ TEST_F(AnthropicProviderTest, SendsTheExactRequest) {
     EXPECT_EQ(request.header("anthropic-version"), "2023-06-01");
     EXPECT_EQ(request.header("content-type"), "application/json");
     EXPECT_EQ(request.header("accept"), "text/event-stream");
-    Json body = AnthropicRequest::body(test::sampleConversation(), test::sampleTools(), "claude-sonnet-4-5");
+    Json body = AnthropicRequest::body(test::sampleConversation(), test::sampleTools(),
+                                       "claude-sonnet-4-5");
     body["stream"] = true;
     EXPECT_EQ(request.body, dumpJson(body));
     EXPECT_EQ(outcome.events, (Events{"connected"}));
@@ -54,15 +57,17 @@ TEST_F(AnthropicProviderTest, SendsTheExactRequest) {
 }
 
 TEST_F(AnthropicProviderTest, StreamsAReplySplitAcrossChunks) {
-    std::string body = an::messageStart(12) + an::ping() + an::thinkingStart(0) + an::thinkingDelta(0, "Plan") +
-                       an::signatureDelta(0, "SIG") + an::blockStop(0) + an::textStart(1) +
-                       an::textDelta(1, "On it") + an::blockStop(1) + an::toolUseStart(2, "toolu_1", "read_file") +
-                       an::jsonDelta(2, "{\"path\":") + an::jsonDelta(2, "\"index.html\"}") + an::blockStop(2) +
-                       an::messageDelta(34) + an::messageStop();
+    std::string body = an::messageStart(12) + an::ping() + an::thinkingStart(0) +
+                       an::thinkingDelta(0, "Plan") + an::signatureDelta(0, "SIG") +
+                       an::blockStop(0) + an::textStart(1) + an::textDelta(1, "On it") +
+                       an::blockStop(1) + an::toolUseStart(2, "toolu_1", "read_file") +
+                       an::jsonDelta(2, "{\"path\":") + an::jsonDelta(2, "\"index.html\"}") +
+                       an::blockStop(2) + an::messageDelta(34) + an::messageStop();
     server.enqueue(test::FakeResponse::stream(test::pieces(body, 5)));
     auto outcome = test::streamOnce(provider(), test::hello(), {}, "claude-sonnet-4-5");
     ASSERT_TRUE(outcome.result) << outcome.result.error().message();
-    EXPECT_EQ(outcome.events, (Events{"connected", "reasoning", "reasoning", "think:Plan", "text:On it", "toolCall"}));
+    EXPECT_EQ(outcome.events, (Events{"connected", "reasoning", "reasoning", "think:Plan",
+                                      "text:On it", "toolCall"}));
     LLMResponse expected;
     expected.content = "On it";
     expected.toolCalls = {{"toolu_1", "read_file", "{\"path\":\"index.html\"}"}};
@@ -73,14 +78,17 @@ TEST_F(AnthropicProviderTest, StreamsAReplySplitAcrossChunks) {
 }
 
 TEST_F(AnthropicProviderTest, Failures) {
-    server.enqueue(test::FakeResponse::json(401, R"({"type":"error","error":{"type":"authentication_error"}})"));
+    server.enqueue(test::FakeResponse::json(
+        401, R"({"type":"error","error":{"type":"authentication_error"}})"));
     auto unauthorized = test::streamOnce(provider(), test::hello(), {}, "m");
     ASSERT_FALSE(unauthorized.result);
     EXPECT_EQ(unauthorized.result.error(),
-              LLMFailure(LLMError::http(401, R"({"type":"error","error":{"type":"authentication_error"}})")));
+              LLMFailure(LLMError::http(
+                  401, R"({"type":"error","error":{"type":"authentication_error"}})")));
     EXPECT_TRUE(unauthorized.events.empty());
 
-    server.enqueue(test::FakeResponse::stream({an::textDelta(0, "Hi"), an::error("overloaded_error", "Overloaded")}));
+    server.enqueue(test::FakeResponse::stream(
+        {an::textDelta(0, "Hi"), an::error("overloaded_error", "Overloaded")}));
     auto overloaded = test::streamOnce(provider(), test::hello(), {}, "m");
     ASSERT_FALSE(overloaded.result);
     EXPECT_EQ(overloaded.result.error(), LLMFailure(LLMError::decoding("Overloaded")));
@@ -93,14 +101,16 @@ TEST_F(AnthropicProviderTest, Failures) {
     auto recorder = std::make_shared<test::StreamRecorder>();
     LLMStreamCallbacks callbacks = recorder->callbacks();
     callbacks.onText = [cancel](const std::string&) { cancel.cancel(); };
-    LLMResult cancelled = test::runUntilDone(provider()->stream(test::hello(), {}, "m", callbacks, cancel));
+    LLMResult cancelled =
+        test::runUntilDone(provider()->stream(test::hello(), {}, "m", callbacks, cancel));
     ASSERT_FALSE(cancelled);
     EXPECT_TRUE(cancelled.error().isCancelled()) << cancelled.error().message();
 }
 
 TEST_F(AnthropicProviderTest, CompleteReadsTheSameStream) {
     server.enqueue(test::FakeResponse::stream({an::textDelta(0, "Hi"), an::messageDelta(2)}));
-    LLMResult result = test::runUntilDone(provider()->complete(test::hello(), {}, "m", Cancellable()));
+    LLMResult result =
+        test::runUntilDone(provider()->complete(test::hello(), {}, "m", Cancellable()));
     ASSERT_TRUE(result) << result.error().message();
     EXPECT_EQ(result->content, "Hi");
     EXPECT_EQ(provider()->capabilities("claude-3-5-haiku"), (ModelCapabilities{true, true, false}));

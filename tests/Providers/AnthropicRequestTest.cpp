@@ -10,33 +10,39 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 TEST(AnthropicRequest, BodyForAFullConversation) {
-    Json body = AnthropicRequest::body(test::sampleConversation(), test::sampleTools(), "claude-sonnet-4-5");
-    EXPECT_EQ(body.dump(),
-              R"({"model":"claude-sonnet-4-5","max_tokens":16000,"messages":[)"
-              R"({"role":"user","content":[{"type":"text","text":"Fix the header"},)"
-              R"({"type":"image","source":{"type":"base64","media_type":"image/png","data":"iVBO"}}]},)"
-              R"({"role":"assistant","content":[{"type":"thinking","thinking":"Need the file.","signature":"sig"},)"
-              R"({"type":"text","text":"Looking."},)"
-              R"({"type":"tool_use","id":"c1","name":"read_file","input":{"path":"index.html"}},)"
-              R"({"type":"tool_use","id":"c2","name":"list_files","input":{}}]},)"
-              R"({"role":"user","content":[{"type":"tool_result","tool_use_id":"c1","content":"<h1>Hi</h1>"},)"
-              R"({"type":"tool_result","tool_use_id":"c2","content":"{\"files\":[\"index.html\"]}"}]}],)"
-              R"("thinking":{"type":"enabled","budget_tokens":8000},"system":"Be brief.\n\nUse tools.",)"
-              R"("tools":[{"name":"read_file","description":"Read a file",)"
-              R"("input_schema":{"type":"object","properties":{"path":{"type":"string"}}}}]})");
+    Json body = AnthropicRequest::body(test::sampleConversation(), test::sampleTools(),
+                                       "claude-sonnet-4-5");
+    EXPECT_EQ(
+        body.dump(),
+        R"({"model":"claude-sonnet-4-5","max_tokens":16000,"messages":[)"
+        R"({"role":"user","content":[{"type":"text","text":"Fix the header"},)"
+        R"({"type":"image","source":{"type":"base64","media_type":"image/png","data":"iVBO"}}]},)"
+        R"({"role":"assistant","content":[{"type":"thinking","thinking":"Need the file.","signature":"sig"},)"
+        R"({"type":"text","text":"Looking."},)"
+        R"({"type":"tool_use","id":"c1","name":"read_file","input":{"path":"index.html"}},)"
+        R"({"type":"tool_use","id":"c2","name":"list_files","input":{}}]},)"
+        R"({"role":"user","content":[{"type":"tool_result","tool_use_id":"c1","content":"<h1>Hi</h1>"},)"
+        R"({"type":"tool_result","tool_use_id":"c2","content":"{\"files\":[\"index.html\"]}"}]}],)"
+        R"("thinking":{"type":"enabled","budget_tokens":8000},"system":"Be brief.\n\nUse tools.",)"
+        R"("tools":[{"name":"read_file","description":"Read a file",)"
+        R"("input_schema":{"type":"object","properties":{"path":{"type":"string"}}}}]})");
 }
 
 TEST(AnthropicRequest, ModelAndSystemRules) {
-    Json plain = AnthropicRequest::body({LLMMessage{.role = "user", .content = "hi"}}, {}, "claude-3-5-haiku");
-    EXPECT_EQ(plain.dump(),
-              R"({"model":"claude-3-5-haiku","max_tokens":8192,"messages":[{"role":"user","content":[{"type":"text","text":"hi"}]}]})");
+    Json plain = AnthropicRequest::body({LLMMessage{.role = "user", .content = "hi"}}, {},
+                                        "claude-3-5-haiku");
+    EXPECT_EQ(
+        plain.dump(),
+        R"({"model":"claude-3-5-haiku","max_tokens":8192,"messages":[{"role":"user","content":[{"type":"text","text":"hi"}]}]})");
 
     // A system message without content still adds the separator once text is there.
-    Json system = AnthropicRequest::body({LLMMessage{.role = "system", .content = "A"}, LLMMessage{.role = "system"},
-                                          LLMMessage{.role = "system", .content = "B"}},
-                                         {}, "x");
+    Json system = AnthropicRequest::body(
+        {LLMMessage{.role = "system", .content = "A"}, LLMMessage{.role = "system"},
+         LLMMessage{.role = "system", .content = "B"}},
+        {}, "x");
     EXPECT_EQ(system["system"], "A\n\n\n\nB");
-    EXPECT_FALSE(AnthropicRequest::body({LLMMessage{.role = "system"}}, {}, "x").contains("system"));
+    EXPECT_FALSE(
+        AnthropicRequest::body({LLMMessage{.role = "system"}}, {}, "x").contains("system"));
 }
 
 TEST(AnthropicRequest, MessageShapes) {
@@ -48,7 +54,8 @@ TEST(AnthropicRequest, MessageShapes) {
     } cases[] = {
         {"trailing tool results form the last message",
          {{.role = "user", .content = "u"},
-          {.role = "assistant", .toolCalls = std::vector<LLMToolCall>{{"a", "f", "{}"}, {"b", "g", "[1]"}}},
+          {.role = "assistant",
+           .toolCalls = std::vector<LLMToolCall>{{"a", "f", "{}"}, {"b", "g", "[1]"}}},
           {.role = "tool", .content = "r1", .toolCallID = "a"},
           {.role = "tool", .toolCallID = "b", .name = "g"}},
          R"([{"role":"user","content":[{"type":"text","text":"u"}]},)"
@@ -62,14 +69,21 @@ TEST(AnthropicRequest, MessageShapes) {
          R"({"role":"user","content":[{"type":"tool_result","tool_use_id":"","content":"r"}]},)"
          R"({"role":"assistant","content":[{"type":"text","text":"done"}]}])"},
         {"user image without text has no empty text block",
-         {{.role = "user", .images = std::vector<LLMImage>{{"image/png", "A"}, {"image/gif", "B"}}}},
+         {{.role = "user",
+           .images = std::vector<LLMImage>{{"image/png", "A"}, {"image/gif", "B"}}}},
          R"([{"role":"user","content":[{"type":"image","source":{"type":"base64","media_type":"image/png","data":"A"}},)"
          R"({"type":"image","source":{"type":"base64","media_type":"image/gif","data":"B"}}]}])"},
         {"an empty assistant turn and a blank user turn are dropped",
-         {{.role = "user", .content = "u"}, {.role = "assistant"}, {.role = "user", .content = " \n"}},
+         {{.role = "user", .content = "u"},
+          {.role = "assistant"},
+          {.role = "user", .content = " \n"}},
          R"([{"role":"user","content":[{"type":"text","text":"u"}]}])"},
         {"redacted data wins over reasoning",
-         {{.role = "assistant", .content = "x", .reasoning = "r", .reasoningSignature = "s", .reasoningRedactedData = "D"}},
+         {{.role = "assistant",
+           .content = "x",
+           .reasoning = "r",
+           .reasoningSignature = "s",
+           .reasoningRedactedData = "D"}},
          R"([{"role":"assistant","content":[{"type":"redacted_thinking","data":"D"},{"type":"text","text":"x"}]}])"},
         {"reasoning without a signature is not sent",
          {{.role = "assistant", .content = "x", .reasoning = "r"}},

@@ -15,13 +15,12 @@ using Json = nlohmann::ordered_json;
 using Events = std::vector<std::string>;
 
 TEST(AnthropicStreamReader, FullReply) {
-    std::string body = an::messageStart(12) + an::ping() + an::thinkingStart(0) +
-                       an::thinkingDelta(0, "hm") + an::thinkingDelta(0, "m") +
-                       an::signatureDelta(0, "SIG") + an::blockStop(0) + an::textStart(1) +
-                       an::textDelta(1, "Hel") + an::textDelta(1, "lo") + an::blockStop(1) +
-                       an::toolUseStart(2, "t1", "read_file") + an::jsonDelta(2, "{\"path\":") +
-                       an::jsonDelta(2, "\"a\"}") + an::blockStop(2) + an::messageDelta(34) +
-                       an::messageStop();
+    std::string body =
+        an::messageStart(12) + an::ping() + an::thinkingStart(0) + an::thinkingDelta(0, "hm") +
+        an::thinkingDelta(0, "m") + an::signatureDelta(0, "SIG") + an::blockStop(0) +
+        an::textStart(1) + an::textDelta(1, "Hel") + an::textDelta(1, "lo") + an::blockStop(1) +
+        an::toolUseStart(2, "t1", "read_file") + an::jsonDelta(2, "{\"path\":") +
+        an::jsonDelta(2, "\"a\"}") + an::blockStop(2) + an::messageDelta(34) + an::messageStop();
     auto run = readWhole<AnthropicStreamReader>(body);
     EXPECT_EQ(run.events, (Events{"reasoning", "reasoning", "think:hm", "think:hmm", "text:Hel",
                                   "text:Hello", "toolCall"}));
@@ -46,14 +45,17 @@ TEST(AnthropicStreamReader, ToolBlocks) {
          an::toolUseStart(2, "b", "n2") + an::toolUseStart(1, "a", "n1") + an::jsonDelta(2, "[2]"),
          {{"a", "n1", "{}"}, {"b", "n2", "[2]"}}},
         {"a piece for an index without a start is dropped",
-         an::toolUseStart(1, "a", "n") + an::jsonDelta(3, "{\"x\":1}"), {{"a", "n", "{}"}}},
+         an::toolUseStart(1, "a", "n") + an::jsonDelta(3, "{\"x\":1}"),
+         {{"a", "n", "{}"}}},
         {"a piece without index is dropped",
          an::toolUseStart(0, "a", "n") +
-             "event: content_block_delta\ndata: {\"delta\":{\"type\":\"input_json_delta\",\"partial_json\":\"{}\"}}\n",
+             "event: content_block_delta\ndata: "
+             "{\"delta\":{\"type\":\"input_json_delta\",\"partial_json\":\"{}\"}}\n",
          {{"a", "n", "{}"}}},
         {"a start without index is stored at -1 and comes first",
          an::toolUseStart(0, "a", "n") +
-             "event: content_block_start\ndata: {\"content_block\":{\"type\":\"tool_use\",\"id\":\"m\",\"name\":\"x\"}}\n" +
+             "event: content_block_start\ndata: "
+             "{\"content_block\":{\"type\":\"tool_use\",\"id\":\"m\",\"name\":\"x\"}}\n" +
              an::jsonDelta(-1, "{\"dropped\":1}"),
          {{"m", "x", "{}"}, {"a", "n", "{}"}}},
         {"a later start at the same index replaces the entry",
@@ -66,7 +68,8 @@ TEST(AnthropicStreamReader, ToolBlocks) {
     }
 
     auto noId = readWhole<AnthropicStreamReader>(
-        "event: content_block_start\ndata: {\"index\":0,\"content_block\":{\"type\":\"tool_use\",\"name\":\"x\"}}\n");
+        "event: content_block_start\ndata: "
+        "{\"index\":0,\"content_block\":{\"type\":\"tool_use\",\"name\":\"x\"}}\n");
     ASSERT_EQ(noId.response.toolCalls.size(), 1u);
     EXPECT_EQ(noId.response.toolCalls[0].id.size(), 36u);
     EXPECT_EQ(noId.response.toolCalls[0].id.find_first_of("abcdef"), std::string::npos);
@@ -80,22 +83,32 @@ TEST(AnthropicStreamReader, EventRules) {
         std::optional<TokenUsage> usage;
     } cases[] = {
         {"data before any event line is ignored",
-         "data: {\"index\":0,\"delta\":{\"type\":\"text_delta\",\"text\":\"a\"}}\n" + an::textDelta(0, "b"), "b",
-         std::nullopt},
+         "data: {\"index\":0,\"delta\":{\"type\":\"text_delta\",\"text\":\"a\"}}\n" +
+             an::textDelta(0, "b"),
+         "b", std::nullopt},
         {"the event name decides, not the payload type",
-         "event: ping\ndata: {\"type\":\"content_block_delta\",\"index\":0,\"delta\":{\"type\":\"text_delta\",\"text\":\"a\"}}\n",
+         "event: ping\ndata: "
+         "{\"type\":\"content_block_delta\",\"index\":0,\"delta\":{\"type\":\"text_delta\","
+         "\"text\":\"a\"}}\n",
          std::nullopt, std::nullopt},
-        {"non-object data is skipped", "event: content_block_delta\ndata: [1]\ndata: x\n", std::nullopt, std::nullopt},
-        {"usage from start and delta", an::messageStart(12) + an::messageDelta(34), std::nullopt, TokenUsage{12, 34}},
-        {"zero usage is absent", an::messageStart(0) + an::messageDelta(0), std::nullopt, std::nullopt},
+        {"non-object data is skipped", "event: content_block_delta\ndata: [1]\ndata: x\n",
+         std::nullopt, std::nullopt},
+        {"usage from start and delta", an::messageStart(12) + an::messageDelta(34), std::nullopt,
+         TokenUsage{12, 34}},
+        {"zero usage is absent", an::messageStart(0) + an::messageDelta(0), std::nullopt,
+         std::nullopt},
         {"a delta without output_tokens keeps the count",
-         an::messageDelta(5) + "event: message_delta\ndata: {\"usage\":{}}\n", std::nullopt, TokenUsage{0, 5}},
-        {"non-integer input tokens give 0", an::messageStart(9) + "event: message_start\ndata: {\"message\":{\"usage\":{\"input_tokens\":\"9\"}}}\n",
+         an::messageDelta(5) + "event: message_delta\ndata: {\"usage\":{}}\n", std::nullopt,
+         TokenUsage{0, 5}},
+        {"non-integer input tokens give 0",
+         an::messageStart(9) +
+             "event: message_start\ndata: {\"message\":{\"usage\":{\"input_tokens\":\"9\"}}}\n",
          std::nullopt, std::nullopt},
         {"initial text of a text block is not read",
-         an::blockStart(0, Json{{"type", "text"}, {"text", "ignored"}}) + an::textDelta(0, "a"), "a", std::nullopt},
-        {"DONE is just another line", an::textDelta(0, "a") + sse::done() + an::textDelta(0, "b"), "ab",
-         std::nullopt},
+         an::blockStart(0, Json{{"type", "text"}, {"text", "ignored"}}) + an::textDelta(0, "a"),
+         "a", std::nullopt},
+        {"DONE is just another line", an::textDelta(0, "a") + sse::done() + an::textDelta(0, "b"),
+         "ab", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,10 +146,11 @@ TEST(AnthropicStreamReader, ErrorEventFailsTheReply) {
 }
 
 TEST(AnthropicStreamReader, SameResultAtEveryByteBoundary) {
-    std::string body = an::messageStart(3) + an::thinkingStart(0, "x") + an::thinkingDelta(0, "\xe2\x9c\x93") +
-                       an::signatureDelta(0, "s") + an::textDelta(1, "Hi") + an::toolUseStart(3, "t3", "b") +
-                       an::toolUseStart(2, "t2", "a") + an::jsonDelta(3, "{\"k\"") + an::jsonDelta(3, ":1}") +
-                       an::messageDelta(4) + an::messageStop();
+    std::string body = an::messageStart(3) + an::thinkingStart(0, "x") +
+                       an::thinkingDelta(0, "\xe2\x9c\x93") + an::signatureDelta(0, "s") +
+                       an::textDelta(1, "Hi") + an::toolUseStart(3, "t3", "b") +
+                       an::toolUseStart(2, "t2", "a") + an::jsonDelta(3, "{\"k\"") +
+                       an::jsonDelta(3, ":1}") + an::messageDelta(4) + an::messageStop();
     test::expectSplitInvariant<AnthropicStreamReader>(body);
 }
 

@@ -1,7 +1,7 @@
 #include "Providers/GeminiProvider.h"
 
-#include "Providers/GeminiRequest.h"
 #include "Platform/Core/Json.h"
+#include "Providers/GeminiRequest.h"
 #include "Providers/ProviderTestSupport.h"
 #include "Providers/RequestFixtures.h"
 #include "Support/SseEventBuilders.h"
@@ -28,7 +28,8 @@ TEST_F(GeminiProviderTest, MissingKeySendsNothing) {
     auto outcome = test::streamOnce(provider(""), test::hello(), {}, "gemini-2.5-pro");
     ASSERT_FALSE(outcome.result);
     EXPECT_EQ(outcome.result.error().message(), "No API key set for Gemini. Add one in Settings.");
-    LLMResult plain = test::runUntilDone(provider("")->complete(test::hello(), {}, "gemini-2.5-pro", Cancellable()));
+    LLMResult plain = test::runUntilDone(
+        provider("")->complete(test::hello(), {}, "gemini-2.5-pro", Cancellable()));
     ASSERT_FALSE(plain);
     EXPECT_EQ(plain.error(), LLMFailure(LLMError::noKey("Gemini")));
     EXPECT_TRUE(server.requests().empty());
@@ -36,7 +37,8 @@ TEST_F(GeminiProviderTest, MissingKeySendsNothing) {
 
 TEST_F(GeminiProviderTest, SendsTheExactRequestWithTheKeyInAHeader) {
     server.enqueue(test::FakeResponse::stream({ge::chunk(Json::array({ge::textPart("ok")}))}));
-    auto outcome = test::streamOnce(provider(), test::sampleConversation(), test::sampleTools(), "gemini-2.5-pro");
+    auto outcome = test::streamOnce(provider(), test::sampleConversation(), test::sampleTools(),
+                                    "gemini-2.5-pro");
     ASSERT_TRUE(outcome.result) << outcome.result.error().message();
     ASSERT_EQ(server.requests().size(), 1u);
     const test::FakeRequest& request = server.requests()[0];
@@ -46,18 +48,23 @@ TEST_F(GeminiProviderTest, SendsTheExactRequestWithTheKeyInAHeader) {
     EXPECT_EQ(request.header("x-goog-api-key"), "AIza-secret-key");
     EXPECT_EQ(request.header("Content-Type"), "application/json");
     EXPECT_EQ(request.header("Accept"), "text/event-stream");
-    EXPECT_EQ(request.body,
-              dumpJson(GeminiRequest::body(test::sampleConversation(), test::sampleTools(), "gemini-2.5-pro")));
+    EXPECT_EQ(request.body, dumpJson(GeminiRequest::body(test::sampleConversation(),
+                                                         test::sampleTools(), "gemini-2.5-pro")));
 }
 
 TEST_F(GeminiProviderTest, StreamsAReplySplitAcrossChunks) {
-    std::string body = ge::chunk(Json::array({ge::thoughtPart("x")})) + ge::chunk(Json::array({ge::thoughtPart("y")})) +
-                       sse::done() + ge::chunk(Json::array({ge::textPart("Hi")})) +
-                       sse::data(ge::withUsage(ge::reply(Json::array({ge::functionCallPart("read_file", Json{{"path", "a"}})})), 5, 2));
+    std::string body =
+        ge::chunk(Json::array({ge::thoughtPart("x")})) +
+        ge::chunk(Json::array({ge::thoughtPart("y")})) + sse::done() +
+        ge::chunk(Json::array({ge::textPart("Hi")})) +
+        sse::data(ge::withUsage(
+            ge::reply(Json::array({ge::functionCallPart("read_file", Json{{"path", "a"}})})), 5,
+            2));
     server.enqueue(test::FakeResponse::stream(test::pieces(body, 9)));
     auto outcome = test::streamOnce(provider(), test::hello(), {}, "gemini-2.5-pro");
     ASSERT_TRUE(outcome.result) << outcome.result.error().message();
-    EXPECT_EQ(outcome.events, (Events{"connected", "reasoning", "think:x", "think:xy", "text:Hi", "toolCall"}));
+    EXPECT_EQ(outcome.events,
+              (Events{"connected", "reasoning", "think:x", "think:xy", "text:Hi", "toolCall"}));
     EXPECT_EQ(outcome.result->content, "Hi");
     EXPECT_EQ(outcome.result->reasoning, "xy");
     EXPECT_EQ(outcome.result->usage, (TokenUsage{5, 2}));
@@ -69,10 +76,13 @@ TEST_F(GeminiProviderTest, FallsBackToThePlainCallOn400And404) {
     for (int status : {400, 404}) {
         SCOPED_TRACE(status);
         test::FakeServer fresh;
-        auto p = std::make_shared<GeminiProvider>("AIza-secret-key", fresh.url(), std::make_shared<HttpClient>());
+        auto p = std::make_shared<GeminiProvider>("AIza-secret-key", fresh.url(),
+                                                  std::make_shared<HttpClient>());
         fresh.enqueue(test::FakeResponse::json(status, R"({"error":{"message":"no streaming"}})"));
         fresh.enqueue(test::FakeResponse::json(
-            200, dumpJson(ge::withUsage(ge::reply(Json::array({ge::thoughtPart("why"), ge::textPart("Hello")})), 3, 4))));
+            200,
+            dumpJson(ge::withUsage(
+                ge::reply(Json::array({ge::thoughtPart("why"), ge::textPart("Hello")})), 3, 4))));
         auto outcome = test::streamOnce(p, test::hello(), {}, "gemini-2.0-flash");
         ASSERT_TRUE(outcome.result) << outcome.result.error().message();
         EXPECT_EQ(outcome.events, (Events{"connected", "reasoning", "think:why", "text:Hello"}));
@@ -103,7 +113,8 @@ TEST_F(GeminiProviderTest, Failures) {
     EXPECT_EQ(missing.events, (Events{"connected"}));
 
     server.enqueue(test::FakeResponse::stream(
-        {ge::chunk(Json::array({ge::textPart("a")})), "data: {\"error\":{\"code\":503,\"message\":\"overloaded\"}}\n\n"}));
+        {ge::chunk(Json::array({ge::textPart("a")})),
+         "data: {\"error\":{\"code\":503,\"message\":\"overloaded\"}}\n\n"}));
     auto streamError = test::streamOnce(provider(), test::hello(), {}, "m");
     ASSERT_FALSE(streamError.result);
     EXPECT_EQ(streamError.result.error(), LLMFailure(LLMError::decoding("overloaded")));
@@ -116,10 +127,14 @@ TEST_F(GeminiProviderTest, PlainReplies) {
         bool ok;
         const char* message;
     } cases[] = {
-        {"empty candidates", R"({"candidates":[]})", false, "Could not read provider response: no candidates"},
-        {"no content", R"({"candidates":[{"finishReason":"SAFETY"}]})", false, "Could not read provider response: no candidates"},
-        {"parts not all objects", R"({"candidates":[{"content":{"parts":[1]}}]})", false, "Could not read provider response: no candidates"},
-        {"text", R"({"candidates":[{"content":{"parts":[{"text":"a"},{"text":"b"}]}}]})", true, nullptr},
+        {"empty candidates", R"({"candidates":[]})", false,
+         "Could not read provider response: no candidates"},
+        {"no content", R"({"candidates":[{"finishReason":"SAFETY"}]})", false,
+         "Could not read provider response: no candidates"},
+        {"parts not all objects", R"({"candidates":[{"content":{"parts":[1]}}]})", false,
+         "Could not read provider response: no candidates"},
+        {"text", R"({"candidates":[{"content":{"parts":[{"text":"a"},{"text":"b"}]}}]})", true,
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,7 +144,8 @@ TEST_F(GeminiProviderTest, PlainReplies) {
             EXPECT_EQ(result.error().message(), c.message);
         }
     }
-    LLMResult text = GeminiProvider::parse(R"({"candidates":[{"content":{"parts":[{"text":"a"},{"text":"b"}]}}]})");
+    LLMResult text = GeminiProvider::parse(
+        R"({"candidates":[{"content":{"parts":[{"text":"a"},{"text":"b"}]}}]})");
     EXPECT_EQ(text->content, "ab");
     EXPECT_EQ(text->usage, std::nullopt);
     LLMResult notJson = GeminiProvider::parse("<html>");

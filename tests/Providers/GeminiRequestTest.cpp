@@ -10,17 +10,19 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 TEST(GeminiRequest, BodyForAFullConversation) {
-    Json body = GeminiRequest::body(test::sampleConversation(), test::sampleTools(), "gemini-2.5-pro");
-    EXPECT_EQ(body.dump(),
-              R"({"contents":[{"role":"user","parts":[{"text":"Fix the header"},{"inlineData":{"mimeType":"image/png","data":"iVBO"}}]},)"
-              R"({"role":"model","parts":[{"text":"Need the file.","thought":true},{"text":"Looking."},)"
-              R"({"functionCall":{"name":"read_file","args":{"path":"index.html"}}},{"functionCall":{"name":"list_files","args":{}}}]},)"
-              R"({"role":"user","parts":[{"functionResponse":{"name":"read_file","response":{"result":"<h1>Hi</h1>"}}},)"
-              R"({"functionResponse":{"name":"list_files","response":{"result":{"files":["index.html"]}}}}]}],)"
-              R"("systemInstruction":{"parts":[{"text":"Be brief.\n\nUse tools."}]},)"
-              R"("generationConfig":{"thinkingConfig":{"includeThoughts":true}},)"
-              R"("tools":[{"functionDeclarations":[{"name":"read_file","description":"Read a file",)"
-              R"("parameters":{"type":"object","properties":{"path":{"type":"string"}}}}]}]})");
+    Json body =
+        GeminiRequest::body(test::sampleConversation(), test::sampleTools(), "gemini-2.5-pro");
+    EXPECT_EQ(
+        body.dump(),
+        R"({"contents":[{"role":"user","parts":[{"text":"Fix the header"},{"inlineData":{"mimeType":"image/png","data":"iVBO"}}]},)"
+        R"({"role":"model","parts":[{"text":"Need the file.","thought":true},{"text":"Looking."},)"
+        R"({"functionCall":{"name":"read_file","args":{"path":"index.html"}}},{"functionCall":{"name":"list_files","args":{}}}]},)"
+        R"({"role":"user","parts":[{"functionResponse":{"name":"read_file","response":{"result":"<h1>Hi</h1>"}}},)"
+        R"({"functionResponse":{"name":"list_files","response":{"result":{"files":["index.html"]}}}}]}],)"
+        R"("systemInstruction":{"parts":[{"text":"Be brief.\n\nUse tools."}]},)"
+        R"("generationConfig":{"thinkingConfig":{"includeThoughts":true}},)"
+        R"("tools":[{"functionDeclarations":[{"name":"read_file","description":"Read a file",)"
+        R"("parameters":{"type":"object","properties":{"path":{"type":"string"}}}}]}]})");
 }
 
 TEST(GeminiRequest, MessageShapes) {
@@ -32,7 +34,8 @@ TEST(GeminiRequest, MessageShapes) {
     } cases[] = {
         {"user, model, results, user",
          {{.role = "user", .content = "a"},
-          {.role = "assistant", .toolCalls = std::vector<LLMToolCall>{{"1", "f", "{}"}, {"2", "g", "{}"}}},
+          {.role = "assistant",
+           .toolCalls = std::vector<LLMToolCall>{{"1", "f", "{}"}, {"2", "g", "{}"}}},
           {.role = "tool", .content = "x", .name = "f"},
           {.role = "tool", .content = "[1]"},
           {.role = "user", .content = "b"}},

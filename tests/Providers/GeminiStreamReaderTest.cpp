@@ -20,11 +20,15 @@ bool isUpperUuid(const std::string& id) {
 
 TEST(GeminiStreamReader, PartsInOrder) {
     std::string body =
-        ge::chunk(Json::array({ge::thoughtPart("x")})) + ge::chunk(Json::array({ge::thoughtPart("y")})) +
+        ge::chunk(Json::array({ge::thoughtPart("x")})) +
+        ge::chunk(Json::array({ge::thoughtPart("y")})) +
         ge::chunk(Json::array({ge::textPart("Hi"), Json{{"text", " there"}, {"thought", false}}})) +
-        sse::data(ge::withUsage(ge::reply(Json::array({ge::functionCallPart("read_file", Json{{"path", "a"}})})), 5, 2));
+        sse::data(ge::withUsage(
+            ge::reply(Json::array({ge::functionCallPart("read_file", Json{{"path", "a"}})})), 5,
+            2));
     auto run = readWhole<GeminiStreamReader>(body);
-    EXPECT_EQ(run.events, (Events{"reasoning", "think:x", "think:xy", "text:Hi", "text:Hi there", "toolCall"}));
+    EXPECT_EQ(run.events,
+              (Events{"reasoning", "think:x", "think:xy", "text:Hi", "text:Hi there", "toolCall"}));
     EXPECT_EQ(run.response.content, "Hi there");
     EXPECT_EQ(run.response.reasoning, "xy");
     EXPECT_EQ(run.response.usage, (TokenUsage{5, 2}));
@@ -45,7 +49,8 @@ TEST(GeminiStreamReader, FunctionCalls) {
         {"no args", Json{{"name", "f"}}, "f", "{}"},
         {"text args", Json{{"name", "f"}, {"args", "x"}}, "f", "{}"},
         {"array args", Json{{"name", "f"}, {"args", Json::array({1, 2})}}, "f", "[1,2]"},
-        {"key order kept", Json{{"name", "f"}, {"args", Json{{"z", 1}, {"a", 2}}}}, "f", "{\"z\":1,\"a\":2}"},
+        {"key order kept", Json{{"name", "f"}, {"args", Json{{"z", 1}, {"a", 2}}}}, "f",
+         "{\"z\":1,\"a\":2}"},
         {"non-text name", Json{{"name", 3}}, "", "{}"},
     };
     for (const auto& c : cases) {
@@ -58,8 +63,9 @@ TEST(GeminiStreamReader, FunctionCalls) {
         EXPECT_EQ(call.argumentsJSON, c.arguments);
         EXPECT_TRUE(isUpperUuid(call.id));
     }
-    auto two = readWhole<GeminiStreamReader>(ge::chunk(Json::array({ge::functionCallPart("a", Json::object())})) +
-                                             ge::chunk(Json::array({ge::functionCallPart("b", Json::object())})));
+    auto two = readWhole<GeminiStreamReader>(
+        ge::chunk(Json::array({ge::functionCallPart("a", Json::object())})) +
+        ge::chunk(Json::array({ge::functionCallPart("b", Json::object())})));
     ASSERT_EQ(two.response.toolCalls.size(), 2u);
     EXPECT_EQ(two.response.toolCalls[0].name, "a");
     EXPECT_EQ(two.response.toolCalls[1].name, "b");
@@ -73,26 +79,35 @@ TEST(GeminiStreamReader, LineRulesAndUsage) {
         std::optional<TokenUsage> usage;
     } cases[] = {
         {"DONE is skipped and reading goes on",
-         ge::chunk(Json::array({ge::textPart("a")})) + sse::done() + ge::chunk(Json::array({ge::textPart("b")})), "ab",
-         std::nullopt},
+         ge::chunk(Json::array({ge::textPart("a")})) + sse::done() +
+             ge::chunk(Json::array({ge::textPart("b")})),
+         "ab", std::nullopt},
         {"blank, empty and non-data lines are ignored",
-         "\n: c\nevent: x\ndata:\ndata: \n" + ge::chunk(Json::array({ge::textPart("a")})), "a", std::nullopt},
+         "\n: c\nevent: x\ndata:\ndata: \n" + ge::chunk(Json::array({ge::textPart("a")})), "a",
+         std::nullopt},
         {"later usage wins",
-         sse::data(ge::withUsage(Json::object(), 1, 1)) + sse::data(ge::withUsage(Json::object(), 3, 4)),
+         sse::data(ge::withUsage(Json::object(), 1, 1)) +
+             sse::data(ge::withUsage(Json::object(), 3, 4)),
          std::nullopt, TokenUsage{3, 4}},
-        {"missing candidatesTokenCount gives 0", "data: {\"usageMetadata\":{\"promptTokenCount\":9}}\n",
-         std::nullopt, TokenUsage{9, 0}},
+        {"missing candidatesTokenCount gives 0",
+         "data: {\"usageMetadata\":{\"promptTokenCount\":9}}\n", std::nullopt, TokenUsage{9, 0}},
         {"a chunk without usable candidates still gives usage",
-         "data: {\"candidates\":[],\"usageMetadata\":{\"promptTokenCount\":1,\"candidatesTokenCount\":2}}\n",
+         "data: "
+         "{\"candidates\":[],\"usageMetadata\":{\"promptTokenCount\":1,\"candidatesTokenCount\":2}}"
+         "\n",
          std::nullopt, TokenUsage{1, 2}},
         {"only the first candidate is read",
-         "data: {\"candidates\":[{\"content\":{\"parts\":[{\"text\":\"a\"}]}},{\"content\":{\"parts\":[{\"text\":\"b\"}]}}]}\n",
+         "data: "
+         "{\"candidates\":[{\"content\":{\"parts\":[{\"text\":\"a\"}]}},{\"content\":{\"parts\":[{"
+         "\"text\":\"b\"}]}}]}\n",
          "a", std::nullopt},
         {"parts holding a non-object are skipped whole",
-         "data: {\"candidates\":[{\"content\":{\"parts\":[{\"text\":\"a\"},1]}}]}\n", std::nullopt, std::nullopt},
-        {"empty text and unknown parts do nothing",
-         ge::chunk(Json::array({ge::textPart(""), Json{{"inlineData", Json::object()}}, ge::textPart("z")})), "z",
+         "data: {\"candidates\":[{\"content\":{\"parts\":[{\"text\":\"a\"},1]}}]}\n", std::nullopt,
          std::nullopt},
+        {"empty text and unknown parts do nothing",
+         ge::chunk(Json::array(
+             {ge::textPart(""), Json{{"inlineData", Json::object()}}, ge::textPart("z")})),
+         "z", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,16 +121,18 @@ TEST(GeminiStreamReader, ErrorObjectFailsTheReply) {
     test::StreamRecorder recorder;
     GeminiStreamReader reader(recorder.callbacks());
     reader.feed(ge::chunk(Json::array({ge::textPart("a")})) +
-                "data: {\"error\":{\"code\":503,\"message\":\"The model is overloaded.\",\"status\":\"UNAVAILABLE\"}}\n");
+                "data: {\"error\":{\"code\":503,\"message\":\"The model is "
+                "overloaded.\",\"status\":\"UNAVAILABLE\"}}\n");
     ASSERT_TRUE(reader.error());
-    EXPECT_EQ(reader.error()->message(), "Could not read provider response: The model is overloaded.");
+    EXPECT_EQ(reader.error()->message(),
+              "Could not read provider response: The model is overloaded.");
     EXPECT_EQ(recorder.events, (Events{"text:a"}));
 }
 
 TEST(GeminiStreamReader, SameResultAtEveryByteBoundary) {
     std::string body = ge::chunk(Json::array({ge::thoughtPart("t\xc3\xa9")})) + "\r\n" +
-                       ge::chunk(Json::array({ge::textPart("Hi"), ge::textPart("!")})) + sse::done() +
-                       sse::data(ge::withUsage(Json::object(), 2, 3));
+                       ge::chunk(Json::array({ge::textPart("Hi"), ge::textPart("!")})) +
+                       sse::done() + sse::data(ge::withUsage(Json::object(), 2, 3));
     test::expectSplitInvariant<GeminiStreamReader>(body);
 }
 

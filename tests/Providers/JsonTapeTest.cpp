@@ -10,11 +10,48 @@ namespace {
 // The tape must accept exactly what nlohmann::json accepts.
 TEST(JsonTape, AcceptsWhatTheDocumentParserAccepts) {
     const char* inputs[] = {
-        "{}", "[]", " {\"a\" : [1, -2, 3.5e+2, true, false, null] } ", "\"x\"", "0", "-0", "1e5", "1E-5",
-        "01", "1.", ".5", "-", "1e", "+1", "[1,]", "{\"a\":1,}", "{\"a\" 1}", "{a:1}", "[1 2]", "tru", "nul",
-        "\"\\u00e9\\n\\\"\"", "\"\\ud83d\\ude00\"", "\"\\ud83d\"", "\"\\ude00\"", "\"\\ud83dx\"", "\"\\x\"",
-        "\"\\u12\"", "\"a\tb\"", "\"\xff\"", "\"\xc3\xa9\"", "\"\xed\xa0\x80\"", "\"\xc0\xaf\"", "[\"a\"", "{\"a\":}",
-        "", " ", "1 2", "{\"a\":{\"b\":[{}]}}", "[[[]]]", "\"\\/\"", "123456789012345678901234567890",
+        "{}",
+        "[]",
+        " {\"a\" : [1, -2, 3.5e+2, true, false, null] } ",
+        "\"x\"",
+        "0",
+        "-0",
+        "1e5",
+        "1E-5",
+        "01",
+        "1.",
+        ".5",
+        "-",
+        "1e",
+        "+1",
+        "[1,]",
+        "{\"a\":1,}",
+        "{\"a\" 1}",
+        "{a:1}",
+        "[1 2]",
+        "tru",
+        "nul",
+        "\"\\u00e9\\n\\\"\"",
+        "\"\\ud83d\\ude00\"",
+        "\"\\ud83d\"",
+        "\"\\ude00\"",
+        "\"\\ud83dx\"",
+        "\"\\x\"",
+        "\"\\u12\"",
+        "\"a\tb\"",
+        "\"\xff\"",
+        "\"\xc3\xa9\"",
+        "\"\xed\xa0\x80\"",
+        "\"\xc0\xaf\"",
+        "[\"a\"",
+        "{\"a\":}",
+        "",
+        " ",
+        "1 2",
+        "{\"a\":{\"b\":[{}]}}",
+        "[[[]]]",
+        "\"\\/\"",
+        "123456789012345678901234567890",
     };
     for (const char* input : inputs) {
         SCOPED_TRACE(input);
@@ -25,8 +62,9 @@ TEST(JsonTape, AcceptsWhatTheDocumentParserAccepts) {
 
 TEST(JsonTape, ReadsValues) {
     JsonTape tape;
-    ASSERT_TRUE(tape.parse(R"({"s":"a\nb\u00e9\ud83d\ude00","i":-42,"f":1.0,"e":1e2,"big":9223372036854775808,)"
-                           R"("l":[{"k":1},2],"\u006bey":"escaped key","d":1,"d":2,"t":true,"n":null})"));
+    ASSERT_TRUE(tape.parse(
+        R"({"s":"a\nb\u00e9\ud83d\ude00","i":-42,"f":1.0,"e":1e2,"big":9223372036854775808,)"
+        R"("l":[{"k":1},2],"\u006bey":"escaped key","d":1,"d":2,"t":true,"n":null})"));
     JsonTape::Value root = tape.root();
     EXPECT_EQ(root.string("s"), "a\nb\xc3\xa9\xf0\x9f\x98\x80");
     EXPECT_EQ(root.integer("i"), -42);
@@ -50,8 +88,10 @@ TEST(JsonTape, ReadsValues) {
 
 TEST(JsonTape, RefusesDeepNesting) {
     JsonTape tape;
-    EXPECT_TRUE(tape.parse(std::string(JsonTape::kMaxDepth, '[') + std::string(JsonTape::kMaxDepth, ']')));
-    EXPECT_FALSE(tape.parse(std::string(JsonTape::kMaxDepth + 1, '[') + std::string(JsonTape::kMaxDepth + 1, ']')));
+    EXPECT_TRUE(
+        tape.parse(std::string(JsonTape::kMaxDepth, '[') + std::string(JsonTape::kMaxDepth, ']')));
+    EXPECT_FALSE(tape.parse(std::string(JsonTape::kMaxDepth + 1, '[') +
+                            std::string(JsonTape::kMaxDepth + 1, ']')));
 }
 
 }  // namespace
@@ -63,8 +103,9 @@ namespace {
 TEST(JsonTape, NumbersOutOfRange) {
     const std::string tinyFraction = "0." + std::string(400, '0') + "1";
     const std::string hugeInteger = "1" + std::string(400, '0');
-    for (const std::string& input : {std::string("1e999"), std::string("-1e999"), std::string("1e-999"),
-                                     std::string("123456789012345E678901"), tinyFraction, hugeInteger}) {
+    for (const std::string& input :
+         {std::string("1e999"), std::string("-1e999"), std::string("1e-999"),
+          std::string("123456789012345E678901"), tinyFraction, hugeInteger}) {
         SCOPED_TRACE(input);
         JsonTape tape;
         EXPECT_EQ(tape.parse(input), nlohmann::json::accept(input));

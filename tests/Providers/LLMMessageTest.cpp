@@ -22,10 +22,11 @@ TEST(LLMMessage, WritesOnlyPresentFieldsInFieldOrder) {
                     .reasoning = "r",
                     .reasoningSignature = "s",
                     .reasoningRedactedData = "d"};
-    EXPECT_EQ(full.toJson().dump(),
-              R"({"role":"assistant","content":"c","toolCalls":[{"id":"1","name":"n","argumentsJSON":"{}"}],)"
-              R"("toolCallID":"t","name":"nm","images":[{"mimeType":"image/png","base64":"AA=="}],)"
-              R"("reasoning":"r","reasoningSignature":"s","reasoningRedactedData":"d"})");
+    EXPECT_EQ(
+        full.toJson().dump(),
+        R"({"role":"assistant","content":"c","toolCalls":[{"id":"1","name":"n","argumentsJSON":"{}"}],)"
+        R"("toolCallID":"t","name":"nm","images":[{"mimeType":"image/png","base64":"AA=="}],)"
+        R"("reasoning":"r","reasoningSignature":"s","reasoningRedactedData":"d"})");
     EXPECT_EQ(LLMMessage::fromJson(full.toJson()), full);
 }
 
@@ -58,16 +59,20 @@ TEST(LLMMessage, RecordReads) {
               (LLMToolCall{"1", "n", "{}"}));
     EXPECT_FALSE(TokenUsage::fromJson(Json::parse(R"({"promptTokens":1.5,"completionTokens":2})")));
     EXPECT_FALSE(TokenUsage::fromJson(Json::parse(R"({"promptTokens":"1","completionTokens":2})")));
-    EXPECT_EQ(TokenUsage::fromJson(Json::parse(R"({"promptTokens":1,"completionTokens":2})")), (TokenUsage{1, 2}));
+    EXPECT_EQ(TokenUsage::fromJson(Json::parse(R"({"promptTokens":1,"completionTokens":2})")),
+              (TokenUsage{1, 2}));
     EXPECT_EQ((TokenUsage{1, 2}).toJson().dump(), R"({"promptTokens":1,"completionTokens":2})");
     EXPECT_FALSE(LLMImage::fromJson(Json::parse(R"({"mimeType":"image/png"})")));
 }
 
 TEST(LLMError, Messages) {
     EXPECT_EQ(LLMError::http(401, "").message(), "Provider error 401: ");
-    EXPECT_EQ(LLMError::http(500, "<html>x</html>").message(), "Provider error 500: <html>x</html>");
-    EXPECT_EQ(LLMError::noKey("Claude").message(), "No API key set for Claude. Add one in Settings.");
-    EXPECT_EQ(LLMError::decoding("no response").message(), "Could not read provider response: no response");
+    EXPECT_EQ(LLMError::http(500, "<html>x</html>").message(),
+              "Provider error 500: <html>x</html>");
+    EXPECT_EQ(LLMError::noKey("Claude").message(),
+              "No API key set for Claude. Add one in Settings.");
+    EXPECT_EQ(LLMError::decoding("no response").message(),
+              "Could not read provider response: no response");
 }
 
 }  // namespace

@@ -12,7 +12,9 @@ TEST(OnDevicePrompt, ExamplePromptByteForByte) {
     std::vector<LLMMessage> messages = {
         {.role = "system", .content = "ignored"},
         {.role = "user", .content = "List the pages"},
-        {.role = "assistant", .content = "", .toolCalls = std::vector<LLMToolCall>{{"1", "list_files", R"({"path":""})"}}},
+        {.role = "assistant",
+         .content = "",
+         .toolCalls = std::vector<LLMToolCall>{{"1", "list_files", R"({"path":""})"}}},
         {.role = "tool", .content = "index.html", .name = "list_files"},
     };
     std::vector<ToolSpec> tools = {{"list_files", "List files", Json{{"type", "object"}}}};
@@ -37,7 +39,8 @@ TEST(OnDevicePrompt, TranscriptEntries) {
         {.role = "tool", .content = "ok"},
         {.role = "other", .content = "x"},
     };
-    EXPECT_EQ(OnDevicePrompt::buildPrompt(messages, {}), "User: \n\nAssistant: Sure\n\nTool result (tool): ok");
+    EXPECT_EQ(OnDevicePrompt::buildPrompt(messages, {}),
+              "User: \n\nAssistant: Sure\n\nTool result (tool): ok");
     EXPECT_EQ(OnDevicePrompt::buildPrompt({{.role = "system", .content = "s"}}, {}), "");
 }
 
@@ -48,7 +51,9 @@ TEST(OnDevicePrompt, JsonBlocks) {
         Strings blocks;
     } cases[] = {
         {"json fence", "Sure\n```json\n {\"a\":1} \n```\nbye", {"{\"a\":1}"}},
-        {"json fence wins over a plain one", "```\n{\"b\":2}\n```\n```json\n{\"a\":1}\n```", {"{\"a\":1}"}},
+        {"json fence wins over a plain one",
+         "```\n{\"b\":2}\n```\n```json\n{\"a\":1}\n```",
+         {"{\"a\":1}"}},
         {"plain fence when no json fence", "```\n[1]\n```\n```\ntext\n```", {"[1]"}},
         {"upper-case JSON is never read", "```JSON\n{\"a\":1}\n```", {}},
         {"unclosed json fence", "```json\n{\"a\":1}", {}},
@@ -67,16 +72,25 @@ TEST(OnDevicePrompt, ToolCalls) {
         const char* reply;
         Strings calls;  // name + " " + argumentsJSON
     } cases[] = {
-        {"one object", "```json\n{\"name\":\"read_file\",\"arguments\":{\"path\":\"a.html\"}}\n```",
+        {"one object",
+         "```json\n{\"name\":\"read_file\",\"arguments\":{\"path\":\"a.html\"}}\n```",
          {"read_file {\"path\":\"a.html\"}"}},
-        {"array in order", "```json\n[{\"name\":\"a\"},{\"name\":\"b\",\"arguments\":[1]}]\n```", {"a {}", "b [1]"}},
-        {"two blocks in text order", "```json\n{\"name\":\"a\"}\n```\n```json\n{\"name\":\"b\"}\n```", {"a {}", "b {}"}},
-        {"arguments text, number, null", "```json\n[{\"name\":\"a\",\"arguments\":\"x\"},{\"name\":\"b\",\"arguments\":1},{\"name\":\"c\",\"arguments\":null}]\n```",
+        {"array in order",
+         "```json\n[{\"name\":\"a\"},{\"name\":\"b\",\"arguments\":[1]}]\n```",
+         {"a {}", "b [1]"}},
+        {"two blocks in text order",
+         "```json\n{\"name\":\"a\"}\n```\n```json\n{\"name\":\"b\"}\n```",
+         {"a {}", "b {}"}},
+        {"arguments text, number, null",
+         "```json\n[{\"name\":\"a\",\"arguments\":\"x\"},{\"name\":\"b\",\"arguments\":1},{"
+         "\"name\":\"c\",\"arguments\":null}]\n```",
          {"a {}", "b {}", "c {}"}},
         {"numeric name", "```json\n{\"name\":1}\n```", {}},
         {"no name", "```json\n{\"tool\":\"a\"}\n```", {}},
         {"array with a number", "```json\n[{\"name\":\"a\"},1]\n```", {}},
-        {"array elements without text name are skipped", "```json\n[{\"name\":\"a\"},{\"x\":1}]\n```", {"a {}"}},
+        {"array elements without text name are skipped",
+         "```json\n[{\"name\":\"a\"},{\"x\":1}]\n```",
+         {"a {}"}},
         {"bad JSON is skipped", "```json\n{nope\n```\n```json\n{\"name\":\"b\"}\n```", {"b {}"}},
     };
     for (const auto& c : cases) {

@@ -14,7 +14,8 @@ using Events = std::vector<std::string>;
 class ScriptedModel final : public OnDeviceModel {
 public:
     OnDeviceAvailability availability() const override { return availability_; }
-    Task<Result<std::string>> respond(std::string instructions, std::string prompt, Cancellable) override {
+    Task<Result<std::string>> respond(std::string instructions, std::string prompt,
+                                      Cancellable) override {
         asked.push_back({std::move(instructions), std::move(prompt)});
         co_return reply;
     }
@@ -28,10 +29,12 @@ TEST(OnDeviceProvider, UnavailableModelFailsBeforeBuildingThePrompt) {
     for (auto state : {OnDeviceAvailability::NotEnabled, OnDeviceAvailability::NotSupported}) {
         auto model = std::make_shared<ScriptedModel>();
         model->availability_ = state;
-        auto outcome = test::streamOnce(std::make_shared<OnDeviceProvider>(model), test::hello(), {}, "x");
+        auto outcome =
+            test::streamOnce(std::make_shared<OnDeviceProvider>(model), test::hello(), {}, "x");
         ASSERT_FALSE(outcome.result);
         EXPECT_EQ(outcome.result.error().message(),
-                  "No API key set for On-Device AI (an on-device model isn't available on this computer). "
+                  "No API key set for On-Device AI (an on-device model isn't available on this "
+                  "computer). "
                   "Add one in Settings.");
         EXPECT_TRUE(model->asked.empty());
         EXPECT_EQ(outcome.events, (Events{"connected"}));
@@ -54,7 +57,8 @@ TEST(OnDeviceProvider, RepliesAndToolCalls) {
               "Be concise and precise.");
     EXPECT_EQ(model->asked[0].second, "User: Hi");
 
-    model->reply = std::string("Sure.\n```json\n{\"name\":\"read_file\",\"arguments\":{\"path\":\"a.html\"}}\n```\nDone");
+    model->reply = std::string(
+        "Sure.\n```json\n{\"name\":\"read_file\",\"arguments\":{\"path\":\"a.html\"}}\n```\nDone");
     auto tools = test::streamOnce(provider, test::hello(), {}, "ignored");
     ASSERT_TRUE(tools.result);
     EXPECT_EQ(tools.result->content, std::nullopt);
@@ -72,18 +76,22 @@ TEST(OnDeviceProvider, RepliesAndToolCalls) {
 TEST(OnDeviceProvider, DefaultStreamWithEmptyReplyReportsOnlyConnected) {
     auto model = std::make_shared<ScriptedModel>();
     model->reply = std::string();
-    auto outcome = test::streamOnce(std::make_shared<OnDeviceProvider>(model), test::hello(), {}, "x");
+    auto outcome =
+        test::streamOnce(std::make_shared<OnDeviceProvider>(model), test::hello(), {}, "x");
     ASSERT_TRUE(outcome.result);
     EXPECT_EQ(outcome.events, (Events{"connected"}));
 }
 
 TEST(LocalRuntimeModel, AvailabilityAndOneChatRequest) {
     auto http = std::make_shared<HttpClient>();
-    EXPECT_EQ(LocalRuntimeModel("https://models.example.com/v1", http).availability(), OnDeviceAvailability::NotEnabled);
-    EXPECT_EQ(LocalRuntimeModel("not a url", http).availability(), OnDeviceAvailability::NotEnabled);
+    EXPECT_EQ(LocalRuntimeModel("https://models.example.com/v1", http).availability(),
+              OnDeviceAvailability::NotEnabled);
+    EXPECT_EQ(LocalRuntimeModel("not a url", http).availability(),
+              OnDeviceAvailability::NotEnabled);
 
     test::FakeServer server;
-    server.enqueue(test::FakeResponse::json(200, R"({"choices":[{"message":{"role":"assistant","content":"Hello"}}]})"));
+    server.enqueue(test::FakeResponse::json(
+        200, R"({"choices":[{"message":{"role":"assistant","content":"Hello"}}]})"));
     server.enqueue(test::FakeResponse::json(200, R"({"choices":[]})"));
     server.enqueue(test::FakeResponse::json(503, "busy"));
     LocalRuntimeModel model(server.url("/v1"), http);
@@ -94,8 +102,9 @@ TEST(LocalRuntimeModel, AvailabilityAndOneChatRequest) {
     EXPECT_EQ(*reply, "Hello");
     const test::FakeRequest& request = server.requests().at(0);
     EXPECT_EQ(request.rawPath, "/v1/chat/completions");
-    EXPECT_EQ(request.body,
-              R"({"messages":[{"role":"system","content":"Be brief."},{"role":"user","content":"User: Hi"}],"stream":false})");
+    EXPECT_EQ(
+        request.body,
+        R"({"messages":[{"role":"system","content":"Be brief."},{"role":"user","content":"User: Hi"}],"stream":false})");
 
     auto empty = test::runUntilDone(model.respond("", "", Cancellable()));
     ASSERT_FALSE(empty);

@@ -17,10 +17,16 @@ using Events = std::vector<std::string>;
 
 class OpenAICompatibleProviderTest : public ::testing::Test {
 protected:
-    std::shared_ptr<OpenAICompatibleProvider> provider(std::string base = "", std::string key = "sk-test-1234") {
-        OpenAICompatibleProvider::Config config{"copilot",  "GitHub Copilot", base.empty() ? server.url("/v1") : base,
-                                                key,        {"gpt-4o"},       "gpt-4o",
-                                                {"gpt-4o"}, {{"Copilot-Integration-Id", "vscode-chat"}}};
+    std::shared_ptr<OpenAICompatibleProvider> provider(std::string base = "",
+                                                       std::string key = "sk-test-1234") {
+        OpenAICompatibleProvider::Config config{"copilot",
+                                                "GitHub Copilot",
+                                                base.empty() ? server.url("/v1") : base,
+                                                key,
+                                                {"gpt-4o"},
+                                                "gpt-4o",
+                                                {"gpt-4o"},
+                                                {{"Copilot-Integration-Id", "vscode-chat"}}};
         return std::make_shared<OpenAICompatibleProvider>(config, std::make_shared<HttpClient>());
     }
 
@@ -29,7 +35,8 @@ protected:
 
 TEST_F(OpenAICompatibleProviderTest, SendsTheExactRequest) {
     server.enqueue(test::FakeResponse::stream({sse::openai::text("ok") + sse::done()}));
-    auto outcome = test::streamOnce(provider(), test::sampleConversation(), test::sampleTools(), "o3-mini");
+    auto outcome =
+        test::streamOnce(provider(), test::sampleConversation(), test::sampleTools(), "o3-mini");
     ASSERT_TRUE(outcome.result) << outcome.result.error().message();
     ASSERT_EQ(server.requests().size(), 1u);
     const test::FakeRequest& request = server.requests()[0];
@@ -39,22 +46,25 @@ TEST_F(OpenAICompatibleProviderTest, SendsTheExactRequest) {
     EXPECT_EQ(request.header("Content-Type"), "application/json");
     EXPECT_EQ(request.header("Accept"), "text/event-stream");
     EXPECT_EQ(request.header("Copilot-Integration-Id"), "vscode-chat");
-    EXPECT_EQ(request.body, dumpJson(OpenAIRequest::body(test::sampleConversation(), test::sampleTools(), "o3-mini")));
+    EXPECT_EQ(request.body, dumpJson(OpenAIRequest::body(test::sampleConversation(),
+                                                         test::sampleTools(), "o3-mini")));
     EXPECT_NE(request.body.find(R"("reasoning_effort":"medium")"), std::string::npos);
 }
 
 TEST_F(OpenAICompatibleProviderTest, StreamsTextReasoningToolCallsAndUsage) {
-    std::string body = ": hello\n" + sse::openai::reasoning("Think") + sse::openai::reasoning("ing") +
-                       sse::openai::text("Hel") + sse::openai::text("lo") +
+    std::string body = ": hello\n" + sse::openai::reasoning("Think") +
+                       sse::openai::reasoning("ing") + sse::openai::text("Hel") +
+                       sse::openai::text("lo") +
                        sse::openai::toolCall(1, "c1", "write_file", "{\"path\":") +
                        sse::openai::toolCall(0, "c0", "read_file", "{}") +
-                       sse::openai::toolCall(1, "", "", "\"a\"}") + sse::openai::usage(7, 3) + sse::done() +
-                       sse::openai::text("after done");
+                       sse::openai::toolCall(1, "", "", "\"a\"}") + sse::openai::usage(7, 3) +
+                       sse::done() + sse::openai::text("after done");
     server.enqueue(test::FakeResponse::stream(test::pieces(body, 7)));
     auto outcome = test::streamOnce(provider(), test::hello(), {}, "gpt-4o");
     ASSERT_TRUE(outcome.result) << outcome.result.error().message();
-    EXPECT_EQ(outcome.events, (Events{"connected", "reasoning", "think:Think", "think:Thinking", "text:Hel",
-                                      "text:Hello", "toolCall", "toolCall", "toolCall"}));
+    EXPECT_EQ(outcome.events,
+              (Events{"connected", "reasoning", "think:Think", "think:Thinking", "text:Hel",
+                      "text:Hello", "toolCall", "toolCall", "toolCall"}));
     LLMResponse expected;
     expected.content = "Hello";
     expected.reasoning = "Thinking";
@@ -72,7 +82,8 @@ TEST_F(OpenAICompatibleProviderTest, HttpErrors) {
     } cases[] = {
         {"401 JSON", test::FakeResponse::json(401, R"({"error":{"message":"bad key"}})"), 401,
          R"({"error":{"message":"bad key"}})"},
-        {"500 HTML, whole", test::FakeResponse::text(500, "<html><body>oops</body></html>", "text/html"), 500,
+        {"500 HTML, whole",
+         test::FakeResponse::text(500, "<html><body>oops</body></html>", "text/html"), 500,
          "<html><body>oops</body></html>"},
         {"not UTF-8 gives empty text", test::FakeResponse::text(502, "bad \xff\xfe"), 502, ""},
         {"an echoed key is masked", test::FakeResponse::text(403, "key sk-test-1234 refused"), 403,
@@ -90,15 +101,18 @@ TEST_F(OpenAICompatibleProviderTest, HttpErrors) {
 
 TEST_F(OpenAICompatibleProviderTest, StreamErrorEventFailsTheCall) {
     server.enqueue(test::FakeResponse::stream(
-        {sse::openai::text("par"), "data: {\"error\":{\"message\":\"Upstream overloaded\"}}\n\n", sse::openai::text("x")}));
+        {sse::openai::text("par"), "data: {\"error\":{\"message\":\"Upstream overloaded\"}}\n\n",
+         sse::openai::text("x")}));
     auto outcome = test::streamOnce(provider(), test::hello(), {}, "gpt-4o");
     ASSERT_FALSE(outcome.result);
-    EXPECT_EQ(outcome.result.error().message(), "Could not read provider response: Upstream overloaded");
+    EXPECT_EQ(outcome.result.error().message(),
+              "Could not read provider response: Upstream overloaded");
     EXPECT_EQ(outcome.events, (Events{"connected", "text:par"}));
 }
 
 TEST_F(OpenAICompatibleProviderTest, CutConnectionIsATransportError) {
-    test::FakeResponse response = test::FakeResponse::stream({sse::openai::text("par"), "data: {\"choi"}, 20ms);
+    test::FakeResponse response =
+        test::FakeResponse::stream({sse::openai::text("par"), "data: {\"choi"}, 20ms);
     response.cutConnection = true;
     server.enqueue(response);
     auto outcome = test::streamOnce(provider(), test::hello(), {}, "gpt-4o");
@@ -122,8 +136,8 @@ TEST_F(OpenAICompatibleProviderTest, CancelMidStream) {
         recorder->events.push_back("text:" + text);
         if (text.size() == 2) cancel.cancel();
     };
-    LLMResult result =
-        test::runUntilDone(provider()->stream(test::hello(), {}, "gpt-4o", std::move(callbacks), cancel));
+    LLMResult result = test::runUntilDone(
+        provider()->stream(test::hello(), {}, "gpt-4o", std::move(callbacks), cancel));
     ASSERT_FALSE(result);
     EXPECT_TRUE(result.error().isCancelled()) << result.error().message();
     EXPECT_EQ(recorder->events, (Events{"connected", "text:x", "text:xx"}));
@@ -160,16 +174,17 @@ TEST_F(OpenAICompatibleProviderTest, Capabilities) {
 
 TEST_F(OpenAICompatibleProviderTest, PostSendsExactlyTheGivenHeaders) {
     server.enqueue(test::FakeResponse::json(200, R"({"ok":true})"));
-    auto reply = test::runUntilDone(OpenAICompatibleProvider::post(
-        std::make_shared<HttpClient>(), server.url("/x"), {{"X-A", "1"}}, Json{{"a", 1}}, Cancellable()));
+    auto reply = test::runUntilDone(OpenAICompatibleProvider::post(std::make_shared<HttpClient>(),
+                                                                   server.url("/x"), {{"X-A", "1"}},
+                                                                   Json{{"a", 1}}, Cancellable()));
     ASSERT_TRUE(reply) << reply.error().message();
     EXPECT_EQ(*reply, R"({"ok":true})");
     EXPECT_EQ(server.requests().at(0).body, R"({"a":1})");
     EXPECT_EQ(server.requests().at(0).header("X-A"), "1");
     EXPECT_EQ(server.requests().at(0).header("Authorization"), std::nullopt);
 
-    auto bad = test::runUntilDone(OpenAICompatibleProvider::post(std::make_shared<HttpClient>(), "http://[x?key=secret",
-                                                                 {}, Json::object(), Cancellable()));
+    auto bad = test::runUntilDone(OpenAICompatibleProvider::post(
+        std::make_shared<HttpClient>(), "http://[x?key=secret", {}, Json::object(), Cancellable()));
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().message(), "Could not read provider response: bad URL");
 }

@@ -11,19 +11,20 @@ using Json = nlohmann::ordered_json;
 
 TEST(OpenAIRequest, BodyForAFullConversation) {
     Json body = OpenAIRequest::body(test::sampleConversation(), test::sampleTools(), "gpt-4o");
-    EXPECT_EQ(body.dump(),
-              R"({"model":"gpt-4o","stream":true,"stream_options":{"include_usage":true},"messages":[)"
-              R"({"role":"system","content":"Be brief."},{"role":"system","content":"Use tools."},)"
-              R"({"role":"user","content":[{"type":"text","text":"Fix the header"},)"
-              R"({"type":"image_url","image_url":{"url":"data:image/png;base64,iVBO"}}]},)"
-              R"({"role":"assistant","content":"Looking.","tool_calls":[)"
-              R"({"id":"c1","type":"function","function":{"name":"read_file","arguments":"{\"path\":\"index.html\"}"}},)"
-              R"({"id":"c2","type":"function","function":{"name":"list_files","arguments":"not json"}}],)"
-              R"("reasoning_content":"Need the file."},)"
-              R"({"role":"tool","content":"<h1>Hi</h1>","tool_call_id":"c1","name":"read_file"},)"
-              R"({"role":"tool","content":"{\"files\":[\"index.html\"]}","tool_call_id":"c2","name":"list_files"}],)"
-              R"("tools":[{"type":"function","function":{"name":"read_file","description":"Read a file",)"
-              R"("parameters":{"type":"object","properties":{"path":{"type":"string"}}}}}]})");
+    EXPECT_EQ(
+        body.dump(),
+        R"({"model":"gpt-4o","stream":true,"stream_options":{"include_usage":true},"messages":[)"
+        R"({"role":"system","content":"Be brief."},{"role":"system","content":"Use tools."},)"
+        R"({"role":"user","content":[{"type":"text","text":"Fix the header"},)"
+        R"({"type":"image_url","image_url":{"url":"data:image/png;base64,iVBO"}}]},)"
+        R"({"role":"assistant","content":"Looking.","tool_calls":[)"
+        R"({"id":"c1","type":"function","function":{"name":"read_file","arguments":"{\"path\":\"index.html\"}"}},)"
+        R"({"id":"c2","type":"function","function":{"name":"list_files","arguments":"not json"}}],)"
+        R"("reasoning_content":"Need the file."},)"
+        R"({"role":"tool","content":"<h1>Hi</h1>","tool_call_id":"c1","name":"read_file"},)"
+        R"({"role":"tool","content":"{\"files\":[\"index.html\"]}","tool_call_id":"c2","name":"list_files"}],)"
+        R"("tools":[{"type":"function","function":{"name":"read_file","description":"Read a file",)"
+        R"("parameters":{"type":"object","properties":{"path":{"type":"string"}}}}}]})");
 }
 
 TEST(OpenAIRequest, MessageCases) {
@@ -32,18 +33,28 @@ TEST(OpenAIRequest, MessageCases) {
         LLMMessage message;
         const char* json;
     } cases[] = {
-        {"user image without content", {.role = "user", .images = std::vector<LLMImage>{{"image/jpeg", "AA"}}},
+        {"user image without content",
+         {.role = "user", .images = std::vector<LLMImage>{{"image/jpeg", "AA"}}},
          R"({"role":"user","content":[{"type":"text","text":""},{"type":"image_url","image_url":{"url":"data:image/jpeg;base64,AA"}}]})"},
         {"images of other roles are not sent",
-         {.role = "assistant", .content = "x", .images = std::vector<LLMImage>{{"image/png", "AA"}}},
+         {.role = "assistant",
+          .content = "x",
+          .images = std::vector<LLMImage>{{"image/png", "AA"}}},
          R"({"role":"assistant","content":"x"})"},
-        {"absent content is empty text", {.role = "assistant"}, R"({"role":"assistant","content":""})"},
-        {"white-space reasoning is not sent", {.role = "assistant", .content = "x", .reasoning = " \n\t"},
+        {"absent content is empty text",
+         {.role = "assistant"},
+         R"({"role":"assistant","content":""})"},
+        {"white-space reasoning is not sent",
+         {.role = "assistant", .content = "x", .reasoning = " \n\t"},
          R"({"role":"assistant","content":"x"})"},
         {"reasoning is trimmed; signature never sent",
-         {.role = "assistant", .reasoning = "\n why \n", .reasoningSignature = "s", .reasoningRedactedData = "d"},
+         {.role = "assistant",
+          .reasoning = "\n why \n",
+          .reasoningSignature = "s",
+          .reasoningRedactedData = "d"},
          R"({"role":"assistant","content":"","reasoning_content":"why"})"},
-        {"empty tool call list is left out", {.role = "assistant", .toolCalls = std::vector<LLMToolCall>{}},
+        {"empty tool call list is left out",
+         {.role = "assistant", .toolCalls = std::vector<LLMToolCall>{}},
          R"({"role":"assistant","content":""})"},
     };
     for (const auto& c : cases) {
@@ -67,9 +78,10 @@ TEST(OpenAIRequest, ThinkingOptions) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model);
         std::string dump = OpenAIRequest::body({}, {}, c.model).dump();
-        std::string expected = std::string(R"({"model":")") + c.model +
-                               R"(","stream":true,"stream_options":{"include_usage":true},"messages":[])" +
-                               (c.extra ? std::string(",") + c.extra : std::string()) + "}";
+        std::string expected =
+            std::string(R"({"model":")") + c.model +
+            R"(","stream":true,"stream_options":{"include_usage":true},"messages":[])" +
+            (c.extra ? std::string(",") + c.extra : std::string()) + "}";
         EXPECT_EQ(dump, expected);
     }
     Json preset{{"reasoning_effort", "high"}};
@@ -79,13 +91,15 @@ TEST(OpenAIRequest, ThinkingOptions) {
 
 TEST(OpenAIRequest, Headers) {
     using Headers = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(OpenAIRequest::headers("k", {}),
-              (Headers{{"Authorization", "Bearer k"}, {"Content-Type", "application/json"}, {"Accept", "text/event-stream"}}));
-    EXPECT_EQ(OpenAIRequest::headers("", {{"Copilot-Integration-Id", "vscode-chat"}, {"accept", "*/*"}}),
-              (Headers{{"Authorization", "Bearer "},
-                       {"Content-Type", "application/json"},
-                       {"accept", "*/*"},
-                       {"Copilot-Integration-Id", "vscode-chat"}}));
+    EXPECT_EQ(OpenAIRequest::headers("k", {}), (Headers{{"Authorization", "Bearer k"},
+                                                        {"Content-Type", "application/json"},
+                                                        {"Accept", "text/event-stream"}}));
+    EXPECT_EQ(
+        OpenAIRequest::headers("", {{"Copilot-Integration-Id", "vscode-chat"}, {"accept", "*/*"}}),
+        (Headers{{"Authorization", "Bearer "},
+                 {"Content-Type", "application/json"},
+                 {"accept", "*/*"},
+                 {"Copilot-Integration-Id", "vscode-chat"}}));
 }
 
 }  // namespace

@@ -23,11 +23,12 @@ TEST(OpenAIStreamReader, TextDeltasGrowTheWholeText) {
 }
 
 TEST(OpenAIStreamReader, ReasoningComesBeforeTextWithinOneDelta) {
-    std::string body = sse::data(sse::openai::chunk(Json{{"reasoning_content", "a"}, {"content", "x"}})) +
-                       sse::openai::reasoning("b") + sse::openai::text("y");
+    std::string body =
+        sse::data(sse::openai::chunk(Json{{"reasoning_content", "a"}, {"content", "x"}})) +
+        sse::openai::reasoning("b") + sse::openai::text("y");
     auto run = readWhole<OpenAIStreamReader>(body);
-    EXPECT_EQ(run.events, (std::vector<std::string>{"reasoning", "think:a", "text:x", "think:ab",
-                                                    "text:xy"}));
+    EXPECT_EQ(run.events,
+              (std::vector<std::string>{"reasoning", "think:a", "text:x", "think:ab", "text:xy"}));
     EXPECT_EQ(run.response.reasoning, "ab");
     EXPECT_EQ(run.response.content, "xy");
 }
@@ -39,8 +40,10 @@ TEST(OpenAIStreamReader, ReasoningKeyChoice) {
         std::optional<std::string> reasoning;
     } cases[] = {
         {"reasoning only", Json{{"reasoning", "r"}}, "r"},
-        {"empty reasoning_content falls through", Json{{"reasoning_content", ""}, {"reasoning", "r"}}, "r"},
-        {"non-text reasoning_content falls through", Json{{"reasoning_content", 5}, {"reasoning", "r"}}, "r"},
+        {"empty reasoning_content falls through",
+         Json{{"reasoning_content", ""}, {"reasoning", "r"}}, "r"},
+        {"non-text reasoning_content falls through",
+         Json{{"reasoning_content", 5}, {"reasoning", "r"}}, "r"},
         {"reasoning_content wins", Json{{"reasoning_content", "c"}, {"reasoning", "r"}}, "c"},
         {"neither", Json{{"reasoning", ""}}, std::nullopt},
     };
@@ -59,7 +62,8 @@ TEST(OpenAIStreamReader, ToolCallsAreJoinedAndSortedByIndex) {
     auto run = readWhole<OpenAIStreamReader>(body);
     EXPECT_EQ(run.events, (std::vector<std::string>{"toolCall", "toolCall", "toolCall"}));
     EXPECT_EQ(run.response.toolCalls,
-              (std::vector<LLMToolCall>{{"c0", "read_file", "{}"}, {"c1", "write_file", "{\"path\":1}"}}));
+              (std::vector<LLMToolCall>{{"c0", "read_file", "{}"},
+                                        {"c1", "write_file", "{\"path\":1}"}}));
     EXPECT_EQ(run.response.content, std::nullopt);
     EXPECT_EQ(run.response.reasoning, std::nullopt);
     EXPECT_EQ(run.response.usage, (TokenUsage{7, 3}));
@@ -69,7 +73,8 @@ TEST(OpenAIStreamReader, ToolCallEdgeCases) {
     // Elements without index merge into index 0; a call without id gets a fresh upper-case UUID.
     Json noIndex = Json::array({Json{{"function", Json{{"name", "a"}, {"arguments", "{"}}}},
                                 Json{{"function", Json{{"name", "b"}, {"arguments", "}"}}}}});
-    auto run = readWhole<OpenAIStreamReader>(sse::data(sse::openai::chunk(Json{{"tool_calls", noIndex}})));
+    auto run =
+        readWhole<OpenAIStreamReader>(sse::data(sse::openai::chunk(Json{{"tool_calls", noIndex}})));
     ASSERT_EQ(run.response.toolCalls.size(), 1u);
     EXPECT_EQ(run.response.toolCalls[0].name, "ab");
     EXPECT_EQ(run.response.toolCalls[0].argumentsJSON, "{}");
@@ -78,10 +83,11 @@ TEST(OpenAIStreamReader, ToolCallEdgeCases) {
     EXPECT_EQ(id.find_first_of("abcdef"), std::string::npos);
 
     // An empty list still reports activity; a list holding a non-object is ignored entirely.
-    auto empty = readWhole<OpenAIStreamReader>(sse::data(sse::openai::chunk(Json{{"tool_calls", Json::array()}})));
+    auto empty = readWhole<OpenAIStreamReader>(
+        sse::data(sse::openai::chunk(Json{{"tool_calls", Json::array()}})));
     EXPECT_EQ(empty.events, (std::vector<std::string>{"toolCall"}));
-    auto mixed = readWhole<OpenAIStreamReader>(sse::data(
-        sse::openai::chunk(Json{{"tool_calls", Json::array({sse::openai::toolCallElement(0, "x", "n", ""), 3})}})));
+    auto mixed = readWhole<OpenAIStreamReader>(sse::data(sse::openai::chunk(
+        Json{{"tool_calls", Json::array({sse::openai::toolCallElement(0, "x", "n", ""), 3})}})));
     EXPECT_TRUE(mixed.events.empty());
     EXPECT_TRUE(mixed.response.toolCalls.empty());
 }
@@ -93,21 +99,33 @@ TEST(OpenAIStreamReader, LineRules) {
         std::optional<std::string> content;
     } cases[] = {
         {"no space after data:", "data:{\"choices\":[{\"delta\":{\"content\":\"a\"}}]}\n", "a"},
-        {"spaces before data: are trimmed", "   \tdata: {\"choices\":[{\"delta\":{\"content\":\"a\"}}]}\n", "a"},
-        {"DONE ends the reply", sse::openai::text("a") + "data: [DONE]\n" + sse::openai::text("b"), "a"},
-        {"DONE without space", sse::openai::text("a") + "data:[DONE]\n" + sse::openai::text("b"), "a"},
+        {"spaces before data: are trimmed",
+         "   \tdata: {\"choices\":[{\"delta\":{\"content\":\"a\"}}]}\n", "a"},
+        {"DONE ends the reply", sse::openai::text("a") + "data: [DONE]\n" + sse::openai::text("b"),
+         "a"},
+        {"DONE without space", sse::openai::text("a") + "data:[DONE]\n" + sse::openai::text("b"),
+         "a"},
         {"no DONE is a normal end", sse::openai::text("a") + sse::openai::text("b"), "ab"},
-        {"event and comment lines are ignored", "event: x\n: comment\nid: 3\n" + sse::openai::text("a"), "a"},
-        {"CR-only line ends", "data: {\"choices\":[{\"delta\":{\"content\":\"a\"}}]}\rdata: {\"choices\":[{\"delta\":{\"content\":\"b\"}}]}\r", "ab"},
+        {"event and comment lines are ignored",
+         "event: x\n: comment\nid: 3\n" + sse::openai::text("a"), "a"},
+        {"CR-only line ends",
+         "data: {\"choices\":[{\"delta\":{\"content\":\"a\"}}]}\rdata: "
+         "{\"choices\":[{\"delta\":{\"content\":\"b\"}}]}\r",
+         "ab"},
         {"CRLF line ends", "data: {\"choices\":[{\"delta\":{\"content\":\"a\"}}]}\r\n\r\n", "a"},
-        {"last line without terminator", "data: {\"choices\":[{\"delta\":{\"content\":\"a\"}}]}", "a"},
+        {"last line without terminator", "data: {\"choices\":[{\"delta\":{\"content\":\"a\"}}]}",
+         "a"},
         {"non-JSON, non-object, no choices, no delta are skipped",
-         "data: nope\ndata: [1]\ndata: {\"choices\":[]}\ndata: {\"choices\":[{}]}\ndata: {\"choices\":[{\"delta\":{\"content\":null}}]}\n" +
+         "data: nope\ndata: [1]\ndata: {\"choices\":[]}\ndata: {\"choices\":[{}]}\ndata: "
+         "{\"choices\":[{\"delta\":{\"content\":null}}]}\n" +
              sse::openai::text("a"),
          "a"},
-        {"invalid UTF-8 line is skipped", "data: {\"choices\":[{\"delta\":{\"content\":\"\xff\"}}]}\n" + sse::openai::text("a"), "a"},
+        {"invalid UTF-8 line is skipped",
+         "data: {\"choices\":[{\"delta\":{\"content\":\"\xff\"}}]}\n" + sse::openai::text("a"),
+         "a"},
         {"only the first choice counts",
-         "data: {\"choices\":[{\"delta\":{\"content\":\"a\"}},{\"delta\":{\"content\":\"b\"}}]}\n", "a"},
+         "data: {\"choices\":[{\"delta\":{\"content\":\"a\"}},{\"delta\":{\"content\":\"b\"}}]}\n",
+         "a"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,10 +140,14 @@ TEST(OpenAIStreamReader, Usage) {
         std::optional<TokenUsage> usage;
     } cases[] = {
         {"none", sse::openai::text("a"), std::nullopt},
-        {"later replaces earlier", sse::openai::usage(1, 2) + sse::openai::usage(7, 3), TokenUsage{7, 3}},
+        {"later replaces earlier", sse::openai::usage(1, 2) + sse::openai::usage(7, 3),
+         TokenUsage{7, 3}},
         {"empty object gives zeros", "data: {\"usage\":{}}\n", TokenUsage{0, 0}},
-        {"null usage is ignored", sse::openai::usage(1, 2) + "data: {\"usage\":null}\n", TokenUsage{1, 2}},
-        {"non-integer counts give 0", "data: {\"usage\":{\"prompt_tokens\":1.5,\"completion_tokens\":\"3\"}}\n", TokenUsage{0, 0}},
+        {"null usage is ignored", sse::openai::usage(1, 2) + "data: {\"usage\":null}\n",
+         TokenUsage{1, 2}},
+        {"non-integer counts give 0",
+         "data: {\"usage\":{\"prompt_tokens\":1.5,\"completion_tokens\":\"3\"}}\n",
+         TokenUsage{0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,14 +168,18 @@ TEST(OpenAIStreamReader, ErrorObjectFailsTheReply) {
 }
 
 TEST(OpenAIStreamReader, SameResultAtEveryByteBoundary) {
-    std::string body = ": keep-alive\r\n" + sse::openai::reasoning("th\xc3\xa9") + sse::openai::text("Hi") +
-                       sse::openai::toolCall(1, "c1", "b", "{\"x\"") + sse::openai::toolCall(0, "c0", "a", "[]") +
-                       sse::openai::toolCall(1, "", "", ":2}") + sse::openai::usage(5, 6) + sse::done() +
-                       sse::openai::text("ignored");
+    std::string body = ": keep-alive\r\n" + sse::openai::reasoning("th\xc3\xa9") +
+                       sse::openai::text("Hi") + sse::openai::toolCall(1, "c1", "b", "{\"x\"") +
+                       sse::openai::toolCall(0, "c0", "a", "[]") +
+                       sse::openai::toolCall(1, "", "", ":2}") + sse::openai::usage(5, 6) +
+                       sse::done() + sse::openai::text("ignored");
     test::expectSplitInvariant<OpenAIStreamReader>(body);
     std::string crlf;
     for (char c : body) {
-        if (c == '\n') crlf += "\r\n"; else crlf += c;
+        if (c == '\n')
+            crlf += "\r\n";
+        else
+            crlf += c;
     }
     test::expectSplitInvariant<OpenAIStreamReader>(crlf);
     EXPECT_EQ(readWhole<OpenAIStreamReader>(crlf), readWhole<OpenAIStreamReader>(body));

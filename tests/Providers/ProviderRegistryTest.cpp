@@ -15,7 +15,9 @@ class FixedModel final : public OnDeviceModel {
 public:
     explicit FixedModel(OnDeviceAvailability state) : state_(state) {}
     OnDeviceAvailability availability() const override { return state_; }
-    Task<Result<std::string>> respond(std::string, std::string, Cancellable) override { co_return std::string(); }
+    Task<Result<std::string>> respond(std::string, std::string, Cancellable) override {
+        co_return std::string();
+    }
 
 private:
     OnDeviceAvailability state_;
@@ -24,14 +26,16 @@ private:
 class ProviderRegistryTest : public ::testing::Test {
 protected:
     ProviderContext context(OnDeviceAvailability onDevice = OnDeviceAvailability::NotSupported) {
-        return ProviderContext{std::make_shared<HttpClient>(), Keychain(secrets), std::make_shared<FixedModel>(onDevice),
-                               "http://127.0.0.1:1", "http://127.0.0.1:2"};
+        return ProviderContext{std::make_shared<HttpClient>(), Keychain(secrets),
+                               std::make_shared<FixedModel>(onDevice), "http://127.0.0.1:1",
+                               "http://127.0.0.1:2"};
     }
     void setKey(const std::string& id, const std::string& key) {
         ASSERT_TRUE(secrets->writeSync("apikey." + id, key));
     }
-    std::shared_ptr<LLMProvider> make(const std::string& id, ProviderSettings settings = {},
-                                      OnDeviceAvailability onDevice = OnDeviceAvailability::NotSupported) {
+    std::shared_ptr<LLMProvider> make(
+        const std::string& id, ProviderSettings settings = {},
+        OnDeviceAvailability onDevice = OnDeviceAvailability::NotSupported) {
         return test::runUntilDone(ProviderRegistry::makeProvider(id, settings, context(onDevice)));
     }
     std::string route(ProviderSettings settings) {
@@ -45,8 +49,9 @@ TEST_F(ProviderRegistryTest, CatalogueRows) {
     const auto& rows = ProviderRegistry::catalog();
     std::vector<std::string> ids;
     for (const auto& row : rows) ids.push_back(row.id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"openai", "anthropic", "gemini", "deepseek", "alibaba-token", "opencode-go",
-                                             "opencode-zen", "grok", "mistral", "copilot", "ondevice", "custom"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"openai", "anthropic", "gemini", "deepseek",
+                                             "alibaba-token", "opencode-go", "opencode-zen", "grok",
+                                             "mistral", "copilot", "ondevice", "custom"}));
     EXPECT_EQ(rows[4].keyLabel.size(), 30u);
     EXPECT_EQ(rows[5].models.size(), 23u);
     EXPECT_EQ(rows[6].models.size(), 18u);
@@ -55,7 +60,8 @@ TEST_F(ProviderRegistryTest, CatalogueRows) {
         SCOPED_TRACE(row.id);
         EXPECT_TRUE(row.keySourceURL.empty() || row.keySourceURL.starts_with("https://"));
         if (!row.models.empty()) {
-            EXPECT_NE(std::find(row.models.begin(), row.models.end(), row.defaultModel), row.models.end());
+            EXPECT_NE(std::find(row.models.begin(), row.models.end(), row.defaultModel),
+                      row.models.end());
         }
     }
     EXPECT_EQ(ProviderRegistry::info("grok")->displayName, "Grok");
@@ -71,7 +77,8 @@ TEST_F(ProviderRegistryTest, EveryProviderBuildsWithAKey) {
     } cases[] = {
         {"openai", "https://api.openai.com/v1", {"gpt-4o", "gpt-4o-mini", "o3-mini"}},
         {"deepseek", "https://api.deepseek.com/v1", {}},
-        {"alibaba-token", "https://token-plan.ap-southeast-1.maas.aliyuncs.com/compatible-mode/v1",
+        {"alibaba-token",
+         "https://token-plan.ap-southeast-1.maas.aliyuncs.com/compatible-mode/v1",
          {"qwen3.8-max-preview", "qwen3.7-plus", "qwen3.6-flash"}},
         {"opencode-go", "https://opencode.ai/zen/go/v1", {}},
         {"opencode-zen", "https://opencode.ai/zen/v1", {}},
@@ -102,9 +109,11 @@ TEST_F(ProviderRegistryTest, EveryProviderBuildsWithAKey) {
         }
     }
     auto* copilot = dynamic_cast<OpenAICompatibleProvider*>(make("copilot").get());
-    EXPECT_EQ(copilot->config().extraHeaders, (std::map<std::string, std::string>{{"Copilot-Integration-Id", "vscode-chat"}}));
+    EXPECT_EQ(copilot->config().extraHeaders,
+              (std::map<std::string, std::string>{{"Copilot-Integration-Id", "vscode-chat"}}));
     auto custom = make("custom", settings);
-    EXPECT_EQ(dynamic_cast<OpenAICompatibleProvider*>(custom.get())->config().displayName, "Custom");
+    EXPECT_EQ(dynamic_cast<OpenAICompatibleProvider*>(custom.get())->config().displayName,
+              "Custom");
     EXPECT_EQ(custom->defaultModel(), "gpt-4o");
 }
 
@@ -135,10 +144,12 @@ TEST_F(ProviderRegistryTest, PreferenceLists) {
     using Ids = std::vector<std::string>;
     EXPECT_EQ(ProviderRegistry::preferenceList(RoutingStrategy::Budget),
               (Ids{"opencode-go", "deepseek", "gemini", "openai", "copilot", "mistral"}));
-    EXPECT_EQ(ProviderRegistry::preferenceList(RoutingStrategy::Quality),
-              (Ids{"anthropic", "openai", "opencode-zen", "alibaba-token", "copilot", "gemini", "grok"}));
+    EXPECT_EQ(
+        ProviderRegistry::preferenceList(RoutingStrategy::Quality),
+        (Ids{"anthropic", "openai", "opencode-zen", "alibaba-token", "copilot", "gemini", "grok"}));
     EXPECT_EQ(ProviderRegistry::preferenceList(RoutingStrategy::Code),
-              (Ids{"opencode-zen", "opencode-go", "alibaba-token", "copilot", "anthropic", "openai", "gemini", "deepseek"}));
+              (Ids{"opencode-zen", "opencode-go", "alibaba-token", "copilot", "anthropic", "openai",
+                   "gemini", "deepseek"}));
 }
 
 TEST_F(ProviderRegistryTest, Routing) {

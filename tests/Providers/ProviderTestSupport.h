@@ -17,12 +17,12 @@ struct StreamOutcome {
     LLMResult result;
 };
 
-inline StreamOutcome streamOnce(std::shared_ptr<LLMProvider> provider, std::vector<LLMMessage> messages,
-                                std::vector<ToolSpec> tools, std::string model,
-                                Cancellable cancel = Cancellable()) {
+inline StreamOutcome streamOnce(std::shared_ptr<LLMProvider> provider,
+                                std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
+                                std::string model, Cancellable cancel = Cancellable()) {
     auto recorder = std::make_shared<StreamRecorder>();
-    LLMResult result = runUntilDone(
-        provider->stream(std::move(messages), std::move(tools), std::move(model), recorder->callbacks(), cancel));
+    LLMResult result = runUntilDone(provider->stream(
+        std::move(messages), std::move(tools), std::move(model), recorder->callbacks(), cancel));
     return StreamOutcome{recorder->events, std::move(result)};
 }
 

@@ -16,14 +16,19 @@ inline std::vector<LLMMessage> sampleConversation() {
         LLMMessage{.role = "user",
                    .content = "Fix the header",
                    .images = std::vector<LLMImage>{{"image/png", "iVBO"}}},
-        LLMMessage{.role = "assistant",
-                   .content = "Looking.",
-                   .toolCalls = std::vector<LLMToolCall>{{"c1", "read_file", R"({"path":"index.html"})"},
-                                                         {"c2", "list_files", "not json"}},
-                   .reasoning = "Need the file.",
-                   .reasoningSignature = "sig"},
-        LLMMessage{.role = "tool", .content = "<h1>Hi</h1>", .toolCallID = "c1", .name = "read_file"},
-        LLMMessage{.role = "tool", .content = R"({"files":["index.html"]})", .toolCallID = "c2", .name = "list_files"},
+        LLMMessage{
+            .role = "assistant",
+            .content = "Looking.",
+            .toolCalls = std::vector<LLMToolCall>{{"c1", "read_file", R"({"path":"index.html"})"},
+                                                  {"c2", "list_files", "not json"}},
+            .reasoning = "Need the file.",
+            .reasoningSignature = "sig"},
+        LLMMessage{
+            .role = "tool", .content = "<h1>Hi</h1>", .toolCallID = "c1", .name = "read_file"},
+        LLMMessage{.role = "tool",
+                   .content = R"({"files":["index.html"]})",
+                   .toolCallID = "c2",
+                   .name = "list_files"},
     };
 }
 

@@ -20,15 +20,15 @@ struct StreamRecorder {
         return LLMStreamCallbacks{
             [this](LLMStreamActivity activity) {
                 switch (activity) {
-                case LLMStreamActivity::Connected:
-                    events.push_back("connected");
-                    break;
-                case LLMStreamActivity::Reasoning:
-                    events.push_back("reasoning");
-                    break;
-                case LLMStreamActivity::ToolCall:
-                    events.push_back("toolCall");
-                    break;
+                    case LLMStreamActivity::Connected:
+                        events.push_back("connected");
+                        break;
+                    case LLMStreamActivity::Reasoning:
+                        events.push_back("reasoning");
+                        break;
+                    case LLMStreamActivity::ToolCall:
+                        events.push_back("toolCall");
+                        break;
                 }
             },
             [this](const std::string& text) { events.push_back("text:" + text); },

@@ -14,7 +14,8 @@ namespace ops = SettingsStoreOperations;
 class SettingsStoreOperationsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        store = std::make_shared<SettingsStore>(dir / "settings.json", keychain, dir / "production" / "settings.json");
+        store = std::make_shared<SettingsStore>(dir / "settings.json", keychain,
+                                                dir / "production" / "settings.json");
         store->onPersist = [this] { ++saves; };
     }
 
@@ -90,7 +91,8 @@ TEST_F(SettingsStoreOperationsTest, ModelAndTokens) {
     EXPECT_EQ(ops::resolvedGitHubToken(*store, withAccount), "own");
     EXPECT_EQ(ops::resolvedGitHubToken(*store, std::nullopt), "default");
     EXPECT_EQ(test::runUntilDone(ops::resolvedGitHubTokenAsync(store, withAccount)), "own");
-    EXPECT_EQ(test::runUntilDone(ops::resolvedGitHubTokenAsync(std::weak_ptr<SettingsStore>(), withAccount)),
+    EXPECT_EQ(test::runUntilDone(
+                  ops::resolvedGitHubTokenAsync(std::weak_ptr<SettingsStore>(), withAccount)),
               std::nullopt);
 }
 
@@ -102,7 +104,8 @@ TEST_F(SettingsStoreOperationsTest, AccountOptions) {
     EXPECT_EQ(ops::accountOptions(*store),
               (std::vector<AccountOption>{{named.id, "octo"}, {anonymous.id, "GitHub account"}}));
     ops::setGitHubToken(*store, "tok");
-    EXPECT_EQ(ops::accountOptions(*store).front(), (AccountOption{std::nullopt, "Default account"}));
+    EXPECT_EQ(ops::accountOptions(*store).front(),
+              (AccountOption{std::nullopt, "Default account"}));
 }
 
 TEST_F(SettingsStoreOperationsTest, PairedProviders) {
@@ -167,7 +170,8 @@ TEST_F(SettingsStoreOperationsTest, RemovingAnAccount) {
     ops::removeGitHubAccount(*store, account);
     EXPECT_EQ(saves, 3);  // the account list, then each site that used it
     EXPECT_TRUE(store->githubAccounts().empty());
-    for (const SiteWorkspace& s : store->workspaces()) EXPECT_EQ(s.githubCredentialID, std::nullopt);
+    for (const SiteWorkspace& s : store->workspaces())
+        EXPECT_EQ(s.githubCredentialID, std::nullopt);
     EXPECT_FALSE(keychain->get(Keychain::githubTokenKey(account)));
     settle();
     EXPECT_EQ(store->readyWorkspaceIDs(), (std::set<Uuid>{a.id, b.id, c.id}));

@@ -2,23 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "Support/LiveInspectionFixtures.h"
+
 namespace qv {
 namespace {
-
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(QV_SOURCE_DIR) + "/tests/Fixtures/LiveInspection/" + name);
-    EXPECT_TRUE(in) << name;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    std::string text = buffer.str();
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-}
 
 std::string render(const std::vector<SiteAuditIssue>& issues) {
     std::string out;
@@ -54,22 +44,24 @@ TEST(SiteAuditor, FixturePagesGiveTheGoldenFindings) {
     for (const Case& c :
          {Case{"clean", &quiet}, Case{"broken", &troubled}, Case{"og-only", &quiet}}) {
         SCOPED_TRACE(c.page);
-        const auto issues =
-            SiteAuditor::audit(fixture(std::string(c.page) + ".html"), *c.inspector);
-        EXPECT_EQ(render(issues), fixture(std::string(c.page) + ".audit.txt"));
+        const auto issues = SiteAuditor::audit(
+            test::liveInspectionFixture(std::string(c.page) + ".html"), *c.inspector);
+        EXPECT_EQ(render(issues), test::liveInspectionFixture(std::string(c.page) + ".audit.txt"));
     }
 }
 
 TEST(SiteAuditor, FixPromptsAreGolden) {
     WebInspectorModel troubled;
     feedTroubledPage(troubled);
-    EXPECT_EQ(SiteAuditor::fixPrompt(SiteAuditor::audit(fixture("broken.html"), troubled),
-                                     "https://example.test"),
-              fixture("broken.fix-prompt.txt"));
+    EXPECT_EQ(SiteAuditor::fixPrompt(
+                  SiteAuditor::audit(test::liveInspectionFixture("broken.html"), troubled),
+                  "https://example.test"),
+              test::liveInspectionFixture("broken.fix-prompt.txt"));
     WebInspectorModel quiet;
     EXPECT_EQ(
-        SiteAuditor::fixPrompt(SiteAuditor::audit(fixture("og-only.html"), quiet), "the preview"),
-        fixture("og-only.fix-prompt.txt"));
+        SiteAuditor::fixPrompt(
+            SiteAuditor::audit(test::liveInspectionFixture("og-only.html"), quiet), "the preview"),
+        test::liveInspectionFixture("og-only.fix-prompt.txt"));
 }
 
 TEST(SiteAuditor, ImageRuleCountsOnlyImgTagsWithoutAlt) {

@@ -42,11 +42,13 @@ inline Json toolCallElement(std::int64_t index, std::string_view id, std::string
 }
 inline std::string toolCall(std::int64_t index, std::string_view id, std::string_view name,
                             std::string_view arguments) {
-    return data(chunk(Json{{"tool_calls", Json::array({toolCallElement(index, id, name, arguments)})}}));
+    return data(
+        chunk(Json{{"tool_calls", Json::array({toolCallElement(index, id, name, arguments)})}}));
 }
 inline std::string usage(std::int64_t prompt, std::int64_t completion) {
-    return data(Json{{"choices", Json::array()},
-                     {"usage", Json{{"prompt_tokens", prompt}, {"completion_tokens", completion}}}});
+    return data(
+        Json{{"choices", Json::array()},
+             {"usage", Json{{"prompt_tokens", prompt}, {"completion_tokens", completion}}}});
 }
 
 }  // namespace openai
@@ -54,13 +56,15 @@ inline std::string usage(std::int64_t prompt, std::int64_t completion) {
 namespace anthropic {
 
 inline std::string messageStart(std::int64_t inputTokens) {
-    return event("message_start",
-                 Json{{"type", "message_start"},
-                      {"message", Json{{"id", "msg_1"}, {"usage", Json{{"input_tokens", inputTokens}}}}}});
+    return event(
+        "message_start",
+        Json{{"type", "message_start"},
+             {"message", Json{{"id", "msg_1"}, {"usage", Json{{"input_tokens", inputTokens}}}}}});
 }
 inline std::string blockStart(std::int64_t index, Json block) {
-    return event("content_block_start",
-                 Json{{"type", "content_block_start"}, {"index", index}, {"content_block", std::move(block)}});
+    return event("content_block_start", Json{{"type", "content_block_start"},
+                                             {"index", index},
+                                             {"content_block", std::move(block)}});
 }
 inline std::string textStart(std::int64_t index) {
     return blockStart(index, Json{{"type", "text"}, {"text", ""}});
@@ -72,11 +76,13 @@ inline std::string redactedStart(std::int64_t index, std::string_view data) {
     return blockStart(index, Json{{"type", "redacted_thinking"}, {"data", data}});
 }
 inline std::string toolUseStart(std::int64_t index, std::string_view id, std::string_view name) {
-    return blockStart(index, Json{{"type", "tool_use"}, {"id", id}, {"name", name}, {"input", Json::object()}});
+    return blockStart(
+        index, Json{{"type", "tool_use"}, {"id", id}, {"name", name}, {"input", Json::object()}});
 }
 inline std::string delta(std::int64_t index, Json delta) {
-    return event("content_block_delta",
-                 Json{{"type", "content_block_delta"}, {"index", index}, {"delta", std::move(delta)}});
+    return event(
+        "content_block_delta",
+        Json{{"type", "content_block_delta"}, {"index", index}, {"delta", std::move(delta)}});
 }
 inline std::string textDelta(std::int64_t index, std::string_view text) {
     return delta(index, Json{{"type", "text_delta"}, {"text", text}});
@@ -101,7 +107,8 @@ inline std::string messageDelta(std::int64_t outputTokens) {
 inline std::string messageStop() { return event("message_stop", Json{{"type", "message_stop"}}); }
 inline std::string ping() { return event("ping", Json{{"type", "ping"}}); }
 inline std::string error(std::string_view type, std::string_view message) {
-    return event("error", Json{{"type", "error"}, {"error", Json{{"type", type}, {"message", message}}}});
+    return event("error",
+                 Json{{"type", "error"}, {"error", Json{{"type", type}, {"message", message}}}});
 }
 
 }  // namespace anthropic
@@ -114,11 +121,13 @@ inline Json functionCallPart(std::string_view name, Json args) {
     return Json{{"functionCall", Json{{"name", name}, {"args", std::move(args)}}}};
 }
 inline Json reply(Json parts) {
-    return Json{{"candidates",
-                 Json::array({Json{{"content", Json{{"role", "model"}, {"parts", std::move(parts)}}}}})}};
+    return Json{
+        {"candidates",
+         Json::array({Json{{"content", Json{{"role", "model"}, {"parts", std::move(parts)}}}}})}};
 }
 inline Json withUsage(Json chunk, std::int64_t prompt, std::int64_t completion) {
-    chunk["usageMetadata"] = Json{{"promptTokenCount", prompt}, {"candidatesTokenCount", completion}};
+    chunk["usageMetadata"] =
+        Json{{"promptTokenCount", prompt}, {"candidatesTokenCount", completion}};
     return chunk;
 }
 inline std::string chunk(Json parts) { return data(reply(std::move(parts))); }

@@ -54,7 +54,8 @@ Task<Result<std::string>> LocalRuntimeModel::respond(std::string instructions, s
     auto response = co_await http_->send(std::move(request), cancel);
     if (!response) co_return std::unexpected(response.error());
     if (!response->ok()) {
-        co_return fail(ErrorCode::Http, "the local model runtime answered an error", response->status);
+        co_return fail(ErrorCode::Http, "the local model runtime answered an error",
+                       response->status);
     }
     std::optional<Json> reply = parseJson(response->body);
     const Json* content = nullptr;
@@ -69,7 +70,8 @@ Task<Result<std::string>> LocalRuntimeModel::respond(std::string instructions, s
             }
         }
     }
-    if (content == nullptr) co_return fail(ErrorCode::InvalidData, "the local model's reply has no text");
+    if (content == nullptr)
+        co_return fail(ErrorCode::InvalidData, "the local model's reply has no text");
     co_return content->get<std::string>();
 }
 

@@ -35,34 +35,33 @@ Error cancelledOr(const Cancellable& cancellable, std::string detail) {
 
 }  // namespace
 
-WebKitPage::WebKitPage(WebKitWebView* view) : view_(WEBKIT_WEB_VIEW(g_object_ref(view))) {
-    policyHandler_ =
-        g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebKitPage::onDecidePolicy), this);
-    dialogHandler_ =
-        g_signal_connect(view_, "script-dialog", G_CALLBACK(&WebKitPage::onScriptDialog), this);
+WebKitPage::WebKitPage(WebKitWebView* view) : view_(gobj::retain(view)) {
+    policyHandler_ = g_signal_connect(view_.get(), "decide-policy",
+                                      G_CALLBACK(&WebKitPage::onDecidePolicy), this);
+    dialogHandler_ = g_signal_connect(view_.get(), "script-dialog",
+                                      G_CALLBACK(&WebKitPage::onScriptDialog), this);
     loadHandler_ =
-        g_signal_connect(view_, "load-changed", G_CALLBACK(&WebKitPage::onLoadChanged), this);
+        g_signal_connect(view_.get(), "load-changed", G_CALLBACK(&WebKitPage::onLoadChanged), this);
 }
 
 WebKitPage::~WebKitPage() {
     loadWatchdog_.disconnect();
-    g_signal_handler_disconnect(view_, policyHandler_);
-    g_signal_handler_disconnect(view_, dialogHandler_);
-    g_signal_handler_disconnect(view_, loadHandler_);
-    g_object_unref(view_);
+    g_signal_handler_disconnect(view_.get(), policyHandler_);
+    g_signal_handler_disconnect(view_.get(), dialogHandler_);
+    g_signal_handler_disconnect(view_.get(), loadHandler_);
 }
 
 std::optional<std::string> WebKitPage::currentUrl() const {
-    const char* uri = webkit_web_view_get_uri(view_);
+    const char* uri = webkit_web_view_get_uri(view_.get());
     if (uri == nullptr || uri[0] == '\0') return std::nullopt;
     return std::string(uri);
 }
 
 void WebKitPage::load(const std::string& url) {
     loadWatchdog_.disconnect();
-    webkit_web_view_load_uri(view_, url.c_str());
+    webkit_web_view_load_uri(view_.get(), url.c_str());
     loadWatchdog_ = Glib::signal_timeout().connect_seconds(
-        [view = view_] {
+        [view = view_.get()] {
             webkit_web_view_stop_loading(view);
             return false;
         },
@@ -138,7 +137,7 @@ Result<PageValue> WebKitPage::finishScript(WebKitWebView* view, GAsyncResult* re
 
 Task<Result<PageValue>> WebKitPage::evaluate(std::string script, Cancellable cancellable) {
     // The frame keeps the view alive while WebKit works, even if the preview closes meanwhile.
-    gobj::Ptr<WebKitWebView> view = gobj::retain(view_);
+    gobj::Ptr<WebKitWebView> view = view_;
     RacingCall call(
         [&view, &script, &cancellable](GAsyncReadyCallback ready, gpointer data) {
             webkit_web_view_evaluate_javascript(view.get(), script.c_str(),
@@ -153,7 +152,7 @@ Task<Result<PageValue>> WebKitPage::evaluate(std::string script, Cancellable can
 
 Task<Result<PageValue>> WebKitPage::callFunction(std::string body, Json arguments,
                                                  Cancellable cancellable) {
-    gobj::Ptr<WebKitWebView> view = gobj::retain(view_);
+    gobj::Ptr<WebKitWebView> view = view_;
     gobj::VariantPtr variant = gobj::sinkVariant(argumentsVariant(arguments));
     RacingCall call(
         [&view, &body, &variant, &cancellable](GAsyncReadyCallback ready, gpointer data) {
@@ -168,7 +167,7 @@ Task<Result<PageValue>> WebKitPage::callFunction(std::string body, Json argument
 }
 
 Task<Result<std::vector<std::uint8_t>>> WebKitPage::snapshotPng(Cancellable cancellable) {
-    gobj::Ptr<WebKitWebView> view = gobj::retain(view_);
+    gobj::Ptr<WebKitWebView> view = view_;
     RacingCall call(
         [&view, &cancellable](GAsyncReadyCallback ready, gpointer data) {
             webkit_web_view_get_snapshot(view.get(), WEBKIT_SNAPSHOT_REGION_VISIBLE,

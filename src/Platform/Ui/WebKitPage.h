@@ -8,6 +8,7 @@
 
 #include <sigc++/sigc++.h>
 
+#include "Platform/Core/GObjectPtr.h"
 #include "Services/BrowserPage.h"
 
 namespace qv {
@@ -23,7 +24,7 @@ public:
     WebKitPage(const WebKitPage&) = delete;
     WebKitPage& operator=(const WebKitPage&) = delete;
 
-    WebKitWebView* view() const { return view_; }
+    WebKitWebView* view() const { return view_.get(); }
 
     std::optional<std::string> currentUrl() const override;
     void load(const std::string& url) override;
@@ -46,7 +47,7 @@ private:
 
     static Result<PageValue> finishScript(WebKitWebView* view, GAsyncResult* result, bool call);
 
-    WebKitWebView* view_;
+    gobj::Ptr<WebKitWebView> view_;
     gulong policyHandler_ = 0;
     gulong dialogHandler_ = 0;
     gulong loadHandler_ = 0;

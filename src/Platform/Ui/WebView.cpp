@@ -28,22 +28,23 @@ WebView::WebView(std::shared_ptr<BrowserController> browser, std::optional<std::
       url_(std::move(url)),
       reloadToken_(std::move(reloadToken)),
       handler_(std::make_shared<InspectorMessageHandler>(browser_->inspector())) {
-    contentManager_ = webkit_user_content_manager_new();
+    contentManager_ = gobj::adopt(webkit_user_content_manager_new());  // (transfer full)
     webkit_user_content_manager_register_script_message_handler(
-        contentManager_, std::string(InspectorMessageHandler::kName).c_str(), nullptr);
-    messageHandler_ = g_signal_connect(contentManager_, "script-message-received::qvInspector",
-                                       G_CALLBACK(&WebView::onScriptMessage), this);
+        contentManager_.get(), std::string(InspectorMessageHandler::kName).c_str(), nullptr);
+    messageHandler_ =
+        g_signal_connect(contentManager_.get(), "script-message-received::qvInspector",
+                         G_CALLBACK(&WebView::onScriptMessage), this);
 
     const std::string script = inspectorScript();
     WebKitUserScript* userScript =
         webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(contentManager_, userScript);
+    webkit_user_content_manager_add_script(contentManager_.get(), userScript);
     webkit_user_script_unref(userScript);
 
     // (transfer floating): the page takes the one strong reference that keeps the view alive.
     auto* view = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", contentManager_, nullptr));
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", contentManager_.get(), nullptr));
     g_object_ref_sink(view);
     page_ = std::make_shared<WebKitPage>(view);
     g_object_unref(view);
@@ -63,10 +64,9 @@ WebView::WebView(std::shared_ptr<BrowserController> browser, std::optional<std::
 
 WebView::~WebView() {
     inspectModeConnection_.disconnect();
-    g_signal_handler_disconnect(contentManager_, messageHandler_);
+    g_signal_handler_disconnect(contentManager_.get(), messageHandler_);
     webkit_user_content_manager_unregister_script_message_handler(
-        contentManager_, std::string(InspectorMessageHandler::kName).c_str(), nullptr);
-    g_object_unref(contentManager_);
+        contentManager_.get(), std::string(InspectorMessageHandler::kName).c_str(), nullptr);
 }
 
 std::string WebView::requestUrl(const std::optional<std::string>& url) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Core/GObjectPtr.h"
 #include "Platform/Core/Uuid.h"
 #include "Platform/Ui/WebKitPage.h"
 #include "Services/BrowserController.h"
@@ -52,7 +53,7 @@ private:
     std::optional<Uuid> lastToken_;
     std::optional<std::string> lastURL_;
 
-    WebKitUserContentManager* contentManager_ = nullptr;
+    gobj::Ptr<WebKitUserContentManager> contentManager_;
     gulong messageHandler_ = 0;
     std::shared_ptr<WebKitPage> page_;
     sigc::connection inspectModeConnection_;

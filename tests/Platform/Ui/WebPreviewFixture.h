@@ -4,28 +4,17 @@
 #include <gtkmm/window.h>
 
 #include <chrono>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "Platform/Ui/WebView.h"
 #include "Services/AppNotifications.h"
 #include "Services/BrowserController.h"
 #include "Support/FakeServer.h"
+#include "Support/LiveInspectionFixtures.h"
 #include "Support/RunUntilDone.h"
 
 namespace qv::test {
-
-inline std::string liveInspectionFixture(const std::string& name) {
-    std::ifstream in(std::string(QV_SOURCE_DIR) + "/tests/Fixtures/LiveInspection/" + name);
-    EXPECT_TRUE(in) << name;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    std::string text = buffer.str();
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-}
 
 // A real preview web view in a window, showing pages from the loopback fake server.
 class WebPreviewTest : public testing::Test {

@@ -1,8 +1,6 @@
-#include "Providers/JsonRead.h"
-#include "Providers/LLMImage.h"
 #include "Providers/LLMMessage.h"
-#include "Providers/LLMToolCall.h"
-#include "Providers/TokenUsage.h"
+
+#include "Providers/JsonRead.h"
 
 namespace qv {
 
@@ -36,40 +34,6 @@ bool readOptionalList(const Json& json, std::string_view key, std::optional<std:
 }
 
 }  // namespace
-
-Json LLMImage::toJson() const {
-    return Json{{"mimeType", mimeType}, {"base64", base64}};
-}
-
-std::optional<LLMImage> LLMImage::fromJson(const Json& json) {
-    const std::string* mime = jsonread::string(json, "mimeType");
-    const std::string* data = jsonread::string(json, "base64");
-    if (!mime || !data) return std::nullopt;
-    return LLMImage{*mime, *data};
-}
-
-Json LLMToolCall::toJson() const {
-    return Json{{"id", id}, {"name", name}, {"argumentsJSON", argumentsJSON}};
-}
-
-std::optional<LLMToolCall> LLMToolCall::fromJson(const Json& json) {
-    const std::string* id = jsonread::string(json, "id");
-    const std::string* name = jsonread::string(json, "name");
-    const std::string* arguments = jsonread::string(json, "argumentsJSON");
-    if (!id || !name || !arguments) return std::nullopt;
-    return LLMToolCall{*id, *name, *arguments};
-}
-
-Json TokenUsage::toJson() const {
-    return Json{{"promptTokens", promptTokens}, {"completionTokens", completionTokens}};
-}
-
-std::optional<TokenUsage> TokenUsage::fromJson(const Json& json) {
-    auto prompt = jsonread::integer(json, "promptTokens");
-    auto completion = jsonread::integer(json, "completionTokens");
-    if (!prompt || !completion) return std::nullopt;
-    return TokenUsage{*prompt, *completion};
-}
 
 Json LLMMessage::toJson() const {
     Json json = Json::object();
