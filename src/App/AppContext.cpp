@@ -24,6 +24,10 @@ int bridgePort(std::int64_t setting) {
     return setting >= 1 && setting <= 65535 ? static_cast<int>(setting) : 0;
 }
 
+Task<HeadlessResult> engineGone() {
+    co_return HeadlessResult{.ok = false, .reply = AppBridgeHost::kAgentUnavailable};
+}
+
 }  // namespace
 
 AppEnvironment AppEnvironment::forRunningApp(std::function<bool()> requestQuit) {
@@ -58,8 +62,11 @@ AppContext::AppContext(AppEnvironment environment) : environment_(std::move(envi
     // The host holds the stores weakly, so the bridge never keeps them alive.
     std::weak_ptr<AgentEngine> weakEngine = engine_;
     AppBridgeHost::Agent agent{
-        // TODO(#11): the engine's headless run, once it is on main.
-        .runHeadless = nullptr,
+        .runHeadless =
+            [weakEngine](std::string prompt, bool autoApprove) {
+                auto engine = weakEngine.lock();
+                return engine ? engine->runHeadless(std::move(prompt), autoApprove) : engineGone();
+            },
         .lastError =
             [weakEngine] {
                 auto engine = weakEngine.lock();
