@@ -16,8 +16,10 @@
 #include "Services/Keychain.h"
 #include "Services/LocalBridge.h"
 #include "Services/SettingsStore.h"
+#include "Support/FakeServer.h"
 #include "Support/LoopbackClient.h"
 #include "Support/RunUntilDone.h"
+#include "Support/SseEventBuilders.h"
 #include "Support/TempDir.h"
 
 namespace qv {
@@ -91,7 +93,10 @@ protected:
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
-        if (keyring_) Keychain(keyring_).remove("github.token");
+        if (keyring_) {
+            Keychain(keyring_).remove("github.token");
+            Keychain(keyring_).remove("apikey.custom");
+        }
     }
 
     std::string ask(int port, const std::string& token, const std::string& request) {
@@ -109,6 +114,14 @@ protected:
 };
 
 TEST_F(ApplicationLaunchTest, OpensItsBridgeAnswersAndLeavesNoTokenBehind) {
+    test::FakeServer model;
+    model.route("POST", "/v1/chat/completions", [](const test::FakeRequest&) {
+        namespace sse = test::sse;
+        return test::FakeResponse::stream(
+            {sse::openai::text("The home page "), sse::openai::text("looks fine."), sse::done()});
+    });
+    test::FakeServer gitHub;
+
     const auto settingsDir = dir / "settings";
     const auto dataHome = dir / "data";
     std::filesystem::create_directories(settingsDir);
@@ -128,17 +141,22 @@ TEST_F(ApplicationLaunchTest, OpensItsBridgeAnswersAndLeavesNoTokenBehind) {
         prepared.setActiveWorkspaceID(shop.id);
         prepared.setLocalBridgeEnabled(true);
         prepared.setLocalBridgePort(0);
+        prepared.setProviderID("custom");
+        prepared.setCustomBaseURL(model.url("/v1"));
+        prepared.setCustomModel("local-test");
         // No automatic update check: it would leave this machine.
         prepared.setHasCompletedOnboarding(false);
     }
     keyring_ = std::make_shared<LibsecretStore>(kAppId);
     Keychain(keyring_).set("ghp_launchtest", "github.token");
+    Keychain(keyring_).set("sk-launchtest", "apikey.custom");
 
     pid_ = spawn({{"QV_SETTINGS_DIR", settingsDir.string()},
                   {"XDG_DATA_HOME", dataHome.string()},
                   {"XDG_CONFIG_HOME", (dir / "config").string()},
                   {"XDG_CACHE_HOME", (dir / "cache").string()},
-                  {"QV_SYNC_DIR", (dir / "no-sync").string()}});
+                  {"QV_SYNC_DIR", (dir / "no-sync").string()},
+                  {"QV_GITHUB_API_URL", gitHub.url()}});
     ASSERT_GT(pid_, 0);
 
     const auto bridgeDir = dataHome / "Quorvane";
@@ -157,7 +175,7 @@ TEST_F(ApplicationLaunchTest, OpensItsBridgeAnswersAndLeavesNoTokenBehind) {
     ASSERT_TRUE(ping.has_value());
     EXPECT_EQ(ping->value("ok", false), true);
 
-    auto sites = parseJson(ask(port, token, R"({"op":"sites"})"));
+    std::optional<Json> sites = parseJson(ask(port, token, R"({"op":"sites"})"));
     ASSERT_TRUE(sites.has_value());
     ASSERT_TRUE(sites->contains("sites"));
     const Json& list = (*sites)["sites"];
@@ -168,8 +186,24 @@ TEST_F(ApplicationLaunchTest, OpensItsBridgeAnswersAndLeavesNoTokenBehind) {
     EXPECT_EQ(list[1].value("techStack", ""), "Astro");
     EXPECT_EQ(list[1].value("active", false), true);
 
-    // TODO(#11): run "use" against loopback model and GitHub fakes once the engine's headless
-    // run is on main.
+    auto used = parseJson(
+        ask(port, token, R"({"op":"use","site":"blog","prompt":"How is the home page?"})"));
+    ASSERT_TRUE(used.has_value());
+    EXPECT_EQ(used->value("ok", false), true) << used->dump();
+    EXPECT_EQ(used->value("reply", ""), "The home page looks fine.");
+    EXPECT_EQ(used->value("committed", -1), 0);
+    EXPECT_EQ(used->value("staged", -1), 0);
+    ASSERT_EQ(model.requests().size(), 1u);
+    EXPECT_EQ(model.requests()[0].header("Authorization"),
+              std::optional<std::string>("Bearer sk-launchtest"));
+    auto sent = parseJson(model.requests()[0].body);
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_EQ(sent->value("model", ""), "local-test");
+    EXPECT_EQ(gitHub.unexpectedRequests(), 0u);
+    // "use" made the named site the active one.
+    sites = parseJson(ask(port, token, R"({"op":"sites"})"));
+    ASSERT_TRUE(sites.has_value());
+    EXPECT_EQ((*sites)["sites"][0].value("active", false), true);
 
     ASSERT_EQ(::kill(pid_, SIGTERM), 0);
     auto status = waitForExit(pid_, 30s);
