@@ -1,20 +1,51 @@
 #include "App/Application.h"
 
 #include <adwaita.h>
+#include <glib-unix.h>
+#include <glibmm/miscutils.h>
+
+#include <csignal>
 
 #include "App/MainWindow.h"
+#include "App/SettingsWindow.h"
 #include "DesignSystem/Components/ThemeCssProvider.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Platform/Core/BuildInfo.h"
+#include "Services/AppNotifications.h"
+#include "Services/SettingsStore.h"
 
 namespace qv {
+namespace {
 
-Application::Application() : Gtk::Application(kAppId, Gio::Application::Flags::DEFAULT_FLAGS) {
+constexpr const char* kCheckTitle = "Check for Updates\u2026";
+constexpr const char* kCheckingTitle = "Checking for Updates\u2026";
+
+gboolean quitOnSignal(gpointer app) {
+    static_cast<Application*>(app)->quit();
+    return G_SOURCE_CONTINUE;
+}
+
+Glib::RefPtr<Gio::MenuItem> item(const char* title, const char* action) {
+    return Gio::MenuItem::create(title, std::string("app.") + action);
+}
+
+}  // namespace
+
+Application::Application(std::optional<AppEnvironment> environment)
+    // An instance with its own environment (a test) must not hand over to a running application.
+    : Gtk::Application(kAppId, environment ? Gio::Application::Flags::NON_UNIQUE
+                                           : Gio::Application::Flags::DEFAULT_FLAGS),
+      environment_(std::move(environment)) {
     Glib::set_application_name("Quorvane");
 }
 
-Glib::RefPtr<Application> Application::create() {
-    return Glib::make_refptr_for_instance<Application>(new Application());
+Application::~Application() {
+    if (termSource_ != 0) g_source_remove(termSource_);
+    if (intSource_ != 0) g_source_remove(intSource_);
+}
+
+Glib::RefPtr<Application> Application::create(std::optional<AppEnvironment> environment) {
+    return Glib::make_refptr_for_instance<Application>(new Application(std::move(environment)));
 }
 
 void Application::on_startup() {
@@ -24,18 +55,138 @@ void Application::on_startup() {
     // libadwaita's stylesheet and style manager; must come before the first window.
     adw_init();
     ThemeCssProvider::install();
+
+    // The stores exist before any window, for the whole run.
+    AppEnvironment environment =
+        environment_ ? std::move(*environment_) : AppEnvironment::forRunningApp([this] {
+            quit();
+            return true;
+        });
+    environment_.reset();
+    context_ = std::make_unique<AppContext>(std::move(environment));
+
+    applyThemeMode();
+    context_->settings()->signalChanged().connect(sigc::track_obj(
+        [this](SettingsStore::Property p) {
+            if (p == SettingsStore::Property::ThemeMode) applyThemeMode();
+        },
+        *this));
+    addMenuCommands();
+
+    // A polite kill ends the run the same way as quitting from the window, with every save.
+    termSource_ = g_unix_signal_add(SIGTERM, quitOnSignal, this);
+    intSource_ = g_unix_signal_add(SIGINT, quitOnSignal, this);
 }
 
 void Application::on_activate() {
     if (window_ == nullptr) {
         window_ = new MainWindow();
         add_window(*window_);
+        watchWindow(*window_);
         window_->signal_hide().connect([this] {
+            if (context_) context_->saveForLifecycle();
             delete window_;
             window_ = nullptr;
         });
     }
     window_->present();
+}
+
+void Application::on_shutdown() {
+    // Queued main-loop work no longer runs from here on, so the saves happen right here.
+    if (context_) context_->shutdown();
+    Gtk::Application::on_shutdown();
+}
+
+void Application::watchWindow(MainWindow& window) {
+    // The launch work belongs to the window's content: once per window, when it first shows.
+    auto launch = std::make_shared<sigc::connection>();
+    *launch = window.signal_map().connect([this, launch] {
+        launch->disconnect();
+        if (context_) context_->runLaunchWork();
+    });
+    window.property_is_active().signal_changed().connect(sigc::track_obj(
+        [this, &window] {
+            if (!window.is_active() && context_) context_->saveForLifecycle();
+        },
+        window));
+}
+
+void Application::showSettings() {
+    if (settingsWindow_ == nullptr) {
+        settingsWindow_ = new SettingsWindow();
+        add_window(*settingsWindow_);
+        // Closed, it goes away, so that it never keeps the application running on its own.
+        settingsWindow_->signal_hide().connect([this] {
+            delete settingsWindow_;
+            settingsWindow_ = nullptr;
+        });
+    }
+    settingsWindow_->present();
+}
+
+void Application::applyThemeMode() {
+    AdwColorScheme scheme = ADW_COLOR_SCHEME_DEFAULT;
+    switch (context_->settings()->themeMode()) {
+        case ThemeMode::System:
+            scheme = ADW_COLOR_SCHEME_DEFAULT;
+            break;
+        case ThemeMode::Light:
+            scheme = ADW_COLOR_SCHEME_FORCE_LIGHT;
+            break;
+        case ThemeMode::Dark:
+            scheme = ADW_COLOR_SCHEME_FORCE_DARK;
+            break;
+    }
+    adw_style_manager_set_color_scheme(adw_style_manager_get_default(), scheme);
+}
+
+void Application::addMenuCommands() {
+    auto& hub = AppNotifications::shared();
+    add_action(kNewChat, [this] { context_->newChat(); });
+    add_action(kCommandPalette, [&hub] { hub.requestPalette.emit(); });
+    checkForUpdates_ = add_action(kCheckForUpdates, [this] { context_->checkForUpdates(); });
+    add_action(kOpenInVSCode, [&hub] { hub.openInVSCode.emit(); });
+    add_action(kRefreshPreview, [&hub] { hub.refreshPreview.emit(); });
+    add_action(kDebugCurrentSite, [&hub] { hub.requestDebug.emit(); });
+    add_action(kPreferences, [this] { showSettings(); });
+
+    set_accel_for_action(std::string("app.") + kNewChat, "<Control>n");
+    set_accel_for_action(std::string("app.") + kCommandPalette, "<Control>k");
+    set_accel_for_action(std::string("app.") + kOpenInVSCode, "<Control><Shift>v");
+    set_accel_for_action(std::string("app.") + kRefreshPreview, "<Control><Shift>r");
+    set_accel_for_action(std::string("app.") + kDebugCurrentSite, "<Control><Shift>d");
+    set_accel_for_action(std::string("app.") + kPreferences, "<Control>comma");
+
+    auto bar = Gio::Menu::create();
+    appSection_ = Gio::Menu::create();
+    appSection_->append_item(item(kCheckTitle, kCheckForUpdates));
+    appSection_->append_item(item("Settings\u2026", kPreferences));
+    bar->append_submenu("Quorvane", appSection_);
+    auto file = Gio::Menu::create();
+    file->append_item(item("New Chat", kNewChat));
+    bar->append_submenu("File", file);
+    auto view = Gio::Menu::create();
+    view->append_item(item("Command Palette\u2026", kCommandPalette));
+    bar->append_submenu("View", view);
+    auto site = Gio::Menu::create();
+    site->append_item(item("Open in VSCode", kOpenInVSCode));
+    site->append_item(item("Refresh Preview", kRefreshPreview));
+    site->append_item(item("Debug Current Site", kDebugCurrentSite));
+    bar->append_submenu("Site", site);
+    set_menubar(bar);
+
+    context_->updater()->signalChanged().connect(
+        sigc::track_obj([this] { updateCheckCommand(); }, *this));
+    updateCheckCommand();
+}
+
+void Application::updateCheckCommand() {
+    const auto& updater = *context_->updater();
+    checkForUpdates_->set_enabled(!updater.checking() && !updater.installing());
+    const char* title = updater.checking() ? kCheckingTitle : kCheckTitle;
+    appSection_->remove(0);
+    appSection_->insert_item(0, item(title, kCheckForUpdates));
 }
 
 }  // namespace qv

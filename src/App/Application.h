@@ -1,23 +1,63 @@
 #pragma once
 
+#include <giomm/menu.h>
+#include <giomm/simpleaction.h>
 #include <gtkmm/application.h>
+
+#include <memory>
+#include <optional>
+
+#include "App/AppContext.h"
 
 namespace qv {
 
 class MainWindow;
+class SettingsWindow;
 
-// The single application instance: one main window, created on first activation.
+// The single application instance: builds the long-lived objects once at start-up, opens one main
+// window on activation, runs the launch work when that window first shows, carries the menu
+// commands as application actions and saves everything when the run ends.
 class Application : public Gtk::Application {
 public:
-    static Glib::RefPtr<Application> create();
+    // `environment` replaces the running application's folders and services (for tests); without
+    // it they are worked out at start-up.
+    static Glib::RefPtr<Application> create(std::optional<AppEnvironment> environment = {});
+    ~Application() override;
+
+    // Null before start-up.
+    AppContext* context() const { return context_.get(); }
+    MainWindow* mainWindow() const { return window_; }
+
+    // The action names of the menu commands, in the "app." group.
+    static constexpr const char* kNewChat = "new-chat";
+    static constexpr const char* kCommandPalette = "command-palette";
+    static constexpr const char* kCheckForUpdates = "check-for-updates";
+    static constexpr const char* kOpenInVSCode = "open-in-vscode";
+    static constexpr const char* kRefreshPreview = "refresh-preview";
+    static constexpr const char* kDebugCurrentSite = "debug-current-site";
+    static constexpr const char* kPreferences = "preferences";
 
 protected:
-    Application();
+    explicit Application(std::optional<AppEnvironment> environment);
     void on_startup() override;
     void on_activate() override;
+    void on_shutdown() override;
 
 private:
+    void addMenuCommands();
+    void updateCheckCommand();
+    void applyThemeMode();
+    void watchWindow(MainWindow& window);
+    void showSettings();
+
+    std::optional<AppEnvironment> environment_;
+    std::unique_ptr<AppContext> context_;
     MainWindow* window_ = nullptr;
+    SettingsWindow* settingsWindow_ = nullptr;
+    Glib::RefPtr<Gio::SimpleAction> checkForUpdates_;
+    Glib::RefPtr<Gio::Menu> appSection_;
+    unsigned termSource_ = 0;
+    unsigned intSource_ = 0;
 };
 
 }  // namespace qv

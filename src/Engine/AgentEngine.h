@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "Engine/AgentState.h"
+#include "Engine/HeadlessResult.h"
+#include "Engine/RunGate.h"
 #include "Engine/ToolResult.h"
+#include "Models/Attachment.h"
 #include "Models/ChatMessage.h"
 #include "Models/PendingChange.h"
 #include "Models/SavedConversation.h"
@@ -25,8 +28,10 @@
 #include "Platform/Core/Task.h"
 #include "Platform/Core/Uuid.h"
 #include "Providers/LLMMessage.h"
+#include "Providers/LLMProvider.h"
 #include "Providers/LLMResponse.h"
 #include "Providers/LLMToolCall.h"
+#include "Providers/ProviderRegistry.h"
 #include "Providers/TokenUsage.h"
 #include "Providers/ToolSpec.h"
 #include "Services/GitHubClient.h"
@@ -237,6 +242,69 @@ private:
     std::int64_t persistedRevision_ = -1;
     // A staged change commits to the site it was made for, not to whichever site is active later.
     std::unordered_map<Uuid, SiteWorkspace> changeSites_;
+
+    // ==== Sending, runs, approval and headless runs =========================================
+public:
+    // Tool calls one run may execute; the next one requested stops the run.
+    static constexpr std::int64_t kMaxToolOperations = 80;
+    // How often one run may request the very same call (name and argument text).
+    static constexpr std::int64_t kMaxRepeatedCalls = 4;
+    // Replies with tool calls one run may act on before it is stopped.
+    static constexpr std::int64_t kMaxToolRounds = 24;
+
+    // What backends are built with. Without one the engine builds its own from the settings'
+    // secret store and the environment.
+    void setProviderContext(ProviderContext context);
+    // Replaces the registry as the source of every run's backend (tests, embedders).
+    using ProviderSource = std::function<Task<std::shared_ptr<LLMProvider>>()>;
+    void setProviderSource(ProviderSource source);
+
+    // Checks that the agent can work, records the message and starts a run in place of any
+    // window run still going. Refusals are published through lastError(). The provider and
+    // token checks read the secret store, so they finish on the main loop after this returns.
+    void send(std::string text, std::vector<Attachment> attachments = {});
+    // Stops a busy window run, keeping what it produced with the notice "Stopped.".
+    void cancelGeneration();
+
+    // Commits one staged change to the site it was staged for. True when the commit was made.
+    Task<bool> approve(PendingChange change);
+    // Approves every change staged when called, in order, without stopping at a failure. True
+    // when every approval succeeded.
+    Task<bool> approveAll();
+    void discard(const PendingChange& change);
+
+    // One prompt without the window: waits for any other run, runs the same loop, optionally
+    // approves what was staged. Never fails; refusals and errors are inside the result.
+    Task<HeadlessResult> runHeadless(std::string prompt, bool autoApprove);
+
+private:
+    friend class AgentEngineRunTestPeer;
+
+    struct ApprovalTally {
+        int committed = 0;
+        bool allSucceeded = true;
+    };
+
+    Task<std::shared_ptr<LLMProvider>> currentProvider();
+    Task<std::optional<GitHubClient>> gitHubFor(SiteWorkspace site);
+    Task<void> sendChecked(std::string message, std::vector<Attachment> attachments);
+    LLMMessage userTurn(const std::string& message, const std::vector<Attachment>& attachments) const;
+    // Gives every tool call left without a result by a stopped run a "Not executed" result, so
+    // the context stays one every backend accepts.
+    void closeUnansweredToolCalls();
+    Task<void> runLoop(std::shared_ptr<LLMProvider> provider, Cancellable cancel);
+    Task<void> finishBudgetLimitedRun(std::shared_ptr<LLMProvider> provider, std::string model,
+                                      std::vector<ToolEvent> toolEvents, std::string reason,
+                                      Cancellable cancel);
+    // Stream callbacks that publish into the live buffers until `cancel` fires.
+    LLMStreamCallbacks streamCallbacks(Cancellable cancel, bool withActivity);
+    Task<ApprovalTally> approveEach();
+    void saveNow();
+
+    std::optional<ProviderContext> providerContext_;
+    ProviderSource providerSource_;
+    // Window and headless runs share one model context, so they take turns.
+    std::shared_ptr<RunGate> runGate_ = RunGate::create();
 };
 
 }  // namespace qv

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <sigc++/connection.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "Engine/AgentEngine.h"
+#include "Platform/Core/Async.h"
+#include "Services/UpdateChecker.h"
+
+namespace qv {
+
+class AppBridgeHost;
+class BrowserController;
+class CloudSyncService;
+class ConversationStore;
+class KeyValueSync;
+class Keychain;
+class LocalBridge;
+class Preferences;
+class SecretStore;
+class SettingsStore;
+
+// Where the long-lived objects keep their files and reach the machine. The running application
+// uses forRunningApp(); tests point every folder at a temporary one and pass doubles.
+struct AppEnvironment {
+    std::filesystem::path settingsFile;
+    std::filesystem::path conversationsFile;
+    std::filesystem::path preferencesFile;
+    // Holds "bridge.token" and "bridge.port".
+    std::filesystem::path bridgeFolder;
+    std::shared_ptr<SecretStore> secrets;
+    std::shared_ptr<KeyValueSync> sync;
+    UpdateChecker::Environment updater;
+    AgentEngine::Options engine;
+    std::chrono::milliseconds launchUpdateDelay{2500};
+
+    // `requestQuit` asks the application to quit (for an update's relaunch); false if it refused.
+    static AppEnvironment forRunningApp(std::function<bool()> requestQuit);
+};
+
+// The seven long-lived objects of one run and the work that ties them together: created once,
+// in a fixed order, before any window exists, and kept until the process ends. Every view reads
+// them from here; none creates one. Main thread only.
+class AppContext {
+public:
+    explicit AppContext(AppEnvironment environment);
+    ~AppContext();
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    const std::shared_ptr<SettingsStore>& settings() const { return settings_; }
+    const std::shared_ptr<BrowserController>& browser() const { return browser_; }
+    const std::shared_ptr<CloudSyncService>& cloudSync() const { return cloudSync_; }
+    const std::shared_ptr<ConversationStore>& conversations() const { return conversations_; }
+    const std::shared_ptr<UpdateChecker>& updater() const { return updater_; }
+    const std::shared_ptr<AgentEngine>& engine() const { return engine_; }
+    const std::shared_ptr<LocalBridge>& bridge() const { return bridge_; }
+    const std::shared_ptr<Preferences>& preferences() const { return preferences_; }
+
+    // Run when the main window's content first shows, and again for a fresh main window: sync
+    // observation (registered once) and pull, the last conversation, and the bridge when its
+    // setting is on. From the first run on, the bridge follows its on/off setting, and the
+    // automatic update check is due once onboarding is complete.
+    void runLaunchWork();
+    bool launched() const { return launched_; }
+
+    // The window lost focus or was hidden: keep the open conversation.
+    void saveForLifecycle();
+    // Quitting: everything the user did reaches the disk before this returns, since queued
+    // main-loop work no longer runs; the bridge closes and removes its files.
+    void shutdown();
+
+    // Asks for an update check now, as the menu command does.
+    void checkForUpdates();
+    // Starts a new conversation, as the menu command does.
+    void newChat();
+
+private:
+    void followBridgeSetting();
+    void scheduleLaunchUpdateCheck();
+
+    AppEnvironment environment_;
+    std::shared_ptr<Keychain> keychain_;
+    std::shared_ptr<Preferences> preferences_;
+
+    std::shared_ptr<SettingsStore> settings_;
+    std::shared_ptr<BrowserController> browser_;
+    std::shared_ptr<CloudSyncService> cloudSync_;
+    std::shared_ptr<ConversationStore> conversations_;
+    std::shared_ptr<UpdateChecker> updater_;
+    std::shared_ptr<AgentEngine> engine_;
+    std::shared_ptr<LocalBridge> bridge_;
+    std::shared_ptr<AppBridgeHost> bridgeHost_;
+
+    bool launched_ = false;
+    bool observingSync_ = false;
+    bool bridgeEnabled_ = false;
+    bool launchCheckScheduled_ = false;
+    TimeoutSource launchUpdateCheck_;
+    sigc::connection settingsConnection_;
+    bool shutDown_ = false;
+};
+
+}  // namespace qv

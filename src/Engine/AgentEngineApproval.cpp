@@ -1,0 +1,181 @@
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Engine/AgentEngine.h"
+#include "Platform/Core/Base64.h"
+#include "Platform/Core/Json.h"
+#include "Services/DeploymentService.h"
+#include "Services/GitHubNames.h"
+#include "Services/SettingsStore.h"
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kMissingSiteText = "Missing workspace or GitHub token.";
+
+std::string hostSentence(DeploymentType deployment) {
+    switch (deployment) {
+        case DeploymentType::CloudflarePages:
+            return "Cloudflare Pages will redeploy shortly.";
+        case DeploymentType::Vercel:
+            return "Vercel will redeploy shortly.";
+        case DeploymentType::Netlify:
+            return "Netlify will redeploy shortly.";
+        case DeploymentType::GithubPages:
+            return "GitHub Pages will rebuild shortly.";
+        case DeploymentType::SshFtp:
+            return "SSH/SFTP isn't auto-deployed \u2014 sync the change to your server.";
+    }
+    return {};
+}
+
+// The commit counts as made only when the reply names the new commit's SHA.
+Result<void, GitHubError> checkCommitReply(std::string_view body) {
+    std::optional<Json> json = parseJson(body);
+    if (!json || !json->is_object()) {
+        return std::unexpected(GitHubError::decoding("commit result"));
+    }
+    auto commit = json->find("commit");
+    if (commit == json->end() || !commit->is_object()) {
+        return std::unexpected(GitHubError::decoding("commit result"));
+    }
+    auto sha = commit->find("sha");
+    if (sha == commit->end() || !sha->is_string()) {
+        return std::unexpected(GitHubError::decoding("commit result"));
+    }
+    return {};
+}
+
+Task<DeployResult> triggerDeployment(DeploymentService service, SiteWorkspace site) {
+    Task<DeployResult> trigger = service.trigger(std::move(site));
+    DeployResult result = co_await trigger;
+    co_return result;
+}
+
+}  // namespace
+
+Task<bool> AgentEngine::approve(PendingChange change) {
+    std::shared_ptr<AgentEngine> self = shared_from_this();
+
+    // A change commits to the site it was staged for, whatever site is active now. That site
+    // must still be one of the user's sites; its current settings give the host and token.
+    std::optional<SiteWorkspace> site;
+    if (std::optional<SiteWorkspace> staged = siteOfChange(change.id)) {
+        for (const SiteWorkspace& candidate : settings_->workspaces()) {
+            if (candidate.id == staged->id) {
+                site = candidate;
+                site->gitOwner = staged->gitOwner;
+                site->gitRepo = staged->gitRepo;
+                site->gitBranch = staged->gitBranch;
+                break;
+            }
+        }
+    } else {
+        site = activeWorkspace();
+    }
+    std::optional<GitHubClient> client;
+    if (site) {
+        Task<std::optional<GitHubClient>> resolve = gitHubFor(*site);
+        client = co_await resolve;
+    }
+    if (!site || !client) {
+        setLastError(std::string(kMissingSiteText));
+        co_return false;
+    }
+
+    setState(AgentState::Committing);
+
+    Result<void, GitHubError> outcome;
+    // Names and the path go into the URL: anything that could steer the request elsewhere is
+    // refused before it is sent.
+    if (!GitHubNames::isValidOwner(site->gitOwner)) {
+        outcome = std::unexpected(GitHubError::invalidName(site->gitOwner));
+    } else if (!GitHubNames::isValidRepo(site->gitRepo)) {
+        outcome = std::unexpected(GitHubError::invalidName(site->gitRepo));
+    } else if (!GitHubNames::isValidBranch(site->gitBranch)) {
+        outcome = std::unexpected(GitHubError::invalidName(site->gitBranch));
+    } else if (change.path.empty() || !GitHubNames::isValidRepoPath(change.path)) {
+        outcome = std::unexpected(GitHubError::invalidName(change.path));
+    } else {
+        Json body = Json::object();
+        body["message"] = change.message;
+        body["content"] = base64Encode(change.newContent);
+        body["branch"] = site->gitBranch;
+        if (change.baseSHA) {
+            body["sha"] = *change.baseSHA;
+        }
+        std::string path = "/repos/" + site->gitOwner + "/" + site->gitRepo + "/contents/" +
+                           GitHubNames::encodePath(change.path);
+        Task<Result<GitHubClient::Reply, GitHubError>> put =
+            client->request(std::move(path), "PUT", std::move(body));
+        Result<GitHubClient::Reply, GitHubError> reply = co_await put;
+        if (!reply) {
+            outcome = std::unexpected(reply.error());
+        } else {
+            outcome = checkCommitReply(reply->body);
+        }
+    }
+    if (!outcome) {
+        setLastError(userMessage(outcome.error()));
+        setState(AgentState::Failed);
+        co_return false;
+    }
+
+    std::vector<PendingChange> remaining;
+    for (const PendingChange& pending : pendingChanges_) {
+        if (pending.id != change.id) {
+            remaining.push_back(pending);
+        }
+    }
+    setPendingChanges(std::move(remaining));
+
+    DeploymentService deployer(*settings_->keychain(), options_.http);
+    Task<DeployResult> trigger = triggerDeployment(std::move(deployer), *site);
+    DeployResult deployed = co_await trigger;
+    setLastCommitNote(hostSentence(site->deployment) + " " + deployed.note());
+    setState(pendingChanges_.empty() ? AgentState::Done : AgentState::AwaitingApproval);
+    co_return true;
+}
+
+Task<AgentEngine::ApprovalTally> AgentEngine::approveEach() {
+    std::shared_ptr<AgentEngine> self = shared_from_this();
+    // Changes staged while this runs are not part of it.
+    const std::vector<PendingChange> changes = pendingChanges_;
+    ApprovalTally tally;
+    for (const PendingChange& change : changes) {
+        Task<bool> approval = approve(change);
+        bool committed = co_await approval;
+        if (committed) {
+            tally.committed += 1;
+        } else {
+            tally.allSucceeded = false;
+        }
+    }
+    co_return tally;
+}
+
+Task<bool> AgentEngine::approveAll() {
+    std::shared_ptr<AgentEngine> self = shared_from_this();
+    Task<ApprovalTally> each = approveEach();
+    ApprovalTally tally = co_await each;
+    co_return tally.allSucceeded;
+}
+
+void AgentEngine::discard(const PendingChange& change) {
+    std::vector<PendingChange> remaining;
+    for (const PendingChange& pending : pendingChanges_) {
+        if (pending.id != change.id) {
+            remaining.push_back(pending);
+        }
+    }
+    setPendingChanges(std::move(remaining));
+    if (pendingChanges_.empty()) {
+        setState(AgentState::Done);
+    }
+}
+
+}  // namespace qv

@@ -1,0 +1,216 @@
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Engine/AgentEngine.h"
+#include "Engine/PromptGuard.h"
+#include "Platform/Core/Base64.h"
+#include "Platform/Core/Date.h"
+#include "Platform/Core/OnDeviceModel.h"
+#include "Platform/Core/Text.h"
+#include "Providers/OnDeviceProvider.h"
+#include "Services/Keychain.h"
+#include "Services/SettingsStore.h"
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kNoSiteText = "Connect a website first (Settings \u2192 GitHub, then + New Site).";
+constexpr const char* kNoProviderText = "No AI provider configured. Add an API key in Settings.";
+constexpr const char* kNoTokenText = "Add a GitHub token in Settings \u2192 GitHub.";
+
+Task<std::shared_ptr<LLMProvider>> buildProvider(std::string id, ProviderSettings settings,
+                                                 ProviderContext context) {
+    Task<std::shared_ptr<LLMProvider>> make =
+        ProviderRegistry::makeProvider(std::move(id), std::move(settings), std::move(context));
+    std::shared_ptr<LLMProvider> provider = co_await make;
+    co_return provider;
+}
+
+}  // namespace
+
+void AgentEngine::setProviderContext(ProviderContext context) {
+    providerContext_ = std::move(context);
+}
+
+void AgentEngine::setProviderSource(ProviderSource source) { providerSource_ = std::move(source); }
+
+Task<std::shared_ptr<LLMProvider>> AgentEngine::currentProvider() {
+    std::shared_ptr<AgentEngine> self = shared_from_this();
+    if (providerSource_) {
+        Task<std::shared_ptr<LLMProvider>> source = providerSource_();
+        std::shared_ptr<LLMProvider> provider = co_await source;
+        co_return provider;
+    }
+    if (!providerContext_) {
+        std::shared_ptr<HttpClient> http = options_.http ? options_.http
+                                                         : std::make_shared<HttpClient>();
+        providerContext_ =
+            ProviderContext::fromEnvironment(std::move(http), *settings_->keychain(), nullptr);
+    }
+    ProviderContext context = *providerContext_;
+    // An on-device preference that cannot be met falls back to the configured provider.
+    if (settings_->preferOnDevice() && context.onDevice && context.onDevice->isAvailable()) {
+        co_return std::make_shared<OnDeviceProvider>(context.onDevice);
+    }
+    ProviderSettings providerSettings;
+    providerSettings.providerID = settings_->providerID();
+    providerSettings.routingStrategy = settings_->routingStrategy();
+    providerSettings.customBaseURL = settings_->customBaseURL();
+    providerSettings.customModel = settings_->customModel();
+    std::string id = providerSettings.providerID;
+    if (settings_->smartRouting()) {
+        Task<std::string> route = ProviderRegistry::routedProviderID(providerSettings, context);
+        id = co_await route;
+    }
+    Task<std::shared_ptr<LLMProvider>> make =
+        buildProvider(std::move(id), std::move(providerSettings), std::move(context));
+    std::shared_ptr<LLMProvider> provider = co_await make;
+    co_return provider;
+}
+
+Task<std::optional<GitHubClient>> AgentEngine::gitHubFor(SiteWorkspace site) {
+    std::shared_ptr<AgentEngine> self = shared_from_this();
+    std::shared_ptr<Keychain> keychain = settings_->keychain();
+    // The site's own account token when it names one that is stored, else the default token.
+    if (site.githubCredentialID) {
+        Task<std::optional<std::string>> read =
+            keychain->getAsync(Keychain::githubTokenKey(site.githubCredentialID));
+        std::optional<std::string> own = co_await read;
+        if (own && !own->empty()) {
+            co_return clientFor(std::move(own));
+        }
+    }
+    Task<std::optional<std::string>> read =
+        keychain->getAsync(Keychain::githubTokenKey(std::nullopt));
+    std::optional<std::string> fallback = co_await read;
+    co_return clientFor(std::move(fallback));
+}
+
+void AgentEngine::send(std::string text, std::vector<Attachment> attachments) {
+    std::string message = text::trim(text);
+    if (message.empty()) {
+        return;
+    }
+    if (!activeWorkspace()) {
+        setLastError(kNoSiteText);
+        return;
+    }
+    detach(sendChecked(std::move(message), std::move(attachments)));
+}
+
+Task<void> AgentEngine::sendChecked(std::string message, std::vector<Attachment> attachments) {
+    std::shared_ptr<AgentEngine> self = shared_from_this();
+
+    Task<std::shared_ptr<LLMProvider>> choose = currentProvider();
+    std::shared_ptr<LLMProvider> provider = co_await choose;
+    if (!provider) {
+        setLastError(kNoProviderText);
+        co_return;
+    }
+    // Only the presence of a token is checked here; the run reads it again when it needs it.
+    Task<std::optional<GitHubClient>> resolve = gitHubAsync();
+    std::optional<GitHubClient> client = co_await resolve;
+    if (!client) {
+        setLastError(kNoTokenText);
+        co_return;
+    }
+
+    setLastError(std::nullopt);
+    ChatMessage entry;
+    entry.role = ChatRole::User;
+    entry.text = message;
+    entry.attachments = attachments;
+    entry.date = now();
+    appendToTranscript(std::move(entry));
+    // The user's message is on disk before any model call.
+    saveNow();
+    LLMMessage turn = userTurn(message, attachments);
+
+    cancelActiveTask();
+    Cancellable run;
+    activeTask_ = run;
+
+    // A run still winding down (a window run just cancelled, or a headless run) finishes with
+    // the context before this turn joins it.
+    RunGate::Wait wait = runGate_->acquire();
+    RunGate::Lease lease = co_await wait;
+    if (run.isCancelled()) {
+        // A newer message, a stop or a new chat came first; the context may be another one now.
+        co_return;
+    }
+    closeUnansweredToolCalls();
+    context_.push_back(std::move(turn));
+    Task<void> loop = runLoop(std::move(provider), run);
+    co_await loop;
+    if (activeTask_ && activeTask_->gobj() == run.gobj()) {
+        activeTask_.reset();
+    }
+}
+
+LLMMessage AgentEngine::userTurn(const std::string& message,
+                                 const std::vector<Attachment>& attachments) const {
+    LLMMessage turn;
+    turn.role = "user";
+    std::vector<LLMImage> images;
+    for (const Attachment& attachment : attachments) {
+        if (attachment.mimeType.starts_with("image/")) {
+            images.push_back(LLMImage{attachment.mimeType, base64Encode(attachment.data)});
+        }
+    }
+    std::string content = message;
+    for (const Attachment& attachment : attachments) {
+        // Text that is not UTF-8 cannot be shown to the model; it stays in the transcript only.
+        if (attachment.isTextual() && text::isValidUtf8(attachment.data)) {
+            content += "\n\n";
+            content += PromptGuard::fence("attachment:" + attachment.filename, attachment.data);
+        }
+    }
+    turn.content = std::move(content);
+    if (!images.empty()) {
+        turn.images = std::move(images);
+    }
+    return turn;
+}
+
+void AgentEngine::closeUnansweredToolCalls() {
+    // Only the last assistant turn with tool calls can be open: every earlier one was answered
+    // before the next model request.
+    for (std::size_t i = context_.size(); i-- > 0;) {
+        const LLMMessage& message = context_[i];
+        if (message.role != "assistant" || !message.toolCalls) {
+            if (message.role == "tool") {
+                continue;
+            }
+            return;
+        }
+        std::vector<LLMToolCall> calls = *message.toolCalls;
+        for (const LLMToolCall& call : calls) {
+            bool answered = false;
+            for (std::size_t j = i + 1; j < context_.size(); ++j) {
+                if (context_[j].role == "tool" && context_[j].toolCallID == call.id) {
+                    answered = true;
+                    break;
+                }
+            }
+            if (!answered) {
+                LLMMessage result;
+                result.role = "tool";
+                result.content = "Not executed: the run was stopped.";
+                result.toolCallID = call.id;
+                result.name = call.name;
+                context_.push_back(std::move(result));
+            }
+        }
+        return;
+    }
+}
+
+void AgentEngine::saveNow() {
+    cancelAutosave();
+    persistConversation();
+}
+
+}  // namespace qv

@@ -1,0 +1,272 @@
+#include "App/AppContext.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "Platform/Core/Files.h"
+#include "Platform/Core/KeyValueSync.h"
+#include "Platform/Core/Preferences.h"
+#include "Platform/Core/SecretStore.h"
+#include "Services/CloudSyncService.h"
+#include "Services/ConversationStore.h"
+#include "Services/Keychain.h"
+#include "Services/LocalBridge.h"
+#include "Services/SettingsStore.h"
+#include "Support/FakeServer.h"
+#include "Support/RunUntilDone.h"
+#include "Support/TempDir.h"
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A loopback port that nothing listens on right now.
+int freePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+class AppContextTest : public ::testing::Test {
+protected:
+    // The settings file the next run starts from, written by a store of its own.
+    void prepareSettings(const std::function<void(SettingsStore&)>& edit) {
+        auto keychain = std::make_shared<Keychain>(secrets);
+        SettingsStore prepared(dir / "settings.json", keychain, dir / "production.json");
+        edit(prepared);
+    }
+
+    std::unique_ptr<AppContext> makeContext() {
+        AppEnvironment environment;
+        environment.settingsFile = dir / "settings.json";
+        environment.conversationsFile = dir / "conversations.json";
+        environment.preferencesFile = dir / "preferences.ini";
+        environment.bridgeFolder = dir / "bridge";
+        environment.secrets = secrets;
+        environment.sync = sync;
+        environment.updater.http = std::make_shared<HttpClient>();
+        environment.updater.currentVersion = "1.0.0";
+        environment.updater.cachesFolder = dir / "cache";
+        environment.updater.privateTempFolder = dir / "private";
+        environment.launchUpdateDelay = 50ms;
+        return std::make_unique<AppContext>(std::move(environment));
+    }
+
+    bool bridgeFilesExist() const {
+        return files::exists(dir / "bridge" / "bridge.token") ||
+               files::exists(dir / "bridge" / "bridge.port");
+    }
+
+    test::TempDir dir;
+    std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
+    std::shared_ptr<InMemoryKeyValueSync> sync = std::make_shared<InMemoryKeyValueSync>();
+};
+
+SiteWorkspace site(std::string name) {
+    SiteWorkspace s;
+    s.name = name;
+    s.gitOwner = "ada";
+    s.gitRepo = std::move(name);
+    return s;
+}
+
+TEST_F(AppContextTest, EverySaveIsOfferedToSync) {
+    prepareSettings([](SettingsStore& s) { s.setCloudSyncEnabled(true); });
+    auto context = makeContext();
+    EXPECT_EQ(sync->writes(), 0);  // loading the file saves nothing
+
+    context->settings()->setModel("claude-test");
+    ASSERT_EQ(sync->writes(), 1);
+    auto stored = parseJson(sync->data(CloudSyncService::key()).value_or(""));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->value("model", ""), "claude-test");
+
+    // With sync off the hook still runs, and the service declines.
+    context->settings()->setCloudSyncEnabled(false);
+    context->settings()->setModel("other");
+    EXPECT_EQ(sync->writes(), 1);
+}
+
+TEST_F(AppContextTest, LaunchWorkPullsThenStartsTheBridgeAndObservesOnce) {
+    prepareSettings([](SettingsStore& s) {
+        s.setCloudSyncEnabled(true);
+        s.setLocalBridgeEnabled(true);
+        s.setLocalBridgePort(0);
+        s.setWorkspaces({site("local")});
+    });
+    CloudSyncService::Payload remote;
+    remote.workspaces = {site("synced")};
+    remote.providerID = "anthropic";
+    sync->setData(CloudSyncService::key(), remote.toJson().dump());
+
+    auto context = makeContext();
+    EXPECT_FALSE(context->bridge()->isRunning());  // nothing starts before the window shows
+    EXPECT_EQ(context->settings()->workspaces()[0].name, "local");
+
+    context->runLaunchWork();
+    EXPECT_EQ(context->settings()->workspaces()[0].name, "synced");
+    EXPECT_EQ(context->settings()->providerID(), "anthropic");
+    EXPECT_EQ(sync->synchronizeCalls(), 1);
+    ASSERT_TRUE(context->bridge()->isRunning());
+    auto port = context->bridge()->port();
+    ASSERT_TRUE(port.has_value());
+    EXPECT_GE(*port, 49152);  // port 0 lets the bridge choose
+    EXPECT_EQ(files::read(dir / "bridge" / "bridge.port").value_or(""), std::to_string(*port));
+    EXPECT_EQ(LocalBridge::readPublishedToken(dir / "bridge"), context->bridge()->token());
+
+    // A fresh main window runs the launch work again; the observation is not doubled.
+    auto firstToken = context->bridge()->token();
+    context->runLaunchWork();
+    EXPECT_EQ(sync->synchronizeCalls(), 1);
+    EXPECT_NE(context->bridge()->token(), firstToken);
+
+    int pulls = 0;
+    context->settings()->signalChanged().connect([&](SettingsStore::Property p) {
+        if (p == SettingsStore::Property::Workspaces) ++pulls;
+    });
+    remote.workspaces = {site("again")};
+    sync->receiveExternalChange(CloudSyncService::key(), remote.toJson().dump());
+    test::spinFor(50ms);
+    EXPECT_EQ(pulls, 1);
+    EXPECT_EQ(context->settings()->workspaces()[0].name, "again");
+}
+
+TEST_F(AppContextTest, TheBridgeFollowsItsSwitchButNotItsPort) {
+    auto context = makeContext();
+    // Before the launch work the switch is not followed.
+    context->settings()->setLocalBridgeEnabled(true);
+    EXPECT_FALSE(context->bridge()->isRunning());
+    context->settings()->setLocalBridgeEnabled(false);
+
+    context->runLaunchWork();
+    EXPECT_FALSE(context->bridge()->isRunning());
+    EXPECT_FALSE(bridgeFilesExist());
+
+    const int first = freePort();
+    context->settings()->setLocalBridgePort(first);
+    EXPECT_FALSE(context->bridge()->isRunning());
+    context->settings()->setLocalBridgeEnabled(true);
+    ASSERT_TRUE(context->bridge()->isRunning());
+    EXPECT_EQ(context->bridge()->port(), first);
+
+    // Only the switch restarts it: a new port waits for the next start, and assigning the same
+    // value again is no change.
+    auto token = context->bridge()->token();
+    context->settings()->setLocalBridgePort(freePort());
+    context->settings()->setLocalBridgeEnabled(true);
+    EXPECT_EQ(context->bridge()->port(), first);
+    EXPECT_EQ(context->bridge()->token(), token);
+
+    context->settings()->setLocalBridgeEnabled(false);
+    EXPECT_FALSE(context->bridge()->isRunning());
+    EXPECT_FALSE(bridgeFilesExist());
+}
+
+TEST_F(AppContextTest, TheLaunchUpdateCheckWaitsForOnboarding) {
+    test::FakeServer feed;
+    feed.route("GET", "/feed.json", [](const test::FakeRequest&) {
+        return test::FakeResponse::json(200,
+                                        R"({"version":"2.0.0","url":"","notes":"","sha256":""})");
+    });
+    prepareSettings([&](SettingsStore& s) { s.setUpdateFeedURL(feed.url("/feed.json")); });
+    auto context = makeContext();
+    context->runLaunchWork();
+    test::spinFor(200ms);
+    EXPECT_TRUE(feed.requests().empty());
+
+    context->settings()->setHasCompletedOnboarding(true);
+    ASSERT_TRUE(test::spinUntil([&] { return context->updater()->available().has_value(); }));
+    EXPECT_EQ(feed.requests().size(), 1u);
+    EXPECT_FALSE(context->updater()->upToDate());  // an automatic check reports nothing else
+
+    // Once per run.
+    context->settings()->setHasCompletedOnboarding(true);
+    context->runLaunchWork();
+    test::spinFor(200ms);
+    EXPECT_EQ(feed.requests().size(), 1u);
+}
+
+TEST_F(AppContextTest, OnboardedUsersGetTheCheckAfterLaunchAndShutdownCleansUp) {
+    test::FakeServer feed;
+    feed.route("GET", "/feed.json", [](const test::FakeRequest&) {
+        return test::FakeResponse::json(200,
+                                        R"({"version":"0.5.0","url":"","notes":"","sha256":""})");
+    });
+    prepareSettings([&](SettingsStore& s) {
+        s.setUpdateFeedURL(feed.url("/feed.json"));
+        s.setHasCompletedOnboarding(true);
+        s.setLocalBridgeEnabled(true);
+    });
+    auto context = makeContext();
+    context->runLaunchWork();
+    ASSERT_TRUE(test::spinUntil([&] { return feed.requests().size() == 1; }));
+    ASSERT_TRUE(bridgeFilesExist());
+
+    ChatMessage message;
+    message.role = ChatRole::User;
+    message.text = "Hello";
+    context->conversations()->save(std::nullopt, {message}, std::nullopt, std::nullopt);
+    context->shutdown();
+    // Written before shutdown returns: nothing after it may run on the main loop.
+    auto saved = files::read(dir / "conversations.json");
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_NE(saved->find("Hello"), std::string::npos);
+    EXPECT_FALSE(context->bridge()->isRunning());
+    EXPECT_FALSE(bridgeFilesExist());
+}
+
+ChatMessage userMessage(std::string text) {
+    ChatMessage message;
+    message.role = ChatRole::User;
+    message.text = std::move(text);
+    return message;
+}
+
+TEST_F(AppContextTest, TheEngineGetsTheStoreAndReopensTheLastConversationAtLaunch) {
+    Uuid remembered = Uuid::generate();
+    {
+        ConversationStore earlier(dir / "conversations.json");
+        earlier.save("Older", {userMessage("first")}, std::nullopt, std::nullopt);
+        earlier.save("Last", {userMessage("where were we")}, std::nullopt, remembered);
+        earlier.flush();
+        Preferences(dir / "preferences.ini")
+            .setString(AgentEngine::kCurrentConversationKey, remembered.str());
+    }
+    auto context = makeContext();
+    EXPECT_EQ(context->engine()->conversationStore(), context->conversations());
+    EXPECT_TRUE(context->engine()->transcript().empty());
+
+    context->runLaunchWork();
+    ASSERT_EQ(context->engine()->transcript().size(), 1u);
+    EXPECT_EQ(context->engine()->transcript()[0].text, "where were we");
+    EXPECT_EQ(context->engine()->currentConversationID(), remembered);
+
+    // The menu's New Chat: an empty conversation, nothing remembered any more.
+    context->newChat();
+    EXPECT_TRUE(context->engine()->transcript().empty());
+    EXPECT_EQ(context->engine()->currentConversationID(), std::nullopt);
+    EXPECT_EQ(context->preferences()->string(AgentEngine::kCurrentConversationKey), std::nullopt);
+}
+
+TEST_F(AppContextTest, ShutdownWritesTheOpenConversationAtOnce) {
+    auto context = makeContext();
+    context->runLaunchWork();
+    // Only the debounced autosave is pending; shutdown must not rely on it.
+    context->engine()->setTranscript({userMessage("keep me")});
+    context->shutdown();
+    auto saved = files::read(dir / "conversations.json");
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_NE(saved->find("keep me"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,160 @@
+#include "App/Application.h"
+
+#include <adwaita.h>
+#include <gtest/gtest.h>
+
+#include "App/MainWindow.h"
+#include "Platform/Core/KeyValueSync.h"
+#include "Platform/Core/SecretStore.h"
+#include "Services/AppNotifications.h"
+#include "Services/SettingsStore.h"
+#include "Support/FakeServer.h"
+#include "Support/RunUntilDone.h"
+#include "Support/TempDir.h"
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    // One application per process: a registered application keeps its object on the session bus.
+    static void SetUpTestSuite() {
+        dir = new test::TempDir();
+        AppEnvironment environment;
+        environment.settingsFile = *dir / "settings.json";
+        environment.conversationsFile = *dir / "conversations.json";
+        environment.preferencesFile = *dir / "preferences.ini";
+        environment.bridgeFolder = *dir / "bridge";
+        environment.secrets = std::make_shared<MemorySecretStore>();
+        environment.sync = std::make_shared<InMemoryKeyValueSync>();
+        environment.updater.http = std::make_shared<HttpClient>();
+        environment.updater.currentVersion = "1.0.0";
+        environment.updater.cachesFolder = *dir / "cache";
+        environment.updater.privateTempFolder = *dir / "private";
+        app = new Glib::RefPtr<Application>(Application::create(std::move(environment)));
+        registered = (*app)->register_application();
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(registered);
+        ASSERT_NE((*app)->context(), nullptr);
+    }
+
+    static Application& application() { return **app; }
+
+    // The title of the first item of the first menu (the application menu).
+    std::string checkCommandTitle() {
+        auto bar = application().get_menubar();
+        GMenuModel* menu = g_menu_model_get_item_link(bar->gobj(), 0, G_MENU_LINK_SUBMENU);
+        gchar* label = nullptr;
+        g_menu_model_get_item_attribute(menu, 0, G_MENU_ATTRIBUTE_LABEL, "s", &label);
+        std::string title = label != nullptr ? label : "";
+        g_free(label);
+        g_object_unref(menu);
+        return title;
+    }
+
+    bool enabled(const char* action) {
+        auto simple =
+            std::dynamic_pointer_cast<Gio::SimpleAction>(application().lookup_action(action));
+        return simple && simple->get_enabled();
+    }
+
+    // Left to the end of the process, like the application they stand for.
+    static inline test::TempDir* dir = nullptr;
+    static inline Glib::RefPtr<Application>* app = nullptr;
+    static inline bool registered = false;
+};
+
+TEST_F(ApplicationTest, MenuCommandsHaveTheirShortcutsAndPostTheirRequests) {
+    struct Case {
+        const char* action;
+        const char* accel;
+        sigc::signal<void()>* notification;
+    };
+    auto& hub = AppNotifications::shared();
+    const Case cases[] = {
+        {Application::kNewChat, "<Control>n", nullptr},
+        {Application::kCommandPalette, "<Control>k", &hub.requestPalette},
+        {Application::kOpenInVSCode, "<Shift><Control>v", &hub.openInVSCode},
+        {Application::kRefreshPreview, "<Shift><Control>r", &hub.refreshPreview},
+        {Application::kDebugCurrentSite, "<Shift><Control>d", &hub.requestDebug},
+        {Application::kPreferences, "<Control>comma", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        auto accels = application().get_accels_for_action(std::string("app.") + c.action);
+        ASSERT_EQ(accels.size(), 1u);
+        EXPECT_EQ(accels[0], c.accel);
+        if (c.notification == nullptr) continue;
+        int posted = 0;
+        auto connection = c.notification->connect([&] { ++posted; });
+        application().activate_action(c.action);
+        connection.disconnect();
+        EXPECT_EQ(posted, 1);
+    }
+    EXPECT_TRUE(application()
+                    .get_accels_for_action(std::string("app.") + Application::kCheckForUpdates)
+                    .empty());
+}
+
+TEST_F(ApplicationTest, NewChatEmptiesTheTranscriptWithoutAWindow) {
+    ChatMessage message;
+    message.role = ChatRole::User;
+    message.text = "hello";
+    application().context()->engine()->setTranscript({message});
+    application().activate_action(Application::kNewChat);
+    EXPECT_TRUE(application().context()->engine()->transcript().empty());
+    EXPECT_EQ(application().mainWindow(), nullptr);
+}
+
+TEST_F(ApplicationTest, CheckForUpdatesReadsCheckingAndIsDisabledWhileItRuns) {
+    test::FakeServer feed;
+    feed.route("GET", "/feed.json", [](const test::FakeRequest&) {
+        auto response =
+            test::FakeResponse::json(200, R"({"version":"1.0.0","url":"","notes":"","sha256":""})");
+        response.delay = 300ms;
+        return response;
+    });
+    application().context()->settings()->setUpdateFeedURL(feed.url("/feed.json"));
+    EXPECT_EQ(checkCommandTitle(), "Check for Updates\u2026");
+    EXPECT_TRUE(enabled(Application::kCheckForUpdates));
+
+    application().activate_action(Application::kCheckForUpdates);
+    EXPECT_TRUE(application().context()->updater()->checking());
+    EXPECT_EQ(checkCommandTitle(), "Checking for Updates\u2026");
+    EXPECT_FALSE(enabled(Application::kCheckForUpdates));
+
+    ASSERT_TRUE(test::spinUntil([&] { return !application().context()->updater()->checking(); }));
+    EXPECT_TRUE(
+        application().context()->updater()->upToDate());  // the user asked, so the answer shows
+    EXPECT_EQ(checkCommandTitle(), "Check for Updates\u2026");
+    EXPECT_TRUE(enabled(Application::kCheckForUpdates));
+    EXPECT_EQ(feed.requests().size(), 1u);
+}
+
+TEST_F(ApplicationTest, TheWindowRunsTheLaunchWorkWhenItShowsAndFollowsTheTheme) {
+    EXPECT_FALSE(application().context()->launched());
+    application().activate();
+    ASSERT_NE(application().mainWindow(), nullptr);
+    ASSERT_TRUE(test::spinUntil([&] { return application().context()->launched(); }));
+    application().mainWindow()->hide();
+    EXPECT_EQ(application().mainWindow(), nullptr);
+
+    auto* manager = adw_style_manager_get_default();
+    struct Case {
+        ThemeMode mode;
+        AdwColorScheme scheme;
+    };
+    for (auto c : {Case{ThemeMode::Dark, ADW_COLOR_SCHEME_FORCE_DARK},
+                   Case{ThemeMode::Light, ADW_COLOR_SCHEME_FORCE_LIGHT},
+                   Case{ThemeMode::System, ADW_COLOR_SCHEME_DEFAULT}}) {
+        application().context()->settings()->setThemeMode(c.mode);
+        EXPECT_EQ(adw_style_manager_get_color_scheme(manager), c.scheme);
+    }
+}
+
+}  // namespace
+}  // namespace qv
