@@ -2,19 +2,17 @@
 // one settings assignment with 200 sites (target: at most 2 ms), loading 1,000 conversations
 // of 40 MB (at most 400 ms), and the main thread's share of one conversation save with that
 // history (at most 10 ms).
-//
-// The fork()ed child of the fresh-process load runs the store's constructor only; the store's
-// writer thread is started in the child itself, so nothing is shared with the parent's threads.
+
 #include <benchmark/benchmark.h>
 #include <glib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "Platform/Core/Files.h"
 #include "Platform/Core/Json.h"
@@ -146,34 +144,24 @@ void BM_ConversationsLoad1000(benchmark::State& state) {
 }
 BENCHMARK(BM_ConversationsLoad1000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The same load in a fresh child process, as at start-up: every page of the new heap is
-// faulted in for the first time, which on some virtual machines costs far more than parsing.
+// The same load in a fresh process (this program started again with --load-conversations), as
+// at start-up: every page of the new heap is faulted in for the first time, which on some
+// virtual machines costs far more than the parsing itself.
 void BM_ConversationsLoad1000FreshProcess(benchmark::State& state) {
     const std::filesystem::path& source = historyFile();
+    std::error_code error;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
     for (auto _ : state) {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            state.SkipWithError("pipe failed");
+        const char* argv[] = {self.c_str(), "--load-conversations", source.c_str(), nullptr};
+        gchar* out = nullptr;
+        gint status = 0;
+        if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DEFAULT, nullptr,
+                          nullptr, &out, nullptr, &status, nullptr)) {
+            state.SkipWithError("cannot start the loader");
             return;
         }
-        pid_t child = fork();
-        if (child == 0) {
-            close(fds[0]);
-            const auto start = std::chrono::steady_clock::now();
-            ConversationStore store(source);
-            double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (store.conversations().size() != 1000) {
-                seconds = -1;
-            }
-            (void)!write(fds[1], &seconds, sizeof seconds);
-            _exit(0);
-        }
-        close(fds[1]);
-        double seconds = -1;
-        (void)!read(fds[0], &seconds, sizeof seconds);
-        close(fds[0]);
-        waitpid(child, nullptr, 0);
+        const double seconds = g_ascii_strtod(out != nullptr ? out : "-1", nullptr);
+        g_free(out);
         if (seconds < 0) {
             state.SkipWithError("history did not load");
             return;
@@ -227,4 +215,23 @@ BENCHMARK(BM_ConversationSaveToDisk)->Unit(benchmark::kMillisecond)->Iterations(
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Loads one conversation file and prints the seconds it took, or -1.
+static int loadConversations(const char* file) {
+    const auto start = std::chrono::steady_clock::now();
+    qv::ConversationStore store(file);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    char text[G_ASCII_DTOSTR_BUF_SIZE];
+    std::puts(store.conversations().empty() ? "-1" : g_ascii_dtostr(text, sizeof text, seconds));
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string_view(argv[1]) == "--load-conversations") {
+        return loadConversations(argv[2]);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

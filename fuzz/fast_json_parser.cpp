@@ -32,5 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         std::abort();
     }
     if (fast && qv::dumpJson(*fast) != qv::dumpJson(*reference)) std::abort();
+    qv::Json elements = qv::Json::array();
+    const bool all = qv::forEachArrayElement(text, [&](qv::Json&& element) {
+        elements.push_back(std::move(element));
+        return true;
+    });
+    if (all != (fast && fast->is_array())) std::abort();
+    if (all && qv::dumpJson(elements) != qv::dumpJson(*fast)) std::abort();
     return 0;
 }

@@ -21,23 +21,61 @@ public:
 
     std::optional<Json> document() {
         Json value;
-        // A leading byte order mark is accepted, as parseJson() does.
-        if (end_ - p_ >= 3 && std::string_view(p_, 3) == "\xEF\xBB\xBF") {
-            p_ += 3;
-        }
-        skipSpace();
-        if (!parseValue(value, 0)) {
-            return std::nullopt;
-        }
-        skipSpace();
-        // parseJson() takes a NUL byte for the end of the input.
-        if (p_ != end_ && *p_ != '\0') {
+        skipStart();
+        if (!parseValue(value, 0) || !atEnd()) {
             return std::nullopt;
         }
         return value;
     }
 
+    bool arrayElements(const std::function<bool(Json&&)>& take) {
+        skipStart();
+        if (p_ == end_ || *p_ != '[') {
+            return false;
+        }
+        ++p_;
+        skipSpace();
+        if (p_ != end_ && *p_ == ']') {
+            ++p_;
+            return atEnd();
+        }
+        for (;;) {
+            skipSpace();
+            Json value;
+            if (!parseValue(value, 1) || !take(std::move(value))) {
+                return false;
+            }
+            skipSpace();
+            if (p_ == end_) {
+                return false;
+            }
+            if (*p_ == ',') {
+                ++p_;
+                continue;
+            }
+            if (*p_ == ']') {
+                ++p_;
+                return atEnd();
+            }
+            return false;
+        }
+    }
+
 private:
+    // A leading byte order mark is accepted, as parseJson() does.
+    void skipStart() {
+        if (end_ - p_ >= 3 && std::string_view(p_, 3) == "\xEF\xBB\xBF") {
+            p_ += 3;
+        }
+        skipSpace();
+    }
+
+    // parseJson() takes a NUL byte for the end of the input.
+    bool atEnd() {
+        skipSpace();
+        return p_ == end_ || *p_ == '\0';
+    }
+
     void skipSpace() {
         while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) {
             ++p_;
@@ -385,5 +423,9 @@ private:
 }  // namespace
 
 std::optional<Json> parseJsonFast(std::string_view text) { return Parser(text).document(); }
+
+bool forEachArrayElement(std::string_view text, const std::function<bool(Json&&)>& take) {
+    return Parser(text).arrayElements(take);
+}
 
 }  // namespace qv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -13,5 +14,11 @@ namespace qv {
 // the conversation file with its attachments. Unlike parseJson() it also refuses nesting deeper
 // than 512 levels, which no stored record comes near.
 std::optional<Json> parseJsonFast(std::string_view text);
+
+// Reads a document that must be one JSON array, handing each element to `take` as soon as it
+// is parsed, so that only one element's document is held at a time. Stops with false at the
+// first element `take` refuses (returns false for) or at anything parseJsonFast() would refuse;
+// elements already handed over stay handed over.
+bool forEachArrayElement(std::string_view text, const std::function<bool(Json&&)>& take);
 
 }  // namespace qv

@@ -69,27 +69,28 @@ void ConversationStore::load() {
         return;
     }
     const size_t length = g_mapped_file_get_length(mapped);
-    std::optional<Json> json;
+    std::vector<ConversationRef> loaded;
+    bool readable = false;
     if (length <= kMaxFileBytes) {
         const char* contents = g_mapped_file_get_contents(mapped);
-        json = parseJsonFast(std::string_view(contents != nullptr ? contents : "", length));
+        // One conversation's document at a time: the memory of each is reused for the next.
+        readable = forEachArrayElement(
+            std::string_view(contents != nullptr ? contents : "", length), [&](Json&& element) {
+                std::optional<SavedConversation> conversation =
+                    SavedConversation::fromJson(std::move(element));
+                if (!conversation) {
+                    return false;
+                }
+                loaded.push_back(
+                    std::make_shared<const SavedConversation>(std::move(*conversation)));
+                return true;
+            });
     }
     g_mapped_file_unref(mapped);
-    if (!json || !json->is_array()) {
+    if (!readable) {
+        // All or nothing: one record that cannot be read makes the file unreadable.
         setAsideBeforeWrite_ = true;
         return;
-    }
-    std::vector<ConversationRef> loaded;
-    loaded.reserve(json->size());
-    for (Json& element : *json) {
-        std::optional<SavedConversation> conversation =
-            SavedConversation::fromJson(std::move(element));
-        if (!conversation) {
-            // All or nothing: one record that cannot be read makes the file unreadable.
-            setAsideBeforeWrite_ = true;
-            return;
-        }
-        loaded.push_back(std::make_shared<const SavedConversation>(std::move(*conversation)));
     }
     std::stable_sort(loaded.begin(), loaded.end(),
                      [](const auto& a, const auto& b) { return a->updatedAt > b->updatedAt; });

@@ -19,6 +19,16 @@ void expectAgrees(std::string_view text) {
         EXPECT_EQ(dumpJson(*fast), dumpJson(*reference));
         EXPECT_EQ(fast->type(), reference->type());
     }
+    // Element by element, an array reads the same; anything else is refused.
+    Json elements = Json::array();
+    const bool all = forEachArrayElement(text, [&](Json&& element) {
+        elements.push_back(std::move(element));
+        return true;
+    });
+    EXPECT_EQ(all, fast && fast->is_array());
+    if (all) {
+        EXPECT_EQ(dumpJson(elements), dumpJson(*fast));
+    }
 }
 
 TEST(FastJsonParserTest, AgreesWithTheReferenceParser) {
@@ -120,6 +130,15 @@ TEST(FastJsonParserTest, AgreesOnAStoredConversation) {
     auto parsed = parseJsonFast(text);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(SavedConversation::fromJson((*parsed)[1]), c);
+}
+
+TEST(FastJsonParserTest, ElementRefusedStopsTheWalk) {
+    int seen = 0;
+    EXPECT_FALSE(forEachArrayElement("[1,2,3]", [&](Json&& element) {
+        ++seen;
+        return element != 2;
+    }));
+    EXPECT_EQ(seen, 2);
 }
 
 TEST(FastJsonParserTest, RefusesNestingDeeperThanAnyRecord) {

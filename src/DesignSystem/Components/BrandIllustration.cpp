@@ -1,0 +1,37 @@
+#include "DesignSystem/Components/BrandIllustration.h"
+
+#include "DesignSystem/CardStyle.h"
+
+namespace qv {
+
+BrandIllustration::BrandIllustration(double size)
+    : size_(size),
+      mark_(size * 0.58, LivingTabMark::Style::Gradient, true),
+      observer_([this] { queue_draw(); }) {
+    const int side = static_cast<int>(std::ceil(size));
+    set_size_request(side, side);
+    set_halign(Gtk::Align::CENTER);
+    set_valign(Gtk::Align::CENTER);
+    // The mark fills the tile to centre itself; the tile itself keeps its size.
+    mark_.set_hexpand(true);
+    set_hexpand(false);
+    append(mark_);
+    gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+}
+
+void BrandIllustration::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    GtkSnapshot* s = snapshot->gobj();
+    const auto appearance = drawing::currentAppearance();
+    const Rect tile{0, 0, double(get_width()), double(get_height())};
+    for (const ShadowLayer& layer : CardStyle::elevation(false)) {
+        drawing::outsetShadow(s, tile, cornerRadius(), Theme::resolve(layer.color, appearance),
+                              layer.offsetX, layer.offsetY, layer.radius);
+    }
+    drawing::fillRounded(s, tile, cornerRadius(),
+                         Theme::resolve(Theme::elevatedSurface, appearance));
+    drawing::strokeRoundedInside(s, tile, cornerRadius(), 1,
+                                 Theme::resolve(Theme::borderSubtle, appearance));
+    Gtk::Box::snapshot_vfunc(snapshot);
+}
+
+}  // namespace qv

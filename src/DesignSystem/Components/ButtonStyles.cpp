@@ -1,0 +1,110 @@
+#include "DesignSystem/Components/ButtonStyles.h"
+
+#include <cmath>
+
+#include "DesignSystem/ComponentCss.h"
+#include "DesignSystem/Components/DrawingSupport.h"
+#include "DesignSystem/Components/Typography.h"
+
+namespace qv {
+namespace {
+
+constexpr const char* kStyleClasses[] = {"qv-primary-button", "qv-icon-button",
+                                         "qv-destructive-text-button", "qv-prominent",
+                                         "qv-compact"};
+
+void resetStyle(Gtk::Button& button) {
+    installComponentStyles();
+    for (const char* cls : kStyleClasses) button.remove_css_class(cls);
+}
+
+// A text label is set in the app font; a button with other content keeps its own.
+void appFont(Gtk::Button& button, double size) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(button.get_child())) {
+        label->set_use_markup(false);
+        Typography::apply(*label, size, FontWeight::Semibold);
+    }
+}
+
+// Press scaling is a CSS transform; under reduced motion a class turns it off. The connection
+// lives as long as the button.
+void followReduceMotion(Gtk::Button& button) {
+    auto update = [&button] {
+        if (drawing::reduceMotion()) {
+            button.add_css_class("qv-reduce-motion");
+        } else {
+            button.remove_css_class("qv-reduce-motion");
+        }
+    };
+    update();
+    if (button.get_data("qv-follows-motion")) return;
+    button.set_data("qv-follows-motion", reinterpret_cast<void*>(1));
+    if (auto settings = Gtk::Settings::get_default()) {
+        settings->property_gtk_enable_animations().signal_changed().connect(
+            sigc::track_obj(update, button));
+    }
+}
+
+}  // namespace
+
+void PrimaryButtonStyle::apply(Gtk::Button& button) const {
+    resetStyle(button);
+    button.add_css_class("qv-primary-button");
+    if (prominent) button.add_css_class("qv-prominent");
+    if (compact) button.add_css_class("qv-compact");
+    appFont(button, compact ? 12 : 13);
+    followReduceMotion(button);
+}
+
+void IconButtonStyle::apply(Gtk::Button& button) const {
+    resetStyle(button);
+    button.add_css_class("qv-icon-button");
+    const int side = static_cast<int>(std::round(size));
+    button.set_size_request(side, side);
+    button.set_halign(Gtk::Align::CENTER);
+    button.set_valign(Gtk::Align::CENTER);
+    if (auto* image = dynamic_cast<Gtk::Image*>(button.get_child())) {
+        image->set_pixel_size(static_cast<int>(std::round(glyphSize)));
+    }
+    followReduceMotion(button);
+}
+
+void DestructiveTextButtonStyle::apply(Gtk::Button& button) const {
+    resetStyle(button);
+    button.add_css_class("qv-destructive-text-button");
+    appFont(button, 12);
+    followReduceMotion(button);
+}
+
+void FocusRing::setFocused(Gtk::Widget& widget, bool focused) {
+    if (focused) {
+        widget.add_css_class("qv-focused");
+    } else {
+        widget.remove_css_class("qv-focused");
+    }
+}
+
+bool FocusRing::isFocused(const Gtk::Widget& widget) { return widget.has_css_class("qv-focused"); }
+
+void fieldChrome(Gtk::Entry& entry, bool focused) {
+    installComponentStyles();
+    entry.add_css_class("qv-field");
+    entry.set_has_frame(false);
+    Pango::AttrList attributes;
+    auto font = Pango::Attribute::create_attr_font_desc(Typography::font(13, FontWeight::Regular));
+    attributes.insert(font);
+    entry.set_attributes(attributes);
+    FocusRing::setFocused(entry, focused);
+}
+
+void installComponentStyles() {
+    static Glib::RefPtr<Gtk::CssProvider> provider;
+    auto display = Gdk::Display::get_default();
+    if (provider || !display) return;
+    provider = Gtk::CssProvider::create();
+    provider->load_from_data(ComponentCss::build());
+    Gtk::StyleContext::add_provider_for_display(display, provider,
+                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+}  // namespace qv

@@ -1,0 +1,49 @@
+#include "DesignSystem/Components/FormRow.h"
+
+#include "DesignSystem/Components/ButtonStyles.h"
+#include "DesignSystem/Components/Typography.h"
+
+namespace qv {
+
+FieldHeader::FieldHeader(std::string label, std::optional<HelpTopic> help)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 5) {
+    installComponentStyles();
+    label_.set_use_markup(false);
+    label_.set_text(label);
+    label_.set_xalign(0);
+    label_.add_css_class("qv-field-label");
+    label_.add_css_class("qv-text-secondary");
+    Typography::apply(label_, 11, FontWeight::Semibold);
+    append(label_);
+    if (help) {
+        help_ = std::make_unique<HelpButton>(std::move(*help));
+        append(*help_);
+    }
+}
+
+FieldHeader::~FieldHeader() = default;
+
+FormRow::FormRow(std::string label, std::optional<HelpTopic> help,
+                 std::optional<std::string> footnote, Gtk::Widget& field)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 5), header_(std::move(label), std::move(help)) {
+    set_hexpand(true);
+    header_.set_halign(Gtk::Align::START);
+    append(header_);
+    append(field);
+    if (footnote) {
+        footnote_ = std::make_unique<Gtk::Label>();
+        footnote_->set_use_markup(false);
+        footnote_->set_text(*footnote);
+        footnote_->set_xalign(0);
+        footnote_->set_wrap(true);
+        footnote_->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+        footnote_->add_css_class("qv-footnote");
+        footnote_->add_css_class("qv-text-tertiary");
+        Typography::apply(*footnote_, 11, FontWeight::Regular);
+        append(*footnote_);
+    }
+}
+
+FormRow::~FormRow() = default;
+
+}  // namespace qv

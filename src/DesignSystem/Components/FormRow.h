@@ -1,0 +1,43 @@
+#pragma once
+
+#include <gtkmm.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "DesignSystem/Components/HelpButton.h"
+
+namespace qv {
+
+// A field label with an optional help button beside it.
+class FieldHeader : public Gtk::Box {
+public:
+    FieldHeader(std::string label, std::optional<HelpTopic> help);
+    ~FieldHeader() override;
+
+    Glib::ustring label() const { return label_.get_text(); }
+    HelpButton* help() { return help_.get(); }
+
+private:
+    Gtk::Label label_;
+    std::unique_ptr<HelpButton> help_;
+};
+
+// A labelled form field: header above, the field, and an optional footnote below.
+class FormRow : public Gtk::Box {
+public:
+    // The field is owned by the caller (or managed by GTK) and stays the caller's to read.
+    FormRow(std::string label, std::optional<HelpTopic> help, std::optional<std::string> footnote,
+            Gtk::Widget& field);
+    ~FormRow() override;
+
+    FieldHeader& header() { return header_; }
+    bool hasFootnote() const { return footnote_ != nullptr; }
+
+private:
+    FieldHeader header_;
+    std::unique_ptr<Gtk::Label> footnote_;
+};
+
+}  // namespace qv

@@ -1,0 +1,112 @@
+#include "DesignSystem/Components/HelpButton.h"
+
+#include <glib.h>
+
+#include "DesignSystem/Components/ButtonStyles.h"
+#include "DesignSystem/Components/SymbolIcon.h"
+#include "DesignSystem/Components/TintedSymbol.h"
+#include "DesignSystem/Components/Typography.h"
+
+namespace qv {
+
+namespace {
+constexpr int kPopoverWidth = 330;
+constexpr int kPopoverPadding = 16;
+
+Gtk::Label& plainLabel(const std::string& text, const char* style, double size, FontWeight weight) {
+    auto* label = Gtk::make_managed<Gtk::Label>();
+    label->set_use_markup(false);
+    label->set_text(text);
+    label->set_xalign(0);
+    label->add_css_class(style);
+    Typography::apply(*label, size, weight);
+    return *label;
+}
+}  // namespace
+
+HelpButton::HelpButton(HelpTopic topic) : topic_(std::move(topic)) {
+    set_child(*SymbolIcon::image("questionmark", 11));
+    IconButtonStyle{20, 11}.apply(*this);
+    set_tooltip_text(topic_.title);
+    const std::string accessible = "Help: " + topic_.title;
+    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   accessible.c_str(), -1);
+    buildPopover();
+    // A managed button is destroyed by GTK, which checks for children before our destructor runs.
+    signal_destroy().connect(sigc::mem_fun(*this, &HelpButton::releasePopover));
+    signal_clicked().connect(sigc::mem_fun(*this, &HelpButton::onPressed));
+}
+
+HelpButton::~HelpButton() { releasePopover(); }
+
+void HelpButton::releasePopover() {
+    if (popover_.get_parent() == this) popover_.unparent();
+}
+
+bool HelpButton::isOpenableUrl(const std::string& url) {
+    gchar* scheme = g_uri_parse_scheme(url.c_str());
+    if (!scheme) return false;
+    const std::string s = scheme;
+    g_free(scheme);
+    return (s == "https" || s == "http") && g_uri_is_valid(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+}
+
+void HelpButton::buildPopover() {
+    popover_.set_parent(*this);
+    popover_.set_position(Gtk::PositionType::BOTTOM);
+    popover_.set_autohide(true);
+    popover_.add_css_class("qv-help-popover");
+    popover_.signal_closed().connect([this] { showing_ = false; });
+
+    content_.set_size_request(kPopoverWidth - 2 * kPopoverPadding, -1);
+    content_.set_halign(Gtk::Align::START);
+
+    content_.append(plainLabel(topic_.title, "qv-help-title", 13, FontWeight::Semibold));
+    auto& message = plainLabel(topic_.message, "qv-help-message", 12, FontWeight::Regular);
+    message.add_css_class("qv-text-secondary");
+    message.set_wrap(true);
+    message.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    message.set_max_width_chars(1);  // wrap to the popover's width rather than widen it
+    message.set_hexpand(true);
+    content_.append(message);
+
+    if (!topic_.links.empty()) {
+        auto* links = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
+        links->set_margin_top(2);
+        for (const auto& link : topic_.links) {
+            auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
+            auto& text = plainLabel(link.label, "qv-help-link", 12, FontWeight::Medium);
+            row->append(text);
+            row->append(*Gtk::make_managed<TintedSymbol>("arrow.up.right", 10,
+                                                         Theme::adaptive(Theme::accent)));
+            auto* button = Gtk::make_managed<Gtk::Button>();
+            button->set_child(*row);
+            button->add_css_class("flat");
+            button->add_css_class("qv-help-link");
+            button->set_halign(Gtk::Align::START);
+            button->set_tooltip_text(link.url);
+            const std::string url = link.url;
+            button->set_sensitive(isOpenableUrl(url));
+            button->signal_clicked().connect([this, url] {
+                if (!isOpenableUrl(url)) return;
+                try {
+                    Gio::AppInfo::launch_default_for_uri(url);
+                } catch (const Glib::Error& error) {
+                    g_warning("Could not open a help link: %s", error.what());
+                }
+                popover_.popdown();
+            });
+            links->append(*button);
+        }
+        content_.append(*links);
+    }
+    popover_.set_child(content_);
+}
+
+void HelpButton::onPressed() {
+    // A press only ever opens; closing belongs to the popover's own dismissal.
+    showing_ = true;
+    popover_.popup();
+}
+
+}  // namespace qv

@@ -1,0 +1,53 @@
+#include "DesignSystem/Components/TintedSymbol.h"
+
+#include <cmath>
+
+#include "DesignSystem/Components/SymbolIcon.h"
+
+namespace qv {
+
+TintedSymbol::TintedSymbol(std::string systemImage, double pointSize, AdaptiveColor tint)
+    : systemImage_(std::move(systemImage)),
+      iconName_(SymbolIcon::iconName(systemImage_)),
+      pointSize_(pointSize),
+      tint_(tint),
+      observer_([this] { queue_draw(); }) {
+    const int side = static_cast<int>(std::ceil(pointSize_));
+    set_size_request(side, side);
+    set_halign(Gtk::Align::CENTER);
+    set_valign(Gtk::Align::CENTER);
+    gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+}
+
+void TintedSymbol::setTint(AdaptiveColor tint) {
+    tint_ = tint;
+    queue_draw();
+}
+
+void TintedSymbol::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    auto theme = Gtk::IconTheme::get_for_display(get_display());
+    const int side = static_cast<int>(std::ceil(pointSize_));
+    auto icon =
+        theme->lookup_icon(iconName_, {}, side, get_scale_factor(),
+                           get_direction() == Gtk::TextDirection::RTL ? Gtk::TextDirection::RTL
+                                                                      : Gtk::TextDirection::LTR,
+                           Gtk::IconLookupFlags::FORCE_SYMBOLIC);
+    if (!icon) return;
+    const double w = get_width();
+    const double h = get_height();
+    const double x = (w - pointSize_) / 2;
+    const double y = (h - pointSize_) / 2;
+    const Color color = drawing::resolve(tint_);
+    // Foreground, then the error, warning and success colours of symbolic icons: all one tint.
+    const GdkRGBA colors[4] = {drawing::gdkRgba(color), drawing::gdkRgba(color),
+                               drawing::gdkRgba(color), drawing::gdkRgba(color)};
+    GtkSnapshot* s = snapshot->gobj();
+    gtk_snapshot_save(s);
+    const graphene_point_t origin = drawing::point(static_cast<float>(x), static_cast<float>(y));
+    gtk_snapshot_translate(s, &origin);
+    gtk_symbolic_paintable_snapshot_symbolic(GTK_SYMBOLIC_PAINTABLE(icon->gobj()), GDK_SNAPSHOT(s),
+                                             pointSize_, pointSize_, colors, 4);
+    gtk_snapshot_restore(s);
+}
+
+}  // namespace qv

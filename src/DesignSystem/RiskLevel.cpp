@@ -1,0 +1,40 @@
+#include "DesignSystem/RiskLevel.h"
+
+namespace qv {
+
+std::string_view rawValue(RiskLevel level) {
+    switch (level) {
+        case RiskLevel::High:
+            return "High risk";
+        case RiskLevel::Medium:
+            return "Medium risk";
+        case RiskLevel::Low:
+            return "Low risk";
+        case RiskLevel::Clean:
+            return "No risks";
+    }
+    return "";
+}
+
+std::optional<RiskLevel> riskLevelFromRawValue(std::string_view text) {
+    for (auto level : {RiskLevel::High, RiskLevel::Medium, RiskLevel::Low, RiskLevel::Clean}) {
+        if (rawValue(level) == text) return level;
+    }
+    return std::nullopt;
+}
+
+std::string_view symbolName(RiskLevel level) {
+    switch (level) {
+        case RiskLevel::High:
+            return "exclamationmark.octagon.fill";
+        case RiskLevel::Medium:
+            return "exclamationmark.triangle.fill";
+        case RiskLevel::Low:
+            return "info.circle.fill";
+        case RiskLevel::Clean:
+            return "checkmark.shield.fill";
+    }
+    return "";
+}
+
+}  // namespace qv

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "Platform/Core/GObjectPtr.h"
+
+#include <sigc++/signal.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+typedef struct _GFile GFile;
+typedef struct _GFileMonitor GFileMonitor;
+
+namespace qv {
+
+// A small key-value store shared between the user's machines. Values are opaque bytes; keys are
+// plain names chosen by the application. Used on the main thread.
+class KeyValueSync {
+public:
+    virtual ~KeyValueSync() = default;
+
+    // Whether the user has a store to sync with at all.
+    virtual bool hasIdentity() const = 0;
+    virtual std::optional<std::string> data(const std::string& key) const = 0;
+    // Replaces the value; failures are not reported, as with any best-effort sync.
+    virtual void setData(const std::string& key, std::string value) = 0;
+    // Starts watching for changes made elsewhere, when it can.
+    virtual void synchronize() = 0;
+
+    // Emitted on the main thread when another machine changed a value.
+    sigc::signal<void()>& signalExternalChange() { return signalExternalChange_; }
+
+protected:
+    sigc::signal<void()> signalExternalChange_;
+};
+
+// One JSON file per key in a folder the user's own file sync tool shares between machines. The
+// user counts as signed in while the folder exists, belongs to them and nobody else may write it:
+// its values decide which repositories the agent commits to.
+class FolderKeyValueSync : public KeyValueSync {
+public:
+    explicit FolderKeyValueSync(std::filesystem::path folder);
+    ~FolderKeyValueSync() override;
+    FolderKeyValueSync(const FolderKeyValueSync&) = delete;
+    FolderKeyValueSync& operator=(const FolderKeyValueSync&) = delete;
+
+    // $QV_SYNC_DIR when set, else the data folder's "Sync" (which may not exist).
+    static std::filesystem::path defaultFolder();
+
+    bool hasIdentity() const override;
+    std::optional<std::string> data(const std::string& key) const override;
+    void setData(const std::string& key, std::string value) override;
+    void synchronize() override;
+
+    const std::filesystem::path& folder() const { return folder_; }
+
+private:
+    static void onMonitorEvent(GFileMonitor* monitor, GFile* file, GFile* other, int event,
+                               void* self);
+    void fileChanged(const std::string& fileName);
+    std::optional<std::filesystem::path> fileFor(const std::string& key) const;
+
+    std::filesystem::path folder_;
+    gobj::Ptr<GFileMonitor> monitor_;
+    unsigned long handler_ = 0;
+    // What we last wrote or reported per key, so our own writes never come back as changes.
+    std::map<std::string, std::string> lastKnown_;
+};
+
+// Test double: values live in memory; another machine is played by receiveExternalChange().
+class InMemoryKeyValueSync : public KeyValueSync {
+public:
+    bool hasIdentity() const override { return signedIn_; }
+    std::optional<std::string> data(const std::string& key) const override;
+    void setData(const std::string& key, std::string value) override;
+    void synchronize() override { ++synchronizeCalls_; }
+
+    void setSignedIn(bool signedIn) { signedIn_ = signedIn; }
+    // Stores the value as another machine would, then announces the change.
+    void receiveExternalChange(const std::string& key, std::string value);
+
+    int writes() const { return writes_; }
+    int synchronizeCalls() const { return synchronizeCalls_; }
+
+private:
+    bool signedIn_ = true;
+    std::map<std::string, std::string> values_;
+    int writes_ = 0;
+    int synchronizeCalls_ = 0;
+};
+
+}  // namespace qv

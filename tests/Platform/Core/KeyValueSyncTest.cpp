@@ -1,0 +1,106 @@
+#include "Platform/Core/KeyValueSync.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Support/RunUntilDone.h"
+#include "Support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kKey = "app.quorvane.Quorvane.sync.v1";
+
+class FolderKeyValueSyncTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = dir_ / "Sync";
+        fs::create_directory(folder_);
+        fs::permissions(folder_, fs::perms(0700));
+    }
+    test::TempDir dir_;
+    fs::path folder_;
+};
+
+TEST_F(FolderKeyValueSyncTest, TwoMachinesSharingAFolderSeeEachOthersWrites) {
+    FolderKeyValueSync a(folder_);
+    FolderKeyValueSync b(folder_);
+    int seenByA = 0;
+    int seenByB = 0;
+    a.signalExternalChange().connect([&] { ++seenByA; });
+    b.signalExternalChange().connect([&] { ++seenByB; });
+
+    a.setData(kKey, R"({"v":1})");
+    EXPECT_EQ(a.data(kKey), R"({"v":1})");
+    ASSERT_TRUE(test::spinUntil([&] { return seenByB > 0; }, 3s));
+    EXPECT_EQ(b.data(kKey), R"({"v":1})");
+    test::spinFor(300ms);
+    EXPECT_EQ(seenByA, 0);  // our own write is no outside change
+    EXPECT_EQ(seenByB, 1);  // one write, one report
+
+    b.setData(kKey, R"({"v":2})");
+    ASSERT_TRUE(test::spinUntil([&] { return seenByA > 0; }, 3s));
+    EXPECT_EQ(a.data(kKey), R"({"v":2})");
+
+    struct stat st {};
+    ASSERT_EQ(::stat((folder_ / (std::string(kKey) + ".json")).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(FolderKeyValueSyncTest, SignedInOnlyWithAPrivateFolder) {
+    EXPECT_TRUE(FolderKeyValueSync(folder_).hasIdentity());
+    EXPECT_FALSE(FolderKeyValueSync(dir_ / "missing").hasIdentity());
+
+    for (auto mode : {0770, 0702, 0777}) {
+        SCOPED_TRACE(mode);
+        fs::permissions(folder_, fs::perms(mode));
+        FolderKeyValueSync open(folder_);
+        EXPECT_FALSE(open.hasIdentity());
+        open.setData(kKey, "x");
+        EXPECT_FALSE(fs::exists(folder_ / (std::string(kKey) + ".json")));
+    }
+
+    // A link to a private folder is fine: users point it at what their sync tool shares.
+    fs::permissions(folder_, fs::perms(0700));
+    fs::create_directory_symlink(folder_, dir_ / "link");
+    EXPECT_TRUE(FolderKeyValueSync(dir_ / "link").hasIdentity());
+}
+
+TEST_F(FolderKeyValueSyncTest, IgnoresValuesOthersCouldHaveWritten) {
+    FolderKeyValueSync sync(folder_);
+    fs::path file = folder_ / (std::string(kKey) + ".json");
+    std::ofstream(file) << "planted";
+    fs::permissions(file, fs::perms(0666));
+    EXPECT_EQ(sync.data(kKey), std::nullopt);
+
+    fs::remove(file);
+    std::ofstream(dir_ / "outside.json") << "outside";
+    fs::create_symlink(dir_ / "outside.json", file);
+    EXPECT_EQ(sync.data(kKey), std::nullopt);
+
+    EXPECT_EQ(sync.data("../outside"), std::nullopt);
+    sync.setData("../escape", "x");
+    EXPECT_FALSE(fs::exists(dir_ / "escape.json"));
+}
+
+TEST(InMemoryKeyValueSync, PlaysTheOtherMachine) {
+    InMemoryKeyValueSync sync;
+    int changes = 0;
+    sync.signalExternalChange().connect([&] { ++changes; });
+    sync.setData("k", "mine");
+    EXPECT_EQ(changes, 0);
+    sync.receiveExternalChange("k", "theirs");
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(sync.data("k"), "theirs");
+    EXPECT_EQ(sync.writes(), 1);
+}
+
+}  // namespace
+}  // namespace qv
