@@ -52,8 +52,8 @@ TEST(AgentEngineHeadless, RefusalsChangeNothing) {
 void scriptWrites(RunRig& rig, std::vector<std::string> paths) {
     std::vector<LLMToolCall> writes;
     for (const std::string& path : paths) {
-        writes.push_back(toolCall("w-" + path, "write_file",
-                                  R"({"path":")" + path + R"(","content":"x"})"));
+        writes.push_back(
+            toolCall("w-" + path, "write_file", R"({"path":")" + path + R"(","content":"x"})"));
     }
     rig.github.publish(paths);
     rig.model->steps = {callsStep(writes), answerStep("Staged them.")};
@@ -121,8 +121,7 @@ TEST(AgentEngineHeadless, ModelErrorIsReportedAndAutoCommitsAreNotCounted) {
     autoRig.settings->setAutoCommit(true);
     scriptWrites(autoRig, {"a.html"});
     autoRig.acceptCommits("a.html");
-    HeadlessResult committedByLoop =
-        test::runUntilDone(autoRig.engine->runHeadless("Go", true));
+    HeadlessResult committedByLoop = test::runUntilDone(autoRig.engine->runHeadless("Go", true));
     EXPECT_TRUE(committedByLoop.ok);
     EXPECT_EQ(committedByLoop.committed, 0);
     EXPECT_EQ(committedByLoop.staged, 0);
@@ -144,7 +143,7 @@ TEST(AgentEngineHeadless, WaitsForAWindowRunInsteadOfInterleaving) {
     const auto& messages = rig.model->requests[2].messages;
     test::expectEveryCallAnswered(messages);
     EXPECT_EQ(test::roles(messages), (std::vector<std::string>{"system", "user", "assistant",
-                                                                "tool", "assistant", "user"}));
+                                                               "tool", "assistant", "user"}));
     EXPECT_EQ(messages[4].content, "Window done.");
     EXPECT_EQ(messages[5].content, "From outside");
     EXPECT_EQ(rig.engine->transcript().size(), 4u);

@@ -79,9 +79,10 @@ TEST(AgentEngineSend, UserTurnCarriesFencedTextAndImages) {
 
     const LLMMessage& turn = rig.model->requests[0].messages.back();
     EXPECT_EQ(turn.role, "user");
-    EXPECT_EQ(turn.content, "Look at these\n\n" + PromptGuard::fence("attachment:notes.md", "# Notes") +
-                                "\n\n" + PromptGuard::fence("attachment:site.css", "body{}") +
-                                "\n\n" + PromptGuard::fence("attachment:logo.svg", "<svg/>"));
+    EXPECT_EQ(turn.content, "Look at these\n\n" +
+                                PromptGuard::fence("attachment:notes.md", "# Notes") + "\n\n" +
+                                PromptGuard::fence("attachment:site.css", "body{}") + "\n\n" +
+                                PromptGuard::fence("attachment:logo.svg", "<svg/>"));
     std::vector<LLMImage> images{{"image/png", base64Encode(attachments[2].data)},
                                  {"image/svg+xml", base64Encode("<svg/>")}};
     EXPECT_EQ(turn.images, images);
@@ -101,8 +102,9 @@ TEST(AgentEngineRunLoop, ListsReadsStagesAndApproves) {
     rig.model->steps = {
         callsStep({toolCall("c1", "list_files", R"({"path":""})")}),
         callsStep({toolCall("c2", "read_file", R"({"path":"index.html"})")}),
-        callsStep({toolCall("c3", "write_file",
-                            R"({"path":"index.html","content":"<h1>New</h1>","message":"Retitle"})")}),
+        callsStep(
+            {toolCall("c3", "write_file",
+                      R"({"path":"index.html","content":"<h1>New</h1>","message":"Retitle"})")}),
         answerStep("I staged a new title."),
     };
     rig.sendAndWait("Retitle the home page");
@@ -137,8 +139,7 @@ TEST(AgentEngineRunLoop, ListsReadsStagesAndApproves) {
     EXPECT_EQ(engine.context()[3].toolCallID, "c1");
     EXPECT_EQ(engine.context()[3].name, "list_files");
     EXPECT_EQ(engine.context()[3].content, "\U0001F4C1 css\n\U0001F4C4 index.html");
-    EXPECT_EQ(engine.context()[5].content,
-              PromptGuard::fence("file:index.html", "<h1>Old</h1>"));
+    EXPECT_EQ(engine.context()[5].content, PromptGuard::fence("file:index.html", "<h1>Old</h1>"));
     test::expectEveryCallAnswered(engine.context());
     EXPECT_TRUE(rig.commits.empty()) << "nothing is committed before approval";
 
@@ -146,9 +147,9 @@ TEST(AgentEngineRunLoop, ListsReadsStagesAndApproves) {
     ASSERT_EQ(rig.commits.size(), 1u);
     EXPECT_EQ(rig.commits[0].first, "/repos/acme/site/contents/index.html");
     EXPECT_EQ(rig.commits[0].second, (Json{{"message", "Retitle"},
-                                          {"content", base64Encode("<h1>New</h1>")},
-                                          {"branch", "main"},
-                                          {"sha", "sha-index.html"}}));
+                                           {"content", base64Encode("<h1>New</h1>")},
+                                           {"branch", "main"},
+                                           {"sha", "sha-index.html"}}));
     const test::FakeRequest& put = rig.server.requests().back();
     EXPECT_EQ(put.header("Authorization"), "Bearer test-token");
     EXPECT_EQ(engine.state(), AgentState::Done);
@@ -291,7 +292,8 @@ TEST(AgentEngineRunLoop, StopDuringAToolAnswersTheOpenCallsBeforeTheNextTurn) {
     }());
     rig.github.publish();
     rig.model->steps = {
-        callsStep({toolCall("c1", "nope_tool"), toolCall("c2", "read_file", R"({"path":"slow.html"})"),
+        callsStep({toolCall("c1", "nope_tool"),
+                   toolCall("c2", "read_file", R"({"path":"slow.html"})"),
                    toolCall("c3", "nope_tool", R"({"y":2})")}),
         answerStep("Resumed."),
     };
@@ -357,8 +359,8 @@ TEST(AgentEngineBudgets, OperationBudgetStopsThe81stCall) {
     RunRig rig;
     std::vector<LLMToolCall> calls;
     for (int i = 0; i < 81; ++i) {
-        calls.push_back(toolCall("c" + std::to_string(i), "nope_tool",
-                                 R"({"n":)" + std::to_string(i) + "}"));
+        calls.push_back(
+            toolCall("c" + std::to_string(i), "nope_tool", R"({"n":)" + std::to_string(i) + "}"));
     }
     ScriptedProvider::Step summary = answerStep("  All 80 checked.  ");
     summary.response.reasoning = "counted";
@@ -371,8 +373,7 @@ TEST(AgentEngineBudgets, OperationBudgetStopsThe81stCall) {
     // The assistant call turn keeps all 81 calls; 80 ran, the 81st is answered as not run.
     EXPECT_EQ(context[2].toolCalls->size(), 81u);
     EXPECT_EQ(context[82].content, "Unknown tool nope_tool.");
-    EXPECT_EQ(context[83].content,
-              "Not executed: the operation safety budget was reached.");
+    EXPECT_EQ(context[83].content, "Not executed: the operation safety budget was reached.");
     EXPECT_EQ(context.back().content, "  All 80 checked.  ");
     EXPECT_EQ(context.back().reasoning, "counted");
     EXPECT_FALSE(context.back().toolCalls);
@@ -393,8 +394,8 @@ TEST(AgentEngineBudgets, RepetitionBudgetStopsTheFifthIdenticalCall) {
         if (request.tools.empty()) {
             return answerStep("   ");  // a blank summary gives way to the fallback
         }
-        return callsStep({toolCall("r" + std::to_string(index), "read_file",
-                                   R"({"path":"a.html"})")});
+        return callsStep(
+            {toolCall("r" + std::to_string(index), "read_file", R"({"path":"a.html"})")});
     };
     rig.sendAndWait("Read it");
 
@@ -423,8 +424,8 @@ TEST(AgentEngineBudgets, RoundBudgetStopsAfterThe24thBatch) {
         }
         if (index == 23) {
             // The 24th batch stages a change, which auto-commit approves before the stop.
-            return callsStep({toolCall("w", "write_file",
-                                       R"({"path":"page.html","content":"v"})")});
+            return callsStep(
+                {toolCall("w", "write_file", R"({"path":"page.html","content":"v"})")});
         }
         return callsStep({toolCall("c" + std::to_string(index), "nope_tool",
                                    R"({"i":)" + std::to_string(index) + "}")});
@@ -479,7 +480,8 @@ TEST(AgentEngineBudgets, FallbackCountsStagedChanges) {
         rig.sendAndWait("Write");
         EXPECT_EQ(rig.engine->transcript().back().text,
                   "The run paused because the model repeated the same operation without making "
-                  "progress. " + c.continuation);
+                  "progress. " +
+                      c.continuation);
         EXPECT_FALSE(rig.engine->transcript().back().reasoning);
         EXPECT_EQ(rig.engine->state(), c.end);
         EXPECT_FALSE(rig.engine->lastError());

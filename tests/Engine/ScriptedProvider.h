@@ -51,8 +51,8 @@ public:
 
     Task<LLMResult> complete(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
                              std::string model, Cancellable cancel) override {
-        Task<LLMResult> reply = stream(std::move(messages), std::move(tools), std::move(model), {},
-                                       std::move(cancel));
+        Task<LLMResult> reply =
+            stream(std::move(messages), std::move(tools), std::move(model), {}, std::move(cancel));
         LLMResult result = co_await reply;
         co_return result;
     }
