@@ -159,8 +159,7 @@ Task<void> AgentEngine::runLoop(std::shared_ptr<LLMProvider> provider, Cancellab
         }
 
         if (kept) {
-            appendToTranscript(
-                assistantMessage(text::trim(reply->content.value_or("")), {}, kept));
+            appendToTranscript(assistantMessage(text::trim(reply->content.value_or("")), {}, kept));
             saveNow();
         }
         clearLiveStreams();
@@ -225,7 +224,8 @@ Task<void> AgentEngine::runLoop(std::shared_ptr<LLMProvider> provider, Cancellab
                 LLMMessage image;
                 image.role = "user";
                 image.content = "(screenshot of the live page)";
-                image.images = std::vector<LLMImage>{LLMImage{*result.imageMime, *result.imageBase64}};
+                image.images =
+                    std::vector<LLMImage>{LLMImage{*result.imageMime, *result.imageBase64}};
                 imageMessages.push_back(std::move(image));
             }
         }
@@ -273,8 +273,9 @@ Task<void> AgentEngine::finishBudgetLimitedRun(std::shared_ptr<LLMProvider> prov
     const std::size_t staged = pendingChanges_.size();
     std::string fallback = "The run paused because " + reason + ". ";
     if (staged == 0) {
-        fallback += "No changes were staged. Send \u201CContinue\u201D to resume from the current "
-                    "context.";
+        fallback +=
+            "No changes were staged. Send \u201CContinue\u201D to resume from the current "
+            "context.";
     } else if (staged == 1) {
         fallback += "1 change is staged for review; you can review them or continue.";
     } else {
@@ -286,8 +287,8 @@ Task<void> AgentEngine::finishBudgetLimitedRun(std::shared_ptr<LLMProvider> prov
     // Its callbacks still publish nothing once the run is stopped.
     LLMStreamCallbacks callbacks = streamCallbacks(cancel, false);
     callbacks.onActivity = [](LLMStreamActivity) {};
-    Task<LLMResult> call =
-        streamReply(provider, std::move(messages), {}, std::move(model), std::move(callbacks), cancel);
+    Task<LLMResult> call = streamReply(provider, std::move(messages), {}, std::move(model),
+                                       std::move(callbacks), cancel);
     LLMResult reply = co_await call;
 
     LLMMessage answer;
@@ -296,9 +297,8 @@ Task<void> AgentEngine::finishBudgetLimitedRun(std::shared_ptr<LLMProvider> prov
         endStream();
         accumulateCost(reply->usage, provider->id());
         std::optional<std::string> kept = storedReasoning(*reply);
-        std::string text = reply->content && !text::trim(*reply->content).empty()
-                               ? *reply->content
-                               : fallback;
+        std::string text =
+            reply->content && !text::trim(*reply->content).empty() ? *reply->content : fallback;
         answer.content = text;
         answer.reasoning = kept;
         context_.push_back(std::move(answer));

@@ -17,7 +17,8 @@ namespace qv {
 
 namespace {
 
-constexpr const char* kNoSiteText = "Connect a website first (Settings \u2192 GitHub, then + New Site).";
+constexpr const char* kNoSiteText =
+    "Connect a website first (Settings \u2192 GitHub, then + New Site).";
 constexpr const char* kNoProviderText = "No AI provider configured. Add an API key in Settings.";
 constexpr const char* kNoTokenText = "Add a GitHub token in Settings \u2192 GitHub.";
 
@@ -45,8 +46,8 @@ Task<std::shared_ptr<LLMProvider>> AgentEngine::currentProvider() {
         co_return provider;
     }
     if (!providerContext_) {
-        std::shared_ptr<HttpClient> http = options_.http ? options_.http
-                                                         : std::make_shared<HttpClient>();
+        std::shared_ptr<HttpClient> http =
+            options_.http ? options_.http : std::make_shared<HttpClient>();
         providerContext_ =
             ProviderContext::fromEnvironment(std::move(http), *settings_->keychain(), nullptr);
     }

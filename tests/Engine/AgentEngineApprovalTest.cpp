@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Engine/AgentEngine.h"
+#include "Engine/RunRig.h"
+#include "Platform/Core/Base64.h"
+#include "Services/GitHubClient.h"
+
+namespace qv {
+
+// Stages changes the way the run loop's tools would, without a model.
+class AgentEngineRunTestPeer {
+public:
+    static void stage(AgentEngine& engine, const PendingChange& change, const SiteWorkspace& site) {
+        std::vector<PendingChange> changes = engine.pendingChanges();
+        changes.push_back(change);
+        engine.changeSites_[change.id] = site;
+        engine.setPendingChanges(std::move(changes));
+        engine.setState(AgentState::AwaitingApproval);
+    }
+};
+
+namespace {
+
+using Peer = AgentEngineRunTestPeer;
+using test::RunRig;
+
+PendingChange change(std::string path, std::optional<std::string> baseSHA = std::nullopt) {
+    PendingChange c;
+    c.path = std::move(path);
+    c.newContent = "content of " + c.path;
+    c.message = "Edit " + c.path;
+    c.baseSHA = std::move(baseSHA);
+    return c;
+}
+
+TEST(AgentEngineApproval, EncodesThePathAndSendsTheShaOnlyWhenKnown) {
+    RunRig rig;
+    rig.acceptCommits("blog/My Post.md");
+    rig.acceptCommits("new.md");
+    PendingChange existing = change("blog/My Post.md", "abc");
+    PendingChange fresh = change("new.md");
+    PendingChange emptySha = change("new.md", "");
+    for (const PendingChange& c : {existing, fresh, emptySha}) {
+        Peer::stage(*rig.engine, c, rig.site);
+    }
+    EXPECT_TRUE(test::runUntilDone(rig.engine->approveAll()));
+
+    ASSERT_EQ(rig.server.requests().size(), 3u);
+    EXPECT_EQ(rig.server.requests()[0].rawPath, "/repos/acme/site/contents/blog/My%20Post.md");
+    EXPECT_EQ(rig.commits[0].second["sha"], "abc");
+    EXPECT_EQ(rig.commits[0].second["content"], base64Encode("content of blog/My Post.md"));
+    EXPECT_FALSE(rig.commits[1].second.contains("sha"));
+    EXPECT_EQ(rig.commits[2].second["sha"], "");
+    EXPECT_EQ(rig.engine->state(), AgentState::Done);
+    EXPECT_TRUE(rig.engine->pendingChanges().empty());
+}
+
+TEST(AgentEngineApproval, FailuresLeaveTheChangePending) {
+    struct Case {
+        const char* label;
+        test::FakeResponse reply;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"stale base (409)",
+         test::FakeResponse::json(409, R"({"message":"is at abc but expected def"})"),
+         userMessage(GitHubError::http(
+             409, GitHubClient::errorText(R"({"message":"is at abc but expected def"})")))},
+        {"2xx that is not JSON", test::FakeResponse::text(200, "<html>"),
+         "Couldn't read GitHub response: commit result"},
+        {"no commit sha", test::FakeResponse::json(201, R"({"commit":{"sha":5}})"),
+         "Couldn't read GitHub response: commit result"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RunRig rig;
+        rig.acceptCommits("index.html", c.reply);
+        PendingChange pending = change("index.html", "def");
+        Peer::stage(*rig.engine, pending, rig.site);
+        EXPECT_FALSE(test::runUntilDone(rig.engine->approve(pending)));
+        EXPECT_EQ(rig.engine->lastError(), c.error);
+        EXPECT_EQ(rig.engine->state(), AgentState::Failed);
+        EXPECT_EQ(rig.engine->pendingChanges(), std::vector<PendingChange>{pending});
+        EXPECT_FALSE(rig.engine->lastCommitNote());
+    }
+}
+
+TEST(AgentEngineApproval, ApproveAllTriesEveryChange) {
+    RunRig rig;
+    rig.acceptCommits("a.html");
+    rig.acceptCommits("b.html", test::FakeResponse::json(409, R"({"message":"conflict"})"));
+    rig.acceptCommits("c.html");
+    PendingChange a = change("a.html"), b = change("b.html"), c = change("c.html");
+    for (const PendingChange& p : {a, b, c}) {
+        Peer::stage(*rig.engine, p, rig.site);
+    }
+    EXPECT_FALSE(test::runUntilDone(rig.engine->approveAll()));
+    EXPECT_EQ(rig.commits.size(), 3u);
+    EXPECT_EQ(rig.engine->pendingChanges(), std::vector<PendingChange>{b});
+    EXPECT_EQ(rig.engine->state(), AgentState::AwaitingApproval);
+    EXPECT_TRUE(rig.engine->lastError().has_value());
+    EXPECT_TRUE(rig.engine->lastCommitNote().has_value());
+
+    // Nothing left to approve is a success that changes nothing.
+    RunRig empty;
+    EXPECT_TRUE(test::runUntilDone(empty.engine->approveAll()));
+    EXPECT_EQ(empty.engine->state(), AgentState::Idle);
+    EXPECT_TRUE(empty.server.requests().empty());
+}
+
+TEST(AgentEngineApproval, CommitsToTheSiteTheChangeWasStagedFor) {
+    RunRig rig;
+    SiteWorkspace other = rig.site;
+    other.id = Uuid::generate();
+    other.name = "Other";
+    other.gitRepo = "other";
+    other.deployment = DeploymentType::SshFtp;
+    rig.settings->setWorkspaces({rig.site, other});
+    rig.acceptCommits("index.html");
+    rig.acceptCommits("index.html", RunRig::commitReply(), "acme/other");
+
+    PendingChange mine = change("index.html", "s");
+    Peer::stage(*rig.engine, mine, rig.site);
+    // The user switches site before approving.
+    rig.settings->setActiveWorkspaceID(other.id);
+    EXPECT_TRUE(test::runUntilDone(rig.engine->approve(mine)));
+    ASSERT_EQ(rig.commits.size(), 1u);
+    EXPECT_EQ(rig.commits[0].first, "/repos/acme/site/contents/index.html");
+    EXPECT_EQ(rig.engine->lastCommitNote(),
+              "GitHub Pages will rebuild shortly. This host rebuilds automatically on push.");
+
+    PendingChange theirs = change("index.html", "t");
+    Peer::stage(*rig.engine, theirs, other);
+    EXPECT_TRUE(test::runUntilDone(rig.engine->approve(theirs)));
+    EXPECT_EQ(rig.commits.back().first, "/repos/acme/other/contents/index.html");
+    EXPECT_EQ(rig.engine->lastCommitNote(),
+              "SSH/SFTP isn't auto-deployed \u2014 sync the change to your server. No auto-deploy "
+              "\u2014 sync the change to your server manually.");
+
+    // A site the user has removed since takes no commits.
+    PendingChange orphan = change("index.html", "u");
+    Peer::stage(*rig.engine, orphan, rig.site);
+    rig.settings->setWorkspaces({other});
+    EXPECT_FALSE(test::runUntilDone(rig.engine->approve(orphan)));
+    EXPECT_EQ(rig.engine->lastError(), "Missing workspace or GitHub token.");
+    EXPECT_EQ(rig.engine->state(), AgentState::AwaitingApproval);
+    EXPECT_EQ(rig.commits.size(), 2u);
+}
+
+TEST(AgentEngineApproval, RefusesWithoutSiteOrToken) {
+    RunRig rig(true, false);
+    PendingChange pending = change("index.html");
+    Peer::stage(*rig.engine, pending, rig.site);
+    EXPECT_FALSE(test::runUntilDone(rig.engine->approve(pending)));
+    EXPECT_EQ(rig.engine->lastError(), "Missing workspace or GitHub token.");
+    EXPECT_EQ(rig.engine->state(), AgentState::AwaitingApproval);
+    EXPECT_EQ(rig.engine->pendingChanges().size(), 1u);
+    EXPECT_TRUE(rig.server.requests().empty());
+}
+
+TEST(AgentEngineApproval, DiscardDropsWithoutARequest) {
+    RunRig rig;
+    PendingChange a = change("a.html"), b = change("b.html");
+    Peer::stage(*rig.engine, a, rig.site);
+    Peer::stage(*rig.engine, b, rig.site);
+    rig.engine->discard(a);
+    EXPECT_EQ(rig.engine->pendingChanges(), std::vector<PendingChange>{b});
+    EXPECT_EQ(rig.engine->state(), AgentState::AwaitingApproval);
+    rig.engine->discard(b);
+    EXPECT_TRUE(rig.engine->pendingChanges().empty());
+    EXPECT_EQ(rig.engine->state(), AgentState::Done);
+    EXPECT_TRUE(rig.server.requests().empty());
+}
+
+}  // namespace
+}  // namespace qv
