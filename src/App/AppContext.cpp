@@ -1,5 +1,8 @@
 #include "App/AppContext.h"
 
+#include "Platform/Core/OnDeviceModel.h"
+#include "Providers/ProviderRegistry.h"
+
 #include "Platform/Core/BuildInfo.h"
 #include "Platform/Core/KeyValueSync.h"
 #include "Platform/Core/Preferences.h"
@@ -55,6 +58,9 @@ AppContext::AppContext(AppEnvironment environment) : environment_(std::move(envi
     conversations_ = std::make_shared<ConversationStore>(environment_.conversationsFile);
     updater_ = std::make_shared<UpdateChecker>(environment_.updater);
     engine_ = std::make_shared<AgentEngine>(settings_, browser_, preferences_, environment_.engine);
+    auto http = std::make_shared<HttpClient>();
+    engine_->setProviderContext(
+        ProviderContext::fromEnvironment(http, *keychain_, OnDeviceModel::system(http)));
     // The transcript is still empty here, so handing over the store writes nothing.
     engine_->setConversationStore(conversations_);
 

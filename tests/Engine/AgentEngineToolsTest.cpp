@@ -147,7 +147,8 @@ TEST(AgentEngineTools, WriteFileStagesAgainstTheCurrentFile) {
     EXPECT_EQ(result, ToolResult::ok("Staged a change to app.js for the user to review. It will "
                                      "NOT be committed until approved."));
     ASSERT_EQ(rig.engine->pendingChanges().size(), 1u);
-    const PendingChange& change = rig.engine->pendingChanges()[0];
+    // A copy: staging more changes replaces the engine's list.
+    const PendingChange change = rig.engine->pendingChanges()[0];
     EXPECT_EQ(change.path, "app.js");
     EXPECT_EQ(change.oldContent, "old();");
     EXPECT_EQ(change.baseSHA, "sha-app.js");

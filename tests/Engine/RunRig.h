@@ -26,7 +26,7 @@ inline FakeResponse commitAnswer(std::string sha) {
 }
 
 // An engine over the loopback GitHub whose runs are served by a scripted model.
-struct RunRig : EngineRig {
+struct RunRig : engine::EngineRig {
     std::shared_ptr<ScriptedProvider> model = std::make_shared<ScriptedProvider>();
     // Commits the fake GitHub received: the decoded path and the JSON body.
     std::vector<std::pair<std::string, Json>> commits;

@@ -108,7 +108,9 @@ TEST_F(ProviderRegistryTest, EveryProviderBuildsWithAKey) {
             EXPECT_EQ(openAI->config().defaultModel, row->defaultModel);
         }
     }
-    auto* copilot = dynamic_cast<OpenAICompatibleProvider*>(make("copilot").get());
+    auto copilotProvider = make("copilot");
+    auto* copilot = dynamic_cast<OpenAICompatibleProvider*>(copilotProvider.get());
+    ASSERT_TRUE(copilot);
     EXPECT_EQ(copilot->config().extraHeaders,
               (std::map<std::string, std::string>{{"Copilot-Integration-Id", "vscode-chat"}}));
     auto custom = make("custom", settings);
