@@ -151,12 +151,12 @@ void Application::addMenuCommands() {
     add_action(kDebugCurrentSite, [&hub] { hub.requestDebug.emit(); });
     add_action(kPreferences, [this] { showSettings(); });
 
-    set_accel_for_action(std::string("app.") + kNewChat, "<Control>n");
-    set_accel_for_action(std::string("app.") + kCommandPalette, "<Control>k");
-    set_accel_for_action(std::string("app.") + kOpenInVSCode, "<Control><Shift>v");
-    set_accel_for_action(std::string("app.") + kRefreshPreview, "<Control><Shift>r");
-    set_accel_for_action(std::string("app.") + kDebugCurrentSite, "<Control><Shift>d");
-    set_accel_for_action(std::string("app.") + kPreferences, "<Control>comma");
+    set_accel_for_action(Glib::ustring::compose("app.%1", kNewChat), "<Control>n");
+    set_accel_for_action(Glib::ustring::compose("app.%1", kCommandPalette), "<Control>k");
+    set_accel_for_action(Glib::ustring::compose("app.%1", kOpenInVSCode), "<Control><Shift>v");
+    set_accel_for_action(Glib::ustring::compose("app.%1", kRefreshPreview), "<Control><Shift>r");
+    set_accel_for_action(Glib::ustring::compose("app.%1", kDebugCurrentSite), "<Control><Shift>d");
+    set_accel_for_action(Glib::ustring::compose("app.%1", kPreferences), "<Control>comma");
 
     auto bar = Gio::Menu::create();
     appSection_ = Gio::Menu::create();
