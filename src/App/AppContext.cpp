@@ -58,9 +58,9 @@ AppContext::AppContext(AppEnvironment environment) : environment_(std::move(envi
     conversations_ = std::make_shared<ConversationStore>(environment_.conversationsFile);
     updater_ = std::make_shared<UpdateChecker>(environment_.updater);
     engine_ = std::make_shared<AgentEngine>(settings_, browser_, preferences_, environment_.engine);
-    auto http = std::make_shared<HttpClient>();
-    engine_->setProviderContext(
-        ProviderContext::fromEnvironment(http, *keychain_, OnDeviceModel::system(http)));
+    http_ = std::make_shared<HttpClient>();
+    onDevice_ = OnDeviceModel::system(http_);
+    engine_->setProviderContext(ProviderContext::fromEnvironment(http_, *keychain_, onDevice_));
     // The transcript is still empty here, so handing over the store writes nothing.
     engine_->setConversationStore(conversations_);
 
@@ -100,6 +100,24 @@ AppContext::AppContext(AppEnvironment environment) : environment_(std::move(envi
 }
 
 AppContext::~AppContext() { shutdown(); }
+
+ScreenContext AppContext::screenContext() const {
+    return ScreenContext{
+        .settings = settings_,
+        .engine = engine_,
+        .conversations = conversations_,
+        .browser = browser_,
+        .updater = updater_,
+        .preferences = preferences_,
+        .cloudSync = cloudSync_,
+        .bridge = bridge_,
+        .keychain = keychain_,
+        .onDevice = onDevice_,
+        .http = http_,
+        .gitHubBaseURL = environment_.engine.gitHubBaseURL,
+        .notifications = &AppNotifications::shared(),
+    };
+}
 
 void AppContext::runLaunchWork() {
     // Registering twice would pull twice for every outside change.

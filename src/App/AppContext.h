@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "Controllers/ScreenContext.h"
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Async.h"
 #include "Services/UpdateChecker.h"
@@ -19,8 +20,10 @@ class BrowserController;
 class CloudSyncService;
 class ConversationStore;
 class KeyValueSync;
+class HttpClient;
 class Keychain;
 class LocalBridge;
+class OnDeviceModel;
 class Preferences;
 class SecretStore;
 class SettingsStore;
@@ -61,6 +64,13 @@ public:
     const std::shared_ptr<AgentEngine>& engine() const { return engine_; }
     const std::shared_ptr<LocalBridge>& bridge() const { return bridge_; }
     const std::shared_ptr<Preferences>& preferences() const { return preferences_; }
+    const std::shared_ptr<Keychain>& keychain() const { return keychain_; }
+    const std::shared_ptr<OnDeviceModel>& onDeviceModel() const { return onDevice_; }
+    const std::shared_ptr<HttpClient>& http() const { return http_; }
+    const std::string& gitHubBaseURL() const { return environment_.engine.gitHubBaseURL; }
+
+    // What the root view hands its screens; navigation is left for the root view to install.
+    ScreenContext screenContext() const;
 
     // Run when the main window's content first shows, and again for a fresh main window: sync
     // observation (registered once) and pull, the last conversation, and the bridge when its
@@ -87,6 +97,8 @@ private:
     AppEnvironment environment_;
     std::shared_ptr<Keychain> keychain_;
     std::shared_ptr<Preferences> preferences_;
+    std::shared_ptr<HttpClient> http_;
+    std::shared_ptr<OnDeviceModel> onDevice_;
 
     std::shared_ptr<SettingsStore> settings_;
     std::shared_ptr<BrowserController> browser_;

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Controllers/Shell/Destination.h"
+
+namespace qv {
+
+class AgentEngine;
+class AppNotifications;
+class BrowserController;
+class CloudSyncService;
+class ConversationStore;
+class HttpClient;
+class Keychain;
+class LocalBridge;
+class OnDeviceModel;
+class Preferences;
+class SettingsStore;
+class UpdateChecker;
+
+// The long-lived objects a screen reads and the window's navigation, handed to every screen,
+// sheet and controller by the root view. Screens keep what they use; none creates a store.
+// Tests fill only what the screen under test reads.
+struct ScreenContext {
+    std::shared_ptr<SettingsStore> settings;
+    std::shared_ptr<AgentEngine> engine;
+    std::shared_ptr<ConversationStore> conversations;
+    std::shared_ptr<BrowserController> browser;
+    std::shared_ptr<UpdateChecker> updater;
+    std::shared_ptr<Preferences> preferences;
+    std::shared_ptr<CloudSyncService> cloudSync;
+    std::shared_ptr<LocalBridge> bridge;
+    std::shared_ptr<Keychain> keychain;
+    std::shared_ptr<OnDeviceModel> onDevice;
+    std::shared_ptr<HttpClient> http;
+    // The GitHub REST root the whole run uses (a loopback fake under test).
+    std::string gitHubBaseURL;
+    // The application's request hub; tests may pass their own.
+    AppNotifications* notifications = nullptr;
+
+    // The window's destination. A screen not placed under the root view sees none and cannot
+    // navigate: both stay empty and `navigate` does nothing.
+    std::function<std::optional<Destination>()> destination;
+    std::function<void(Destination)> navigateTo;
+
+    void navigate(Destination to) const {
+        if (navigateTo) navigateTo(to);
+    }
+    std::optional<Destination> currentDestination() const {
+        return destination ? destination() : std::nullopt;
+    }
+};
+
+}  // namespace qv
