@@ -8,7 +8,8 @@
 
 namespace Gtk {
 class Widget;
-}
+class Window;
+}  // namespace Gtk
 
 namespace qv::test {
 
@@ -25,6 +26,14 @@ struct GallerySize {
 std::vector<std::filesystem::path> renderGallery(const std::string& name,
                                                  const std::function<Gtk::Widget*()>& make,
                                                  const std::vector<GallerySize>& sizes);
+
+// The same for a window of its own (a sheet, a dialog): `make` returns a new, unshown window; it
+// is rendered at the size it takes, light and dark, to <name>-<light|dark>.png, and destroyed
+// afterwards. `deleteWrapper`: the window came from `new` (not managed, not Glib::wrap of a C
+// window), so the helper deletes it too.
+std::vector<std::filesystem::path> renderWindowGallery(const std::string& name,
+                                                       const std::function<Gtk::Window*()>& make,
+                                                       bool deleteWrapper = true);
 
 // `<build folder>/gallery`, created on first use.
 std::filesystem::path galleryFolder();
