@@ -7,6 +7,7 @@
 #include <giomm/resource.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
 #include <csignal>
@@ -85,6 +86,8 @@ void Application::on_startup() {
     adw_init();
     ThemeCssProvider::install();
     installBundledStyles();
+    // The mark ships in the resource bundle, so windows find it even when not installed.
+    Gtk::Window::set_default_icon_name(kAppId);
 
     // The stores exist before any window, for the whole run.
     AppEnvironment environment =
