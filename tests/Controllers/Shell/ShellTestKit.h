@@ -8,12 +8,12 @@
 #include "Platform/Core/Http.h"
 #include "Platform/Core/Preferences.h"
 #include "Platform/Core/SecretStore.h"
-#include "Services/AppNotifications.h"
-#include "Services/BrowserController.h"
-#include "Services/ConversationStore.h"
-#include "Services/Keychain.h"
-#include "Services/SettingsStore.h"
-#include "Services/UpdateChecker.h"
+#include "Services/Notifications/AppNotifications.h"
+#include "Services/Inspection/BrowserController.h"
+#include "Services/Conversations/ConversationStore.h"
+#include "Platform/Core/Keychain.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Update/UpdateChecker.h"
 #include "Support/TempDir.h"
 
 namespace qv::test {
