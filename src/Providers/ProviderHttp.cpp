@@ -52,10 +52,10 @@ Task<LLMFailure> httpFailure(HttpStream stream, std::string secret) {
 
 Task<Result<void, LLMFailure>> pump(HttpStream stream, std::shared_ptr<LLMStreamReader> reader) {
     while (!reader->isFinished()) {
-        auto line = co_await stream.readLine();
-        if (!line) co_return std::unexpected(LLMFailure(line.error()));
-        if (!*line) break;
-        reader->feedLine(**line);
+        auto chunk = co_await stream.readChunk();
+        if (!chunk) co_return std::unexpected(LLMFailure(chunk.error()));
+        if (!*chunk) break;
+        reader->feed(**chunk);
     }
     reader->finish();
     if (reader->error()) co_return std::unexpected(LLMFailure(*reader->error()));

@@ -33,7 +33,7 @@ Task<Result<HttpStream, LLMFailure>> open(std::shared_ptr<HttpClient> client, Ht
 // not UTF-8), echoes of `secret` masked.
 Task<LLMFailure> httpFailure(HttpStream stream, std::string secret);
 
-// Feeds the body to the reader line by line until the reply ends, then reports the reader's own
+// Feeds the body to the reader chunk by chunk until the reply ends, then reports the reader's own
 // failure (an error event), if any.
 Task<Result<void, LLMFailure>> pump(HttpStream stream, std::shared_ptr<LLMStreamReader> reader);
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "Platform/Core/Async.h"
-#include "Platform/Core/LineSplitter.h"
 
 namespace qv {
 
@@ -62,7 +61,6 @@ struct HttpStream::Impl {
     TimeoutSource timer;
     int status = 0;
     std::vector<HttpHeader> headers;
-    LineSplitter lines;
     bool ended = false;
 
     void arm() {
@@ -118,17 +116,6 @@ Task<Result<std::optional<std::string>>> HttpStream::readChunk() {
     co_return std::optional<std::string>(std::move(chunk));
 }
 
-Task<Result<std::optional<std::string>>> HttpStream::readLine() {
-    auto impl = impl_;
-    for (;;) {
-        if (auto line = impl->lines.next()) co_return std::optional<std::string>(std::move(line));
-        if (impl->ended) co_return impl->lines.finish();
-        auto chunk = co_await readChunk();
-        if (!chunk) co_return std::unexpected(chunk.error());
-        if (*chunk) impl->lines.push(**chunk);
-    }
-}
-
 Task<Result<std::string>> HttpStream::readAll(size_t maxBytes) {
     auto impl = impl_;
     std::string all;
@@ -146,15 +133,17 @@ Task<Result<std::string>> HttpStream::readAll(size_t maxBytes) {
 
 HttpClient::HttpClient()
     // No session user agent: it would replace a User-Agent header a request sets itself.
-    : session_(gobj::adopt(soup_session_new_with_options("timeout", 0u, "idle-timeout", 60u,
-                                                         nullptr))) {}
+    : session_(
+          gobj::adopt(soup_session_new_with_options("timeout", 0u, "idle-timeout", 60u, nullptr))) {
+}
 
 Task<Result<HttpStream>> HttpClient::open(HttpRequest request, Cancellable cancel) {
     auto session = session_;
     if (request.carriesCredentials) {
         if (auto ok = checkCredentialUrl(request.url); !ok) co_return std::unexpected(ok.error());
     }
-    GUri* uri = g_uri_parse(request.url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr);
+    GUri* uri =
+        g_uri_parse(request.url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr);
     if (uri == nullptr) co_return fail(ErrorCode::InvalidInput, "invalid URL");
     std::string scheme = g_uri_get_scheme(uri);
     if (scheme != "http" && scheme != "https") {
