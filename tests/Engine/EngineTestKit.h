@@ -24,6 +24,7 @@
 #include "Services/Notifications/AppNotifications.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Support/FakeServer.h"
+#include "Support/RunUntilDone.h"
 #include "Support/TempDir.h"
 
 namespace qv {
@@ -53,7 +54,9 @@ public:
         e.accumulateCost(usage, provider);
     }
     static void startRun(AgentEngine& e, Cancellable run) { e.activeTask_ = std::move(run); }
-    static std::optional<GitHubClient> gitHub(const AgentEngine& e) { return e.gitHub(); }
+    static std::optional<GitHubClient> gitHub(AgentEngine& e) {
+        return test::runUntilDone(e.gitHubAsync());
+    }
 };
 
 namespace test::engine {
