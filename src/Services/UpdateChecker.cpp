@@ -83,6 +83,21 @@ std::string UpdateChecker::resolvedFeedURL(std::string_view setting) {
     return trimmed.empty() ? std::string(kBuiltInFeedURL) : trimmed;
 }
 
+void UpdateChecker::dismissAvailable() {
+    available_.reset();
+    publish();
+}
+
+void UpdateChecker::clearLastError() {
+    lastError_.reset();
+    publish();
+}
+
+void UpdateChecker::clearUpToDate() {
+    upToDate_ = false;
+    publish();
+}
+
 bool UpdateChecker::isAllowed(std::string_view url) {
     auto scheme = uriPart(url, false);
     auto host = uriPart(url, true);

@@ -64,6 +64,13 @@ public:
     bool upToDate() const { return upToDate_; }
     // Whether Install may be offered at all; otherwise only the download address is.
     bool canSelfInstall() const { return environment_.installRoot.has_value(); }
+    const std::string& currentVersion() const { return environment_.currentVersion; }
+
+    // The three answers of the update alerts, each published: "Later" forgets the release,
+    // "OK" on the error alert clears the error, "OK" on the up-to-date alert clears the flag.
+    void dismissAvailable();
+    void clearLastError();
+    void clearUpToDate();
 
     sigc::signal<void()>& signalChanged() { return signalChanged_; }
 
