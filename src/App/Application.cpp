@@ -3,6 +3,7 @@
 #include <adwaita.h>
 #include <glib-unix.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
 #include <csignal>
@@ -14,8 +15,8 @@
 #include "App/SettingsWindow.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Platform/Core/BuildInfo.h"
-#include "Services/AppNotifications.h"
-#include "Services/SettingsStore.h"
+#include "Services/Notifications/AppNotifications.h"
+#include "Services/Settings/SettingsStore.h"
 
 namespace qv {
 namespace {
@@ -58,6 +59,8 @@ void Application::on_startup() {
     // libadwaita's stylesheet and style manager; must come before the first window.
     adw_init();
     installAppStyles();
+    // The mark ships in the resource bundle, so windows find it even when not installed.
+    Gtk::Window::set_default_icon_name(kAppId);
 
     // The stores exist before any window, for the whole run.
     AppEnvironment environment =

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "Engine/AgentState.h"
+#include "Models/AgentState.h"
 
 namespace qv {
 

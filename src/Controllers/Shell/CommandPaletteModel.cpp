@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "Platform/Core/Text.h"
-#include "Services/SettingsStore.h"
-#include "Services/SettingsStoreOperations.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Settings/SettingsStoreOperations.h"
 
 namespace qv {
 namespace {

@@ -3,7 +3,7 @@
 #include "DesignSystem/TopBarMetrics.h"
 #include "Platform/Core/OnDeviceModel.h"
 #include "Providers/ProviderRegistry.h"
-#include "Services/SettingsStore.h"
+#include "Services/Settings/SettingsStore.h"
 
 namespace qv {
 

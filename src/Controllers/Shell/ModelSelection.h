@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Providers/ProviderInfo.h"
+#include "Models/ProviderInfo.h"
 
 namespace qv {
 

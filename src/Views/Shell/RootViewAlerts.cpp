@@ -2,7 +2,7 @@
 
 #include "Controllers/Shell/UpdatePrompt.h"
 #include "Platform/Core/Task.h"
-#include "Services/UpdateChecker.h"
+#include "Services/Update/UpdateChecker.h"
 #include "Views/Shell/RootView.h"
 
 namespace qv {

@@ -19,8 +19,8 @@
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/OnDeviceModel.h"
 #include "Providers/ProviderRegistry.h"
-#include "Services/SettingsStore.h"
-#include "Services/SettingsStoreOperations.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Settings/SettingsStoreOperations.h"
 #include "Views/Shell/TopBarChrome.h"
 
 namespace qv {
