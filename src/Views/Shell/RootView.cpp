@@ -51,22 +51,64 @@ RootView::RootView(ScreenContext context, RootController::Options options)
         connections_.push_back(hub->requestPalette.connect([this] { presentPalette(); }));
     }
 
-    // Escape closes an open popover wherever the focus is, before anything else sees the key.
-    auto keys = Gtk::EventControllerKey::create();
-    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    keys->signal_key_pressed().connect(
+    // Escape closes an open popover wherever the focus is (the window itself included), before
+    // anything else sees the key: the controller sits on the window, in the capture phase.
+    escapeKeys_ = Gtk::EventControllerKey::create();
+    escapeKeys_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    escapeKeys_->signal_key_pressed().connect(
         [this](guint key, guint, Gdk::ModifierType) {
             if (key != GDK_KEY_Escape || !openPopover_) return false;
             closePopover();
             return true;
         },
         false);
-    add_controller(keys);
+    connections_.push_back(signal_realize().connect([this] {
+        if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) {
+            if (escapeWindow_ != window) {
+                if (escapeWindow_) escapeWindow_->remove_controller(escapeKeys_);
+                window->add_controller(escapeKeys_);
+                escapeWindow_ = window;
+            }
+        }
+    }));
+    connections_.push_back(signal_unrealize().connect([this] {
+        if (escapeWindow_) escapeWindow_->remove_controller(escapeKeys_);
+        escapeWindow_ = nullptr;
+    }));
 
     connectStores();
     showGate();
     // The update check after launch waits from the moment the content first shows.
-    connections_.push_back(signal_map().connect([this] { controller_.appeared(); }));
+    connections_.push_back(signal_map().connect([this] {
+        controller_.appeared();
+        markFirstFrame();
+    }));
+}
+
+namespace {
+
+gulong firstFrameHandler = 0;
+
+void writeFirstFrameMarker(GdkFrameClock* clock, gpointer) {
+    if (const char* path = g_getenv("QV_BENCH_FIRST_FRAME")) {
+        g_file_set_contents(path, "1", 1, nullptr);
+    }
+    g_signal_handler_disconnect(clock, firstFrameHandler);
+}
+
+}  // namespace
+
+void RootView::markFirstFrame() {
+    // Only for the start-up benchmark: a file written at the first painted frame after the
+    // content is on screen.
+    static bool marked = false;
+    const char* marker = g_getenv("QV_BENCH_FIRST_FRAME");
+    if (marked || marker == nullptr || *marker == '\0') return;
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(gobj()));
+    if (clock == nullptr) return;
+    marked = true;
+    firstFrameHandler =
+        g_signal_connect(clock, "after-paint", G_CALLBACK(&writeFirstFrameMarker), nullptr);
 }
 
 RootView::~RootView() {

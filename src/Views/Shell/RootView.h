@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/window.h>
 
@@ -75,6 +76,7 @@ private:
     void refreshAlerts();
     void openSettings();
     void closeSheets();
+    void markFirstFrame();
 
     RootController controller_;
     Gtk::Widget* screen_ = nullptr;
@@ -94,6 +96,8 @@ private:
     AdwMessageDialog* upToDateAlert_ = nullptr;
     AdwMessageDialog* errorAlert_ = nullptr;
     TimeoutSource paletteHandOff_;
+    Glib::RefPtr<Gtk::EventControllerKey> escapeKeys_;
+    Gtk::Window* escapeWindow_ = nullptr;
     std::vector<sigc::connection> connections_;
 };
 
