@@ -9,8 +9,8 @@
 
 #include "Platform/Core/Json.h"
 #include "Platform/Core/SecretStore.h"
-#include "Services/Keychain.h"
-#include "Services/SettingsStore.h"
+#include "Platform/Core/Keychain.h"
+#include "Services/Settings/SettingsStore.h"
 #include "Support/TempDir.h"
 
 namespace qv {

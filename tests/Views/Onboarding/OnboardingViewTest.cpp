@@ -6,8 +6,8 @@
 #include <string>
 
 #include "Platform/Core/SecretStore.h"
-#include "Services/Keychain.h"
-#include "Services/SettingsStore.h"
+#include "Platform/Core/Keychain.h"
+#include "Services/Settings/SettingsStore.h"
 #include "Support/TempDir.h"
 #include "Views/ScreenStage.h"
 
