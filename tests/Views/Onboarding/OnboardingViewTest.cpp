@@ -88,7 +88,9 @@ TEST(OnboardingViewTest, ReturnPressesTheMainButton) {
     ASSERT_TRUE(stage.show(*view, 760, 620));
     ScreenStage::settle();
     EXPECT_EQ(stage.window().get_default_widget(), &view->mainButton());
-    EXPECT_TRUE(view->mainButton().has_focus());
+    // The window's focus widget, not has_focus(): that needs an active window, which parallel
+    // tests sharing one X server take from each other.
+    EXPECT_EQ(stage.window().get_focus(), &view->mainButton());
 
     for (int page = 0; page < 3; ++page) test::press(view->mainButton());
     ASSERT_EQ(view->mainButton().get_label(), "Get Started");
