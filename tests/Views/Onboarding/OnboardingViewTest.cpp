@@ -88,7 +88,8 @@ TEST(OnboardingViewTest, ReturnPressesTheMainButton) {
     ASSERT_TRUE(stage.show(*view, 760, 620));
     ScreenStage::settle();
     EXPECT_EQ(stage.window().get_default_widget(), &view->mainButton());
-    EXPECT_TRUE(view->mainButton().has_focus());
+    // The focus widget, whether or not the window is active: tests share one display.
+    EXPECT_EQ(stage.window().get_focus(), &view->mainButton());
 
     for (int page = 0; page < 3; ++page) test::press(view->mainButton());
     ASSERT_EQ(view->mainButton().get_label(), "Get Started");
