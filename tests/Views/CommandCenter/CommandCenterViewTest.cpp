@@ -11,7 +11,7 @@
 #include "DesignSystem/Components/StatTile.h"
 #include "DesignSystem/Components/StateViews.h"
 #include "Engine/EngineTestKit.h"
-#include "Services/SettingsStoreOperations.h"
+#include "Services/Settings/SettingsStoreOperations.h"
 #include "Support/CommaDecimalLocale.h"
 #include "Views/CommandCenter/ActionCard.h"
 #include "Views/CommandCenter/ColumnGrid.h"
