@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "Platform/Core/SecretStore.h"
 #include "Platform/Core/Keychain.h"
+#include "Platform/Core/SecretStore.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Support/TempDir.h"
 #include "Views/ScreenStage.h"
@@ -88,8 +88,7 @@ TEST(OnboardingViewTest, ReturnPressesTheMainButton) {
     ASSERT_TRUE(stage.show(*view, 760, 620));
     ScreenStage::settle();
     EXPECT_EQ(stage.window().get_default_widget(), &view->mainButton());
-    // The window's focus widget, not has_focus(): that needs an active window, which parallel
-    // tests sharing one X server take from each other.
+    // The focus widget, whether or not the window is active: tests share one display.
     EXPECT_EQ(stage.window().get_focus(), &view->mainButton());
 
     for (int page = 0; page < 3; ++page) test::press(view->mainButton());

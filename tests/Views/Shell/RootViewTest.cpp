@@ -9,6 +9,7 @@
 
 #include "Controllers/Shell/ShellTestKit.h"
 #include "Support/RunUntilDone.h"
+#include "Views/CommandCenter/CommandCenterView.h"
 
 namespace qv {
 namespace {
@@ -43,6 +44,14 @@ std::string firstLabel(Gtk::Widget* widget) {
     return "";
 }
 
+// Whether the screen is the one made for that destination.
+bool isScreenOf(Gtk::Widget* screen, Destination destination) {
+    if (destination == Destination::CommandCenter) {
+        return dynamic_cast<CommandCenterView*>(screen) != nullptr;
+    }
+    return firstLabel(screen) == std::string(title(destination)) + " is coming next";
+}
+
 TEST(RootViewTest, RestoresTheStoredDestinationBeforeTheFirstFrame) {
     struct Case {
         std::optional<std::string> stored;
@@ -61,7 +70,7 @@ TEST(RootViewTest, RestoresTheStoredDestinationBeforeTheFirstFrame) {
         // Built, not yet shown: the screen is already the stored destination's.
         EXPECT_EQ(root.controller().shownDestination(), c.expected);
         ASSERT_NE(root.screen(), nullptr);
-        EXPECT_EQ(firstLabel(root.screen()), std::string(title(c.expected)) + " is coming next");
+        EXPECT_TRUE(isScreenOf(root.screen(), c.expected));
         // Restoring stores nothing; only navigating does.
         EXPECT_EQ(world.preferences->string("shell.destination"), c.stored);
     }
@@ -142,7 +151,7 @@ TEST(RootViewTest, CompletingOnboardingShowsTheShellOnlyOnARealChange) {
     world.settings->setHasCompletedOnboarding(true);
     EXPECT_FALSE(root.showsOnboarding());
     ASSERT_NE(root.topBar(), nullptr);
-    EXPECT_EQ(firstLabel(root.screen()), "Command Center is coming next");
+    EXPECT_TRUE(isScreenOf(root.screen(), Destination::CommandCenter));
 }
 
 }  // namespace
