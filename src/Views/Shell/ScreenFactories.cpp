@@ -5,6 +5,7 @@
 #include "Controllers/ScreenContext.h"
 #include "DesignSystem/Components/StateViews.h"
 #include "Views/Preview/PreviewFactory.h"
+#include "Views/Sites/SitesView.h"
 
 namespace qv {
 
@@ -32,7 +33,9 @@ Gtk::Widget* makeOnboardingView(const ScreenContext&) {
     return makeComingNextView("Onboarding", "sparkles");
 }
 
-Gtk::Widget* makeSitesView(const ScreenContext&) { return makeComingNextView("Sites", "folder"); }
+Gtk::Widget* makeSitesView(const ScreenContext& context) {
+    return Gtk::make_managed<SitesView>(context);
+}
 
 Gtk::Widget* makeAgentWorkspaceView(const ScreenContext&) {
     return makeComingNextView("Agent", "bubble.left.and.text.bubble.right");
