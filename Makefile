@@ -19,9 +19,7 @@ build: deps build/build.ninja
 
 # Installs the program, its desktop entry, icon and metainfo under PREFIX (staged under DESTDIR).
 install: build
-	cmake -S . -B build -DCMAKE_INSTALL_PREFIX=$(PREFIX)
-	cmake --build build -j $(JOBS)
-	DESTDIR=$(DESTDIR) cmake --install build
+	DESTDIR=$(DESTDIR) cmake --install build --prefix $(PREFIX)
 
 run: build
 	./build/quorvane

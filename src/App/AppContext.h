@@ -11,7 +11,7 @@
 #include "Controllers/ScreenContext.h"
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Async.h"
-#include "Services/UpdateChecker.h"
+#include "Services/Update/UpdateChecker.h"
 
 namespace qv {
 

@@ -15,8 +15,8 @@
 #include "App/SettingsWindow.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Platform/Core/BuildInfo.h"
-#include "Services/AppNotifications.h"
-#include "Services/SettingsStore.h"
+#include "Services/Notifications/AppNotifications.h"
+#include "Services/Settings/SettingsStore.h"
 
 namespace qv {
 namespace {

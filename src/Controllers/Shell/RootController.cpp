@@ -3,9 +3,9 @@
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Preferences.h"
 #include "Platform/Core/Task.h"
-#include "Services/AppNotifications.h"
-#include "Services/AudioNotificationPlayer.h"
-#include "Services/SettingsStore.h"
+#include "Services/Notifications/AppNotifications.h"
+#include "Services/Notifications/AudioNotificationPlayer.h"
+#include "Services/Settings/SettingsStore.h"
 
 namespace qv {
 

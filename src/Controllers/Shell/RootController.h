@@ -11,10 +11,10 @@
 
 #include "Controllers/ScreenContext.h"
 #include "Controllers/Shell/Destination.h"
-#include "Engine/AgentState.h"
+#include "Models/AgentState.h"
 #include "Models/NotificationSound.h"
 #include "Platform/Core/Async.h"
-#include "Services/UpdateChecker.h"
+#include "Services/Update/UpdateChecker.h"
 
 namespace qv {
 

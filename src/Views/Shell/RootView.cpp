@@ -4,7 +4,7 @@
 #include <gtkmm/shortcutcontroller.h>
 
 #include "Engine/AgentEngine.h"
-#include "Services/AppNotifications.h"
+#include "Services/Notifications/AppNotifications.h"
 #include "Views/Shell/ScreenFactories.h"
 
 namespace qv {
