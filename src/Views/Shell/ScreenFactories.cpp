@@ -7,6 +7,7 @@
 #include "Views/CommandCenter/CommandCenterView.h"
 #include "Views/Onboarding/OnboardingView.h"
 #include "Views/Preview/PreviewFactory.h"
+#include "Views/Sites/SitesView.h"
 
 namespace qv {
 
@@ -34,7 +35,9 @@ Gtk::Widget* makeOnboardingView(const ScreenContext& context) {
     return Gtk::make_managed<OnboardingView>(context);
 }
 
-Gtk::Widget* makeSitesView(const ScreenContext&) { return makeComingNextView("Sites", "folder"); }
+Gtk::Widget* makeSitesView(const ScreenContext& context) {
+    return Gtk::make_managed<SitesView>(context);
+}
 
 Gtk::Widget* makeAgentWorkspaceView(const ScreenContext&) {
     return makeComingNextView("Agent", "bubble.left.and.text.bubble.right");
