@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "Controllers/History/CommitDates.h"
-#include "Services/GitHubClient.h"
-#include "Services/SettingsStore.h"
-#include "Services/SettingsStoreOperations.h"
+#include "Services/GitHub/GitHubClient.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Settings/SettingsStoreOperations.h"
 
 namespace qv {
 

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "Controllers/Sites/AddSiteForm.h"
+#include "Platform/Core/Keychain.h"
 #include "Platform/Core/Text.h"
-#include "Services/Keychain.h"
 
 namespace qv {
 
