@@ -53,6 +53,7 @@ public:
                                std::string_view provider) {
         e.accumulateCost(usage, provider);
     }
+    static void setSessionCost(AgentEngine& e, double cost) { e.setSessionCostUSD(cost); }
     static void startRun(AgentEngine& e, Cancellable run) { e.activeTask_ = std::move(run); }
     static std::optional<GitHubClient> gitHub(AgentEngine& e) {
         return test::runUntilDone(e.gitHubAsync());
