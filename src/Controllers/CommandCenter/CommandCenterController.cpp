@@ -1,10 +1,10 @@
 #include "Controllers/CommandCenter/CommandCenterController.h"
 
 #include "Engine/AgentEngine.h"
-#include "Services/AppNotifications.h"
-#include "Services/GitHubClient.h"
-#include "Services/SettingsStore.h"
-#include "Services/SettingsStoreOperations.h"
+#include "Services/GitHub/GitHubClient.h"
+#include "Services/Notifications/AppNotifications.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Settings/SettingsStoreOperations.h"
 
 namespace qv {
 

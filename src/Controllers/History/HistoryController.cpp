@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "Controllers/History/CommitDates.h"
-#include "Services/GitHubClient.h"
-#include "Services/SettingsStore.h"
-#include "Services/SettingsStoreOperations.h"
+#include "Services/GitHub/GitHubClient.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Settings/SettingsStoreOperations.h"
 
 namespace qv {
 
@@ -180,6 +180,7 @@ void HistoryController::startLoad() {
 
 void HistoryController::setCommits(std::vector<CommitEntry> commits) {
     commits_ = std::move(commits);
+    ++commitsVersion_;
     index_ = HistoryRules::CommitIndex::of(commits_);
     filtered_ = HistoryRules::filterCommits(index_, search_);
 }

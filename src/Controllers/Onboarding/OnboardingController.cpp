@@ -1,6 +1,6 @@
 #include "Controllers/Onboarding/OnboardingController.h"
 
-#include "Services/SettingsStore.h"
+#include "Services/Settings/SettingsStore.h"
 
 namespace qv {
 

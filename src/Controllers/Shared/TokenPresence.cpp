@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "Services/Keychain.h"
-#include "Services/SettingsStore.h"
+#include "Platform/Core/Keychain.h"
+#include "Services/Settings/SettingsStore.h"
 
 namespace qv {
 

@@ -3,12 +3,12 @@
 #include <utility>
 
 #include "Controllers/Shared/TokenPresence.h"
-#include "Services/DeploymentService.h"
-#include "Services/GitHubClient.h"
-#include "Services/GitHubNames.h"
-#include "Services/Keychain.h"
-#include "Services/SettingsStore.h"
-#include "Services/SettingsStoreOperations.h"
+#include "Services/Deploy/DeploymentService.h"
+#include "Services/GitHub/GitHubClient.h"
+#include "Services/GitHub/GitHubNames.h"
+#include "Platform/Core/Keychain.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Settings/SettingsStoreOperations.h"
 
 namespace qv {
 

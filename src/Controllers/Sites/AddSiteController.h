@@ -10,7 +10,7 @@
 
 #include "Controllers/Sites/AddSiteForm.h"
 #include "Platform/Core/Cancellable.h"
-#include "Services/AccountOption.h"
+#include "Services/Settings/AccountOption.h"
 
 namespace qv {
 

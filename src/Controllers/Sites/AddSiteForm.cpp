@@ -6,7 +6,7 @@
 
 #include "Platform/Core/Http.h"
 #include "Platform/Core/Text.h"
-#include "Services/GitHubNames.h"
+#include "Services/GitHub/GitHubNames.h"
 
 namespace qv {
 

@@ -4,7 +4,7 @@
 
 #include "Controllers/Sites/AddSiteForm.h"
 #include "Platform/Core/Text.h"
-#include "Services/Keychain.h"
+#include "Platform/Core/Keychain.h"
 
 namespace qv {
 

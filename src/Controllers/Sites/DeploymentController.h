@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "Models/SiteWorkspace.h"
-#include "Services/DeployResult.h"
-#include "Services/DeploymentService.h"
+#include "Services/Deploy/DeployResult.h"
+#include "Services/Deploy/DeploymentService.h"
 
 namespace qv {
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "Services/SettingsStore.h"
-#include "Services/SettingsStoreOperations.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Settings/SettingsStoreOperations.h"
 
 namespace qv::MemoryEditing {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "Models/SiteWorkspace.h"
-#include "Services/EditorBridge.h"
-#include "Services/LocalWorkspaceStore.h"
-#include "Services/VSCodeBridge.h"
+#include "Services/Editor/EditorBridge.h"
+#include "Services/GitHub/LocalWorkspaceStore.h"
+#include "Services/Editor/VSCodeBridge.h"
 
 namespace qv {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Platform/Core/Task.h"
-#include "Services/EditorBridge.h"
+#include "Services/Editor/EditorBridge.h"
 
 namespace qv {
 

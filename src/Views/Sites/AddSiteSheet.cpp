@@ -12,7 +12,7 @@
 #include "DesignSystem/Components/SectionHeader.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/SiteAccent.h"
-#include "Services/SettingsStore.h"
+#include "Services/Settings/SettingsStore.h"
 #include "Views/Shared/ChoiceMenuButton.h"
 
 namespace qv {

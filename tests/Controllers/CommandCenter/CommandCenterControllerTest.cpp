@@ -8,7 +8,7 @@
 
 #include "Controllers/CommandCenter/CommitFixtures.h"
 #include "Engine/EngineTestKit.h"
-#include "Services/SettingsStoreOperations.h"
+#include "Services/Settings/SettingsStoreOperations.h"
 #include "Support/RunUntilDone.h"
 
 namespace qv {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "Platform/Core/Json.h"
+#include "Platform/Core/Keychain.h"
 #include "Platform/Core/SecretStore.h"
-#include "Services/Keychain.h"
-#include "Services/SettingsStore.h"
+#include "Services/Settings/SettingsStore.h"
 #include "Support/TempDir.h"
 
 namespace qv {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Services/SettingsStore.h"
-#include "Services/SettingsStoreOperations.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Settings/SettingsStoreOperations.h"
 #include "Support/RunUntilDone.h"
 #include "Support/TempDir.h"
 

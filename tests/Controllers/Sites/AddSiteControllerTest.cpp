@@ -6,8 +6,8 @@
 
 #include "Controllers/Shared/TokenPresence.h"
 #include "Platform/Core/Http.h"
-#include "Services/DeploymentService.h"
-#include "Services/SettingsStore.h"
+#include "Services/Deploy/DeploymentService.h"
+#include "Services/Settings/SettingsStore.h"
 #include "Support/FakeServer.h"
 #include "Support/RunUntilDone.h"
 #include "Support/TempDir.h"

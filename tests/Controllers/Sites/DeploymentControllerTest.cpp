@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Core/Http.h"
-#include "Services/Keychain.h"
+#include "Platform/Core/Keychain.h"
 #include "Support/FakeServer.h"
 #include "Support/RunUntilDone.h"
 

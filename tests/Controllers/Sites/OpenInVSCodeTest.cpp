@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Services/SettingsStore.h"
-#include "Services/SettingsStoreOperations.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Settings/SettingsStoreOperations.h"
 #include "Support/RunUntilDone.h"
 #include "Support/TempDir.h"
 

@@ -13,7 +13,7 @@
 #include "DesignSystem/Components/StatTile.h"
 #include "DesignSystem/Components/StateViews.h"
 #include "Engine/EngineTestKit.h"
-#include "Services/SettingsStoreOperations.h"
+#include "Services/Settings/SettingsStoreOperations.h"
 #include "Support/TempDir.h"
 #include "Views/CommandCenter/ActionCard.h"
 #include "Views/CommandCenter/ColumnGrid.h"

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "Platform/Core/Keychain.h"
 #include "Platform/Core/SecretStore.h"
-#include "Services/Keychain.h"
-#include "Services/SettingsStore.h"
+#include "Services/Settings/SettingsStore.h"
 #include "Support/TempDir.h"
 #include "Views/ScreenStage.h"
 

@@ -4,7 +4,7 @@
 #include <gtkmm/window.h>
 
 #include "Controllers/Shell/ShellTestKit.h"
-#include "Services/SettingsStoreOperations.h"
+#include "Services/Settings/SettingsStoreOperations.h"
 #include "Support/RunUntilDone.h"
 #include "Views/Shared/ChoiceMenuButton.h"
 #include "Views/Sites/AddSiteSheet.h"
