@@ -5,6 +5,7 @@
 #include "Controllers/ScreenContext.h"
 #include "DesignSystem/Components/StateViews.h"
 #include "Views/CommandCenter/CommandCenterView.h"
+#include "Views/History/HistoryView.h"
 #include "Views/Onboarding/OnboardingView.h"
 #include "Views/Preview/PreviewFactory.h"
 #include "Views/Sites/SitesView.h"
@@ -47,8 +48,8 @@ Gtk::Widget* makePreviewScreen(const ScreenContext& context) {
     return makePreviewView(context, true);
 }
 
-Gtk::Widget* makeHistoryView(const ScreenContext&) {
-    return makeComingNextView("History", "clock");
+Gtk::Widget* makeHistoryView(const ScreenContext& context) {
+    return Gtk::make_managed<HistoryView>(context);
 }
 
 Gtk::Window* makeDebugBriefSheet(const ScreenContext&, std::function<void(std::string)>) {
