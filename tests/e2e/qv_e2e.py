@@ -411,6 +411,15 @@ def lookup_secret(account):
 
 # ----------------------------------------------------------------------------- the program
 
+def _largest_window_titled(title):
+    """The X window of that title with the largest area. Tooltips and popovers are windows of
+    their own that carry the application's name too, and the newest one is often a tooltip."""
+    matches = [w for w, t in x11().toplevels() if t == title]
+    if not matches:
+        return None
+    return max(matches, key=lambda w: x11().geometry(w)[2] * x11().geometry(w)[3])
+
+
 class App:
     """The program under test. Use as a context manager: leaving the block ends the program
     with SIGTERM and fails the scenario when it does not exit cleanly (status 0).
@@ -422,6 +431,9 @@ class App:
     def __init__(self, env=None, args=(), timeout=30.0):
         self.env = dict(os.environ)
         self.env.update(env or {})
+        # The command center asks GitHub for commits as soon as a site has a token; a scenario
+        # without a GitHub fake gets a closed loopback port, never the real service.
+        self.env.setdefault("QV_GITHUB_API_URL", "http://127.0.0.1:9")
         self.args = list(args)
         self.timeout = timeout
         self.process = None
@@ -549,10 +561,10 @@ class App:
         while top is not None and role(top) not in ("frame", "dialog", "window"):
             top = top.parent
         title = name(top) if top is not None else "Quorvane"
-        matches = [w for w, t in x11().toplevels() if t == title]
-        if not matches:
+        window = _largest_window_titled(title)
+        if window is None:
             return 0, 0
-        x, y, _, _ = x11().geometry(matches[-1])
+        x, y, _, _ = x11().geometry(window)
         return x, y
 
     def click(self, node):
@@ -597,12 +609,9 @@ class App:
 
     # -- size
     def x_window(self, title="Quorvane"):
-        """The X window of a top-level window (GTK also makes a 1x1 leader window of the same
-        name, which this skips)."""
-        matches = [w for w, t in x11().toplevels()
-                   if t == title and x11().geometry(w)[2] > 1]
-        expect(matches, f"no X window titled {title!r} among {x11().toplevels()}")
-        return matches[-1]
+        window = _largest_window_titled(title)
+        expect(window is not None, f"no X window titled {title!r} among {x11().toplevels()}")
+        return window
 
     _frame_margin = None
 

@@ -51,8 +51,11 @@ def test_destinations_by_pointer():
         for title in ["Sites", "History", "Agent", "Preview", "Command Center", "Sites"]:
             app.click(app.find("push button", title))
             qv.wait_until(lambda: selected_destination(app) == title, what=f"{title} selected")
-            qv.expect(app.find_all("label", f"{title} is coming next"),
-                      f"the {title} screen is not shown")
+            # Only the shown destination's screen exists (a screen not built yet shows its
+            # placeholder, which names it).
+            others = [o for o in DESTINATIONS
+                      if o != title and app.find_all("label", f"{o} is coming next")]
+            qv.expect(not others, f"screens of {others} still shown beside {title}")
         app.lint()
     qv.expect(qv.read_preferences().get("shell.destination") == "Sites",
               f"stored destination: {qv.read_preferences()}")

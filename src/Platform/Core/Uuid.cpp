@@ -74,6 +74,11 @@ void readUuid(const J& j, Uuid& u) {
 
 }  // namespace
 
+std::optional<Uuid> jsonUuid(const Json& object, std::string_view key) {
+    std::optional<std::string> text = jsonString(object, key);
+    return text ? Uuid::parse(*text) : std::nullopt;
+}
+
 void to_json(Json& j, const Uuid& u) { j = u.str(); }
 void from_json(const Json& j, Uuid& u) { readUuid(j, u); }
 void to_json(nlohmann::json& j, const Uuid& u) { j = u.str(); }
