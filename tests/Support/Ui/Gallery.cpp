@@ -79,6 +79,9 @@ std::vector<std::filesystem::path> renderGallery(const std::string& name,
             window->present();
             spinUntil([&] { return frame->get_width() > 0; });
             waitForPaint(*window);
+            // Screens that fit their layout to the width they got do so after the first frame.
+            spinFor(std::chrono::milliseconds(100));
+            waitForPaint(*window);
             auto file = galleryFolder() /
                         (name + "-" + std::to_string(size.width) + "x" +
                          std::to_string(size.height) + (dark ? "-dark.png" : "-light.png"));
