@@ -155,7 +155,7 @@ TEST(RootViewTest, CompletingOnboardingShowsTheShellOnlyOnARealChange) {
     world.settings->setHasCompletedOnboarding(true);
     EXPECT_FALSE(root.showsOnboarding());
     ASSERT_NE(root.topBar(), nullptr);
-    EXPECT_EQ(firstLabel(root.screen()), "Command Center is coming next");
+    EXPECT_TRUE(showsScreenOf(root, Destination::CommandCenter));
 }
 
 }  // namespace
