@@ -79,7 +79,8 @@ def test_recent_commits_of_the_active_site():
             app.click(app.find("push button", "Add Site"))
             qv.wait_until(lambda: qv.is_selected(app.find("push button", "Sites")),
                           what="Sites selected")
-            qv.expect(not app.find_all("frame", "Add Website"), "a sheet opened")
+            sheets = [n for r, n in app.windows() if r == "frame" and n != "Quorvane"]
+            qv.expect(not sheets, f"a sheet opened: {sheets}")
 
 
 def test_a_refused_token_shows_no_commits():
