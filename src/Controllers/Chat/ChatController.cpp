@@ -5,8 +5,8 @@
 
 #include "Controllers/Chat/ComposerRules.h"
 #include "Platform/Core/Preferences.h"
-#include "Services/SettingsStore.h"
-#include "Services/SettingsStoreOperations.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Settings/SettingsStoreOperations.h"
 
 namespace qv {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Engine/AgentState.h"
+#include "Models/AgentState.h"
 #include "Models/ChatMessage.h"
 
 namespace qv {

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "Platform/Core/Preferences.h"
-#include "Services/AppNotifications.h"
+#include "Services/Notifications/AppNotifications.h"
 #include "Views/Chat/ChatView.h"
 #include "Views/Chat/WorkspaceSplitter.h"
 #include "Views/Preview/PreviewFactory.h"

@@ -9,8 +9,8 @@
 #include "DesignSystem/Components/QVAppear.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
-#include "Services/SettingsStore.h"
-#include "Services/SettingsStoreOperations.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Settings/SettingsStoreOperations.h"
 
 namespace qv {
 

@@ -10,7 +10,7 @@
 #include "DesignSystem/Components/QVAppear.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Motion.h"
-#include "Services/SettingsStore.h"
+#include "Services/Settings/SettingsStore.h"
 #include "Views/Chat/LiveToolActivity.h"
 #include "Views/Chat/MessageBubble.h"
 #include "Views/Chat/RowLayout.h"

@@ -8,8 +8,8 @@ namespace qv {
 
 struct ScreenContext;
 
-// The live preview pane, as the agent workspace and the preview destination both show it.
-// Returns a managed widget.
+// The preview screen, for the Preview destination and for the agent workspace's preview pane.
+// A fresh managed widget on each call.
 Gtk::Widget* makePreviewView(const ScreenContext& context, bool embedded);
 
 }  // namespace qv

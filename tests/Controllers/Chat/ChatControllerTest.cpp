@@ -10,7 +10,7 @@
 
 #include "Engine/RunRig.h"
 #include "Platform/Core/Preferences.h"
-#include "Services/Keychain.h"
+#include "Platform/Core/Keychain.h"
 #include "Support/RunUntilDone.h"
 #include "Support/TempDir.h"
 

@@ -11,7 +11,7 @@
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/ThemeCssProvider.h"
 #include "Engine/RunRig.h"
-#include "Services/AppNotifications.h"
+#include "Services/Notifications/AppNotifications.h"
 #include "Support/RunUntilDone.h"
 
 namespace qv::test {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Services/SettingsStore.h"
+#include "Services/Settings/SettingsStore.h"
 #include "Views/Chat/ChatStage.h"
 
 namespace qv {
