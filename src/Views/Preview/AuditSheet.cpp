@@ -20,13 +20,13 @@ namespace {
 const char* severityTintClass(SiteAuditIssue::Severity severity) {
     switch (severity) {
         case SiteAuditIssue::Severity::Critical:
-            return "qv-tint-danger";
+            return "qv-preview-tint-danger";
         case SiteAuditIssue::Severity::Warning:
-            return "qv-tint-warning";
+            return "qv-preview-tint-warning";
         case SiteAuditIssue::Severity::Info:
-            return "qv-tint-info";
+            return "qv-preview-tint-info";
     }
-    return "qv-tint-info";
+    return "qv-preview-tint-info";
 }
 
 const char* severityCardClass(SiteAuditIssue::Severity severity) {
@@ -99,7 +99,7 @@ AuditSheet::AuditSheet(std::vector<SiteAuditIssue> issues, std::string url,
     auto* title = Gtk::make_managed<Gtk::Label>("Site Audit");
     title->add_css_class("qv-title3");
     title->set_xalign(0);
-    url_.add_css_class("qv-caption");
+    url_.add_css_class("qv-preview-caption");
     url_.add_css_class("qv-text-secondary");
     url_.set_xalign(0);
     url_.set_single_line_mode(true);

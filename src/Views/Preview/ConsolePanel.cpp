@@ -24,15 +24,15 @@ namespace {
 const char* levelClass(ConsoleLog::Level level) {
     switch (level) {
         case ConsoleLog::Level::Log:
-            return "qv-level-log";
+            return "qv-console-level-log";
         case ConsoleLog::Level::Info:
-            return "qv-level-info";
+            return "qv-console-level-info";
         case ConsoleLog::Level::Warn:
-            return "qv-level-warn";
+            return "qv-console-level-warn";
         case ConsoleLog::Level::Error:
-            return "qv-level-error";
+            return "qv-console-level-error";
     }
-    return "qv-level-log";
+    return "qv-console-level-log";
 }
 
 gboolean passes(gpointer item, gpointer data) {

@@ -26,10 +26,10 @@ namespace {
 constexpr const char* kPlaceholder = "\u2014";
 
 const char* tintClass(ThemeToken tint) {
-    if (tint == Theme::danger) return "qv-tint-danger";
-    if (tint == Theme::warning) return "qv-tint-warning";
-    if (tint == Theme::success) return "qv-tint-success";
-    return "qv-tint-accent";
+    if (tint == Theme::danger) return "qv-preview-tint-danger";
+    if (tint == Theme::warning) return "qv-preview-tint-warning";
+    if (tint == Theme::success) return "qv-preview-tint-success";
+    return "qv-preview-tint-accent";
 }
 
 // "3:04:05 PM" or "15:04:05": the user's usual time form, without a date.
@@ -48,7 +48,7 @@ std::string capturedTime(Date when) {
 Gtk::Label* smallLabel(const std::string& text, const char* colourClass) {
     auto* label = Gtk::make_managed<Gtk::Label>();
     label->set_text(text);
-    label->add_css_class("qv-caption");
+    label->add_css_class("qv-preview-caption");
     label->add_css_class(colourClass);
     label->set_xalign(0);
     return label;
@@ -88,7 +88,7 @@ Gtk::Widget* contextCard(const DebugBrief& brief, const std::optional<std::strin
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     auto* symbol = SymbolIcon::image("folder.fill", 14);
-    symbol->add_css_class("qv-tint-accent");
+    symbol->add_css_class("qv-preview-tint-accent");
     header->append(*symbol);
     auto* title = Gtk::make_managed<Gtk::Label>("Context");
     title->add_css_class("qv-section-title");
@@ -155,7 +155,7 @@ DebugBriefSheet::DebugBriefSheet(const ScreenContext& context, SendToAgent onSen
     subtitle_.add_css_class("qv-text-secondary");
     subtitle_.set_xalign(0);
     subtitle_.set_ellipsize(Pango::EllipsizeMode::END);
-    captured_.add_css_class("qv-caption");
+    captured_.add_css_class("qv-preview-caption");
     captured_.add_css_class("qv-text-tertiary");
     captured_.set_xalign(0);
     titles->append(*title);
@@ -196,7 +196,7 @@ DebugBriefSheet::DebugBriefSheet(const ScreenContext& context, SendToAgent onSen
     statusRow_.add_css_class("qv-brief-status");
     status_.set_xalign(0);
     status_.set_wrap(true);
-    status_.add_css_class("qv-caption");
+    status_.add_css_class("qv-preview-caption");
     statusRow_.set_visible(false);
     footer->append(statusRow_);
     footer_ = Gtk::make_managed<BriefFooterRow>();

@@ -9,11 +9,11 @@ namespace qv {
 namespace {
 
 const char* tintClass(ThemeToken tint) {
-    if (tint == Theme::success) return "qv-status-success";
-    if (tint == Theme::info) return "qv-status-info";
-    if (tint == Theme::warning) return "qv-status-warning";
-    if (tint == Theme::danger) return "qv-status-danger";
-    return "qv-status-pending";
+    if (tint == Theme::success) return "qv-request-status-success";
+    if (tint == Theme::info) return "qv-request-status-info";
+    if (tint == Theme::warning) return "qv-request-status-warning";
+    if (tint == Theme::danger) return "qv-request-status-danger";
+    return "qv-request-status-pending";
 }
 
 // One request: method, path over host, then size, duration and status at the trailing end.

@@ -36,7 +36,7 @@ PerformancePanel::PerformancePanel(std::shared_ptr<WebInspectorModel> inspector)
         auto* symbol = SymbolIcon::image(kMetrics[i].symbol, 12);
         symbol->add_css_class(kMetrics[i].tintClass);
         auto* title = Gtk::make_managed<Gtk::Label>(kMetrics[i].title);
-        title->add_css_class("qv-caption");
+        title->add_css_class("qv-preview-caption");
         title->add_css_class("qv-text-secondary");
         titleRow->append(*symbol);
         titleRow->append(*title);

@@ -1,6 +1,7 @@
 #include "Views/Preview/PreviewView.h"
 
 #include <giomm/appinfo.h>
+#include <glibmm/main.h>
 #include <gtkmm/image.h>
 #include <gtkmm/spinner.h>
 
@@ -252,9 +253,12 @@ void PreviewView::renderInspector() {
 void PreviewView::renderAudit() {
     if (!controller_->showAudit()) {
         if (audit_ != nullptr) {
+            // "Fix with AI" closes the sheet from inside its own button's handler: it is hidden
+            // now and destroyed once that handler has returned.
             AuditSheet* sheet = audit_;
             audit_ = nullptr;
-            sheet->destroy();
+            sheet->set_visible(false);
+            Glib::signal_idle().connect_once([sheet] { sheet->destroy(); });
         }
         return;
     }

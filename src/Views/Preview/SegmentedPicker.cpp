@@ -10,7 +10,7 @@ namespace qv {
 SegmentedPicker::SegmentedPicker(std::vector<Segment> segments, int preferredWidth)
     : segments_(std::move(segments)), preferredWidth_(preferredWidth) {
     add_css_class("linked");
-    add_css_class("qv-segmented");
+    add_css_class("qv-segmented-picker");
     Gtk::ToggleButton* first = nullptr;
     for (std::size_t i = 0; i < segments_.size(); ++i) {
         auto* button = Gtk::make_managed<Gtk::ToggleButton>();

@@ -14,6 +14,7 @@
 #include "DesignSystem/Components/StateViews.h"
 #include "Platform/Ui/WebView.h"
 #include "Support/FakeServer.h"
+#include "Views/Preview/AuditSheet.h"
 #include "Views/Preview/DeviceFrame.h"
 #include "Views/Preview/InspectorPanel.h"
 #include "Views/Preview/PreviewCanvas.h"
@@ -139,6 +140,28 @@ TEST_F(WebPreviewViewTest, BadgesCountTheConsoleAndTheScreenFitsTheAgentPane) {
     EXPECT_EQ(screen.get_width(), 520);
     EXPECT_TRUE(bar.devicePicker().isCompact());
     EXPECT_DOUBLE_EQ(screen.gutter(), 20);
+}
+
+TEST_F(WebPreviewViewTest, AuditThenFixHandsTheFindingsToTheAgent) {
+    PreviewView& screen = show(rig);
+    ASSERT_TRUE(pageLoaded(rig));
+    test::click(screen.bar().action(PreviewControlBar::Audit));
+    ASSERT_TRUE(spinUntil([&] { return screen.auditSheet() != nullptr; }, kPageTimeout));
+    AuditSheet& sheet = *screen.auditSheet();
+    EXPECT_EQ(sheet.urlText().raw(), server.url("/"));
+    ASSERT_NE(sheet.fixButton(), nullptr) << "console errors and a 404 are worth fixing";
+
+    test::click(*sheet.fixButton());
+    EXPECT_EQ(screen.auditSheet(), nullptr);
+    EXPECT_EQ(rig.navigations, (std::vector<Destination>{Destination::Agent}));
+    ASSERT_TRUE(rig.engine->prefilledPrompt());
+    EXPECT_NE(rig.engine->prefilledPrompt()->find(server.url("/")), std::string::npos);
+    SizedWindow::settle();
+
+    test::click(screen.bar().action(PreviewControlBar::Analyze));
+    ASSERT_TRUE(rig.engine->prefilledPrompt());
+    EXPECT_TRUE(rig.engine->prefilledPrompt()->starts_with("Look at my live site at " +
+                                                           server.url("/") + " using"));
 }
 
 TEST_F(WebPreviewViewTest, ReloadsWithinTheHoldLoadOnce) {
