@@ -35,6 +35,7 @@ void iconButton(Gtk::Button& button, const char* symbol, const char* name, const
 struct PreviewControlBar::Widths {
     Size pill;
     Size picker;
+    int pillSpacing = 0;
     // Everything else at its natural width, with the spacing around the gap and between items.
     int rest = 0;
 };
@@ -121,8 +122,10 @@ PreviewControlBar::Widths PreviewControlBar::widths() const {
         rest += widthOf(button).nat;
         ++items;
     }
-    // Every item, the pill and the gap included, is followed by one spacing except the last.
-    out.rest = rest + (items + 2) * kSpacing + kMinimumGap;
+    // Every item, the gap included, is followed by one spacing except the last; the pill's
+    // spacing is counted apart, as the pill may go.
+    out.rest = rest + (items + 1) * kSpacing + kMinimumGap;
+    out.pillSpacing = pill_.get_visible() ? kSpacing : 0;
     return out;
 }
 
@@ -136,8 +139,8 @@ void PreviewControlBar::measure_vfunc(Gtk::Orientation orientation, int, int& mi
     if (orientation == Gtk::Orientation::HORIZONTAL) {
         const Widths w = widths();
         // Without the pill and with the picker's symbols only, at the least.
-        minimum = w.rest - kSpacing + w.picker.min;
-        natural = w.rest + w.picker.nat + w.pill.nat;
+        minimum = w.rest + w.picker.min;
+        natural = w.rest + w.picker.nat + w.pill.nat + w.pillSpacing;
         return;
     }
     minimum = natural = 0;
@@ -155,15 +158,16 @@ void PreviewControlBar::size_allocate_vfunc(int width, int height, int) {
     const Widths w = widths();
     int pickerWidth = w.picker.nat;
     int pillWidth = w.pill.nat;
-    bool showPill = true;
-    if (width < w.rest + w.picker.nat + w.pill.nat) {
+    bool showPill = pill_.get_visible();
+    if (width < w.rest + w.picker.nat + w.pill.nat + w.pillSpacing) {
         // First the picker drops its titles, then the pill narrows, then it goes.
         pickerWidth = w.picker.min;
-        pillWidth = std::min(w.pill.nat, width - w.rest - pickerWidth);
+        pillWidth = std::min(w.pill.nat, width - w.rest - pickerWidth - w.pillSpacing);
         if (pillWidth < w.pill.min) showPill = false;
     }
     pill_.set_child_visible(showPill);
-    const int used = w.rest - kMinimumGap + pickerWidth + (showPill ? pillWidth : -kSpacing);
+    const int used =
+        w.rest - kMinimumGap + pickerWidth + (showPill ? pillWidth + w.pillSpacing : 0);
     const int gap = std::max(kMinimumGap, width - used);
 
     auto place = [height](Gtk::Widget& child, int x, int childWidth) {
