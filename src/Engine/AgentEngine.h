@@ -12,12 +12,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Engine/AgentState.h"
-#include "Engine/HeadlessResult.h"
 #include "Engine/RunGate.h"
 #include "Engine/ToolResult.h"
+#include "Models/AgentState.h"
 #include "Models/Attachment.h"
 #include "Models/ChatMessage.h"
+#include "Models/HeadlessResult.h"
 #include "Models/PendingChange.h"
 #include "Models/SavedConversation.h"
 #include "Models/SiteWorkspace.h"
@@ -34,8 +34,8 @@
 #include "Providers/ProviderRegistry.h"
 #include "Providers/TokenUsage.h"
 #include "Providers/ToolSpec.h"
-#include "Services/GitHubClient.h"
-#include "Services/GitHubError.h"
+#include "Services/GitHub/GitHubClient.h"
+#include "Services/GitHub/GitHubError.h"
 
 namespace qv {
 
@@ -181,8 +181,7 @@ private:
 
     std::optional<SiteWorkspace> activeWorkspace() const;
     // A client for the active site's token, or none when it has no non-empty token. Read anew
-    // at every use; the asynchronous form keeps the secret service off the main loop.
-    std::optional<GitHubClient> gitHub() const;
+    // at every use, off the main loop.
     Task<std::optional<GitHubClient>> gitHubAsync();
     std::optional<GitHubClient> clientFor(std::optional<std::string> token) const;
     std::string systemPrompt() const;
@@ -286,9 +285,10 @@ private:
     };
 
     Task<std::shared_ptr<LLMProvider>> currentProvider();
-    Task<std::optional<GitHubClient>> gitHubFor(SiteWorkspace site);
+    Task<std::optional<GitHubClient>> gitHubFor(std::optional<SiteWorkspace> site);
     Task<void> sendChecked(std::string message, std::vector<Attachment> attachments);
-    LLMMessage userTurn(const std::string& message, const std::vector<Attachment>& attachments) const;
+    LLMMessage userTurn(const std::string& message,
+                        const std::vector<Attachment>& attachments) const;
     // Gives every tool call left without a result by a stopped run a "Not executed" result, so
     // the context stays one every backend accepts.
     void closeUnansweredToolCalls();

@@ -7,11 +7,11 @@
 #include "Engine/PromptGuard.h"
 #include "Platform/Core/Base64.h"
 #include "Platform/Core/Date.h"
+#include "Platform/Core/Keychain.h"
 #include "Platform/Core/OnDeviceModel.h"
 #include "Platform/Core/Text.h"
 #include "Providers/OnDeviceProvider.h"
-#include "Services/Keychain.h"
-#include "Services/SettingsStore.h"
+#include "Services/Settings/SettingsStore.h"
 
 namespace qv {
 
@@ -70,24 +70,6 @@ Task<std::shared_ptr<LLMProvider>> AgentEngine::currentProvider() {
         buildProvider(std::move(id), std::move(providerSettings), std::move(context));
     std::shared_ptr<LLMProvider> provider = co_await make;
     co_return provider;
-}
-
-Task<std::optional<GitHubClient>> AgentEngine::gitHubFor(SiteWorkspace site) {
-    std::shared_ptr<AgentEngine> self = shared_from_this();
-    std::shared_ptr<Keychain> keychain = settings_->keychain();
-    // The site's own account token when it names one that is stored, else the default token.
-    if (site.githubCredentialID) {
-        Task<std::optional<std::string>> read =
-            keychain->getAsync(Keychain::githubTokenKey(site.githubCredentialID));
-        std::optional<std::string> own = co_await read;
-        if (own && !own->empty()) {
-            co_return clientFor(std::move(own));
-        }
-    }
-    Task<std::optional<std::string>> read =
-        keychain->getAsync(Keychain::githubTokenKey(std::nullopt));
-    std::optional<std::string> fallback = co_await read;
-    co_return clientFor(std::move(fallback));
 }
 
 void AgentEngine::send(std::string text, std::vector<Attachment> attachments) {

@@ -15,15 +15,16 @@
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Base64.h"
 #include "Platform/Core/Json.h"
+#include "Platform/Core/Keychain.h"
 #include "Platform/Core/Preferences.h"
 #include "Platform/Core/SecretStore.h"
-#include "Services/AppNotifications.h"
-#include "Services/BrowserController.h"
-#include "Services/BrowserPage.h"
-#include "Services/ConversationStore.h"
-#include "Services/Keychain.h"
-#include "Services/SettingsStore.h"
+#include "Services/Conversations/ConversationStore.h"
+#include "Services/Inspection/BrowserController.h"
+#include "Services/Inspection/BrowserPage.h"
+#include "Services/Notifications/AppNotifications.h"
+#include "Services/Settings/SettingsStore.h"
 #include "Support/FakeServer.h"
+#include "Support/RunUntilDone.h"
 #include "Support/TempDir.h"
 
 namespace qv {
@@ -55,8 +56,11 @@ public:
                                std::string_view provider) {
         e.accumulateCost(usage, provider);
     }
+    static void setSessionCost(AgentEngine& e, double cost) { e.setSessionCostUSD(cost); }
     static void startRun(AgentEngine& e, Cancellable run) { e.activeTask_ = std::move(run); }
-    static std::optional<GitHubClient> gitHub(const AgentEngine& e) { return e.gitHub(); }
+    static std::optional<GitHubClient> gitHub(AgentEngine& e) {
+        return test::runUntilDone(e.gitHubAsync());
+    }
 };
 
 namespace test::engine {

@@ -2,7 +2,7 @@
 
 #include "Controllers/Preview/RecordTail.h"
 #include "Models/ConsoleLog.h"
-#include "Services/WebInspectorModel.h"
+#include "Services/Inspection/WebInspectorModel.h"
 
 namespace qv {
 

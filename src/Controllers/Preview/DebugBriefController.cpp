@@ -7,10 +7,10 @@
 #include "Engine/AgentEngine.h"
 #include "Engine/PromptGuard.h"
 #include "Platform/Core/BuildInfo.h"
-#include "Services/BrowserController.h"
-#include "Services/SettingsStore.h"
-#include "Services/SettingsStoreOperations.h"
-#include "Services/SiteAuditor.h"
+#include "Services/Inspection/BrowserController.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Settings/SettingsStoreOperations.h"
+#include "Services/Inspection/SiteAuditor.h"
 
 namespace qv {
 namespace {

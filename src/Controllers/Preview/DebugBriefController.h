@@ -13,8 +13,8 @@
 #include "Models/DebugBrief.h"
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Task.h"
-#include "Services/EditorBridge.h"
-#include "Services/LocalWorkspaceStore.h"
+#include "Services/Editor/EditorBridge.h"
+#include "Services/GitHub/LocalWorkspaceStore.h"
 
 namespace qv {
 

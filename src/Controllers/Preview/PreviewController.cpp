@@ -5,10 +5,10 @@
 #include "Controllers/Preview/PreviewRules.h"
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Preferences.h"
-#include "Services/AppNotifications.h"
-#include "Services/BrowserController.h"
-#include "Services/SettingsStore.h"
-#include "Services/SiteAuditor.h"
+#include "Services/Notifications/AppNotifications.h"
+#include "Services/Inspection/BrowserController.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Inspection/SiteAuditor.h"
 
 namespace qv {
 namespace {

@@ -58,6 +58,9 @@ WebView::WebView(std::shared_ptr<BrowserController> browser, std::optional<std::
     uriHandler_ = g_signal_connect(view, "notify::uri", G_CALLBACK(&WebView::onUriChanged), this);
 
     load();
+    // Screens make a new view each time they show; what an earlier view's page reported must
+    // not add to this page's records.
+    browser_->inspector()->reset();
     browser_->registerPage(page_);
 
     // The picking switch lives in the shared store; every change is pushed into this page.

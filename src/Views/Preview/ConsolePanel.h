@@ -12,7 +12,7 @@
 #include "Controllers/Preview/RecordTail.h"
 #include "Models/ConsoleLog.h"
 #include "Platform/Core/GObjectPtr.h"
-#include "Services/WebInspectorModel.h"
+#include "Services/Inspection/WebInspectorModel.h"
 
 namespace qv {
 

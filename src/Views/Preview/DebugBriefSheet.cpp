@@ -15,7 +15,6 @@
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/CommandCard.h"
 #include "DesignSystem/Components/SymbolIcon.h"
-#include "Engine/AgentEngine.h"
 #include "Views/Preview/AccessibleLabel.h"
 #include "Views/Preview/BriefFooterRow.h"
 #include "Views/Preview/ScoreRing.h"
@@ -253,18 +252,6 @@ DebugBriefSheet::DebugBriefSheet(const ScreenContext& context, SendToAgent onSen
 DebugBriefSheet::~DebugBriefSheet() {
     connection_.disconnect();
     if (alert_ != nullptr) gtk_window_destroy(GTK_WINDOW(alert_));
-}
-
-DebugBriefSheet* DebugBriefSheet::create(const ScreenContext& context) {
-    auto* sheet = Gtk::make_managed<DebugBriefSheet>(context, nullptr);
-    ScreenContext ctx = context;
-    sheet->onSendToAgent_ = [sheet, ctx](const std::string& prompt) {
-        if (ctx.engine) ctx.engine->setPrefilledPrompt(prompt);
-        ctx.navigate(Destination::Agent);
-        // Last: closing ends the sheet, and this callback with it.
-        sheet->close();
-    };
-    return sheet;
 }
 
 bool DebugBriefSheet::showsAllClear() const { return badgeSlot_.get_first_child() != nullptr; }

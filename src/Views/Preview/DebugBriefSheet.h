@@ -34,10 +34,6 @@ public:
                     std::shared_ptr<DebugBriefController> controller = nullptr);
     ~DebugBriefSheet() override;
 
-    // The sheet as the main window presents it: "Send to agent" closes it, leaves the prompt in
-    // the agent's composer and switches to the agent.
-    static DebugBriefSheet* create(const ScreenContext& context);
-
     DebugBriefController& controller() { return *controller_; }
 
     // For tests and the gallery.

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "Services/WebInspectorModel.h"
+#include "Services/Inspection/WebInspectorModel.h"
 
 namespace qv {
 

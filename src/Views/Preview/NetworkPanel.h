@@ -11,7 +11,7 @@
 #include "Controllers/Preview/RecordTail.h"
 #include "Models/NetworkRequest.h"
 #include "Platform/Core/GObjectPtr.h"
-#include "Services/WebInspectorModel.h"
+#include "Services/Inspection/WebInspectorModel.h"
 
 namespace qv {
 

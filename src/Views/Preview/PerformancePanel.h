@@ -6,7 +6,7 @@
 #include <array>
 #include <memory>
 
-#include "Services/WebInspectorModel.h"
+#include "Services/Inspection/WebInspectorModel.h"
 
 namespace qv {
 

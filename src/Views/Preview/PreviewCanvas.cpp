@@ -2,7 +2,7 @@
 
 #include "DesignSystem/Components/StateViews.h"
 #include "Platform/Ui/WebView.h"
-#include "Services/BrowserController.h"
+#include "Services/Inspection/BrowserController.h"
 #include "Views/Preview/DeviceFrame.h"
 
 namespace qv {

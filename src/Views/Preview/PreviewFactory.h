@@ -1,13 +1,15 @@
 #pragma once
 
-#include <gtkmm/widget.h>
-
-#include "Controllers/ScreenContext.h"
+namespace Gtk {
+class Widget;
+}
 
 namespace qv {
 
-// The preview screen, as the root view's "Preview" destination and the agent workspace's pane
-// both show it. The widget is managed: its parent owns it.
+struct ScreenContext;
+
+// The preview screen, for the Preview destination and for the agent workspace's preview pane.
+// A fresh managed widget on each call.
 Gtk::Widget* makePreviewView(const ScreenContext& context, bool embedded);
 
 }  // namespace qv

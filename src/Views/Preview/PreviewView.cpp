@@ -10,8 +10,8 @@
 #include "DesignSystem/Components/StateViews.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Platform/Ui/WebView.h"
-#include "Services/AppNotifications.h"
-#include "Services/BrowserController.h"
+#include "Services/Inspection/BrowserController.h"
+#include "Services/Notifications/AppNotifications.h"
 #include "Views/Preview/AccessibleLabel.h"
 #include "Views/Preview/AuditSheet.h"
 #include "Views/Preview/InspectorPanel.h"
@@ -311,7 +311,10 @@ void PreviewView::renderBar() {
 
     Gtk::Button& reload = bar.action(PreviewControlBar::Reload);
     reload.set_sensitive(controller_->canReload());
-    reload.set_tooltip_text(controller_->isReloading() ? "Reloading preview" : "Reload preview");
+    // Only when it changes: each new tooltip text makes GTK look for the tooltip under the
+    // pointer again.
+    const char* help = controller_->isReloading() ? "Reloading preview" : "Reload preview";
+    if (reload.get_tooltip_text() != help) reload.set_tooltip_text(help);
     if (controller_->isReloading()) {
         setBusy(reload);
     } else {

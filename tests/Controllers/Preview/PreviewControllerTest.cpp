@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Controllers/Preview/PreviewRig.h"
-#include "Services/SiteAuditor.h"
+#include "Services/Inspection/SiteAuditor.h"
 #include "Support/RunUntilDone.h"
 
 namespace qv {

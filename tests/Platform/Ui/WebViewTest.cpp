@@ -99,7 +99,9 @@ TEST_F(WebViewTest, FetchAndXhrRecords) {
 
 TEST_F(WebViewTest, OneTimingSamplePerDocument) {
     int samples = 0;
-    browser->inspector()->signalPerformance().connect([&samples] { ++samples; });
+    // Counts the page's samples, not the store emptying itself for the new view.
+    browser->inspector()->signalPerformance().connect(
+        [&] { samples += inspector().performance().loadTimeMs.has_value(); });
     open(server.url("/console.html"));
     ASSERT_TRUE(waitForPage("/console.html"));
     spinFor(std::chrono::milliseconds(300));
@@ -244,6 +246,18 @@ TEST_F(WebViewTest, WithoutAnAddressShowsTheEmptyPage) {
         spinUntil([&] { return !webkit_web_view_is_loading(view->webKitView()); }, kPageTimeout));
     EXPECT_EQ(view->page()->currentUrl(), "about:blank");
     EXPECT_EQ(browser->page(), view->page());
+}
+
+TEST_F(WebViewTest, ANewViewStartsWithEmptyRecords) {
+    open(server.url("/console.html"));
+    ASSERT_TRUE(waitForPage("/console.html"));
+    ASSERT_TRUE(spinUntil([&] { return inspector().errorCount() >= 3; }, kPageTimeout));
+    const int errors = inspector().errorCount();
+    // The screen is made again, as on each switch back to it: the same page, counted once.
+    open(server.url("/console.html"));
+    ASSERT_TRUE(waitForPage("/console.html"));
+    spinFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(inspector().errorCount(), errors);
 }
 
 TEST_F(WebViewTest, TheLatestViewIsTheOneTheAgentDrives) {
