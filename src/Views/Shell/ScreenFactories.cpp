@@ -7,6 +7,7 @@
 #include "Views/CommandCenter/CommandCenterView.h"
 #include "Views/History/HistoryView.h"
 #include "Views/Onboarding/OnboardingView.h"
+#include "Views/Preview/DebugBriefSheet.h"
 #include "Views/Preview/PreviewFactory.h"
 #include "Views/Sites/SitesView.h"
 
@@ -52,8 +53,10 @@ Gtk::Widget* makeHistoryView(const ScreenContext& context) {
     return Gtk::make_managed<HistoryView>(context);
 }
 
-Gtk::Window* makeDebugBriefSheet(const ScreenContext&, std::function<void(std::string)>) {
-    return makeComingNextSheet("Debug Brief", "ladybug.fill");
+Gtk::Window* makeDebugBriefSheet(const ScreenContext& context,
+                                 std::function<void(std::string)> onSendToAgent) {
+    return Gtk::make_managed<DebugBriefSheet>(
+        context, [onSendToAgent](const std::string& prompt) { onSendToAgent(prompt); });
 }
 
 Gtk::Window* makeConversationsSheet(const ScreenContext&) {
