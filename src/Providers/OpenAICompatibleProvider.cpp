@@ -11,6 +11,11 @@ namespace qv {
 OpenAICompatibleProvider::OpenAICompatibleProvider(Config config, std::shared_ptr<HttpClient> http)
     : config_(std::move(config)), http_(std::move(http)) {}
 
+std::optional<std::string> OpenAICompatibleProvider::baseURLProblem(std::string_view baseURL) {
+    if (baseURL.empty() || checkCredentialUrl(baseURL)) return std::nullopt;
+    return std::string(kInsecureBaseURL);
+}
+
 ModelCapabilities OpenAICompatibleProvider::capabilities(std::string_view model) const {
     return ModelCapabilities{config_.visionModels.contains(std::string(model)), true,
                              ModelReasoningSupport::openAICompatible(model)};
@@ -31,6 +36,11 @@ Task<LLMResult> OpenAICompatibleProvider::stream(std::vector<LLMMessage> message
                                                  LLMStreamCallbacks callbacks, Cancellable cancel) {
     const Config config = config_;  // the frame keeps its own copy across suspensions
     const std::string url = config.baseURL + "/chat/completions";
+    // Refused before anything is built, with a text the user can act on: the key would travel in
+    // the clear, or to a scheme that is not the web's.
+    if (auto problem = baseURLProblem(config.baseURL)) {
+        co_return std::unexpected(LLMFailure(LLMError::refused(std::move(*problem))));
+    }
     switch (ProviderHttp::checkUrl(url)) {
         case ProviderHttp::UrlCheck::Valid:
             break;

@@ -86,7 +86,8 @@ Task<std::optional<std::string>> readLine(std::shared_ptr<Connection> conn) {
 
         GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(conn->socket.get()));
         auto result = co_await AsyncCall([&](GAsyncReadyCallback cb, gpointer data) {
-            g_input_stream_read_bytes_async(in, kReadSize, G_PRIORITY_DEFAULT, conn->cancel.gobj(), cb, data);
+            g_input_stream_read_bytes_async(in, kReadSize, G_PRIORITY_DEFAULT, conn->cancel.gobj(),
+                                            cb, data);
         });
         GError* error = nullptr;
         GBytes* bytes = g_input_stream_read_bytes_finish(in, result.get(), &error);
@@ -97,7 +98,8 @@ Task<std::optional<std::string>> readLine(std::shared_ptr<Connection> conn) {
             if (cancelled) co_return std::nullopt;
         }
         gsize size = 0;
-        const char* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
+        const char* data =
+            bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
         if (size == 0) {
             if (bytes) g_bytes_unref(bytes);
             auto last = conn->reader.finish();
@@ -122,7 +124,8 @@ Task<void> writeLine(std::shared_ptr<Connection> conn, std::string line) {
 
 Task<void> closeConnection(std::shared_ptr<Connection> conn) {
     auto result = co_await AsyncCall([&](GAsyncReadyCallback cb, gpointer data) {
-        g_io_stream_close_async(G_IO_STREAM(conn->socket.get()), G_PRIORITY_DEFAULT, nullptr, cb, data);
+        g_io_stream_close_async(G_IO_STREAM(conn->socket.get()), G_PRIORITY_DEFAULT, nullptr, cb,
+                                data);
     });
     g_io_stream_close_finish(G_IO_STREAM(conn->socket.get()), result.get(), nullptr);
 }
@@ -169,7 +172,8 @@ Task<void> serve(std::weak_ptr<LocalBridge::Impl> weakBridge, std::shared_ptr<Co
 
 }  // namespace
 
-gboolean LocalBridge::Impl::onIncoming(GSocketService*, GSocketConnection* socket, GObject*, gpointer data) {
+gboolean LocalBridge::Impl::onIncoming(GSocketService*, GSocketConnection* socket, GObject*,
+                                       gpointer data) {
     auto* self = static_cast<Impl*>(data);
     auto conn = std::make_shared<Connection>();
     conn->socket = gobj::retain(socket);
@@ -216,19 +220,23 @@ void LocalBridge::start(int preferredPort) {
     for (int candidate : token ? candidates : std::vector<int>{}) {
         auto service = gobj::adopt(g_socket_service_new());
         // Bound to the loopback address only: nothing on the machine's other interfaces.
-        auto address = gobj::adopt(g_inet_socket_address_new_from_string("127.0.0.1", static_cast<guint>(candidate)));
+        auto address = gobj::adopt(
+            g_inet_socket_address_new_from_string("127.0.0.1", static_cast<guint>(candidate)));
         GSocketAddress* effective = nullptr;
-        if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service.get()), address.get(), G_SOCKET_TYPE_STREAM,
-                                           G_SOCKET_PROTOCOL_TCP, nullptr, &effective, nullptr)) {
+        if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service.get()), address.get(),
+                                           G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr,
+                                           &effective, nullptr)) {
             continue;
         }
         s.service = service;
-        s.incomingHandler = g_signal_connect(service.get(), "incoming", G_CALLBACK(&Impl::onIncoming), impl_.get());
+        s.incomingHandler =
+            g_signal_connect(service.get(), "incoming", G_CALLBACK(&Impl::onIncoming), impl_.get());
         g_socket_service_start(service.get());
 
         s.isRunning = true;
         if (effective != nullptr) {
-            s.port = static_cast<std::uint16_t>(g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(effective)));
+            s.port = static_cast<std::uint16_t>(
+                g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(effective)));
             g_object_unref(effective);
             s.token = token;
             // Created 0600 from the start: there is no moment when others could read the token.
@@ -262,6 +270,8 @@ void LocalBridge::stop() {
 
 std::optional<std::uint16_t> LocalBridge::port() const { return impl_->port; }
 std::optional<std::string> LocalBridge::token() const { return impl_->token; }
+const std::filesystem::path& LocalBridge::folder() const { return impl_->folder; }
+std::filesystem::path LocalBridge::tokenFile() const { return impl_->folder / kTokenFile; }
 bool LocalBridge::isRunning() const { return impl_->isRunning; }
 std::optional<std::string> LocalBridge::lastError() const { return impl_->lastError; }
 size_t LocalBridge::connectionCount() const { return impl_->connections.size(); }

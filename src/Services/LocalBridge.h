@@ -20,7 +20,8 @@ public:
     static constexpr int kMaxConnections = 32;
     static constexpr int kAuthSeconds = 10;
 
-    // `folder` holds "bridge.token" and "bridge.port"; the data folder unless a test says otherwise.
+    // `folder` holds "bridge.token" and "bridge.port"; the data folder unless a test says
+    // otherwise.
     explicit LocalBridge(std::filesystem::path folder = supportDir());
     ~LocalBridge();
     LocalBridge(const LocalBridge&) = delete;
@@ -28,9 +29,15 @@ public:
 
     static std::filesystem::path supportDir();
     // The published token, trimmed; nullopt when the file is missing or not UTF-8.
-    static std::optional<std::string> readPublishedToken(const std::filesystem::path& folder = supportDir());
+    static std::optional<std::string> readPublishedToken(
+        const std::filesystem::path& folder = supportDir());
 
     void setHost(std::weak_ptr<BridgeHost> host);
+
+    // The folder this bridge publishes its token and port in.
+    const std::filesystem::path& folder() const;
+    // "bridge.token" in that folder.
+    std::filesystem::path tokenFile() const;
 
     // Stops whatever runs, then listens on the preferred port (when 1..65535) or one of eight
     // random ports from 49152 to 65000.

@@ -62,6 +62,10 @@ public:
     const std::optional<Release>& available() const { return available_; }
     const std::optional<std::string>& lastError() const { return lastError_; }
     bool upToDate() const { return upToDate_; }
+    // This copy's version, "0.0.0" when the build names none.
+    std::string currentVersion() const {
+        return environment_.currentVersion.empty() ? "0.0.0" : environment_.currentVersion;
+    }
     // Whether Install may be offered at all; otherwise only the download address is.
     bool canSelfInstall() const { return environment_.installRoot.has_value(); }
 

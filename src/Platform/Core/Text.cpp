@@ -9,8 +9,20 @@ namespace qv::text {
 
 bool isWhitespace(char32_t c) {
     switch (c) {
-        case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:
-        case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+        case 0x09:
+        case 0x0A:
+        case 0x0B:
+        case 0x0C:
+        case 0x0D:
+        case 0x20:
+        case 0x85:
+        case 0xA0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000:
             return true;
         default:
             return c >= 0x2000 && c <= 0x200A;
@@ -34,6 +46,13 @@ char32_t decodeAt(std::string_view s, size_t i, size_t* length) {
 bool isLeadByte(unsigned char b) { return (b & 0xC0) != 0x80; }
 
 }  // namespace
+
+std::string trimSpacesAndTabs(std::string_view s) {
+    size_t start = s.find_first_not_of(" \t");
+    if (start == std::string_view::npos) return {};
+    size_t end = s.find_last_not_of(" \t");
+    return std::string(s.substr(start, end - start + 1));
+}
 
 std::string trim(std::string_view s) {
     size_t begin = 0;
