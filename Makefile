@@ -3,7 +3,10 @@ JOBS ?= $(shell nproc)
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_DIR ?= $(HOME)/.cache/ccache
 
-.PHONY: deps run build test bench fuzz clean
+PREFIX ?= /usr/local
+DESTDIR ?=
+
+.PHONY: deps run build install test bench fuzz clean
 
 deps:
 	@bash scripts/install-deps
@@ -13,6 +16,10 @@ build/build.ninja:
 
 build: deps build/build.ninja
 	cmake --build build -j $(JOBS)
+
+# Installs the program, its desktop entry, icon and metainfo under PREFIX (staged under DESTDIR).
+install: build
+	DESTDIR=$(DESTDIR) cmake --install build --prefix $(PREFIX)
 
 run: build
 	./build/quorvane

@@ -15,9 +15,9 @@
 #include <string>
 #include <thread>
 
+#include "Platform/Core/Keychain.h"
 #include "Platform/Core/SecretStore.h"
-#include "Services/Keychain.h"
-#include "Services/SettingsStore.h"
+#include "Services/Settings/SettingsStore.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 #include "Platform/Core/Files.h"
 #include "Platform/Core/Json.h"
-#include "Services/ConversationStore.h"
-#include "Services/SettingsStore.h"
+#include "Services/Conversations/ConversationStore.h"
+#include "Services/Settings/SettingsStore.h"
 
 namespace {
 

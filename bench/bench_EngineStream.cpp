@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "Engine/AgentEngine.h"
+#include "Platform/Core/Keychain.h"
 #include "Platform/Core/Preferences.h"
 #include "Platform/Core/SecretStore.h"
-#include "Services/AppNotifications.h"
-#include "Services/BrowserController.h"
-#include "Services/Keychain.h"
-#include "Services/SettingsStore.h"
+#include "Services/Inspection/BrowserController.h"
+#include "Services/Notifications/AppNotifications.h"
+#include "Services/Settings/SettingsStore.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "Services/BridgeProtocol.h"
+#include "Services/Bridge/BridgeProtocol.h"
 
 namespace {
 

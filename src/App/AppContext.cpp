@@ -5,19 +5,19 @@
 
 #include "Platform/Core/BuildInfo.h"
 #include "Platform/Core/KeyValueSync.h"
+#include "Platform/Core/Keychain.h"
 #include "Platform/Core/Preferences.h"
 #include "Platform/Core/SecretStore.h"
 #include "Platform/Core/Task.h"
-#include "Services/AppBridgeHost.h"
-#include "Services/AppNotifications.h"
-#include "Services/BrowserController.h"
-#include "Services/CloudSyncService.h"
-#include "Services/ConversationStore.h"
-#include "Services/GitHubClient.h"
-#include "Services/Keychain.h"
-#include "Services/LocalBridge.h"
-#include "Services/SettingsStore.h"
-#include "Services/SettingsStoreOperations.h"
+#include "Services/Bridge/AppBridgeHost.h"
+#include "Services/Bridge/LocalBridge.h"
+#include "Services/Conversations/ConversationStore.h"
+#include "Services/GitHub/GitHubClient.h"
+#include "Services/Inspection/BrowserController.h"
+#include "Services/Notifications/AppNotifications.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Settings/SettingsStoreOperations.h"
+#include "Services/Sync/CloudSyncService.h"
 
 namespace qv {
 namespace {
@@ -133,13 +133,11 @@ void AppContext::runLaunchWork() {
         launched_ = true;
         bridgeEnabled_ = settings_->localBridgeEnabled();
         followBridgeSetting();
-        scheduleLaunchUpdateCheck();
     }
 }
 
 void AppContext::followBridgeSetting() {
     settingsConnection_ = settings_->signalChanged().connect([this](SettingsStore::Property p) {
-        if (p == SettingsStore::Property::HasCompletedOnboarding) scheduleLaunchUpdateCheck();
         if (p != SettingsStore::Property::LocalBridgeEnabled) return;
         // Every assignment is announced, equal values too; only a change counts.
         const bool enabled = settings_->localBridgeEnabled();
@@ -150,14 +148,6 @@ void AppContext::followBridgeSetting() {
         } else {
             bridge_->stop();
         }
-    });
-}
-
-void AppContext::scheduleLaunchUpdateCheck() {
-    if (launchCheckScheduled_ || !settings_->hasCompletedOnboarding()) return;
-    launchCheckScheduled_ = true;
-    launchUpdateCheck_ = TimeoutSource(environment_.launchUpdateDelay, [this] {
-        detach(updater_->check(settings_->updateFeedURL(), false));
     });
 }
 
@@ -173,7 +163,6 @@ void AppContext::saveForLifecycle() { engine_->saveForLifecycle(); }
 void AppContext::shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
-    launchUpdateCheck_.cancel();
     settingsConnection_.disconnect();
     engine_->saveBeforeQuit();
     conversations_->flush();

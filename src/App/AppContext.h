@@ -11,7 +11,7 @@
 #include "Controllers/ScreenContext.h"
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Async.h"
-#include "Services/UpdateChecker.h"
+#include "Services/Update/UpdateChecker.h"
 
 namespace qv {
 
@@ -40,7 +40,6 @@ struct AppEnvironment {
     std::shared_ptr<KeyValueSync> sync;
     UpdateChecker::Environment updater;
     AgentEngine::Options engine;
-    std::chrono::milliseconds launchUpdateDelay{2500};
 
     // `requestQuit` asks the application to quit (for an update's relaunch); false if it refused.
     static AppEnvironment forRunningApp(std::function<bool()> requestQuit);
@@ -74,8 +73,8 @@ public:
 
     // Run when the main window's content first shows, and again for a fresh main window: sync
     // observation (registered once) and pull, the last conversation, and the bridge when its
-    // setting is on. From the first run on, the bridge follows its on/off setting, and the
-    // automatic update check is due once onboarding is complete.
+    // setting is on. From the first run on, the bridge follows its on/off setting. (The update
+    // check after launch belongs to the main window's root view.)
     void runLaunchWork();
     bool launched() const { return launched_; }
 
@@ -92,7 +91,6 @@ public:
 
 private:
     void followBridgeSetting();
-    void scheduleLaunchUpdateCheck();
 
     AppEnvironment environment_;
     std::shared_ptr<Keychain> keychain_;
@@ -112,8 +110,6 @@ private:
     bool launched_ = false;
     bool observingSync_ = false;
     bool bridgeEnabled_ = false;
-    bool launchCheckScheduled_ = false;
-    TimeoutSource launchUpdateCheck_;
     sigc::connection settingsConnection_;
     bool shutDown_ = false;
 };

@@ -3,48 +3,23 @@
 #include <adwaita.h>
 #include <glib-unix.h>
 #include <glibmm/miscutils.h>
-
-#include <giomm/resource.h>
-#include <gtkmm/cssprovider.h>
-#include <gtkmm/stylecontext.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
 
+#include "App/AppStyles.h"
 #include "App/MainWindow.h"
-#include "DesignSystem/Components/ThemeCssProvider.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Platform/Core/BuildInfo.h"
-#include "Services/AppNotifications.h"
-#include "Services/SettingsStore.h"
+#include "Services/Notifications/AppNotifications.h"
+#include "Services/Settings/SettingsStore.h"
 #include "Views/Settings/SettingsWindow.h"
 
 namespace qv {
 namespace {
-
-// Each screen area keeps its rules in its own resources/css/<area>.css; all of them load once,
-// at application priority, after the token rules they refer to.
-void installBundledStyles() {
-    constexpr const char* kFolder = "/app/quorvane/Quorvane/css/";
-    std::vector<std::string> names;
-    try {
-        names = Gio::Resource::enumerate_children_global(kFolder);
-    } catch (const Glib::Error&) {
-        return;
-    }
-    std::sort(names.begin(), names.end());
-    auto display = Gdk::Display::get_default();
-    if (!display) return;
-    for (const auto& name : names) {
-        if (!name.ends_with(".css")) continue;
-        auto provider = Gtk::CssProvider::create();
-        provider->load_from_resource(kFolder + name);
-        Gtk::StyleContext::add_provider_for_display(display, provider,
-                                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    }
-}
 
 constexpr const char* kCheckTitle = "Check for Updates\u2026";
 constexpr const char* kCheckingTitle = "Checking for Updates\u2026";
@@ -83,8 +58,9 @@ void Application::on_startup() {
     Gtk::Application::on_startup();
     // libadwaita's stylesheet and style manager; must come before the first window.
     adw_init();
-    ThemeCssProvider::install();
-    installBundledStyles();
+    installAppStyles();
+    // The mark ships in the resource bundle, so windows find it even when not installed.
+    Gtk::Window::set_default_icon_name(kAppId);
 
     // The stores exist before any window, for the whole run.
     AppEnvironment environment =
@@ -110,7 +86,7 @@ void Application::on_startup() {
 
 void Application::on_activate() {
     if (window_ == nullptr) {
-        window_ = new MainWindow();
+        window_ = new MainWindow(context_->screenContext());
         add_window(*window_);
         watchWindow(*window_);
         window_->signal_hide().connect([this] {

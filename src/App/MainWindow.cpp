@@ -1,22 +1,22 @@
 #include "App/MainWindow.h"
 
+#include "Views/Shell/RootView.h"
+
 namespace qv {
 
-MainWindow::MainWindow() {
+MainWindow::MainWindow(ScreenContext context) {
     set_title("Quorvane");
     set_size_request(kMinWidth, kMinHeight);
     set_default_size(1180, 780);
+    set_show_menubar(false);
 
-    // The title bar stays, for its window controls, but shows no title and blends into the content.
-    titleBar_.set_title_widget(emptyTitle_);
-    titleBar_.add_css_class("flat");
-    set_titlebar(titleBar_);
+    titlebar_.set_visible(false);
+    set_titlebar(titlebar_);
 
-    placeholder_.set_text("Quorvane");
-    placeholder_.add_css_class("title-1");
-    placeholder_.set_vexpand(true);
-    content_.append(placeholder_);
-    set_child(content_);
+    root_ = Gtk::make_managed<RootView>(std::move(context));
+    set_child(*root_);
 }
+
+MainWindow::~MainWindow() = default;
 
 }  // namespace qv

@@ -2,23 +2,29 @@
 
 #include <gtkmm/applicationwindow.h>
 #include <gtkmm/box.h>
-#include <gtkmm/headerbar.h>
-#include <gtkmm/label.h>
+
+#include "Controllers/ScreenContext.h"
 
 namespace qv {
+
+class RootView;
 
 class MainWindow : public Gtk::ApplicationWindow {
 public:
     static constexpr int kMinWidth = 760;
     static constexpr int kMinHeight = 620;
 
-    MainWindow();
+    explicit MainWindow(ScreenContext context);
+    ~MainWindow() override;
+
+    RootView& rootView() { return *root_; }
 
 private:
-    Gtk::HeaderBar titleBar_;
-    Gtk::Box emptyTitle_;
-    Gtk::Box content_{Gtk::Orientation::VERTICAL};
-    Gtk::Label placeholder_;
+    // Hidden, it removes the title bar's band and keeps the client-side frame and its resize
+    // edges; the top bar carries the window controls instead.
+    Gtk::Box titlebar_;
+    // Managed: it goes with the window.
+    RootView* root_ = nullptr;
 };
 
 }  // namespace qv

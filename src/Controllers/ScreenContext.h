@@ -46,6 +46,10 @@ struct ScreenContext {
     // navigate: both stay empty and `navigate` does nothing.
     std::function<std::optional<Destination>()> destination;
     std::function<void(Destination)> navigateTo;
+    // Set while the window switches to Sites for "Add Website…" chosen elsewhere: the sites
+    // screen, being built, takes it and opens its add-site sheet (a request posted during the
+    // switch would reach no screen). True at most once per request.
+    std::function<bool()> takePendingAddSite;
 
     void navigate(Destination to) const {
         if (navigateTo) navigateTo(to);
@@ -53,6 +57,7 @@ struct ScreenContext {
     std::optional<Destination> currentDestination() const {
         return destination ? destination() : std::nullopt;
     }
+    bool consumePendingAddSite() const { return takePendingAddSite && takePendingAddSite(); }
 };
 
 }  // namespace qv

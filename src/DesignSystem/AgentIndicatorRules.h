@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "DesignSystem/BrandMarkID.h"
-#include "Engine/AgentState.h"
+#include "Models/AgentState.h"
 
 namespace qv {
 

@@ -10,10 +10,10 @@
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Preferences.h"
 #include "Platform/Core/Text.h"
-#include "Services/BrowserController.h"
-#include "Services/ConversationStore.h"
-#include "Services/SettingsStore.h"
-#include "Services/SettingsStoreOperations.h"
+#include "Services/Conversations/ConversationStore.h"
+#include "Services/Inspection/BrowserController.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Settings/SettingsStoreOperations.h"
 
 namespace qv {
 

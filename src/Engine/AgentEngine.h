@@ -12,12 +12,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Engine/AgentState.h"
-#include "Engine/HeadlessResult.h"
 #include "Engine/RunGate.h"
 #include "Engine/ToolResult.h"
+#include "Models/AgentState.h"
 #include "Models/Attachment.h"
 #include "Models/ChatMessage.h"
+#include "Models/HeadlessResult.h"
 #include "Models/PendingChange.h"
 #include "Models/SavedConversation.h"
 #include "Models/SiteWorkspace.h"
@@ -34,8 +34,8 @@
 #include "Providers/ProviderRegistry.h"
 #include "Providers/TokenUsage.h"
 #include "Providers/ToolSpec.h"
-#include "Services/GitHubClient.h"
-#include "Services/GitHubError.h"
+#include "Services/GitHub/GitHubClient.h"
+#include "Services/GitHub/GitHubError.h"
 
 namespace qv {
 
@@ -288,7 +288,8 @@ private:
     Task<std::shared_ptr<LLMProvider>> currentProvider();
     Task<std::optional<GitHubClient>> gitHubFor(SiteWorkspace site);
     Task<void> sendChecked(std::string message, std::vector<Attachment> attachments);
-    LLMMessage userTurn(const std::string& message, const std::vector<Attachment>& attachments) const;
+    LLMMessage userTurn(const std::string& message,
+                        const std::vector<Attachment>& attachments) const;
     // Gives every tool call left without a result by a stopped run a "Not executed" result, so
     // the context stays one every backend accepts.
     void closeUnansweredToolCalls();

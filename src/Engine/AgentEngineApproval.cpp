@@ -7,9 +7,9 @@
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Base64.h"
 #include "Platform/Core/Json.h"
-#include "Services/DeploymentService.h"
-#include "Services/GitHubNames.h"
-#include "Services/SettingsStore.h"
+#include "Services/Deploy/DeploymentService.h"
+#include "Services/GitHub/GitHubNames.h"
+#include "Services/Settings/SettingsStore.h"
 
 namespace qv {
 

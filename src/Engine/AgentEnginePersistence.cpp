@@ -2,8 +2,8 @@
 
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Preferences.h"
-#include "Services/ConversationStore.h"
-#include "Services/SettingsStore.h"
+#include "Services/Conversations/ConversationStore.h"
+#include "Services/Settings/SettingsStore.h"
 
 namespace qv {
 

@@ -8,7 +8,7 @@
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Text.h"
-#include "Services/SettingsStore.h"
+#include "Services/Settings/SettingsStore.h"
 
 namespace qv {
 

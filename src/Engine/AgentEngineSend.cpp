@@ -7,11 +7,11 @@
 #include "Engine/PromptGuard.h"
 #include "Platform/Core/Base64.h"
 #include "Platform/Core/Date.h"
+#include "Platform/Core/Keychain.h"
 #include "Platform/Core/OnDeviceModel.h"
 #include "Platform/Core/Text.h"
 #include "Providers/OnDeviceProvider.h"
-#include "Services/Keychain.h"
-#include "Services/SettingsStore.h"
+#include "Services/Settings/SettingsStore.h"
 
 namespace qv {
 

@@ -10,8 +10,8 @@
 #include "Engine/TreeSearch.h"
 #include "Platform/Core/Base64.h"
 #include "Platform/Core/Text.h"
-#include "Services/BrowserController.h"
-#include "Services/GitHubNames.h"
+#include "Services/GitHub/GitHubNames.h"
+#include "Services/Inspection/BrowserController.h"
 
 namespace qv {
 

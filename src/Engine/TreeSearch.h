@@ -9,7 +9,7 @@
 #include "Models/RepoEntry.h"
 #include "Platform/Core/Error.h"
 #include "Platform/Core/Task.h"
-#include "Services/GitHubError.h"
+#include "Services/GitHub/GitHubError.h"
 
 namespace qv {
 

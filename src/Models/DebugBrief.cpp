@@ -6,7 +6,7 @@
 #include <chrono>
 #include <mutex>
 
-#include "Services/SecretRedactor.h"
+#include "Platform/Core/SecretRedactor.h"
 
 namespace qv {
 namespace {

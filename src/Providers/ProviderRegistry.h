@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Models/RoutingStrategy.h"
+#include "Models/ProviderCatalog.h"
+#include "Models/ProviderSettings.h"
 #include "Platform/Core/Http.h"
+#include "Platform/Core/Keychain.h"
 #include "Platform/Core/OnDeviceModel.h"
 #include "Platform/Core/Task.h"
 #include "Providers/LLMProvider.h"
-#include "Providers/ProviderInfo.h"
-#include "Services/Keychain.h"
 
 #include <memory>
 #include <optional>
@@ -33,25 +33,8 @@ struct ProviderContext {
     static std::string defaultGeminiBaseURL();
 };
 
-// The settings that choosing and building a backend reads.
-struct ProviderSettings {
-    std::string providerID = "openai";
-    RoutingStrategy routingStrategy = RoutingStrategy::Code;
-    std::string customBaseURL;
-    std::string customModel;
-};
-
-// The fixed catalogue of providers, building backends, and smart routing.
+// Building backends from the catalogue (Models/ProviderCatalog.h), and smart routing.
 namespace ProviderRegistry {
-
-// The twelve rows, in display order; built once, on first use.
-const std::vector<ProviderInfo>& catalog();
-// Exact, case-sensitive match of the id.
-std::optional<ProviderInfo> info(std::string_view id);
-// The chat-completions base URL of the catalogue's OpenAI-style providers; empty for others.
-std::string_view endpoint(std::string_view id);
-// The provider ids smart routing tries, first preferred.
-const std::vector<std::string>& preferenceList(RoutingStrategy strategy);
 
 // A new backend with the current key (read from the secret store and trimmed; missing counts as
 // empty). Nothing for an id outside the catalogue, the custom provider without a base URL, and

@@ -7,13 +7,13 @@
 
 #include "Platform/Core/Files.h"
 #include "Platform/Core/KeyValueSync.h"
+#include "Platform/Core/Keychain.h"
 #include "Platform/Core/Preferences.h"
 #include "Platform/Core/SecretStore.h"
-#include "Services/CloudSyncService.h"
-#include "Services/ConversationStore.h"
-#include "Services/Keychain.h"
-#include "Services/LocalBridge.h"
-#include "Services/SettingsStore.h"
+#include "Services/Bridge/LocalBridge.h"
+#include "Services/Conversations/ConversationStore.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Sync/CloudSyncService.h"
 #include "Support/FakeServer.h"
 #include "Support/RunUntilDone.h"
 #include "Support/TempDir.h"
@@ -57,7 +57,6 @@ protected:
         environment.updater.currentVersion = "1.0.0";
         environment.updater.cachesFolder = dir / "cache";
         environment.updater.privateTempFolder = dir / "private";
-        environment.launchUpdateDelay = 50ms;
         return std::make_unique<AppContext>(std::move(environment));
     }
 
@@ -171,45 +170,14 @@ TEST_F(AppContextTest, TheBridgeFollowsItsSwitchButNotItsPort) {
     EXPECT_FALSE(bridgeFilesExist());
 }
 
-TEST_F(AppContextTest, TheLaunchUpdateCheckWaitsForOnboarding) {
-    test::FakeServer feed;
-    feed.route("GET", "/feed.json", [](const test::FakeRequest&) {
-        return test::FakeResponse::json(200,
-                                        R"({"version":"2.0.0","url":"","notes":"","sha256":""})");
-    });
-    prepareSettings([&](SettingsStore& s) { s.setUpdateFeedURL(feed.url("/feed.json")); });
-    auto context = makeContext();
-    context->runLaunchWork();
-    test::spinFor(200ms);
-    EXPECT_TRUE(feed.requests().empty());
-
-    context->settings()->setHasCompletedOnboarding(true);
-    ASSERT_TRUE(test::spinUntil([&] { return context->updater()->available().has_value(); }));
-    EXPECT_EQ(feed.requests().size(), 1u);
-    EXPECT_FALSE(context->updater()->upToDate());  // an automatic check reports nothing else
-
-    // Once per run.
-    context->settings()->setHasCompletedOnboarding(true);
-    context->runLaunchWork();
-    test::spinFor(200ms);
-    EXPECT_EQ(feed.requests().size(), 1u);
-}
-
-TEST_F(AppContextTest, OnboardedUsersGetTheCheckAfterLaunchAndShutdownCleansUp) {
-    test::FakeServer feed;
-    feed.route("GET", "/feed.json", [](const test::FakeRequest&) {
-        return test::FakeResponse::json(200,
-                                        R"({"version":"0.5.0","url":"","notes":"","sha256":""})");
-    });
+TEST_F(AppContextTest, ShutdownSavesAndCleansUp) {
     prepareSettings([&](SettingsStore& s) {
-        s.setUpdateFeedURL(feed.url("/feed.json"));
         s.setHasCompletedOnboarding(true);
         s.setLocalBridgeEnabled(true);
     });
     auto context = makeContext();
     context->runLaunchWork();
-    ASSERT_TRUE(test::spinUntil([&] { return feed.requests().size() == 1; }));
-    ASSERT_TRUE(bridgeFilesExist());
+    ASSERT_TRUE(test::spinUntil([&] { return bridgeFilesExist(); }, 2s));
 
     ChatMessage message;
     message.role = ChatRole::User;

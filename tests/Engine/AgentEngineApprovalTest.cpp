@@ -6,7 +6,7 @@
 #include "Engine/AgentEngine.h"
 #include "Engine/RunRig.h"
 #include "Platform/Core/Base64.h"
-#include "Services/GitHubClient.h"
+#include "Services/GitHub/GitHubClient.h"
 
 namespace qv {
 

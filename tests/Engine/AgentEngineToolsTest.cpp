@@ -7,7 +7,7 @@
 #include "Engine/EngineTestKit.h"
 #include "Engine/PromptGuard.h"
 #include "Engine/SecurityScanner.h"
-#include "Services/GitHubClient.h"
+#include "Services/GitHub/GitHubClient.h"
 #include "Support/RunUntilDone.h"
 
 namespace qv {

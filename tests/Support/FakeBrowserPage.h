@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Services/BrowserPage.h"
+#include "Services/Inspection/BrowserPage.h"
 
 namespace qv::test {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "Platform/Core/Text.h"
-#include "Services/SettingsStore.h"
+#include "Services/Settings/SettingsStore.h"
 
 namespace qv {
 namespace {
@@ -40,7 +40,8 @@ AboutSettingsController::AboutSettingsController(Services services)
 }
 
 std::string AboutSettingsController::versionText() const {
-    return "Version " + services_.updater->currentVersion();
+    const std::string& version = services_.updater->currentVersion();
+    return "Version " + (version.empty() ? std::string("0.0.0") : version);
 }
 
 std::string AboutSettingsController::helpMessage(std::string_view builtInFeedURL) {

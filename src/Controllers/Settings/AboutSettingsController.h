@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "Services/UpdateChecker.h"
+#include "Services/Update/UpdateChecker.h"
 
 namespace qv {
 

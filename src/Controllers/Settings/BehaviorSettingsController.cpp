@@ -4,10 +4,10 @@
 
 #include <charconv>
 
-#include "Services/AudioNotificationPlayer.h"
-#include "Services/CloudSyncService.h"
-#include "Services/LocalBridge.h"
-#include "Services/SettingsStore.h"
+#include "Services/Bridge/LocalBridge.h"
+#include "Services/Notifications/AudioNotificationPlayer.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Sync/CloudSyncService.h"
 
 namespace qv {
 

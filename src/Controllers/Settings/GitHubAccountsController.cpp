@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "Models/GitHubCredential.h"
+#include "Platform/Core/Keychain.h"
 #include "Platform/Core/Text.h"
-#include "Services/GitHubClient.h"
-#include "Services/Keychain.h"
-#include "Services/SettingsStore.h"
-#include "Services/SettingsStoreOperations.h"
+#include "Services/GitHub/GitHubClient.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Settings/SettingsStoreOperations.h"
 
 namespace qv {
 namespace {

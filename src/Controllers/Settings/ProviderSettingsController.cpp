@@ -1,11 +1,11 @@
 #include "Controllers/Settings/ProviderSettingsController.h"
 
+#include "Platform/Core/Keychain.h"
 #include "Platform/Core/Text.h"
 #include "Providers/OpenAICompatibleProvider.h"
 #include "Providers/ProviderRegistry.h"
-#include "Services/Keychain.h"
-#include "Services/SettingsStore.h"
-#include "Services/SettingsStoreOperations.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Settings/SettingsStoreOperations.h"
 
 namespace qv {
 

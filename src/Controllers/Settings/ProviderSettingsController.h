@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "Models/ProviderInfo.h"
 #include "Models/RoutingStrategy.h"
 #include "Platform/Core/Task.h"
-#include "Providers/ProviderInfo.h"
 
 namespace qv {
 

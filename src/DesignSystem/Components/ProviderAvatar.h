@@ -8,7 +8,7 @@
 #include "DesignSystem/AgentIndicatorRules.h"
 #include "DesignSystem/Components/Animation.h"
 #include "DesignSystem/Components/DrawingSupport.h"
-#include "Engine/AgentState.h"
+#include "Models/AgentState.h"
 
 namespace qv {
 

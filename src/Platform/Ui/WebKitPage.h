@@ -9,7 +9,7 @@
 #include <sigc++/sigc++.h>
 
 #include "Platform/Core/GObjectPtr.h"
-#include "Services/BrowserPage.h"
+#include "Services/Inspection/BrowserPage.h"
 
 namespace qv {
 

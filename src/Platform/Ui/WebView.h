@@ -10,8 +10,8 @@
 #include "Platform/Core/GObjectPtr.h"
 #include "Platform/Core/Uuid.h"
 #include "Platform/Ui/WebKitPage.h"
-#include "Services/BrowserController.h"
-#include "Services/InspectorMessageHandler.h"
+#include "Services/Inspection/BrowserController.h"
+#include "Services/Inspection/InspectorMessageHandler.h"
 
 namespace qv {
 

@@ -3,7 +3,7 @@
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/HelpButton.h"
 #include "DesignSystem/Components/Typography.h"
-#include "Services/SettingsStore.h"
+#include "Services/Settings/SettingsStore.h"
 #include "Views/Settings/SettingsStyle.h"
 
 namespace qv {

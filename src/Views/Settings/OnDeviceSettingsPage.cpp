@@ -3,7 +3,7 @@
 #include "Controllers/Settings/OnDeviceTexts.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Platform/Core/OnDeviceModel.h"
-#include "Services/SettingsStore.h"
+#include "Services/Settings/SettingsStore.h"
 
 namespace qv {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "Providers/ProviderInfo.h"
+#include "Models/ProviderInfo.h"
 
 namespace qv {
 

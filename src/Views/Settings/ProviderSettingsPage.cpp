@@ -9,7 +9,7 @@
 #include "DesignSystem/Components/Typography.h"
 #include "Platform/Core/OnDeviceModel.h"
 #include "Providers/ProviderRegistry.h"
-#include "Services/SettingsStore.h"
+#include "Services/Settings/SettingsStore.h"
 #include "Views/Settings/SettingsStyle.h"
 
 namespace qv {

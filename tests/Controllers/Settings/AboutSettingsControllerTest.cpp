@@ -4,9 +4,9 @@
 
 #include <memory>
 
+#include "Platform/Core/Keychain.h"
 #include "Platform/Core/SecretStore.h"
-#include "Services/Keychain.h"
-#include "Services/SettingsStore.h"
+#include "Services/Settings/SettingsStore.h"
 #include "Support/FakeServer.h"
 #include "Support/RunUntilDone.h"
 #include "Support/TempDir.h"

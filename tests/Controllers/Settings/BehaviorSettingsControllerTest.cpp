@@ -7,11 +7,11 @@
 
 #include "Platform/Core/Files.h"
 #include "Platform/Core/KeyValueSync.h"
+#include "Platform/Core/Keychain.h"
 #include "Platform/Core/SecretStore.h"
-#include "Services/CloudSyncService.h"
-#include "Services/Keychain.h"
-#include "Services/LocalBridge.h"
-#include "Services/SettingsStore.h"
+#include "Services/Bridge/LocalBridge.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Sync/CloudSyncService.h"
 #include "Support/RunUntilDone.h"
 #include "Support/TempDir.h"
 

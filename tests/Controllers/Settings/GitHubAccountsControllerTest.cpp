@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "Services/Keychain.h"
-#include "Services/SettingsStore.h"
-#include "Services/SettingsStoreOperations.h"
+#include "Platform/Core/Keychain.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Settings/SettingsStoreOperations.h"
 #include "Support/ControlledSecretStore.h"
 #include "Support/FakeServer.h"
 #include "Support/RunUntilDone.h"

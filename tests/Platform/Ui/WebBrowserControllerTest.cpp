@@ -6,8 +6,8 @@
 
 #include "Models/DebugBrief.h"
 #include "Platform/Ui/WebPreviewFixture.h"
-#include "Services/BrowserController.h"
-#include "Services/SiteAuditor.h"
+#include "Services/Inspection/BrowserController.h"
+#include "Services/Inspection/SiteAuditor.h"
 
 namespace qv {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "Platform/Ui/WebView.h"
-#include "Services/AppNotifications.h"
-#include "Services/BrowserController.h"
+#include "Services/Inspection/BrowserController.h"
+#include "Services/Notifications/AppNotifications.h"
 #include "Support/FakeServer.h"
 #include "Support/LiveInspectionFixtures.h"
 #include "Support/RunUntilDone.h"

@@ -1,0 +1,216 @@
+#include "Controllers/Shell/RootController.h"
+
+#include "Engine/AgentEngine.h"
+#include "Platform/Core/Preferences.h"
+#include "Platform/Core/Task.h"
+#include "Services/Notifications/AppNotifications.h"
+#include "Services/Notifications/AudioNotificationPlayer.h"
+#include "Services/Settings/SettingsStore.h"
+
+namespace qv {
+
+RootController::RootController(ScreenContext context) : RootController(std::move(context), {}) {}
+
+RootController::RootController(ScreenContext context, Options options)
+    : context_(std::move(context)),
+      options_(std::move(options)),
+      self_(std::make_shared<RootController*>(this)) {
+    if (!options_.playSound) options_.playSound = &AudioNotificationPlayer::play;
+
+    // Screens may hand the context to work that outlives this window; a weak handle makes their
+    // navigation a no-op then instead of a dangling call.
+    std::weak_ptr<RootController*> weak = self_;
+    context_.destination = [weak]() -> std::optional<Destination> {
+        auto self = weak.lock();
+        return self ? (*self)->destination_ : std::nullopt;
+    };
+    context_.navigateTo = [weak](Destination to) {
+        if (auto self = weak.lock()) (*self)->setDestination(to);
+    };
+    context_.takePendingAddSite = [weak] {
+        auto self = weak.lock();
+        if (!self) return false;
+        return std::exchange((*self)->pendingAddSite_, false);
+    };
+
+    destination_ = storedDestination(context_).value_or(Destination::CommandCenter);
+    watchSettings();
+    watchEngine();
+    watchUpdater();
+}
+
+RootController::~RootController() {
+    launchCheck_.cancel();
+    settingsConnection_.disconnect();
+    engineConnection_.disconnect();
+    updaterConnection_.disconnect();
+    self_.reset();
+}
+
+void RootController::watchSettings() {
+    if (!context_.settings) return;
+    showsOnboarding_ = !context_.settings->hasCompletedOnboarding();
+    settingsConnection_ =
+        context_.settings->signalChanged().connect([this](SettingsStore::Property p) {
+            if (p != SettingsStore::Property::HasCompletedOnboarding) return;
+            const bool onboarding = !context_.settings->hasCompletedOnboarding();
+            if (onboarding == showsOnboarding_) return;
+            showsOnboarding_ = onboarding;
+            // Only a real change restarts the wait before the check.
+            if (appeared_) scheduleLaunchCheck();
+            gateChanged_.emit();
+        });
+}
+
+void RootController::watchEngine() {
+    if (!context_.engine) return;
+    lastState_ = context_.engine->state();
+    engineConnection_ = context_.engine->signalChanged().connect([this](AgentEngine::Property p) {
+        if (p != AgentEngine::Property::State) return;
+        const AgentState now = context_.engine->state();
+        const AgentState before = std::exchange(lastState_, now);
+        if (before == now || !context_.settings) return;
+        const auto& s = *context_.settings;
+        if (auto sound = soundFor(before, now, s.notificationSoundsEnabled(), s.completionSound(),
+                                  s.errorSound())) {
+            options_.playSound(*sound);
+        }
+    });
+}
+
+std::optional<NotificationSound> RootController::soundFor(AgentState from, AgentState to,
+                                                          bool soundsEnabled,
+                                                          NotificationSound completion,
+                                                          NotificationSound error) {
+    if (!soundsEnabled || !isBusy(from)) return std::nullopt;
+    if (to == AgentState::AwaitingApproval || to == AgentState::Done) return completion;
+    if (to == AgentState::Failed) return error;
+    return std::nullopt;
+}
+
+void RootController::watchUpdater() {
+    if (!context_.updater) return;
+    const UpdateChecker& u = *context_.updater;
+    lastAvailable_ = u.available();
+    lastError_ = u.lastError();
+    lastUpToDate_ = u.upToDate();
+    lastInstalling_ = u.installing();
+    updaterConnection_ = context_.updater->signalChanged().connect([this] {
+        const UpdateChecker& updater = *context_.updater;
+        // The updater announces every write, equal values too: compare with what was seen.
+        const bool newRelease = updater.available() && updater.available() != lastAvailable_;
+        const bool newError = updater.lastError() && updater.lastError() != lastError_;
+        const bool nowUpToDate = updater.upToDate() && !lastUpToDate_;
+        const bool installEnded = lastInstalling_ && !updater.installing();
+        lastAvailable_ = updater.available();
+        lastError_ = updater.lastError();
+        lastUpToDate_ = updater.upToDate();
+        lastInstalling_ = updater.installing();
+
+        if (newRelease) show(Alert::UpdateAvailable);
+        if (newError && !updater.available() && !updater.installing()) show(Alert::UpdateError);
+        // A failed install leaves its error while the release is still offered; it is shown
+        // once the install has ended rather than swallowed.
+        if (installEnded && updater.lastError() && !showsError_) show(Alert::UpdateError);
+        if (nowUpToDate) show(Alert::UpToDate);
+    });
+}
+
+void RootController::show(Alert alert) {
+    bool& shown = alert == Alert::UpdateAvailable ? showsAvailable_
+                  : alert == Alert::UpToDate      ? showsUpToDate_
+                                                  : showsError_;
+    shown = true;
+    alert_.emit(alert);
+}
+
+bool RootController::alertShown(Alert alert) const {
+    switch (alert) {
+        case Alert::UpdateAvailable:
+            return showsAvailable_;
+        case Alert::UpToDate:
+            return showsUpToDate_;
+        case Alert::UpdateError:
+            return showsError_;
+    }
+    return false;
+}
+
+void RootController::alertClosed(Alert alert) {
+    switch (alert) {
+        case Alert::UpdateAvailable:
+            showsAvailable_ = false;
+            break;
+        case Alert::UpToDate:
+            showsUpToDate_ = false;
+            break;
+        case Alert::UpdateError:
+            showsError_ = false;
+            break;
+    }
+}
+
+void RootController::dismissed(Alert alert) {
+    alertClosed(alert);
+    if (!context_.updater) return;
+    switch (alert) {
+        case Alert::UpdateAvailable:
+            context_.updater->dismissAvailable();
+            break;
+        case Alert::UpToDate:
+            context_.updater->clearUpToDate();
+            break;
+        case Alert::UpdateError:
+            context_.updater->clearLastError();
+            break;
+    }
+}
+
+void RootController::appeared() {
+    if (appeared_) return;
+    appeared_ = true;
+    scheduleLaunchCheck();
+}
+
+void RootController::scheduleLaunchCheck() {
+    // A cancelled wait starts nothing; only a completed one checks.
+    launchCheck_.cancel();
+    if (!context_.settings || !context_.updater || !context_.settings->hasCompletedOnboarding()) {
+        return;
+    }
+    launchCheck_ = TimeoutSource(options_.launchCheckDelay, [this] {
+        detach(context_.updater->check(context_.settings->updateFeedURL(), false));
+    });
+}
+
+std::optional<Destination> RootController::storedDestination(const ScreenContext& context) {
+    if (!context.preferences) return std::nullopt;
+    auto stored = context.preferences->string(kDestinationKey);
+    return stored ? destinationFromTitle(*stored) : std::nullopt;
+}
+
+void RootController::setDestination(Destination destination) {
+    const bool changed = destination_ != destination;
+    destination_ = destination;
+    if (context_.preferences) {
+        const std::string stored(title(destination));
+        if (context_.preferences->string(kDestinationKey) != stored) {
+            context_.preferences->setString(kDestinationKey, stored);
+        }
+    }
+    if (changed) destinationChanged_.emit();
+}
+
+void RootController::addSite() {
+    if (shownDestination() == Destination::Sites) {
+        if (context_.notifications) context_.notifications->requestAddSite.emit();
+        return;
+    }
+    // A request posted now would reach no screen: the sites screen does not exist yet. It is
+    // built during the switch and takes the flag then; an untaken flag must not linger.
+    pendingAddSite_ = true;
+    setDestination(Destination::Sites);
+    pendingAddSite_ = false;
+}
+
+}  // namespace qv

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Models/ProviderInfo.h"
+#include "Models/RoutingStrategy.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+// The fixed catalogue of providers. Building backends from it is Providers/ProviderRegistry.h.
+namespace ProviderRegistry {
+
+// The twelve rows, in display order; built once, on first use.
+const std::vector<ProviderInfo>& catalog();
+// Exact, case-sensitive match of the id.
+std::optional<ProviderInfo> info(std::string_view id);
+// The chat-completions base URL of the catalogue's OpenAI-style providers; empty for others.
+std::string_view endpoint(std::string_view id);
+// The provider ids smart routing tries, first preferred.
+const std::vector<std::string>& preferenceList(RoutingStrategy strategy);
+
+}  // namespace ProviderRegistry
+
+}  // namespace qv

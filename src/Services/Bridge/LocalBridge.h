@@ -1,0 +1,64 @@
+#pragma once
+
+#include <sigc++/signal.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Services/Bridge/BridgeHost.h"
+
+namespace qv {
+
+// The loopback control server through which coding agents on this machine list the sites, run
+// the agent and fetch a debug brief. It listens on 127.0.0.1 only, draws a new token at every
+// start and publishes the token and port as files in its folder. Main thread only.
+class LocalBridge {
+public:
+    static constexpr int kMaxConnections = 32;
+    static constexpr int kAuthSeconds = 10;
+
+    // `folder` holds "bridge.token" and "bridge.port"; the data folder unless a test says
+    // otherwise.
+    explicit LocalBridge(std::filesystem::path folder = supportDir());
+    ~LocalBridge();
+    LocalBridge(const LocalBridge&) = delete;
+    LocalBridge& operator=(const LocalBridge&) = delete;
+
+    static std::filesystem::path supportDir();
+    // The published token, trimmed; nullopt when the file is missing or not UTF-8.
+    static std::optional<std::string> readPublishedToken(
+        const std::filesystem::path& folder = supportDir());
+
+    void setHost(std::weak_ptr<BridgeHost> host);
+
+    // The folder this bridge publishes its token and port in.
+    const std::filesystem::path& folder() const;
+    // "bridge.token" in that folder.
+    std::filesystem::path tokenFile() const;
+
+    // Stops whatever runs, then listens on the preferred port (when 1..65535) or one of eight
+    // random ports from 49152 to 65000.
+    void start(int preferredPort);
+    // Closes the listener and every connection and removes the token and port files.
+    void stop();
+
+    std::optional<std::uint16_t> port() const;
+    std::optional<std::string> token() const;
+    bool isRunning() const;
+    std::optional<std::string> lastError() const;
+    // Connections being served now; closed ones are forgotten.
+    size_t connectionCount() const;
+
+    // Emitted after any published value changes.
+    sigc::signal<void()>& signalChanged();
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace qv

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <sigc++/signal.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Models/ChatMessage.h"
+#include "Models/SavedConversation.h"
+#include "Platform/Core/Uuid.h"
+#include "Services/Conversations/ConversationFileWriter.h"
+
+namespace qv {
+
+// Conversations are shared and never changed once in the list: a change replaces the entry
+// with a new object, so a reference stays valid and unchanged for as long as it is held.
+using ConversationRef = std::shared_ptr<const SavedConversation>;
+
+// Every saved conversation, kept in one JSON file (an array, newest first when loaded). Main
+// thread only.
+//
+// After each change the whole list is handed to a background writer, which encodes it and
+// replaces the file atomically; the newest list always wins. Call `flush()` where the file must
+// be on disk before going on (at shutdown).
+class ConversationStore {
+public:
+    // Loads `file` at once; a missing or unreadable file gives an empty list and is not
+    // written until the first change (an unreadable one is then kept as a copy first).
+    explicit ConversationStore(std::filesystem::path file);
+    ConversationStore(const ConversationStore&) = delete;
+    ConversationStore& operator=(const ConversationStore&) = delete;
+
+    // "conversations.json" in the data folder, worked out (and the folder created) once.
+    static const std::filesystem::path& fileURL();
+
+    const std::vector<ConversationRef>& conversations() const { return conversations_; }
+
+    // Emitted after every change of `conversations()`.
+    sigc::signal<void()>& signalChanged() { return changed_; }
+
+    // Stores a transcript. With the id of a stored conversation, updates it in place (its site
+    // and position stay; the title changes only to a non-blank given title, or to a derived one
+    // when the stored title is blank). Otherwise inserts a new conversation at the front under
+    // `id` (or a fresh id). Returns nullptr, changing nothing, when `messages` is empty.
+    ConversationRef save(std::optional<std::string> title, std::vector<ChatMessage> messages,
+                         std::optional<Uuid> workspaceID, std::optional<Uuid> id);
+
+    // The first conversation with that id, or nullptr.
+    ConversationRef conversation(const Uuid& id) const;
+
+    // The conversations of one site (or, for nullopt, those without a site), newest
+    // `updatedAt` first, equal times in list order.
+    std::vector<ConversationRef> list(const std::optional<Uuid>& workspaceID) const;
+
+    // Sets a trimmed, non-blank title and stamps `updatedAt`; false when the title is blank or
+    // no conversation has that id. The list is not re-sorted.
+    bool rename(const Uuid& id, std::string_view title);
+
+    // Removes every conversation with that id and writes the file, also when none matched.
+    void remove(const Uuid& id);
+
+    // Writes the whole list as it is now.
+    void persist();
+
+    // Blocks until every change so far is on disk (or its write failed).
+    void flush();
+
+    // The title for a transcript without one: the first non-empty line of the first user
+    // message, trimmed, cut to 48 characters; "Conversation" when there is none.
+    static std::string derivedTitle(const std::vector<ChatMessage>& messages);
+
+private:
+    void load();
+    void changed();
+
+    std::filesystem::path file_;
+    std::vector<ConversationRef> conversations_;
+    sigc::signal<void()> changed_;
+    bool setAsideBeforeWrite_ = false;
+    ConversationFileWriter writer_;
+};
+
+}  // namespace qv

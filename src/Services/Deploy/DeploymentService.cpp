@@ -1,0 +1,82 @@
+#include "Services/Deploy/DeploymentService.h"
+
+#include <glib.h>
+
+#include <utility>
+
+#include "Platform/Core/Text.h"
+
+namespace qv {
+
+namespace {
+
+std::optional<std::string> usableHook(const std::optional<std::string>& stored) {
+    if (!stored) return std::nullopt;
+    std::string trimmed = text::trim(*stored);
+    if (trimmed.empty()) return std::nullopt;
+    return trimmed;
+}
+
+Task<DeployResult> post(std::shared_ptr<HttpClient> http, std::string url,
+                        std::chrono::milliseconds timeout, Cancellable cancel) {
+    if (!g_uri_is_valid(url.c_str(), G_URI_FLAGS_NONE, nullptr)) co_return DeployResult::noHook();
+    // The hook URL is itself the credential: it goes over https only (plain http only to this
+    // machine), so it never crosses the network in clear.
+    if (!checkCredentialUrl(url)) {
+        co_return DeployResult::failed("The deploy hook URL must start with https://.");
+    }
+    HttpRequest request;
+    request.method = "POST";
+    request.url = std::move(url);
+    request.headers = {{"User-Agent", "Quorvane"}};
+    request.timeout = timeout;
+    request.carriesCredentials = true;
+    auto send = http->send(std::move(request), cancel);
+    auto response = co_await std::move(send);
+    // The transport's own detail may name the URL; the user sees only the kind of failure.
+    if (!response) co_return DeployResult::failed(std::string(userMessage(response.error().code)));
+    if (response->ok()) co_return DeployResult::triggered();
+    co_return DeployResult::failed("HTTP " + std::to_string(response->status));
+}
+
+Task<DeployResult> triggerFor(Keychain keychain, std::shared_ptr<HttpClient> http,
+                              std::chrono::milliseconds timeout, SiteWorkspace site,
+                              Cancellable cancel) {
+    switch (site.deployment) {
+        case DeploymentType::GithubPages:
+            co_return DeployResult::autoDeployed();
+        case DeploymentType::SshFtp:
+            co_return DeployResult::manual();
+        case DeploymentType::CloudflarePages:
+        case DeploymentType::Vercel:
+        case DeploymentType::Netlify:
+            break;
+    }
+    auto read = keychain.getAsync(DeploymentService::hookKey(site.id));
+    std::optional<std::string> stored = co_await std::move(read);
+    auto hook = usableHook(stored);
+    if (!hook) co_return DeployResult::noHook();
+    auto fire = post(std::move(http), std::move(*hook), timeout, std::move(cancel));
+    DeployResult result = co_await std::move(fire);
+    co_return result;
+}
+
+}  // namespace
+
+DeploymentService::DeploymentService(Keychain keychain, std::shared_ptr<HttpClient> http,
+                                     std::chrono::milliseconds hookTimeout)
+    : keychain_(std::move(keychain)),
+      http_(http ? std::move(http) : std::make_shared<HttpClient>()),
+      hookTimeout_(hookTimeout) {}
+
+std::string DeploymentService::hookKey(const Uuid& siteID) { return "deployhook." + siteID.str(); }
+
+std::optional<std::string> DeploymentService::hookURL(const Uuid& siteID) const {
+    return usableHook(keychain_.get(hookKey(siteID)));
+}
+
+Task<DeployResult> DeploymentService::trigger(SiteWorkspace site, Cancellable cancel) const {
+    return triggerFor(keychain_, http_, hookTimeout_, std::move(site), std::move(cancel));
+}
+
+}  // namespace qv

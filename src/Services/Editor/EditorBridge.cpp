@@ -1,0 +1,276 @@
+#include "Services/Editor/EditorBridge.h"
+
+#include "Platform/Core/Files.h"
+#include "Platform/Core/Paths.h"
+#include "Platform/Core/Process.h"
+#include "Platform/Core/Text.h"
+
+#include <glib.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace qv {
+namespace {
+
+// Runs the agent in the folder, then leaves the user's shell open, as a terminal window would.
+// The folder and the program arrive as positional parameters, never as part of the script.
+constexpr const char* kTerminalScript = "cd -- \"$1\" && \"$2\"; exec \"${SHELL:-/bin/sh}\"";
+
+bool isExecutableFile(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && path.front() == '/' && ::stat(path.c_str(), &st) == 0 &&
+           S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// Command names come from our own tables; the check keeps that true for the shell's sake.
+bool isPlainCommandName(const std::string& name) {
+    if (name.empty() || name.front() == '-') return false;
+    for (char c : name) {
+        if (!g_ascii_isalnum(c) && c != '-' && c != '_' && c != '.') return false;
+    }
+    return true;
+}
+
+std::vector<std::string> splitPath(const std::string& searchPath) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start <= searchPath.size()) {
+        std::size_t end = searchPath.find(':', start);
+        if (end == std::string::npos) end = searchPath.size();
+        if (end > start) out.push_back(searchPath.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string gioProgram() {
+    auto found = process::findProgram("gio");
+    return found ? *found : "/usr/bin/gio";
+}
+
+std::string loginShellOfUser() {
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_shell && *pw->pw_shell) {
+        return pw->pw_shell;
+    }
+    if (const char* shell = g_getenv("SHELL"); shell && *shell) return shell;
+    return "/bin/sh";
+}
+
+}  // namespace
+
+EditorBridge::Environment EditorBridge::Environment::current() {
+    Environment env;
+    env.home = g_get_home_dir();
+    const char* path = g_getenv("PATH");
+    env.searchPath = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    env.dataDirs.push_back(g_get_user_data_dir());
+    for (const char* const* dir = g_get_system_data_dirs(); *dir; ++dir)
+        env.dataDirs.push_back(*dir);
+    env.loginShell = loginShellOfUser();
+    env.privateTempFolder = paths::privateTempDir();
+    return env;
+}
+
+EditorBridge::EditorBridge(Environment environment) : environment_(std::move(environment)) {
+    const std::string& home = environment_.home;
+    guiEditors_ = {
+        GUIEditor{
+            "vscode",
+            "VS Code",
+            "chevron.left.forwardslash.chevron.right",
+            {"/usr/bin/code", "/usr/share/code/bin/code", "/snap/bin/code", "/usr/local/bin/code",
+             home + "/.local/bin/code", "/var/lib/flatpak/exports/bin/com.visualstudio.code",
+             home + "/.local/share/flatpak/exports/bin/com.visualstudio.code"},
+            {"code"},
+            {"code.desktop", "code_code.desktop", "com.visualstudio.code.desktop"}},
+        GUIEditor{"cursor",
+                  "Cursor",
+                  "cursorarrow.rays",
+                  {"/usr/bin/cursor", "/usr/share/cursor/bin/cursor", "/usr/local/bin/cursor",
+                   home + "/.local/bin/cursor"},
+                  {"cursor"},
+                  {"cursor.desktop"}},
+    };
+}
+
+std::shared_ptr<EditorBridge> EditorBridge::shared() {
+    static const std::shared_ptr<EditorBridge> bridge =
+        std::make_shared<EditorBridge>(Environment::current());
+    return bridge;
+}
+
+const std::vector<EditorBridge::CLIAgent>& EditorBridge::cliAgents() {
+    static const std::vector<CLIAgent> agents = {
+        {"codex", "Codex", "terminal", {"codex"}},
+        {"claude", "Claude Code", "terminal", {"claude"}},
+        {"opencode", "opencode", "chevron.left.forwardslash.chevron.right", {"opencode"}},
+    };
+    return agents;
+}
+
+const std::vector<EditorBridge::Terminal>& EditorBridge::terminals() {
+    static const std::vector<Terminal> list = {
+        {"x-terminal-emulator", "-e"}, {"gnome-terminal", "--"}, {"kgx", "--"}, {"konsole", "-e"},
+        {"xfce4-terminal", "-x"},      {"xterm", "-e"},
+    };
+    return list;
+}
+
+Task<std::vector<EditorBridge::DetectedEditor>> EditorBridge::detectedGUIEditors() {
+    auto self = shared_from_this();
+    std::vector<DetectedEditor> found;
+    for (const GUIEditor& editor : guiEditors_) {
+        auto cli = co_await resolveCLI(editor.cliCandidates, editor.cliNames);
+        bool hasEntry = false;
+        for (const auto& id : editor.desktopEntries) {
+            if (desktopEntryPath(id)) {
+                hasEntry = true;
+                break;
+            }
+        }
+        if (cli || hasEntry) found.push_back({editor, cli});
+    }
+    co_return found;
+}
+
+Task<std::vector<EditorBridge::DetectedAgent>> EditorBridge::detectedCLIAgents() {
+    auto self = shared_from_this();
+    std::vector<DetectedAgent> found;
+    for (const CLIAgent& agent : cliAgents()) {
+        auto cli = co_await resolveCLI({}, agent.cliNames);
+        if (cli) found.push_back({agent, *cli});
+    }
+    co_return found;
+}
+
+Task<std::optional<std::string>> EditorBridge::resolveCLI(std::vector<std::string> candidates,
+                                                          std::vector<std::string> names) {
+    auto self = shared_from_this();
+    for (const auto& candidate : candidates) {
+        if (isExecutableFile(candidate)) co_return candidate;
+    }
+    for (const auto& name : names) {
+        auto cached = cliCache_.find(name);
+        if (cached != cliCache_.end()) {
+            if (cached->second) co_return cached->second;
+            continue;
+        }
+        auto path = co_await lookUpName(name);
+        cliCache_.emplace(name, path);
+        if (path) co_return path;
+    }
+    co_return std::nullopt;
+}
+
+Task<std::optional<std::string>> EditorBridge::lookUpName(std::string name) {
+    auto self = shared_from_this();
+    if (!isPlainCommandName(name)) co_return std::nullopt;
+    // The login profile may add folders the application's own PATH lacks; the PATH still
+    // answers when the shell cannot.
+    auto viaShell = co_await shellResolve(name);
+    if (viaShell) co_return viaShell;
+    co_return searchPathFor(name);
+}
+
+Task<std::optional<std::string>> EditorBridge::shellResolve(std::string name) {
+    auto self = shared_from_this();
+    if (!isExecutableFile(environment_.loginShell)) co_return std::nullopt;
+    ++shellLookups_;
+    ProcessOptions options;
+    options.argv = {environment_.loginShell, "-lc", "command -v " + name};
+    options.timeout = environment_.shellTimeout;
+    auto result = co_await process::run(std::move(options));
+    if (!result || !result->success()) co_return std::nullopt;
+    // Profiles may print greetings first; only a last line naming an executable file counts, so
+    // an alias or a shell function is no answer.
+    std::optional<std::string> lastLine;
+    for (const auto& line : text::splitLines(result->out)) {
+        std::string trimmed = text::trim(line);
+        if (!trimmed.empty()) lastLine = trimmed;
+    }
+    if (lastLine && isExecutableFile(*lastLine)) co_return lastLine;
+    co_return std::nullopt;
+}
+
+std::optional<std::string> EditorBridge::searchPathFor(const std::string& name) const {
+    for (const auto& dir : splitPath(environment_.searchPath)) {
+        std::string candidate = (fs::path(dir) / name).string();
+        if (isExecutableFile(candidate)) return candidate;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> EditorBridge::desktopEntryPath(const std::string& id) const {
+    for (const auto& dir : environment_.dataDirs) {
+        fs::path entry = fs::path(dir) / "applications" / id;
+        std::error_code ec;
+        if (fs::is_regular_file(entry, ec)) return entry.string();
+    }
+    return std::nullopt;
+}
+
+bool EditorBridge::run(const std::string& executable, const std::vector<std::string>& arguments) {
+    ProcessOptions options;
+    options.argv.push_back(executable);
+    options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
+    return process::spawnDetached(options).has_value();
+}
+
+bool EditorBridge::openGUI(const std::string& path, const GUIEditor& editor,
+                           const std::optional<std::string>& cli) {
+    if (cli) return run(*cli, {path});
+    for (const auto& id : editor.desktopEntries) {
+        auto entry = desktopEntryPath(id);
+        if (!entry) continue;
+        // gio expands the entry's Exec line and hands the path over as one argument.
+        return run(gioProgram(), {"launch", *entry, path});
+    }
+    return false;
+}
+
+bool EditorBridge::openAgentInTerminal(const std::string& agentPath, const std::string& folder) {
+    for (const Terminal& terminal : terminals()) {
+        auto program = searchPathFor(terminal.program);
+        if (!program) continue;
+        ProcessOptions options;
+        options.argv = {*program,        terminal.execFlag, "/bin/sh", "-c",
+                        kTerminalScript, "quorvane",        folder,    agentPath};
+        options.workingDirectory = folder;
+        // Agents installed with a version manager start through `env node` from their own folder.
+        std::string agentDir = fs::path(agentPath).parent_path().string();
+        options.setEnvironment.emplace_back("PATH", agentDir + ":" + environment_.searchPath);
+        return process::spawnDetached(options).has_value();
+    }
+    return false;
+}
+
+std::string EditorBridge::writeBrief(
+    const std::function<std::string(const std::string& briefPath)>& render,
+    const std::optional<std::string>& repoPath) {
+    fs::path folder = environment_.privateTempFolder;
+    if (repoPath && !repoPath->empty()) {
+        fs::path inClone = fs::path(*repoPath) / ".quorvane";
+        std::error_code ec;
+        auto status = fs::symlink_status(inClone, ec);
+        // The clone's content comes from the repository: a committed ".quorvane" link or file
+        // must not steer the write elsewhere, so such a clone gets the private folder instead.
+        if (status.type() == fs::file_type::not_found ||
+            status.type() == fs::file_type::directory) {
+            folder = inClone;
+        }
+    }
+    (void)files::ensureDir(folder, 0700);
+    std::string file = (folder / "debug-brief.md").string();
+    (void)files::writeAtomic(file, render(file), 0600);
+    return file;
+}
+
+std::string EditorBridge::writeBrief(const DebugBrief& brief,
+                                     const std::optional<std::string>& repoPath) {
+    return writeBrief([&brief](const std::string& path) { return brief.markdown(path); }, repoPath);
+}
+
+}  // namespace qv

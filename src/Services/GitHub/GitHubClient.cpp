@@ -1,0 +1,201 @@
+#include "Services/GitHub/GitHubClient.h"
+
+#include <glib.h>
+
+#include <chrono>
+#include <utility>
+
+#include "Platform/Core/Text.h"
+#include "Services/GitHub/GitHubNames.h"
+
+namespace qv {
+
+namespace {
+
+std::shared_ptr<HttpClient> sharedHttpClient() {
+    static auto client = std::make_shared<HttpClient>();
+    return client;
+}
+
+// The members are coroutines over a copy of the client, so a task outlives the value it came from.
+Task<Result<std::vector<GitHubRepoSummary>, GitHubError>> listReposOf(GitHubClient client,
+                                                                      Cancellable cancel) {
+    auto call = client.request(
+        "/user/repos?per_page=100&sort=updated&affiliation=owner,collaborator,organization_member",
+        "GET", std::nullopt, cancel);
+    auto reply = co_await std::move(call);
+    if (!reply) co_return std::unexpected(reply.error());
+    co_return GitHubClient::readRepos(reply->body);
+}
+
+Task<Result<std::vector<RepoEntry>, GitHubError>> contentsOf(GitHubClient client, std::string owner,
+                                                             std::string repo, std::string path,
+                                                             std::string branch,
+                                                             Cancellable cancel) {
+    auto requestPath = GitHubClient::contentsPath(owner, repo, path, branch);
+    if (!requestPath) co_return std::unexpected(requestPath.error());
+    auto call = client.request(*requestPath, "GET", std::nullopt, cancel);
+    auto reply = co_await std::move(call);
+    if (!reply) co_return std::unexpected(reply.error());
+    co_return GitHubClient::readContents(reply->body);
+}
+
+Task<Result<GitHubClient::FileContent, GitHubError>> fileContentOf(
+    GitHubClient client, std::string owner, std::string repo, std::string path, std::string branch,
+    Cancellable cancel) {
+    auto requestPath = GitHubClient::contentsPath(owner, repo, path, branch);
+    if (!requestPath) co_return std::unexpected(requestPath.error());
+    auto call = client.request(*requestPath, "GET", std::nullopt, cancel);
+    auto reply = co_await std::move(call);
+    if (!reply) co_return std::unexpected(reply.error());
+    co_return GitHubClient::readFileContent(reply->body);
+}
+
+Task<Result<std::vector<CommitEntry>, GitHubError>> commitsOf(GitHubClient client,
+                                                              std::string owner, std::string repo,
+                                                              std::string branch, int limit,
+                                                              Cancellable cancel) {
+    if (!GitHubNames::isValidOwner(owner)) {
+        co_return std::unexpected(GitHubError::invalidName(owner));
+    }
+    if (!GitHubNames::isValidRepo(repo)) {
+        co_return std::unexpected(GitHubError::invalidName(repo));
+    }
+    if (!branch.empty() && !GitHubNames::isValidBranch(branch)) {
+        co_return std::unexpected(GitHubError::invalidName(branch));
+    }
+    std::string path = "/repos/" + owner + "/" + repo +
+                       "/commits?sha=" + GitHubNames::encodeQueryValue(branch) +
+                       "&per_page=" + std::to_string(limit);
+    auto call = client.request(std::move(path), "GET", std::nullopt, cancel);
+    auto reply = co_await std::move(call);
+    if (!reply) co_return std::unexpected(reply.error());
+    co_return GitHubClient::readCommits(reply->body);
+}
+
+Task<Result<GitHubClient::AccountInfo, GitHubError>> accountInfoOf(GitHubClient client,
+                                                                   Cancellable cancel) {
+    auto call = client.request("/user", "GET", std::nullopt, cancel);
+    auto reply = co_await std::move(call);
+    if (!reply) co_return std::unexpected(reply.error());
+    co_return GitHubClient::readAccountInfo(reply->response, reply->body);
+}
+
+Task<Result<GitHubClient::Reply, GitHubError>> requestOf(GitHubClient client, std::string path,
+                                                         std::string method,
+                                                         std::optional<Json> body,
+                                                         Cancellable cancel) {
+    if (client.token().empty()) co_return std::unexpected(GitHubError::noToken());
+    HttpRequest request;
+    request.method = std::move(method);
+    request.url = client.baseURL() + path;
+    request.headers = {
+        {"Authorization", "Bearer " + client.token()},
+        {"Accept", "application/vnd.github+json"},
+        {"X-GitHub-Api-Version", "2022-11-28"},
+    };
+    if (body) {
+        request.body = dumpJson(*body);
+        request.contentType = "application/json";
+    }
+    request.timeout = std::chrono::seconds(GitHubClient::kTimeoutSeconds);
+    request.carriesCredentials = true;
+
+    std::shared_ptr<HttpClient> http = client.httpClient();
+    auto send = http->send(std::move(request), cancel);
+    auto response = co_await std::move(send);
+    if (!response) co_return std::unexpected(GitHubError::fromTransport(response.error()));
+    if (!response->ok()) {
+        co_return std::unexpected(
+            GitHubError::http(response->status, GitHubClient::errorText(response->body)));
+    }
+    GitHubClient::Reply reply;
+    reply.body = std::move(response->body);
+    response->body.clear();
+    reply.response = std::move(*response);
+    co_return reply;
+}
+
+}  // namespace
+
+GitHubClient::GitHubClient(std::string token, std::string baseURL, std::shared_ptr<HttpClient> http)
+    : token_(std::move(token)),
+      baseURL_(std::move(baseURL)),
+      http_(http ? std::move(http) : sharedHttpClient()) {}
+
+std::string GitHubClient::baseURLFromEnvironment() {
+    const char* value = g_getenv("QV_GITHUB_API_URL");
+    if (value == nullptr || *value == '\0' || !checkCredentialUrl(value)) {
+        return std::string(kProductionBaseURL);
+    }
+    std::string url = value;
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    return url;
+}
+
+Task<Result<GitHubClient::Reply, GitHubError>> GitHubClient::request(std::string path,
+                                                                     std::string method,
+                                                                     std::optional<Json> body,
+                                                                     Cancellable cancel) const {
+    return requestOf(*this, std::move(path), std::move(method), std::move(body), std::move(cancel));
+}
+
+Task<Result<std::vector<GitHubRepoSummary>, GitHubError>> GitHubClient::listRepos(
+    Cancellable cancel) const {
+    return listReposOf(*this, std::move(cancel));
+}
+
+Task<Result<std::vector<RepoEntry>, GitHubError>> GitHubClient::contents(std::string owner,
+                                                                         std::string repo,
+                                                                         std::string path,
+                                                                         std::string branch,
+                                                                         Cancellable cancel) const {
+    return contentsOf(*this, std::move(owner), std::move(repo), std::move(path), std::move(branch),
+                      std::move(cancel));
+}
+
+Task<Result<GitHubClient::FileContent, GitHubError>> GitHubClient::fileContent(
+    std::string owner, std::string repo, std::string path, std::string branch,
+    Cancellable cancel) const {
+    return fileContentOf(*this, std::move(owner), std::move(repo), std::move(path),
+                         std::move(branch), std::move(cancel));
+}
+
+Task<Result<std::vector<CommitEntry>, GitHubError>> GitHubClient::commits(
+    std::string owner, std::string repo, std::string branch, int limit, Cancellable cancel) const {
+    return commitsOf(*this, std::move(owner), std::move(repo), std::move(branch), limit,
+                     std::move(cancel));
+}
+
+Task<Result<GitHubClient::AccountInfo, GitHubError>> GitHubClient::accountInfo(
+    Cancellable cancel) const {
+    return accountInfoOf(*this, std::move(cancel));
+}
+
+Result<std::string, GitHubError> GitHubClient::contentsPath(std::string_view owner,
+                                                            std::string_view repo,
+                                                            std::string_view path,
+                                                            std::string_view branch) {
+    if (!GitHubNames::isValidOwner(owner)) {
+        return std::unexpected(GitHubError::invalidName(std::string(owner)));
+    }
+    if (!GitHubNames::isValidRepo(repo)) {
+        return std::unexpected(GitHubError::invalidName(std::string(repo)));
+    }
+    // An empty ref is harmless (GitHub reads the default branch); anything else must be a branch.
+    if (!branch.empty() && !GitHubNames::isValidBranch(branch)) {
+        return std::unexpected(GitHubError::invalidName(std::string(branch)));
+    }
+    if (!GitHubNames::isValidRepoPath(path)) {
+        return std::unexpected(GitHubError::invalidName(std::string(path)));
+    }
+    return "/repos/" + std::string(owner) + "/" + std::string(repo) + "/contents/" +
+           GitHubNames::encodePath(path) + "?ref=" + GitHubNames::encodeQueryValue(branch);
+}
+
+std::string GitHubClient::errorText(std::string_view body) {
+    if (!text::isValidUtf8(body)) return {};
+    return text::graphemePrefix(body, 300);
+}
+
+}  // namespace qv

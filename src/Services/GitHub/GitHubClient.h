@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Models/CommitEntry.h"
+#include "Models/GitHubRepoSummary.h"
+#include "Models/RepoEntry.h"
+#include "Platform/Core/Cancellable.h"
+#include "Platform/Core/Date.h"
+#include "Platform/Core/Http.h"
+#include "Platform/Core/Json.h"
+#include "Platform/Core/Task.h"
+#include "Services/GitHub/GitHubError.h"
+
+namespace qv {
+
+// The one road to the GitHub REST API: an immutable value made for a piece of work from a token.
+// Operations may run side by side; they share only the HTTP client. Nothing is retried or cached.
+class GitHubClient {
+public:
+    static constexpr std::string_view kProductionBaseURL = "https://api.github.com";
+    static constexpr int kTimeoutSeconds = 60;
+
+    struct Reply {
+        std::string body;
+        HttpResponse response;  // status and header fields; its body is moved into `body`
+    };
+
+    struct FileContent {
+        std::string content;
+        std::string sha;
+        bool operator==(const FileContent&) const = default;
+    };
+
+    struct AccountInfo {
+        std::string login;
+        std::vector<std::string> scopes;
+        bool operator==(const AccountInfo&) const = default;
+    };
+
+    // `baseURL` is the API's address without a trailing slash. Without an HTTP client the
+    // process-wide one is used.
+    GitHubClient(std::string token, std::string baseURL,
+                 std::shared_ptr<HttpClient> http = nullptr);
+
+    // QV_GITHUB_API_URL when it names https or a loopback http address, else the production API.
+    // Read once at start-up and passed to every client.
+    static std::string baseURLFromEnvironment();
+
+    const std::string& token() const { return token_; }
+    const std::string& baseURL() const { return baseURL_; }
+    const std::shared_ptr<HttpClient>& httpClient() const { return http_; }
+
+    // `path` starts with "/" and may carry a query; it is appended as it stands, so callers encode
+    // what they put in it (GitHubNames). Fails with NoToken before any traffic, Http for a status
+    // outside 200-299, Transport for the HTTP client's errors (including cancellation).
+    Task<Result<Reply, GitHubError>> request(std::string path, std::string method = "GET",
+                                             std::optional<Json> body = std::nullopt,
+                                             Cancellable cancel = Cancellable()) const;
+
+    Task<Result<std::vector<GitHubRepoSummary>, GitHubError>> listRepos(
+        Cancellable cancel = Cancellable()) const;
+    // `path` is a folder inside the repository, "" for its root. Names and path are checked first
+    // and refused with InvalidName.
+    Task<Result<std::vector<RepoEntry>, GitHubError>> contents(
+        std::string owner, std::string repo, std::string path, std::string branch,
+        Cancellable cancel = Cancellable()) const;
+    // A file that cannot be given as text (too large for inline content, or not UTF-8) fails with
+    // Decoding instead of reading as an empty file.
+    Task<Result<FileContent, GitHubError>> fileContent(std::string owner, std::string repo,
+                                                       std::string path, std::string branch,
+                                                       Cancellable cancel = Cancellable()) const;
+    Task<Result<std::vector<CommitEntry>, GitHubError>> commits(
+        std::string owner, std::string repo, std::string branch, int limit,
+        Cancellable cancel = Cancellable()) const;
+    Task<Result<AccountInfo, GitHubError>> accountInfo(Cancellable cancel = Cancellable()) const;
+
+    // "/repos/OWNER/REPO/contents/PATH?ref=BRANCH" with the path and branch encoded, or
+    // InvalidName when a part breaks the naming rules.
+    static Result<std::string, GitHubError> contentsPath(std::string_view owner,
+                                                         std::string_view repo,
+                                                         std::string_view path,
+                                                         std::string_view branch);
+
+    // Reply readers, separate from the transport so that every mapping rule can be checked alone.
+    static Result<std::vector<GitHubRepoSummary>, GitHubError> readRepos(std::string_view body);
+    static Result<std::vector<RepoEntry>, GitHubError> readContents(std::string_view body);
+    static Result<FileContent, GitHubError> readFileContent(std::string_view body);
+    static Result<std::vector<CommitEntry>, GitHubError> readCommits(std::string_view body);
+    static AccountInfo readAccountInfo(const HttpResponse& response, std::string_view body);
+    // Strict RFC 3339 date-time without fractional seconds.
+    static std::optional<Date> parseInternetDate(std::string_view text);
+    // The reply text of an error: UTF-8 or nothing, cut to 300 user-perceived characters.
+    static std::string errorText(std::string_view body);
+
+private:
+    std::string token_;
+    std::string baseURL_;
+    std::shared_ptr<HttpClient> http_;
+};
+
+}  // namespace qv

@@ -1,0 +1,167 @@
+#include "Services/Inspection/WebInspectorModel.h"
+
+#include <cmath>
+#include <limits>
+
+namespace qv {
+namespace {
+
+// A whole number is numeric without a fraction; null, texts and 12.5 all count as absent.
+std::optional<std::int64_t> wholeNumber(const Json& message, const char* key) {
+    const auto it = message.find(key);
+    if (it == message.end()) return std::nullopt;
+    if (it->is_number_integer()) {
+        if (it->is_number_unsigned()) {
+            const auto value = it->get<std::uint64_t>();
+            if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+                return std::nullopt;
+            }
+            return static_cast<std::int64_t>(value);
+        }
+        return it->get<std::int64_t>();
+    }
+    if (it->is_number_float()) {
+        const double value = it->get<double>();
+        // 2^63 itself does not fit, so the upper bound is exclusive.
+        if (!std::isfinite(value) || value != std::trunc(value) || value < -9.2233720368547758e18 ||
+            value >= 9.2233720368547758e18) {
+            return std::nullopt;
+        }
+        return static_cast<std::int64_t>(value);
+    }
+    return std::nullopt;
+}
+
+std::string textOr(const Json& message, const char* key, std::string fallback) {
+    const auto it = message.find(key);
+    if (it == message.end() || !it->is_string()) return fallback;
+    return it->get<std::string>();
+}
+
+}  // namespace
+
+std::string_view rawValue(WebInspectorModel::ConsoleFilter filter) {
+    switch (filter) {
+        case WebInspectorModel::ConsoleFilter::All:
+            return "All";
+        case WebInspectorModel::ConsoleFilter::Logs:
+            return "Logs";
+        case WebInspectorModel::ConsoleFilter::Warnings:
+            return "Warnings";
+        case WebInspectorModel::ConsoleFilter::Errors:
+            return "Errors";
+    }
+    return "All";
+}
+
+std::optional<WebInspectorModel::ConsoleFilter> consoleFilterFromRaw(std::string_view raw) {
+    for (auto filter : WebInspectorModel::kAllConsoleFilters) {
+        if (rawValue(filter) == raw) return filter;
+    }
+    return std::nullopt;
+}
+
+void WebInspectorModel::setInspectMode(bool on) {
+    inspectMode_ = on;
+    signalInspectMode_.emit();
+}
+
+void WebInspectorModel::setConsoleFilter(ConsoleFilter filter) {
+    consoleFilter_ = filter;
+    signalConsoleFilter_.emit();
+}
+
+void WebInspectorModel::reset() {
+    consoleLogs_.clear();
+    signalConsoleLogs_.emit();
+    networkRequests_.clear();
+    signalNetworkRequests_.emit();
+    performance_ = {};
+    signalPerformance_.emit();
+    inspectedElement_.reset();
+    signalInspectedElement_.emit();
+}
+
+int WebInspectorModel::errorCount() const {
+    int count = 0;
+    for (const ConsoleLog& log : consoleLogs_) count += log.level == ConsoleLog::Level::Error;
+    return count;
+}
+
+int WebInspectorModel::warnCount() const {
+    int count = 0;
+    for (const ConsoleLog& log : consoleLogs_) count += log.level == ConsoleLog::Level::Warn;
+    return count;
+}
+
+std::vector<ConsoleLog> WebInspectorModel::filteredLogs() const {
+    std::vector<ConsoleLog> out;
+    for (const ConsoleLog& log : consoleLogs_) {
+        bool passes = false;
+        switch (consoleFilter_) {
+            case ConsoleFilter::All:
+                passes = true;
+                break;
+            case ConsoleFilter::Logs:
+                passes =
+                    log.level == ConsoleLog::Level::Log || log.level == ConsoleLog::Level::Info;
+                break;
+            case ConsoleFilter::Warnings:
+                passes = log.level == ConsoleLog::Level::Warn;
+                break;
+            case ConsoleFilter::Errors:
+                passes = log.level == ConsoleLog::Level::Error;
+                break;
+        }
+        if (passes) out.push_back(log);
+    }
+    return out;
+}
+
+void WebInspectorModel::ingest(const Json& message) {
+    if (!message.is_object() || message.empty()) return;
+    const auto type = message.find("type");
+    if (type == message.end() || !type->is_string()) return;
+    const std::string& kind = type->get_ref<const std::string&>();
+
+    if (kind == "console") {
+        const std::string level = textOr(message, "level", "log");
+        consoleLogs_.push_back(ConsoleLog{
+            .id = Uuid::generate(),
+            .level = consoleLevelFromRaw(level).value_or(ConsoleLog::Level::Log),
+            .text = textOr(message, "text", ""),
+            .timestamp = now(),
+        });
+        signalConsoleLogs_.emit();
+    } else if (kind == "network") {
+        networkRequests_.push_back(NetworkRequest{
+            .id = Uuid::generate(),
+            .method = textOr(message, "method", "GET"),
+            .url = textOr(message, "url", ""),
+            .status = wholeNumber(message, "status"),
+            .durationMs = wholeNumber(message, "duration"),
+            .sizeBytes = wholeNumber(message, "size"),
+            .timestamp = now(),
+        });
+        signalNetworkRequests_.emit();
+    } else if (kind == "performance") {
+        performance_ = PerformanceMetrics{
+            .loadTimeMs = wholeNumber(message, "loadTime"),
+            .domReadyMs = wholeNumber(message, "domReady"),
+            .transferKB = wholeNumber(message, "transferKB"),
+        };
+        signalPerformance_.emit();
+    } else if (kind == "element") {
+        inspectedElement_ = InspectedElement{
+            .tag = textOr(message, "tag", ""),
+            .elementID = textOr(message, "id", ""),
+            .classes = textOr(message, "classes", ""),
+            .selector = textOr(message, "selector", ""),
+            .xpath = textOr(message, "xpath", ""),
+            .styles = textOr(message, "styles", ""),
+        };
+        signalInspectedElement_.emit();
+    }
+}
+
+}  // namespace qv

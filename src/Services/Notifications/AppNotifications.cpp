@@ -1,0 +1,10 @@
+#include "Services/Notifications/AppNotifications.h"
+
+namespace qv {
+
+AppNotifications& AppNotifications::shared() {
+    static AppNotifications hub;
+    return hub;
+}
+
+}  // namespace qv

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <gtkmm/widget.h>
+
+#include <string>
+
+namespace qv::a11y {
+
+// Thin wrappers over gtk_accessible_update_*: the names and states assistive tools read.
+void setLabel(Gtk::Widget& widget, const std::string& label);
+void setDescription(Gtk::Widget& widget, const std::string& description);
+void setSelected(Gtk::Widget& widget, bool selected);
+void setExpanded(Gtk::Widget& widget, bool expanded);
+void setHidden(Gtk::Widget& widget, bool hidden);
+
+}  // namespace qv::a11y

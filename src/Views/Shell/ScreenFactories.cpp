@@ -1,0 +1,73 @@
+#include "Views/Shell/ScreenFactories.h"
+
+#include <gtkmm/window.h>
+
+#include "Controllers/ScreenContext.h"
+#include "DesignSystem/Components/StateViews.h"
+#include "Views/Preview/PreviewFactory.h"
+
+namespace qv {
+
+Gtk::Widget* makeComingNextView(const std::string& title, const std::string& symbol) {
+    auto* view = Gtk::make_managed<EmptyStateView>(symbol, title + " is coming next", std::nullopt,
+                                                   std::nullopt, nullptr, false);
+    view->set_hexpand(true);
+    view->set_vexpand(true);
+    return view;
+}
+
+Gtk::Window* makeComingNextSheet(const std::string& title, const std::string& symbol) {
+    auto* sheet = Gtk::make_managed<Gtk::Window>();
+    sheet->set_title(title);
+    sheet->set_default_size(520, 360);
+    sheet->set_child(*makeComingNextView(title, symbol));
+    return sheet;
+}
+
+Gtk::Widget* makeCommandCenterView(const ScreenContext&) {
+    return makeComingNextView("Command Center", "square.grid.2x2");
+}
+
+Gtk::Widget* makeOnboardingView(const ScreenContext&) {
+    return makeComingNextView("Onboarding", "sparkles");
+}
+
+Gtk::Widget* makeSitesView(const ScreenContext&) { return makeComingNextView("Sites", "folder"); }
+
+Gtk::Widget* makeAgentWorkspaceView(const ScreenContext&) {
+    return makeComingNextView("Agent", "bubble.left.and.text.bubble.right");
+}
+
+Gtk::Widget* makePreviewScreen(const ScreenContext& context) {
+    return makePreviewView(context, true);
+}
+
+Gtk::Widget* makeHistoryView(const ScreenContext&) {
+    return makeComingNextView("History", "clock");
+}
+
+Gtk::Window* makeDebugBriefSheet(const ScreenContext&, std::function<void(std::string)>) {
+    return makeComingNextSheet("Debug Brief", "ladybug.fill");
+}
+
+Gtk::Window* makeConversationsSheet(const ScreenContext&) {
+    return makeComingNextSheet("Saved Conversations", "tray.full");
+}
+
+Gtk::Widget* makeDestinationView(Destination destination, const ScreenContext& context) {
+    switch (destination) {
+        case Destination::CommandCenter:
+            return makeCommandCenterView(context);
+        case Destination::Sites:
+            return makeSitesView(context);
+        case Destination::Agent:
+            return makeAgentWorkspaceView(context);
+        case Destination::Preview:
+            return makePreviewScreen(context);
+        case Destination::History:
+            return makeHistoryView(context);
+    }
+    return makeCommandCenterView(context);
+}
+
+}  // namespace qv

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "Controllers/Shell/Destination.h"
+
+namespace Gtk {
+class Widget;
+class Window;
+}  // namespace Gtk
+
+namespace qv {
+
+struct ScreenContext;
+
+// The one place where the root view gets the screens and sheets it shows. Each function builds a
+// fresh, managed widget (or window, for the sheets) from the context; the caller owns placing it.
+// A screen keeps what it needs of the context; the context's navigation reaches the root view.
+Gtk::Widget* makeCommandCenterView(const ScreenContext& context);
+Gtk::Widget* makeOnboardingView(const ScreenContext& context);
+Gtk::Widget* makeSitesView(const ScreenContext& context);
+Gtk::Widget* makeAgentWorkspaceView(const ScreenContext& context);
+Gtk::Widget* makePreviewScreen(const ScreenContext& context);
+Gtk::Widget* makeHistoryView(const ScreenContext& context);
+
+// `onSendToAgent` receives the prepared prompt when the user hands the brief to the agent here.
+Gtk::Window* makeDebugBriefSheet(const ScreenContext& context,
+                                 std::function<void(std::string)> onSendToAgent);
+Gtk::Window* makeConversationsSheet(const ScreenContext& context);
+
+// The screen of a destination, through the functions above.
+Gtk::Widget* makeDestinationView(Destination destination, const ScreenContext& context);
+
+// What stands in for a screen that is not built yet: "<title> is coming next".
+Gtk::Widget* makeComingNextView(const std::string& title, const std::string& symbol);
+Gtk::Window* makeComingNextSheet(const std::string& title, const std::string& symbol);
+
+}  // namespace qv

@@ -1,0 +1,83 @@
+#include "Views/Shell/ShellBins.h"
+
+#include <glibmm/main.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+
+namespace qv {
+
+SingleChildBin::SingleChildBin() {
+    // GTK may finalize the widget before gtkmm deletes this object; the child goes with it.
+    destroyed_ = signal_destroy().connect([this] { setChild(nullptr); });
+}
+
+SingleChildBin::~SingleChildBin() {
+    destroyed_.disconnect();
+    setChild(nullptr);
+}
+
+void SingleChildBin::setChild(Gtk::Widget* child) {
+    if (child_ == child) return;
+    if (child_) child_->unparent();
+    child_ = child;
+    if (child_) child_->set_parent(*this);
+}
+
+Gtk::SizeRequestMode SingleChildBin::get_request_mode_vfunc() const {
+    return child_ ? child_->get_request_mode() : Gtk::SizeRequestMode::CONSTANT_SIZE;
+}
+
+void SingleChildBin::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum,
+                                   int& natural, int& minimumBaseline, int& naturalBaseline) const {
+    minimum = natural = 0;
+    minimumBaseline = naturalBaseline = -1;
+    if (child_ && child_->get_visible()) {
+        child_->measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+    }
+}
+
+void SingleChildBin::size_allocate_vfunc(int width, int height, int baseline) {
+    if (child_ && child_->get_visible()) child_->size_allocate({0, 0, width, height}, baseline);
+}
+
+SizeWatchBin::SizeWatchBin() = default;
+
+SizeWatchBin::~SizeWatchBin() { pending_.disconnect(); }
+
+void SizeWatchBin::size_allocate_vfunc(int width, int height, int baseline) {
+    SingleChildBin::size_allocate_vfunc(width, height, baseline);
+    if (width == reportedWidth_ && height == reportedHeight_) return;
+    pending_.disconnect();
+    pending_ = Glib::signal_idle().connect([this] {
+        const int w = get_width();
+        const int h = get_height();
+        if (w != reportedWidth_ || h != reportedHeight_) {
+            reportedWidth_ = w;
+            reportedHeight_ = h;
+            sizeChanged_.emit(w, h);
+        }
+        return false;
+    });
+}
+
+ClipBin::ClipBin() { set_overflow(Gtk::Overflow::HIDDEN); }
+
+void ClipBin::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                            int& minimumBaseline, int& naturalBaseline) const {
+    SingleChildBin::measure_vfunc(orientation, forSize, minimum, natural, minimumBaseline,
+                                  naturalBaseline);
+    if (orientation == Gtk::Orientation::HORIZONTAL) minimum = 0;
+}
+
+void ClipBin::size_allocate_vfunc(int width, int height, int baseline) {
+    if (!child_ || !child_->get_visible()) return;
+    // The child keeps at least its own minimum width and is cut off at the end.
+    int minimum = 0;
+    int natural = 0;
+    int ignored = -1;
+    child_->measure(Gtk::Orientation::HORIZONTAL, height, minimum, natural, ignored, ignored);
+    child_->size_allocate({0, 0, std::max(width, minimum), height}, baseline);
+}
+
+}  // namespace qv

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <gtkmm/widget.h>
+#include <sigc++/signal.h>
+
+namespace qv {
+
+// Holds one child and fills itself with it. The two kinds below differ only in how they measure
+// and what they report.
+class SingleChildBin : public Gtk::Widget {
+public:
+    SingleChildBin();
+    ~SingleChildBin() override;
+
+    void setChild(Gtk::Widget* child);
+    Gtk::Widget* child() const { return child_; }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+
+    Gtk::Widget* child_ = nullptr;
+
+private:
+    sigc::connection destroyed_;
+};
+
+// Reports its allocated size after layout, on a later turn of the main loop and only when it
+// changed, so that what listens may re-lay out without doing so inside an allocation.
+class SizeWatchBin : public SingleChildBin {
+public:
+    SizeWatchBin();
+    ~SizeWatchBin() override;
+
+    sigc::signal<void(int, int)>& signalSizeChanged() { return sizeChanged_; }
+    int reportedWidth() const { return reportedWidth_; }
+    int reportedHeight() const { return reportedHeight_; }
+
+protected:
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+
+private:
+    sigc::signal<void(int, int)> sizeChanged_;
+    sigc::connection pending_;
+    int reportedWidth_ = 0;
+    int reportedHeight_ = 0;
+};
+
+// Asks for no width of its own, so that the layout can give it less than its child wants; what
+// does not fit is clipped.
+class ClipBin : public SingleChildBin {
+public:
+    ClipBin();
+
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+};
+
+}  // namespace qv

@@ -1,0 +1,338 @@
+#include "Services/Conversations/ConversationStore.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <thread>
+
+#include "Platform/Core/Files.h"
+#include "Platform/Core/Json.h"
+#include "Support/TempDir.h"
+
+namespace qv {
+namespace {
+
+ChatMessage message(ChatRole role, std::string text) {
+    ChatMessage m;
+    m.role = role;
+    m.text = std::move(text);
+    return m;
+}
+
+std::vector<ChatMessage> userSays(std::string text) {
+    return {message(ChatRole::User, std::move(text)), message(ChatRole::Assistant, "ok")};
+}
+
+SavedConversation conversationAt(double seconds, std::optional<Uuid> site = std::nullopt) {
+    SavedConversation c;
+    c.workspaceID = site;
+    c.title = "t" + std::to_string(seconds);
+    c.messages = userSays("hello");
+    c.updatedAt = fromReferenceSeconds(seconds);
+    return c;
+}
+
+class ConversationStoreTest : public ::testing::Test {
+protected:
+    void writeFile(const std::vector<SavedConversation>& list) {
+        Json array = Json::array();
+        for (const auto& c : list) {
+            array.push_back(c.toJson());
+        }
+        writeText(dumpJson(array));
+    }
+    void writeText(std::string_view text) { ASSERT_TRUE(files::writeAtomic(file_, text)); }
+
+    std::string fileText() const { return files::read(file_).value_or("<missing>"); }
+
+    std::vector<std::filesystem::path> setAside() const {
+        std::vector<std::filesystem::path> out;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+            if (entry.path().filename().string().starts_with("conversations.json.unreadable-")) {
+                out.push_back(entry.path());
+            }
+        }
+        return out;
+    }
+
+    // What the file holds, read back strictly.
+    std::vector<SavedConversation> onDisk() const {
+        std::vector<SavedConversation> out;
+        auto json = parseJson(fileText());
+        EXPECT_TRUE(json && json->is_array());
+        if (json && json->is_array()) {
+            for (const Json& element : *json) {
+                auto c = SavedConversation::fromJson(element);
+                EXPECT_TRUE(c);
+                if (c) out.push_back(*c);
+            }
+        }
+        return out;
+    }
+
+    test::TempDir dir_;
+    std::filesystem::path file_ = dir_ / "conversations.json";
+};
+
+TEST(SavedConversationTest, JsonForm) {
+    SavedConversation c;
+    c.id = *Uuid::parse("aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee");
+    c.title = "Fix the header";
+    c.messages = {};
+    c.updatedAt = fromReferenceSeconds(10.25);
+    EXPECT_EQ(dumpJson(c.toJson()),
+              R"({"id":"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE","title":"Fix the header",)"
+              R"("messages":[],"updatedAt":10.25})");
+    c.workspaceID = *Uuid::parse("11111111-2222-4333-8444-555555555555");
+    EXPECT_EQ(dumpJson(c.toJson()),
+              R"({"id":"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE",)"
+              R"("workspaceID":"11111111-2222-4333-8444-555555555555","title":"Fix the header",)"
+              R"("messages":[],"updatedAt":10.25})");
+    EXPECT_EQ(SavedConversation::fromJson(c.toJson()), c);
+
+    for (
+        const char* bad : {
+            R"({"id":"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE","title":"x","messages":[]})",
+            R"({"id":"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE","title":"x","messages":{},"updatedAt":1})",
+            R"({"id":"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE","title":"x","messages":[],"updatedAt":1,"workspaceID":"no"})",
+            R"({"id":"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE","messages":[],"updatedAt":1})",
+        }) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(SavedConversation::fromJson(*parseJson(bad)), std::nullopt);
+    }
+    EXPECT_TRUE(SavedConversation::fromJson(*parseJson(
+        R"({"id":"aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee","workspaceID":null,"title":"x","messages":[],"updatedAt":1})")));
+}
+
+TEST_F(ConversationStoreTest, LoadsNewestFirstKeepingFileOrderForEqualTimes) {
+    auto a = conversationAt(100), b = conversationAt(300), c = conversationAt(100),
+         d = conversationAt(200);
+    writeFile({a, b, c, d});
+    const std::string before = fileText();
+    ConversationStore store(file_);
+    ASSERT_EQ(store.conversations().size(), 4u);
+    EXPECT_EQ(*store.conversations()[0], b);
+    EXPECT_EQ(*store.conversations()[1], d);
+    EXPECT_EQ(*store.conversations()[2], a);
+    EXPECT_EQ(*store.conversations()[3], c);
+    store.flush();
+    EXPECT_EQ(fileText(), before);  // loading never writes
+}
+
+TEST_F(ConversationStoreTest, UnreadableFileLoadsEmptyAndSurvivesAsACopy) {
+    SavedConversation good = conversationAt(1);
+    std::string oneBadRole = dumpJson(Json::array({good.toJson()}));
+    oneBadRole.replace(oneBadRole.find(R"("role":"user")"), 13, R"("role":"robot")");
+    const std::vector<std::string> originals = {
+        oneBadRole,
+        oneBadRole.substr(0, oneBadRole.size() / 2),  // truncated
+        R"({"not":"an array"})",
+        "[\"\xff\"]",
+    };
+    for (const std::string& original : originals) {
+        SCOPED_TRACE(original.substr(0, 60));
+        for (const auto& copy : setAside()) {
+            std::filesystem::remove(copy);
+        }
+        writeText(original);
+        {
+            ConversationStore store(file_);
+            EXPECT_TRUE(store.conversations().empty());
+            store.flush();
+            EXPECT_EQ(fileText(), original);
+            store.save(std::nullopt, userSays("new"), std::nullopt, std::nullopt);
+            store.save(std::nullopt, userSays("newer"), std::nullopt, std::nullopt);
+        }
+        auto copies = setAside();
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(files::read(copies[0]).value_or(""), original);
+        EXPECT_EQ(onDisk().size(), 2u);
+    }
+}
+
+TEST_F(ConversationStoreTest, EmptyArrayOrMissingFileLoadsEmpty) {
+    {
+        ConversationStore store(file_);
+        EXPECT_TRUE(store.conversations().empty());
+    }
+    EXPECT_FALSE(files::exists(file_));
+    writeText("[]");
+    ConversationStore store(file_);
+    EXPECT_TRUE(store.conversations().empty());
+    EXPECT_TRUE(setAside().empty());
+}
+
+TEST_F(ConversationStoreTest, SaveCreatesUpdatesAndWritesTheWholeList) {
+    ConversationStore store(file_);
+    int changes = 0;
+    store.signalChanged().connect([&] { ++changes; });
+
+    EXPECT_EQ(store.save("t", {}, std::nullopt, std::nullopt), nullptr);
+    EXPECT_EQ(changes, 0);
+
+    const Uuid siteA = Uuid::generate();
+    const Uuid siteB = Uuid::generate();
+    const Uuid chosen = Uuid::generate();
+    ConversationRef first = store.save("  My title \n", userSays("hi"), siteA, chosen);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->id, chosen);
+    EXPECT_EQ(first->title, "My title");
+    EXPECT_EQ(first->workspaceID, siteA);
+
+    ConversationRef second =
+        store.save(std::nullopt, userSays("Second one"), std::nullopt, std::nullopt);
+    EXPECT_EQ(second->title, "Second one");
+    EXPECT_EQ(store.conversations()[0], second);
+
+    // Updating keeps site and position; a blank title keeps the stored one.
+    ConversationRef updated = store.save(" \t", userSays("changed"), siteB, chosen);
+    EXPECT_EQ(updated->workspaceID, siteA);
+    EXPECT_EQ(updated->title, "My title");
+    EXPECT_EQ(updated->messages[0].text, "changed");
+    EXPECT_EQ(store.conversations()[1], updated);
+    EXPECT_GE(updated->updatedAt, first->updatedAt);
+    EXPECT_EQ(first->messages[0].text, "hi");  // a held reference never changes
+
+    ConversationRef retitled = store.save(" New ", userSays("changed"), std::nullopt, chosen);
+    EXPECT_EQ(retitled->title, "New");
+    EXPECT_EQ(changes, 4);
+
+    store.flush();
+    std::vector<SavedConversation> disk = onDisk();
+    ASSERT_EQ(disk.size(), 2u);
+    EXPECT_EQ(disk[0], *second);
+    EXPECT_EQ(disk[1], *retitled);
+
+    struct stat info {};
+    ASSERT_EQ(::stat(file_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // A second store reads exactly what the first one holds.
+    ConversationStore reopened(file_);
+    ASSERT_EQ(reopened.conversations().size(), 2u);
+    EXPECT_EQ(*reopened.conversation(chosen), *retitled);
+}
+
+TEST_F(ConversationStoreTest, StoredBlankTitleIsDerivedAgain) {
+    writeFile({[] {
+        auto c = conversationAt(1);
+        c.title = " \t";
+        return c;
+    }()});
+    {
+        ConversationStore store(file_);
+        const Uuid id = store.conversations()[0]->id;
+        EXPECT_EQ(store.save(std::nullopt, userSays("Derived"), std::nullopt, id)->title,
+                  "Derived");
+    }
+
+    // A title of a line break is not blank for this test.
+    writeFile({[] {
+        auto c = conversationAt(1);
+        c.title = "\n";
+        return c;
+    }()});
+    ConversationStore other(file_);
+    EXPECT_EQ(
+        other.save(std::nullopt, userSays("x"), std::nullopt, other.conversations()[0]->id)->title,
+        "\n");
+}
+
+TEST(ConversationTitleTest, DerivedTitle) {
+    struct Case {
+        std::vector<ChatMessage> messages;
+        std::string expected;
+    };
+    const std::string sixty(60, 'a');
+    const std::string flags = "\U0001F1E9\U0001F1EA";  // one flag, two code points
+    std::string manyFlags;
+    for (int i = 0; i < 50; ++i) manyFlags += flags;
+    std::string fortyEightFlags;
+    for (int i = 0; i < 48; ++i) fortyEightFlags += flags;
+    const Case cases[] = {
+        {{message(ChatRole::User, "   \nSecond line")}, "Conversation"},
+        {{message(ChatRole::User, "\n\n  First  \nSecond")}, "First"},
+        {{message(ChatRole::User, sixty)}, std::string(48, 'a')},
+        {{message(ChatRole::Assistant, "hello")}, "Conversation"},
+        {{}, "Conversation"},
+        {{message(ChatRole::Assistant, "x"), message(ChatRole::User, "Mine\r\nmore")}, "Mine"},
+        {{message(ChatRole::User, "")}, "Conversation"},
+        {{message(ChatRole::User, manyFlags)}, fortyEightFlags},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ConversationStore::derivedTitle(c.messages), c.expected);
+    }
+}
+
+TEST_F(ConversationStoreTest, ListRenameAndDelete) {
+    const Uuid site = Uuid::generate();
+    auto noSiteOld = conversationAt(100);
+    auto siteOld = conversationAt(200, site);
+    auto siteNew = conversationAt(300, site);
+    writeFile({noSiteOld, siteOld, siteNew});
+    ConversationStore store(file_);
+
+    auto ids = [](const std::vector<ConversationRef>& list) {
+        std::vector<Uuid> out;
+        for (const auto& c : list) out.push_back(c->id);
+        return out;
+    };
+    EXPECT_EQ(ids(store.list(std::nullopt)), (std::vector{noSiteOld.id}));
+    EXPECT_EQ(ids(store.list(site)), (std::vector{siteNew.id, siteOld.id}));
+    EXPECT_TRUE(store.list(Uuid::generate()).empty());
+
+    store.flush();
+    const std::string before = fileText();
+    EXPECT_FALSE(store.rename(siteOld.id, " \n\t"));
+    EXPECT_FALSE(store.rename(Uuid::generate(), "x"));
+    store.flush();
+    EXPECT_EQ(fileText(), before);
+
+    EXPECT_TRUE(store.rename(siteOld.id, "  Renamed  "));
+    EXPECT_EQ(store.conversation(siteOld.id)->title, "Renamed");
+    EXPECT_EQ(ids(store.conversations()), (std::vector{siteNew.id, siteOld.id, noSiteOld.id}));
+    EXPECT_EQ(ids(store.list(site)), (std::vector{siteOld.id, siteNew.id}));
+
+    std::filesystem::remove(file_);
+    store.remove(Uuid::generate());
+    store.flush();
+    EXPECT_EQ(onDisk().size(), 3u);
+
+    store.remove(siteNew.id);
+    store.flush();
+    EXPECT_EQ(store.conversation(siteNew.id), nullptr);
+    EXPECT_EQ(onDisk().size(), 2u);
+}
+
+TEST_F(ConversationStoreTest, NewestSaveWinsUnderRapidSaves) {
+    ConversationStore store(file_);
+    const Uuid id = Uuid::generate();
+    for (int i = 0; i < 200; ++i) {
+        store.save(std::nullopt, userSays("v" + std::to_string(i)), std::nullopt, id);
+    }
+    store.flush();
+    auto disk = onDisk();
+    ASSERT_EQ(disk.size(), 1u);
+    EXPECT_EQ(disk[0].messages[0].text, "v199");
+}
+
+TEST_F(ConversationStoreTest, DestructionWritesWhatIsPending) {
+    {
+        ConversationStore store(file_);
+        store.save(std::nullopt, userSays("last words"), std::nullopt, std::nullopt);
+    }
+    auto disk = onDisk();
+    ASSERT_EQ(disk.size(), 1u);
+    EXPECT_EQ(disk[0].title, "last words");
+}
+
+TEST_F(ConversationStoreTest, HugeFileIsTreatedAsUnreadable) {
+    { std::ofstream out(file_); }
+    std::filesystem::resize_file(file_, (std::uintmax_t{1} << 30) + 1);  // sparse
+    ConversationStore store(file_);
+    EXPECT_TRUE(store.conversations().empty());
+}
+
+}  // namespace
+}  // namespace qv

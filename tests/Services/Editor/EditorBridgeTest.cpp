@@ -1,0 +1,232 @@
+#include "Services/Editor/EditorBridge.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Services/PollUntil.h"
+#include "Support/RunUntilDone.h"
+#include "Support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A site folder name that would run code if any shell read it as a command.
+constexpr const char* kHostileName = "My \"site\" 'x'; $(touch pwned) `touch pwned2` &";
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeExecutable(const fs::path& p, const std::string& content) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << content;
+    fs::permissions(p, fs::perms(0755));
+}
+
+// A program that writes its arguments, one per line, to `log`.
+void writeArgLogger(const fs::path& p, const fs::path& log) {
+    writeExecutable(p, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + log.string() + ".tmp'\nmv '" +
+                           log.string() + ".tmp' '" + log.string() + "'\n");
+}
+
+bool anySystemEditorInstalled(const EditorBridge& bridge) {
+    for (const auto& editor : bridge.guiEditors()) {
+        for (const auto& candidate : editor.cliCandidates) {
+            if (fs::exists(candidate)) return true;
+        }
+    }
+    return false;
+}
+
+class EditorBridgeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The login shell knows only its own folder and greets before answering, as profiles do.
+        writeExecutable(dir_ / "loginshell",
+                        "#!/bin/sh\necho \"$*\" >> '" + (dir_ / "shell.log").string() +
+                            "'\necho 'Welcome back!'\n"
+                            "case \"$2\" in *codex) echo \"alias codex='npx codex'\"; exit 0;; "
+                            "esac\nPATH='" +
+                            (dir_ / "shellbin").string() +
+                            "'\nexport PATH\nexec /bin/sh -c \"$2\"\n");
+        fs::create_directories(dir_ / "shellbin");
+        fs::create_directories(dir_ / "bin");
+        fs::create_directories(dir_ / "share/applications");
+    }
+
+    std::shared_ptr<EditorBridge> makeBridge() {
+        EditorBridge::Environment env;
+        env.home = (dir_ / "home").string();
+        env.searchPath = (dir_ / "bin").string();
+        env.dataDirs = {(dir_ / "share").string(), (dir_ / "missing").string()};
+        env.loginShell = (dir_ / "loginshell").string();
+        env.privateTempFolder = dir_ / "private";
+        env.shellTimeout = shellTimeout_;
+        return std::make_shared<EditorBridge>(std::move(env));
+    }
+
+    int shellStarts() {
+        std::string log = readFile(dir_ / "shell.log");
+        return static_cast<int>(std::count(log.begin(), log.end(), '\n'));
+    }
+
+    test::TempDir dir_;
+    std::chrono::milliseconds shellTimeout_{5000};
+};
+
+TEST_F(EditorBridgeTest, DetectsToolsThroughDesktopEntriesPathAndLoginShell) {
+    auto bridge = makeBridge();
+    if (anySystemEditorInstalled(*bridge)) GTEST_SKIP() << "an editor is installed on this machine";
+    std::ofstream(dir_ / "share/applications/code.desktop") << "[Desktop Entry]\n";
+    writeExecutable(dir_ / "bin/cursor", "#!/bin/sh\n");
+    writeExecutable(dir_ / "shellbin/claude", "#!/bin/sh\n");
+    writeExecutable(dir_ / "shellbin/codex", "#!/bin/sh\n");  // hidden behind an alias
+
+    auto editors = test::runUntilDone(bridge->detectedGUIEditors(), 20s);
+    ASSERT_EQ(editors.size(), 2u);
+    EXPECT_EQ(editors[0].editor.id, "vscode");
+    EXPECT_EQ(editors[0].cli, std::nullopt);
+    EXPECT_EQ(editors[1].editor.id, "cursor");
+    EXPECT_EQ(editors[1].cli, (dir_ / "bin/cursor").string());
+
+    auto agents = test::runUntilDone(bridge->detectedCLIAgents(), 20s);
+    ASSERT_EQ(agents.size(), 1u);
+    EXPECT_EQ(agents[0].agent.displayName, "Claude Code");
+    EXPECT_EQ(agents[0].cli, (dir_ / "shellbin/claude").string());
+    EXPECT_EQ(shellStarts(), 5);  // code, cursor, codex, claude, opencode
+    EXPECT_EQ(readFile(dir_ / "shell.log").substr(0, 16), "-lc command -v c");
+
+    // Answers, found or not, hold until restart: nothing new is asked and a late install stays
+    // unlisted.
+    writeExecutable(dir_ / "shellbin/opencode", "#!/bin/sh\n");
+    auto again = test::runUntilDone(bridge->detectedCLIAgents(), 20s);
+    EXPECT_EQ(again, agents);
+    EXPECT_EQ(test::runUntilDone(bridge->detectedGUIEditors(), 20s), editors);
+    EXPECT_EQ(shellStarts(), 5);
+}
+
+TEST_F(EditorBridgeTest, CandidatePathsWinAndAreCheckedEveryTime) {
+    auto bridge = makeBridge();
+    const auto& cursor = bridge->guiEditors()[1];
+    std::string local = (dir_ / "home/.local/bin/cursor").string();
+    ASSERT_NE(std::find(cursor.cliCandidates.begin(), cursor.cliCandidates.end(), local),
+              cursor.cliCandidates.end());
+    EXPECT_EQ(test::runUntilDone(bridge->resolveCLI({local}, {}), 20s), std::nullopt);
+    writeExecutable(local, "#!/bin/sh\n");
+    EXPECT_EQ(test::runUntilDone(bridge->resolveCLI({local}, {"cursor"}), 20s), local);
+    EXPECT_EQ(shellStarts(), 0);
+}
+
+TEST_F(EditorBridgeTest, ASilentShellIsGivenUp) {
+    writeExecutable(dir_ / "loginshell", "#!/bin/sh\nexec sleep 30\n");
+    shellTimeout_ = 300ms;
+    auto bridge = makeBridge();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(test::runUntilDone(bridge->resolveCLI({}, {"claude"}), 10s), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
+TEST_F(EditorBridgeTest, OpensEditorsWithThePathAsOneArgument) {
+    auto bridge = makeBridge();
+    fs::path site = dir_ / kHostileName;
+    fs::create_directories(site);
+    writeArgLogger(dir_ / "bin/fake-code", dir_ / "code.args");
+    const auto& vscode = bridge->guiEditors()[0];
+
+    ASSERT_TRUE(bridge->openGUI(site.string(), vscode, (dir_ / "bin/fake-code").string()));
+    ASSERT_TRUE(test::pollUntil([&] { return fs::exists(dir_ / "code.args"); }));
+    EXPECT_EQ(readFile(dir_ / "code.args"), site.string() + "\n");
+
+    // Without a program the editor's desktop entry launches it, still with one argument.
+    EXPECT_FALSE(bridge->openGUI(site.string(), vscode, std::nullopt));
+    writeArgLogger(dir_ / "bin/fake-code-entry", dir_ / "entry.args");
+    std::ofstream(dir_ / "share/applications/com.visualstudio.code.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Code\nExec=" +
+               (dir_ / "bin/fake-code-entry").string() + " %F\n";
+    ASSERT_TRUE(bridge->openGUI(site.string(), vscode, std::nullopt));
+    ASSERT_TRUE(test::pollUntil([&] { return fs::exists(dir_ / "entry.args"); }));
+    EXPECT_EQ(readFile(dir_ / "entry.args"), site.string() + "\n");
+
+    test::spinFor(200ms);
+    EXPECT_FALSE(fs::exists(dir_ / "pwned"));
+    EXPECT_FALSE(fs::exists(site / "pwned"));
+}
+
+TEST_F(EditorBridgeTest, RunsTheAgentInATerminalInsideTheSiteFolder) {
+    auto bridge = makeBridge();
+    fs::path site = dir_ / "sites" / kHostileName;
+    fs::create_directories(site);
+    fs::path agent = dir_ / "agents dir" / "claude";
+    writeExecutable(agent, "#!/bin/sh\npwd > '" + (dir_ / "agent.pwd").string() + "'\n");
+
+    EXPECT_FALSE(bridge->openAgentInTerminal(agent.string(), site.string()));
+
+    // The stand-in terminal notes its arguments, then runs the command after "-e".
+    writeExecutable(dir_ / "bin/x-terminal-emulator",
+                    "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + (dir_ / "terminal.args").string() +
+                        "'\nshift\nSHELL=/bin/true exec \"$@\"\n");
+    ASSERT_TRUE(bridge->openAgentInTerminal(agent.string(), site.string()));
+    ASSERT_TRUE(test::pollUntil([&] { return fs::exists(dir_ / "agent.pwd"); }));
+    EXPECT_EQ(readFile(dir_ / "agent.pwd"), site.string() + "\n");
+    std::string args = readFile(dir_ / "terminal.args");
+    EXPECT_TRUE(args.starts_with("-e\n/bin/sh\n-c\n")) << args;
+    EXPECT_TRUE(args.ends_with("\n" + site.string() + "\n" + agent.string() + "\n")) << args;
+    test::spinFor(200ms);
+    EXPECT_FALSE(fs::exists(site / "pwned"));
+    EXPECT_FALSE(fs::exists(site / "pwned2"));
+    EXPECT_FALSE(fs::exists(dir_ / "sites/pwned"));
+}
+
+TEST_F(EditorBridgeTest, WritesTheBriefIntoTheCloneOrThePrivateFolder) {
+    auto bridge = makeBridge();
+    auto render = [](const std::string& path) { return "# Brief\n\nSaved to `" + path + "`.\n"; };
+
+    for (std::optional<std::string> none :
+         {std::optional<std::string>(), std::optional<std::string>("")}) {
+        std::string path = bridge->writeBrief(render, none);
+        EXPECT_EQ(path, (dir_ / "private/debug-brief.md").string());
+        EXPECT_EQ(readFile(path), render(path));
+    }
+
+    fs::path clone = dir_ / "clone";
+    fs::create_directories(clone);
+    std::string path = bridge->writeBrief(render, clone.string());
+    EXPECT_EQ(path, (clone / ".quorvane/debug-brief.md").string());
+    EXPECT_EQ(readFile(path), render(path));
+    // A second brief replaces the first.
+    bridge->writeBrief([](const std::string&) { return std::string("second"); }, clone.string());
+    EXPECT_EQ(readFile(path), "second");
+}
+
+TEST_F(EditorBridgeTest, ACapturedBriefNamesWhereItWasSaved) {
+    auto bridge = makeBridge();
+    DebugBrief brief;
+    brief.context.siteName = "Blog";
+    fs::create_directories(dir_ / "clone");
+    std::string path = bridge->writeBrief(brief, (dir_ / "clone").string());
+    EXPECT_EQ(readFile(path), brief.markdown(path));
+    EXPECT_NE(readFile(path).find(path), std::string::npos);
+}
+
+TEST_F(EditorBridgeTest, ACloneCannotRedirectTheBriefWithALink) {
+    auto bridge = makeBridge();
+    fs::path clone = dir_ / "clone";
+    fs::create_directories(clone);
+    fs::create_directories(dir_ / "elsewhere");
+    fs::create_directory_symlink(dir_ / "elsewhere", clone / ".quorvane");
+
+    std::string path =
+        bridge->writeBrief([](const std::string&) { return std::string("brief"); }, clone.string());
+    EXPECT_EQ(path, (dir_ / "private/debug-brief.md").string());
+    EXPECT_TRUE(fs::is_empty(dir_ / "elsewhere"));
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,342 @@
+#include "Services/GitHub/LocalWorkspaceStore.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "Platform/Core/Base64.h"
+#include "Platform/Core/Process.h"
+#include "Support/FakeGitRemote.h"
+#include "Support/RunUntilDone.h"
+#include "Support/TempDir.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::runUntilDone;
+
+constexpr const char* kToken = "ghp_CLONE0123456789secret";
+constexpr auto kGitTimeout = std::chrono::seconds(30);
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+void writeScript(const fs::path& file, const std::string& text) {
+    writeFile(file, text);
+    fs::permissions(file, fs::perms::owner_all);
+}
+
+// Runs a set-up git command and fails the test when it does not succeed.
+void git(const fs::path& dir, std::vector<std::string> args) {
+    std::vector<std::string> argv = {"git",
+                                     "-c",
+                                     "user.name=Test",
+                                     "-c",
+                                     "user.email=test@example.com",
+                                     "-c",
+                                     "init.defaultBranch=main"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> raw;
+    for (auto& a : argv) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    gchar* err = nullptr;
+    gint status = 0;
+    GError* error = nullptr;
+    bool ok =
+        g_spawn_sync(dir.c_str(), raw.data(), nullptr,
+                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL),
+                     nullptr, nullptr, nullptr, &err, &status, &error);
+    ASSERT_TRUE(ok) << (error ? error->message : "");
+    ASSERT_TRUE(g_spawn_check_wait_status(status, nullptr)) << args[0] << ": " << (err ? err : "");
+    g_free(err);
+}
+
+// Each call of the logging wrapper: its argument list, one entry per argument.
+std::vector<std::vector<std::string>> loggedCalls(const fs::path& log) {
+    std::vector<std::vector<std::string>> calls;
+    std::istringstream in(readFile(log));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line == "--call--") {
+            calls.emplace_back();
+        } else if (!calls.empty()) {
+            calls.back().push_back(line);
+        }
+    }
+    return calls;
+}
+
+class LocalWorkspaceStoreTest : public ::testing::Test {
+protected:
+    LocalWorkspaceStoreTest() {
+        site.name = "Site";
+        site.gitOwner = "me";
+        site.gitRepo = "site";
+        site.gitBranch = "main";
+    }
+
+    // A store whose git is a wrapper that logs each argument list and then runs the real git.
+    LocalWorkspaceStore loggingStore(const std::string& remoteBase) {
+        std::string realGit = process::findProgram("git").value_or("/usr/bin/git");
+        writeScript(tmp / "bin/git",
+                    "#!/bin/sh\n{ echo --call--; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; "
+                    "} >> '" +
+                        log.string() + "'\nexec '" + realGit + "' \"$@\"\n");
+        return LocalWorkspaceStore({tmp / "Workspaces", (tmp / "bin/git").string(), remoteBase});
+    }
+
+    // A stand-in git that logs its arguments and runs `body` instead of git.
+    LocalWorkspaceStore scriptedStore(const std::string& body) {
+        writeScript(tmp / "bin/fake-git",
+                    "#!/bin/sh\n{ echo --call--; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; "
+                    "} >> '" +
+                        log.string() + "'\n" + body + "\n");
+        return LocalWorkspaceStore(
+            {tmp / "Workspaces", (tmp / "bin/fake-git").string(), "https://github.com/"});
+    }
+
+    test::TempDir tmp;
+    fs::path log = tmp / "git-calls.log";
+    SiteWorkspace site;
+};
+
+// A bare repository served like GitHub, with a first commit on "main" and a "dev" branch.
+class LocalWorkspaceStoreRemoteTest : public LocalWorkspaceStoreTest {
+protected:
+    void SetUp() override {
+        if (!process::findProgram("git")) GTEST_SKIP() << "git is not installed";
+        fs::create_directories(bare);
+        git(bare, {"init", "--bare", "-q"});
+        git(tmp.path(), {"init", "-q", work.string()});
+        writeFile(work / "index.html", "<h1>v1</h1>\n");
+        git(work, {"add", "index.html"});
+        git(work, {"commit", "-q", "-m", "First"});
+        git(work, {"push", "-q", bare.string(), "main"});
+        git(work, {"checkout", "-q", "-b", "dev"});
+        writeFile(work / "dev.html", "dev\n");
+        git(work, {"add", "dev.html"});
+        git(work, {"commit", "-q", "-m", "Dev"});
+        git(work, {"push", "-q", bare.string(), "dev"});
+        git(work, {"checkout", "-q", "main"});
+        remote.serve("me", "site");
+    }
+
+    void pushNewCommit() {
+        writeFile(work / "index.html", "<h1>v2</h1>\n");
+        writeFile(work / "about.html", "about\n");
+        git(work, {"add", "index.html", "about.html"});
+        git(work, {"commit", "-q", "-m", "Second"});
+        git(work, {"push", "-q", bare.string(), "main"});
+    }
+
+    void expectNoCredentialIn(const std::string& text) {
+        EXPECT_EQ(text.find(kToken), std::string::npos) << text;
+        EXPECT_EQ(text.find(base64Encode(std::string("x-access-token:") + kToken)),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("extraheader"), std::string::npos) << text;
+    }
+
+    fs::path bare = tmp / "remote/me/site.git";
+    fs::path work = tmp / "work";
+    test::FakeGitRemote remote{tmp / "remote", kToken};
+};
+
+TEST_F(LocalWorkspaceStoreRemoteTest, ClonesThenRefreshesWithoutLeavingTheToken) {
+    LocalWorkspaceStore store = loggingStore(remote.base());
+    EXPECT_FALSE(store.isCloned(site));
+
+    auto cloned = runUntilDone(store.ensureClone(site, kToken), kGitTimeout);
+    ASSERT_TRUE(cloned.has_value()) << userMessage(cloned.error());
+    fs::path folder = tmp / "Workspaces/me/site";
+    EXPECT_EQ(*cloned, folder);
+    EXPECT_TRUE(store.isCloned(site));
+    EXPECT_EQ(readFile(folder / "index.html"), "<h1>v1</h1>\n");
+    EXPECT_FALSE(fs::exists(folder / "dev.html"));
+
+    pushNewCommit();
+    writeFile(folder / "index.html", "local edit\n");
+    writeFile(folder / ".quorvane/debug-brief.md", "# brief\n");
+
+    auto refreshed = runUntilDone(store.ensureClone(site, kToken), kGitTimeout);
+    ASSERT_TRUE(refreshed.has_value()) << userMessage(refreshed.error());
+    EXPECT_EQ(*refreshed, folder);
+    EXPECT_EQ(readFile(folder / "index.html"), "<h1>v2</h1>\n");
+    EXPECT_EQ(readFile(folder / "about.html"), "about\n");
+    EXPECT_EQ(readFile(folder / ".quorvane/debug-brief.md"), "# brief\n");
+
+    std::string url = remote.base() + "me/site.git";
+    auto calls = loggedCalls(log);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0], (std::vector<std::string>{"clone", "--branch", "main", "--single-branch",
+                                                  "--", url, folder.string()}));
+    EXPECT_EQ(calls[1], (std::vector<std::string>{"-C", folder.string(), "fetch", "origin", "--",
+                                                  "+refs/heads/main:refs/remotes/origin/main"}));
+    EXPECT_EQ(calls[2], (std::vector<std::string>{"-C", folder.string(), "reset", "--hard",
+                                                  "origin/main", "--"}));
+
+    // The token reached the server, yet neither the command lines nor the clone kept it.
+    EXPECT_EQ(remote.refusedRequests(), 0);
+    expectNoCredentialIn(readFile(log));
+    std::string config = readFile(folder / ".git/config");
+    expectNoCredentialIn(config);
+    EXPECT_NE(config.find("url = " + url), std::string::npos) << config;
+}
+
+TEST_F(LocalWorkspaceStoreRemoteTest, SitesOnAnotherBranchShareTheCloneFolder) {
+    LocalWorkspaceStore store = loggingStore(remote.base());
+    ASSERT_TRUE(runUntilDone(store.ensureClone(site, kToken), kGitTimeout).has_value());
+
+    SiteWorkspace devSite = site;
+    devSite.id = Uuid::generate();
+    devSite.gitBranch = "dev";
+    EXPECT_EQ(store.cloneDirectory(devSite), store.cloneDirectory(site));
+    auto refreshed = runUntilDone(store.ensureClone(devSite, kToken), kGitTimeout);
+    ASSERT_TRUE(refreshed.has_value()) << userMessage(refreshed.error());
+    EXPECT_EQ(readFile(*refreshed / "dev.html"), "dev\n");
+}
+
+TEST_F(LocalWorkspaceStoreRemoteTest, MissingBranchAndWrongTokenFailWithGitsWords) {
+    LocalWorkspaceStore store = loggingStore(remote.base());
+
+    SiteWorkspace missing = site;
+    missing.gitBranch = "nope";
+    auto noBranch = runUntilDone(store.ensureClone(missing, kToken), kGitTimeout);
+    ASSERT_FALSE(noBranch.has_value());
+    EXPECT_EQ(noBranch.error().kind, LocalWorkspaceError::Kind::Failed);
+    std::string message = userMessage(noBranch.error());
+    EXPECT_TRUE(message.starts_with("git error: ")) << message;
+    EXPECT_NE(message.find("nope"), std::string::npos) << message;
+    EXPECT_FALSE(store.isCloned(missing));
+
+    const std::string wrong = "ghp_WRONG0123456789secret";
+    auto refused = runUntilDone(store.ensureClone(site, wrong), kGitTimeout);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().kind, LocalWorkspaceError::Kind::Failed);
+    std::string refusal = userMessage(refused.error());
+    EXPECT_TRUE(refusal.starts_with("git error: ")) << refusal;
+    EXPECT_EQ(refusal.find(wrong), std::string::npos) << refusal;
+    EXPECT_EQ(refusal.find(base64Encode("x-access-token:" + wrong)), std::string::npos);
+    EXPECT_GT(remote.refusedRequests(), 0);
+    EXPECT_EQ(readFile(log).find(wrong), std::string::npos);
+}
+
+TEST_F(LocalWorkspaceStoreRemoteTest, AFolderThatIsNotACloneIsReportedByGit) {
+    LocalWorkspaceStore store = loggingStore(remote.base());
+    writeFile(tmp / "Workspaces/me/site/notes.txt", "mine\n");
+    EXPECT_FALSE(store.isCloned(site));
+    auto result = runUntilDone(store.ensureClone(site, kToken), kGitTimeout);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind, LocalWorkspaceError::Kind::Failed);
+    EXPECT_NE(userMessage(result.error()).find("already exists"), std::string::npos);
+    EXPECT_EQ(readFile(tmp / "Workspaces/me/site/notes.txt"), "mine\n");
+}
+
+TEST_F(LocalWorkspaceStoreTest, CredentialGoesThroughTheEnvironmentOnly) {
+    fs::path envDump = tmp / "env.txt";
+    LocalWorkspaceStore store =
+        scriptedStore("env | grep -E '^GIT_(CONFIG|TERMINAL)' | sort > '" + envDump.string() + "'");
+    auto result = runUntilDone(store.ensureClone(site, kToken));
+    ASSERT_TRUE(result.has_value()) << userMessage(result.error());
+    std::string env = readFile(envDump);
+    EXPECT_NE(env.find("GIT_CONFIG_KEY_0=http.extraheader"), std::string::npos) << env;
+    EXPECT_NE(env.find("GIT_CONFIG_VALUE_0=Authorization: Basic " +
+                       base64Encode(std::string("x-access-token:") + kToken)),
+              std::string::npos);
+    EXPECT_NE(env.find("GIT_TERMINAL_PROMPT=0"), std::string::npos);
+    EXPECT_EQ(readFile(log).find(kToken), std::string::npos);
+    // The owner folder is made before the clone runs.
+    EXPECT_TRUE(fs::is_directory(tmp / "Workspaces/me"));
+}
+
+TEST_F(LocalWorkspaceStoreTest, ErrorOutputIsTrimmedAndMasked) {
+    LocalWorkspaceStore store = scriptedStore(
+        "printf '  fatal: could not read from https://x-access-token:ghp_OTHER@github.com/me/site "
+        "(%s)\\n\\n' '" +
+        std::string(kToken) + "' >&2\nexit 128");
+    auto result = runUntilDone(store.ensureClone(site, kToken));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(userMessage(result.error()),
+              "git error: fatal: could not read from https://x-access-token:***@github.com/me/site "
+              "(***)");
+}
+
+TEST_F(LocalWorkspaceStoreTest, AFailedFetchSkipsTheReset) {
+    // A ".git" file, as in a worktree, counts as a clone.
+    writeFile(tmp / "Workspaces/me/site/.git", "gitdir: /elsewhere\n");
+    LocalWorkspaceStore store = scriptedStore("echo 'fatal: no network' >&2\nexit 1");
+    EXPECT_TRUE(store.isCloned(site));
+    auto result = runUntilDone(store.ensureClone(site, kToken));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(userMessage(result.error()), "git error: fatal: no network");
+    auto calls = loggedCalls(log);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0][2], "fetch");
+}
+
+TEST_F(LocalWorkspaceStoreTest, MissingGitRunsNothing) {
+    LocalWorkspaceStore store({tmp / "Workspaces", (tmp / "no-such-git").string(), ""});
+    auto result = runUntilDone(store.ensureClone(site, kToken));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(userMessage(result.error()),
+              "git wasn't found on this machine. Install git (install it with your package "
+              "manager).");
+    LocalWorkspaceStore none({tmp / "Workspaces", "", ""});
+    EXPECT_EQ(runUntilDone(none.ensureClone(site, kToken)).error().kind,
+              LocalWorkspaceError::Kind::GitMissing);
+}
+
+TEST_F(LocalWorkspaceStoreTest, UnsafeNamesNeverReachGitOrTheFileSystem) {
+    LocalWorkspaceStore store = scriptedStore("exit 0");
+    struct Case {
+        std::string owner, repo, branch;
+    };
+    const Case cases[] = {
+        {"..", "site", "main"},
+        {"me", "..", "main"},
+        {"me/..", "site", "main"},
+        {"me", "a/b", "main"},
+        {"me", "site", "--upload-pack=touch x"},
+        {"me", "site", ""},
+        {"-me", "site", "main"},
+        {"me", "site", "a..b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.owner + " " + c.repo + " " + c.branch);
+        SiteWorkspace bad = site;
+        bad.gitOwner = c.owner;
+        bad.gitRepo = c.repo;
+        bad.gitBranch = c.branch;
+        auto result = runUntilDone(store.ensureClone(bad, kToken));
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().kind, LocalWorkspaceError::Kind::InvalidName);
+    }
+    EXPECT_TRUE(loggedCalls(log).empty());
+    SiteWorkspace escape = site;
+    escape.gitOwner = "..";
+    EXPECT_FALSE(store.cloneDirectory(escape).has_value());
+    EXPECT_FALSE(store.isCloned(escape));
+}
+
+TEST_F(LocalWorkspaceStoreTest, RootIsCreatedWhenRead) {
+    LocalWorkspaceStore store({tmp / "data/Quorvane/Workspaces", "", ""});
+    EXPECT_EQ(store.rootDirectory(), tmp / "data/Quorvane/Workspaces");
+    EXPECT_TRUE(fs::is_directory(tmp / "data/Quorvane/Workspaces"));
+}
+
+}  // namespace
+}  // namespace qv

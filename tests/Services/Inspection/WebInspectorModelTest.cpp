@@ -1,0 +1,167 @@
+#include "Services/Inspection/WebInspectorModel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qv {
+namespace {
+
+Json parse(const char* text) { return Json::parse(text); }
+
+TEST(WebInspectorModel, ConsoleLevelsTextsAndDefaults) {
+    WebInspectorModel model;
+    model.ingest(parse(R"({"type":"console","level":"warn","text":"careful"})"));
+    model.ingest(parse(R"({"type":"console","level":"debug","text":"dbg"})"));
+    model.ingest(parse(R"({"type":"console","text":"no level"})"));
+    model.ingest(parse(R"({"type":"console","level":"error"})"));
+    model.ingest(parse(R"({"type":"console","level":5,"text":7})"));
+
+    const auto& logs = model.consoleLogs();
+    ASSERT_EQ(logs.size(), 5u);
+    EXPECT_EQ(logs[0].level, ConsoleLog::Level::Warn);
+    EXPECT_EQ(logs[0].text, "careful");
+    EXPECT_EQ(logs[1].level, ConsoleLog::Level::Log);
+    EXPECT_EQ(logs[2].level, ConsoleLog::Level::Log);
+    EXPECT_EQ(logs[2].text, "no level");
+    EXPECT_EQ(logs[3].level, ConsoleLog::Level::Error);
+    EXPECT_EQ(logs[3].text, "");
+    EXPECT_EQ(logs[4].level, ConsoleLog::Level::Log);
+    EXPECT_EQ(logs[4].text, "");
+    EXPECT_NE(logs[0].id, logs[1].id);
+}
+
+TEST(WebInspectorModel, NetworkFieldsTakeOnlyWholeNumbers) {
+    using Number = std::optional<std::int64_t>;
+    struct Case {
+        const char* message;
+        std::string method;
+        std::string url;
+        Number status;
+        Number durationMs;
+        Number sizeBytes;
+    };
+    const Number none;
+    const std::vector<Case> cases = {
+        {R"({"type":"network","method":"post","url":"/a","status":404,"duration":12,"size":null})",
+         "post", "/a", 404, 12, none},
+        {R"({"type":"network","method":"GET","url":"/b","status":0,"duration":3})", "GET", "/b", 0,
+         3, none},
+        {R"({"type":"network","url":"/c","status":200,"duration":12.5,"size":2048})", "GET", "/c",
+         200, none, 2048},
+        {R"({"type":"network","method":1,"url":false,"status":"200","duration":5.0})", "GET", "",
+         none, 5, none},
+        {R"({"type":"network","status":1e300,"size":18446744073709551615})", "GET", "", none, none,
+         none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        WebInspectorModel model;
+        model.ingest(parse(c.message));
+        ASSERT_EQ(model.networkRequests().size(), 1u);
+        const NetworkRequest& got = model.networkRequests()[0];
+        EXPECT_EQ(got.method, c.method);
+        EXPECT_EQ(got.url, c.url);
+        EXPECT_EQ(got.status, c.status);
+        EXPECT_EQ(got.durationMs, c.durationMs);
+        EXPECT_EQ(got.sizeBytes, c.sizeBytes);
+    }
+}
+
+TEST(WebInspectorModel, PerformanceIsReplacedWhole) {
+    WebInspectorModel model;
+    model.ingest(parse(R"({"type":"performance","loadTime":812,"domReady":300,"transferKB":14})"));
+    EXPECT_EQ(model.performance(), (PerformanceMetrics{812, 300, 14}));
+    model.ingest(parse(R"({"type":"performance","loadTime":900})"));
+    EXPECT_EQ(model.performance(), (PerformanceMetrics{900, std::nullopt, std::nullopt}));
+}
+
+TEST(WebInspectorModel, ElementKeepsOnlyTheLatest) {
+    WebInspectorModel model;
+    model.ingest(parse(R"({"type":"element","tag":"p","id":"","classes":"a b","selector":"p.a.b",
+        "xpath":"/html[1]/body[1]/p[1]","styles":"display:block;"})"));
+    model.ingest(parse(R"({"type":"element","tag":"div","id":"main","selector":"#main"})"));
+    ASSERT_TRUE(model.inspectedElement());
+    EXPECT_EQ(*model.inspectedElement(), (InspectedElement{"div", "main", "", "#main", "", ""}));
+}
+
+TEST(WebInspectorModel, MalformedMessagesChangeNothing) {
+    WebInspectorModel model;
+    int changes = 0;
+    for (auto* signal : {&model.signalConsoleLogs(), &model.signalNetworkRequests(),
+                         &model.signalPerformance(), &model.signalInspectedElement()}) {
+        signal->connect([&changes] { ++changes; });
+    }
+    for (const char* text : {R"({})", R"({"type":3,"text":"x"})", R"({"level":"error"})",
+                             R"({"type":"alert","text":"x"})", R"([1,2])", R"("console")"}) {
+        model.ingest(parse(text));
+    }
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(model.consoleLogs().empty());
+    EXPECT_TRUE(model.networkRequests().empty());
+}
+
+TEST(WebInspectorModel, OneChangePerAcceptedMessage) {
+    WebInspectorModel model;
+    int logChanges = 0;
+    model.signalConsoleLogs().connect([&logChanges] { ++logChanges; });
+    model.ingest(parse(R"({"type":"console","text":"a"})"));
+    model.ingest(parse(R"({"type":"network","url":"/x"})"));
+    EXPECT_EQ(logChanges, 1);
+}
+
+TEST(WebInspectorModel, CountsFilterAndReset) {
+    WebInspectorModel model;
+    for (const char* level : {"log", "error", "info", "warn", "error", "log"}) {
+        Json message = {{"type", "console"}, {"level", level}, {"text", level}};
+        model.ingest(message);
+    }
+    model.ingest(parse(R"({"type":"network","status":500})"));
+    EXPECT_EQ(model.errorCount(), 2);
+    EXPECT_EQ(model.warnCount(), 1);
+
+    auto texts = [&model] {
+        std::vector<std::string> out;
+        for (const ConsoleLog& log : model.filteredLogs()) out.push_back(log.text);
+        return out;
+    };
+    EXPECT_EQ(texts().size(), 6u);
+    model.setConsoleFilter(WebInspectorModel::ConsoleFilter::Logs);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"log", "info", "log"}));
+    model.setConsoleFilter(WebInspectorModel::ConsoleFilter::Warnings);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"warn"}));
+    model.setConsoleFilter(WebInspectorModel::ConsoleFilter::Errors);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"error", "error"}));
+
+    model.setInspectMode(true);
+    model.ingest(parse(R"({"type":"element","tag":"a"})"));
+    model.ingest(parse(R"({"type":"performance","loadTime":1})"));
+    model.reset();
+    EXPECT_TRUE(model.consoleLogs().empty());
+    EXPECT_TRUE(model.networkRequests().empty());
+    EXPECT_EQ(model.performance(), PerformanceMetrics{});
+    EXPECT_FALSE(model.inspectedElement());
+    EXPECT_TRUE(model.inspectMode());
+    EXPECT_EQ(model.consoleFilter(), WebInspectorModel::ConsoleFilter::Errors);
+}
+
+TEST(WebInspectorModel, FilterRawValuesAreTitles) {
+    std::vector<std::string> titles;
+    for (auto filter : WebInspectorModel::kAllConsoleFilters) {
+        titles.emplace_back(rawValue(filter));
+        EXPECT_EQ(consoleFilterFromRaw(rawValue(filter)), filter);
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"All", "Logs", "Warnings", "Errors"}));
+    EXPECT_FALSE(consoleFilterFromRaw("all"));
+}
+
+TEST(WebInspectorModel, StoresTenThousandLines) {
+    WebInspectorModel model;
+    const Json message = parse(R"({"type":"console","text":"spam"})");
+    for (int i = 0; i < 10000; ++i) model.ingest(message);
+    EXPECT_EQ(model.consoleLogs().size(), 10000u);
+}
+
+}  // namespace
+}  // namespace qv

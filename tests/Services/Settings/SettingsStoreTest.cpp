@@ -1,0 +1,294 @@
+#include "Services/Settings/SettingsStore.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "Platform/Core/Files.h"
+#include "Support/TempDir.h"
+
+namespace qv {
+namespace {
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    std::shared_ptr<SettingsStore> open() {
+        return std::make_shared<SettingsStore>(file_, keychain_, production_);
+    }
+
+    void writeFile(std::string_view text) { ASSERT_TRUE(files::writeAtomic(file_, text)); }
+
+    std::string fileText() const { return files::read(file_).value_or("<missing>"); }
+
+    // Copies set aside next to the settings file.
+    std::vector<std::filesystem::path> setAside() const {
+        std::vector<std::filesystem::path> out;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+            if (entry.path().filename().string().starts_with("settings.json.unreadable-")) {
+                out.push_back(entry.path());
+            }
+        }
+        return out;
+    }
+
+    test::TempDir dir_;
+    std::filesystem::path file_ = dir_ / "settings.json";
+    std::filesystem::path production_ = dir_ / "production" / "settings.json";
+    std::shared_ptr<Keychain> keychain_ =
+        std::make_shared<Keychain>(std::make_shared<MemorySecretStore>());
+};
+
+constexpr const char* kDefaultsJson =
+    R"({"workspaces":[],"providerID":"openai","model":"","autoCommit":false,)"
+    R"("smartRouting":false,"routingStrategy":"Code","themeMode":"System",)"
+    R"("hasCompletedOnboarding":false,"customBaseURL":"","customModel":"",)"
+    R"("cloudSyncEnabled":false,"githubAccounts":[],"localBridgeEnabled":false,)"
+    R"("localBridgePort":0,"preferOnDevice":false,"updateFeedURL":"",)"
+    R"("notificationSoundsEnabled":true,"completionSound":"Tink","errorSound":"Basso"})";
+
+TEST_F(SettingsStoreTest, NoFileMeansDefaultsAndNoWriteUntilTheFirstAssignment) {
+    auto store = open();
+    EXPECT_FALSE(files::exists(file_));
+    EXPECT_EQ(store->providerID(), "openai");
+    EXPECT_EQ(store->routingStrategy(), RoutingStrategy::Code);
+    EXPECT_EQ(store->completionSound(), NotificationSound::Tink);
+    EXPECT_TRUE(store->notificationSoundsEnabled());
+
+    store->setModel("");
+    EXPECT_EQ(fileText(), kDefaultsJson);
+
+    struct stat info {};
+    ASSERT_EQ(::stat(file_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    const Uuid active = Uuid::generate();
+    store->setActiveWorkspaceID(active);
+    EXPECT_NE(fileText().find(R"(,"activeWorkspaceID":")" + active.str() + R"(","providerID")"),
+              std::string::npos);
+}
+
+TEST_F(SettingsStoreTest, WhatOneStoreWritesAnotherReadsBackIdentically) {
+    {
+        auto store = open();
+        SiteWorkspace site;
+        site.name = "Shop";
+        site.siteProfile = SiteProfile{"calm", "", "", "", "", ""};
+        site.deploymentConfig = {{"liveURL", "https://shop.example"}};
+        GitHubCredential account{Uuid::generate(), "Work", "octo"};
+        site.githubCredentialID = account.id;
+        store->setWorkspaces({site, SiteWorkspace{}});
+        store->setActiveWorkspaceID(site.id);
+        store->setProviderID("anthropic");
+        store->setModel("claude");
+        store->setAutoCommit(true);
+        store->setSmartRouting(true);
+        store->setRoutingStrategy(RoutingStrategy::Budget);
+        store->setThemeMode(ThemeMode::Dark);
+        store->setHasCompletedOnboarding(true);
+        store->setNotificationSoundsEnabled(false);
+        store->setCompletionSound(NotificationSound::Glass);
+        store->setErrorSound(NotificationSound::Submarine);
+        store->setCustomBaseURL("http://127.0.0.1:8080/v1");
+        store->setCustomModel("llama");
+        store->setCloudSyncEnabled(true);
+        store->setLocalBridgeEnabled(true);
+        store->setLocalBridgePort(47123);
+        store->setPreferOnDevice(true);
+        store->setUpdateFeedURL("https://updates.example/feed.json");
+        store->setGithubAccounts({account});
+    }
+    const std::string written = fileText();
+    auto first = std::make_shared<SettingsStore>(file_, keychain_, production_);
+    EXPECT_EQ(dumpJson(first->encode()), written);
+    EXPECT_EQ(fileText(), written);
+    EXPECT_EQ(first->workspaces().size(), 2u);
+    EXPECT_EQ(first->activeWorkspaceID(), first->workspaces()[0].id);
+    EXPECT_EQ(first->localBridgePort(), 47123);
+    EXPECT_EQ(first->errorSound(), NotificationSound::Submarine);
+    EXPECT_TRUE(setAside().empty());
+}
+
+TEST_F(SettingsStoreTest, FileFollowsEveryChangeOfTheSites) {
+    auto store = open();
+    std::vector<SiteWorkspace> sites(4);
+    sites[0].name = "a";
+    sites[1].name = "b";
+    sites[2].name = "c";
+    sites[3] = sites[2];  // the same id twice
+    auto check = [&] {
+        EXPECT_EQ(fileText(), dumpJson(store->encode()));
+        auto reread = std::make_shared<SettingsStore>(file_, keychain_, production_);
+        EXPECT_EQ(reread->workspaces(), store->workspaces());
+    };
+    store->setWorkspaces(sites);
+    check();
+    sites[1].memory = "changed in place";
+    store->setWorkspaces(sites);
+    check();
+    std::swap(sites[0], sites[2]);
+    sites[3].name = "differs from its twin";
+    store->setWorkspaces(sites);
+    check();
+    sites.erase(sites.begin());
+    store->setWorkspaces(sites);
+    store->setModel("m");
+    check();
+}
+
+TEST_F(SettingsStoreTest, EmptyObjectLoadsDefaultsAndIsRewrittenAtOnce) {
+    writeFile(R"({"unknown":1})");
+    auto store = open();
+    EXPECT_EQ(fileText(), kDefaultsJson);
+    EXPECT_TRUE(setAside().empty());
+}
+
+TEST_F(SettingsStoreTest, EachUnreadableKeyTakesItsDefaultAndTheOriginalIsKept) {
+    const std::string original =
+        R"({"routingStrategy":"Fastest","completionSound":"glass","localBridgePort":"5",)"
+        R"("model":"gpt-4o","themeMode":"Dark","errorSound":"Pop","autoCommit":1,)"
+        R"("smartRouting":true,"activeWorkspaceID":null,"providerID":null})";
+    writeFile(original);
+    auto store = open();
+    EXPECT_EQ(store->routingStrategy(), RoutingStrategy::Code);
+    EXPECT_EQ(store->completionSound(), NotificationSound::Tink);
+    EXPECT_EQ(store->localBridgePort(), 0);
+    EXPECT_FALSE(store->autoCommit());
+    EXPECT_EQ(store->providerID(), "openai");
+    EXPECT_EQ(store->model(), "gpt-4o");
+    EXPECT_EQ(store->themeMode(), ThemeMode::Dark);
+    EXPECT_EQ(store->errorSound(), NotificationSound::Pop);
+    EXPECT_TRUE(store->smartRouting());
+    EXPECT_EQ(fileText(), dumpJson(store->encode()));
+
+    auto copies = setAside();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(files::read(copies[0]).value_or(""), original);
+}
+
+TEST_F(SettingsStoreTest, OneBadSiteDropsTheListButTheFileSurvivesAsACopy) {
+    SiteWorkspace site;
+    site.name = "Kept";
+    const std::string original =
+        R"({"workspaces":[)" + dumpJson(site.toJson()) + R"(,3],"model":"m"})";
+    writeFile(original);
+    auto store = open();
+    EXPECT_TRUE(store->workspaces().empty());
+    EXPECT_EQ(store->model(), "m");
+    auto copies = setAside();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(files::read(copies[0]).value_or(""), original);
+}
+
+TEST_F(SettingsStoreTest, UnreadableFileStaysUntilTheFirstAssignmentThenSurvivesAsACopy) {
+    const std::vector<std::string> originals = {
+        R"({"workspaces":[{"name":"tru)",  // truncated
+        "[1,2,3]",                         // not an object
+        "{\"model\":\"bad \xff utf-8\"}",  // invalid UTF-8
+        std::string("\0\0\0", 3),          // binary
+    };
+    for (const std::string& original : originals) {
+        SCOPED_TRACE(original);
+        for (const auto& copy : setAside()) {
+            std::filesystem::remove(copy);
+        }
+        writeFile(original);
+        auto store = open();
+        EXPECT_EQ(store->model(), "");
+        EXPECT_EQ(fileText(), original);
+        store->setModel("x");
+        auto copies = setAside();
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(files::read(copies[0]).value_or(""), original);
+        EXPECT_EQ(parseJson(fileText()).value_or(Json())["model"], "x");
+        // Later saves do not copy again.
+        store->setModel("y");
+        EXPECT_EQ(setAside().size(), 1u);
+    }
+}
+
+TEST_F(SettingsStoreTest, HugeFileIsTreatedAsUnreadable) {
+    { std::ofstream out(file_); }
+    std::filesystem::resize_file(file_, (64u << 20) + 1);  // sparse: costs no disk
+    auto store = open();
+    EXPECT_EQ(store->providerID(), "openai");
+    store->setModel("x");
+    EXPECT_EQ(setAside().size(), 1u);
+    EXPECT_EQ(parseJson(fileText()).value_or(Json())["model"], "x");
+}
+
+TEST_F(SettingsStoreTest, EveryAssignmentSavesAndPersistsEvenWhenEqual) {
+    auto store = open();
+    int persisted = 0;
+    std::vector<SettingsStore::Property> changes;
+    store->onPersist = [&] { ++persisted; };
+    store->signalChanged().connect([&](SettingsStore::Property p) { changes.push_back(p); });
+    store->setModel("same");
+    std::filesystem::remove(file_);
+    store->setModel("same");
+    EXPECT_TRUE(files::exists(file_));
+    EXPECT_EQ(persisted, 2);
+    EXPECT_EQ(changes,
+              (std::vector{SettingsStore::Property::Model, SettingsStore::Property::Model}));
+
+    // The derived sets change without a save.
+    store->assignReadyWorkspaceIDs({Uuid::generate()});
+    store->assignPairedProviderIDs({"openai"});
+    EXPECT_EQ(persisted, 2);
+    EXPECT_EQ(changes.size(), 4u);
+}
+
+TEST_F(SettingsStoreTest, FailedWriteStillPersistsAndKeepsTheValue) {
+    auto store =
+        std::make_shared<SettingsStore>(dir_ / "blocker" / "settings.json", keychain_, production_);
+    std::ofstream(dir_ / "blocker") << "a file where the folder should be";
+    int persisted = 0;
+    store->onPersist = [&] { ++persisted; };
+    store->setModel("kept");
+    EXPECT_EQ(store->model(), "kept");
+    EXPECT_EQ(persisted, 1);
+}
+
+TEST_F(SettingsStoreTest, TestGuardNeverWritesTheProductionFile) {
+    g_setenv("QV_TEST_HOST", "1", TRUE);
+    for (const std::filesystem::path& same :
+         {production_, dir_ / "production" / "." / "settings.json"}) {
+        auto store = std::make_shared<SettingsStore>(same, keychain_, production_);
+        int persisted = 0;
+        store->onPersist = [&] { ++persisted; };
+        store->setModel("changed");
+        EXPECT_EQ(store->model(), "changed");
+        EXPECT_EQ(persisted, 0);
+        EXPECT_FALSE(files::exists(production_));
+    }
+}
+
+TEST_F(SettingsStoreTest, FileLocationFollowsTheEnvironment) {
+    const char* savedDir = g_getenv("QV_SETTINGS_DIR");
+    const std::string saved = savedDir ? savedDir : "";
+    g_setenv("QV_TEST_HOST", "1", TRUE);
+
+    g_setenv("QV_SETTINGS_DIR", (dir_ / "new" / "nested").c_str(), TRUE);
+    EXPECT_EQ(SettingsStore::locateFile(), dir_ / "new" / "nested" / "settings.json");
+    EXPECT_TRUE(std::filesystem::is_directory(dir_ / "new" / "nested"));
+
+    g_setenv("QV_SETTINGS_DIR", "", TRUE);
+    const std::filesystem::path testFile = SettingsStore::locateFile();
+    EXPECT_EQ(testFile.parent_path().filename(), "Quorvane-tests-" + std::to_string(getpid()));
+    EXPECT_EQ(testFile.parent_path().parent_path(), std::filesystem::path(g_get_tmp_dir()));
+    EXPECT_EQ(SettingsStore::productionFileURL(),
+              std::filesystem::path(g_get_user_data_dir()) / "Quorvane" / "settings.json");
+    std::error_code ignored;
+    std::filesystem::remove(testFile.parent_path(), ignored);  // only when empty
+
+    if (savedDir) {
+        g_setenv("QV_SETTINGS_DIR", saved.c_str(), TRUE);
+    } else {
+        g_unsetenv("QV_SETTINGS_DIR");
+    }
+}
+
+}  // namespace
+}  // namespace qv

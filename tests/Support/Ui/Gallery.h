@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Gtk {
+class Widget;
+}
+
+namespace qv::test {
+
+// Pictures of views for people to look at: each shot renders a freshly made widget in a window
+// of the given size, once light and once dark, to
+//   <build folder>/gallery/<name>-<width>x<height>-<light|dark>.png
+// `make` builds the widget from doubles and is called once per picture; the widget is managed
+// and goes with its window. Returns the files written (a failure to write is a test failure).
+struct GallerySize {
+    int width;
+    int height;
+};
+
+std::vector<std::filesystem::path> renderGallery(const std::string& name,
+                                                 const std::function<Gtk::Widget*()>& make,
+                                                 const std::vector<GallerySize>& sizes);
+
+// `<build folder>/gallery`, created on first use.
+std::filesystem::path galleryFolder();
+
+}  // namespace qv::test

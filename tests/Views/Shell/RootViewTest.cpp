@@ -1,0 +1,149 @@
+#include "Views/Shell/RootView.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include <optional>
+#include <string>
+
+#include "Controllers/Shell/ShellTestKit.h"
+#include "Support/RunUntilDone.h"
+
+namespace qv {
+namespace {
+
+// A root view in a window of its own, shown.
+struct Shown {
+    explicit Shown(test::ShellWorld& world) : window(new Gtk::Window()) {
+        root = Gtk::make_managed<RootView>(world.context());
+        window->set_default_size(1500, 900);
+        window->set_child(*root);
+        window->present();
+        test::spinUntil([&] { return root->get_mapped(); });
+    }
+    ~Shown() {
+        window->destroy();
+        delete window;
+    }
+    Gtk::Window* window;
+    RootView* root;
+};
+
+// The text a placeholder or screen shows first, to tell which screen is up.
+std::string firstLabel(Gtk::Widget* widget) {
+    if (!widget) return "";
+    if (auto* label = dynamic_cast<Gtk::Label*>(widget)) {
+        if (!label->get_text().empty()) return label->get_text();
+    }
+    for (auto* child = widget->get_first_child(); child; child = child->get_next_sibling()) {
+        std::string text = firstLabel(child);
+        if (!text.empty()) return text;
+    }
+    return "";
+}
+
+TEST(RootViewTest, RestoresTheStoredDestinationBeforeTheFirstFrame) {
+    struct Case {
+        std::optional<std::string> stored;
+        Destination expected;
+    };
+    const Case cases[] = {
+        {"History", Destination::History},       {"Sites", Destination::Sites},
+        {"history", Destination::CommandCenter}, {"", Destination::CommandCenter},
+        {"Command", Destination::CommandCenter}, {std::nullopt, Destination::CommandCenter},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.value_or("(nothing stored)"));
+        test::ShellWorld world;
+        if (c.stored) world.preferences->setString("shell.destination", *c.stored);
+        RootView root(world.context());
+        // Built, not yet shown: the screen is already the stored destination's.
+        EXPECT_EQ(root.controller().shownDestination(), c.expected);
+        ASSERT_NE(root.screen(), nullptr);
+        EXPECT_EQ(firstLabel(root.screen()), std::string(title(c.expected)) + " is coming next");
+        // Restoring stores nothing; only navigating does.
+        EXPECT_EQ(world.preferences->string("shell.destination"), c.stored);
+    }
+}
+
+TEST(RootViewTest, NavigationThroughTheContextSwitchesStoresAndSelects) {
+    test::ShellWorld world;
+    Shown shown(world);
+    RootView& root = *shown.root;
+    const ScreenContext& context = root.context();
+    ASSERT_EQ(context.currentDestination(), Destination::CommandCenter);
+
+    context.navigate(Destination::Sites);
+    EXPECT_EQ(context.currentDestination(), Destination::Sites);
+    EXPECT_EQ(world.preferences->string("shell.destination"), "Sites");
+    EXPECT_EQ(firstLabel(root.screen()), "Sites is coming next");
+    ASSERT_NE(root.topBar(), nullptr);
+    EXPECT_TRUE(root.topBar()->destinationButton(Destination::Sites).has_css_class("selected"));
+    EXPECT_FALSE(
+        root.topBar()->destinationButton(Destination::CommandCenter).has_css_class("selected"));
+
+    // The bar's buttons go the same way; the active one does nothing.
+    Gtk::Widget* before = root.screen();
+    g_signal_emit_by_name(root.topBar()->destinationButton(Destination::Sites).gobj(), "clicked");
+    EXPECT_EQ(root.screen(), before);
+    g_signal_emit_by_name(root.topBar()->destinationButton(Destination::History).gobj(), "clicked");
+    EXPECT_EQ(root.controller().shownDestination(), Destination::History);
+    EXPECT_EQ(world.preferences->string("shell.destination"), "History");
+}
+
+TEST(RootViewTest, AfterFiftySwitchesOneScreenIsAlive) {
+    test::ShellWorld world;
+    Shown shown(world);
+    int alive = 1;
+    auto track = [&alive](Gtk::Widget* screen) {
+        g_object_weak_ref(
+            G_OBJECT(screen->gobj()), [](gpointer count, GObject*) { --*static_cast<int*>(count); },
+            &alive);
+    };
+    track(shown.root->screen());
+    for (int i = 0; i < 50; ++i) {
+        Destination next = kAllDestinations[static_cast<size_t>(i + 1) % kAllDestinations.size()];
+        shown.root->controller().setDestination(next);
+        track(shown.root->screen());
+        ++alive;
+    }
+    test::spinFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(alive, 1);
+}
+
+TEST(RootViewTest, SheetsOpenWhileOnboardingShows) {
+    test::ShellWorld world(false);
+    Shown shown(world);
+    RootView& root = *shown.root;
+    ASSERT_TRUE(root.showsOnboarding());
+    EXPECT_EQ(root.topBar(), nullptr);
+
+    world.notifications.requestDebug.emit();
+    ASSERT_NE(root.sheet(RootView::Sheet::DebugBrief), nullptr);
+    EXPECT_TRUE(root.sheet(RootView::Sheet::DebugBrief)->get_modal());
+    EXPECT_EQ(root.sheet(RootView::Sheet::DebugBrief)->get_transient_for(), shown.window);
+    root.sheet(RootView::Sheet::DebugBrief)->close();
+    EXPECT_EQ(root.sheet(RootView::Sheet::DebugBrief), nullptr);
+
+    world.notifications.requestConversations.emit();
+    EXPECT_NE(root.sheet(RootView::Sheet::Conversations), nullptr);
+}
+
+TEST(RootViewTest, CompletingOnboardingShowsTheShellOnlyOnARealChange) {
+    test::ShellWorld world(false);
+    Shown shown(world);
+    RootView& root = *shown.root;
+    Gtk::Widget* onboarding = root.screen();
+    // The store announces an equal value too; the pages must not be rebuilt for it.
+    world.settings->setHasCompletedOnboarding(false);
+    EXPECT_EQ(root.screen(), onboarding);
+
+    world.settings->setHasCompletedOnboarding(true);
+    EXPECT_FALSE(root.showsOnboarding());
+    ASSERT_NE(root.topBar(), nullptr);
+    EXPECT_EQ(firstLabel(root.screen()), "Command Center is coming next");
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,601 @@
+"""Drives the real Quorvane program through the accessibility tree.
+
+A scenario is a module-level function `test_*` in tests/e2e/test_<area>.py; run-scenario gives
+each one its own X server, D-Bus session, keyring and HOME, so a scenario may prepare files and
+secrets freely. Everything waits with a bound; nothing sleeps for a fixed time.
+"""
+
+import configparser
+import ctypes
+import ctypes.util
+import json
+import os
+import pathlib
+import re
+import signal
+import subprocess
+import time
+import uuid
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+import pyatspi  # noqa: E402
+
+DEFAULT_TIMEOUT = 10.0
+APP_ID = "app.quorvane.Quorvane"
+
+# Roles a user operates; each needs a real accessible name.
+CONTROL_ROLES = {
+    "push button", "toggle button", "check box", "radio button", "menu item",
+    "check menu item", "radio menu item", "entry", "password text", "combo box",
+    "spin button", "slider", "link", "page tab", "switch",
+}
+
+
+class ScenarioError(AssertionError):
+    pass
+
+
+# ----------------------------------------------------------------------------- waiting
+
+def pump():
+    """Lets libatspi take in the events that keep its view of the tree current."""
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
+def wait_until(predicate, timeout=DEFAULT_TIMEOUT, what="a condition", interval=0.05):
+    """Polls `predicate` until it returns something true and returns that; fails after `timeout`."""
+    deadline = time.monotonic() + timeout
+    last_error = None
+    while True:
+        pump()
+        try:
+            value = predicate()
+            if value:
+                return value
+        except (GLib.Error, RuntimeError) as error:  # a node that went away while we looked
+            last_error = error
+        if time.monotonic() >= deadline:
+            detail = f" (last error: {last_error})" if last_error else ""
+            raise ScenarioError(f"timed out after {timeout:g} s waiting for {what}{detail}")
+        time.sleep(interval)
+
+
+def expect(condition, message):
+    if not condition:
+        raise ScenarioError(message)
+
+
+# ----------------------------------------------------------------------------- the tree
+
+def role(node):
+    try:
+        return node.getRoleName()
+    except Exception:
+        return ""
+
+
+def name(node):
+    try:
+        return node.name or ""
+    except Exception:
+        return ""
+
+
+def states(node):
+    try:
+        return {pyatspi.stateToString(s) for s in node.getState().getStates()}
+    except Exception:
+        return set()
+
+
+def is_selected(node):
+    return "selected" in states(node)
+
+
+def is_expanded(node):
+    return "expanded" in states(node)
+
+
+def is_focused(node):
+    return "focused" in states(node)
+
+
+def is_sensitive(node):
+    return "sensitive" in states(node)
+
+
+def description(node):
+    try:
+        return node.description or ""
+    except Exception:
+        return ""
+
+
+def extents(node):
+    """(x, y, width, height) in window coordinates."""
+    box = node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+    return box.x, box.y, box.width, box.height
+
+
+def has_extents(node):
+    try:
+        _, _, w, h = extents(node)
+        return w > 0 and h > 0
+    except Exception:
+        return False
+
+
+def children(node):
+    try:
+        return [node.getChildAtIndex(i) for i in range(node.childCount)]
+    except Exception:
+        return []
+
+
+def walk(node):
+    """Every node below `node`, depth first, `node` included."""
+    stack = [node]
+    while stack:
+        current = stack.pop()
+        if current is None:
+            continue
+        yield current
+        stack.extend(reversed(children(current)))
+
+
+def _name_matches(actual, wanted):
+    if wanted is None:
+        return True
+    if callable(wanted):
+        return wanted(actual)
+    if isinstance(wanted, re.Pattern):
+        return wanted.search(actual) is not None
+    return actual == wanted
+
+
+def find_all(root, role_name=None, name_=None, showing=True):
+    """Nodes below `root` with that role ("push button") and name (text, regex or predicate).
+    With `showing`, only nodes that are visible and take room on screen."""
+    found = []
+    for node in walk(root):
+        if role_name is not None and role(node) != role_name:
+            continue
+        if not _name_matches(name(node), name_):
+            continue
+        if showing and not ("visible" in states(node) and has_extents(node)):
+            continue
+        found.append(node)
+    return found
+
+
+def text_of(node):
+    """The text a label or text view shows."""
+    try:
+        text = node.queryText()
+        return text.getText(0, text.characterCount)
+    except NotImplementedError:
+        return name(node)
+
+
+def dump(root, limit=400):
+    lines = []
+    for node in walk(root):
+        depth = 0
+        parent = node
+        while parent is not None and parent != root and depth < 40:
+            parent = parent.parent
+            depth += 1
+        lines.append("  " * depth + f"[{role(node)}] {name(node)!r} {sorted(states(node) & {'selected', 'expanded', 'focused', 'visible'})}")
+        if len(lines) >= limit:
+            lines.append("...")
+            break
+    return "\n".join(lines)
+
+
+# ----------------------------------------------------------------------------- X11 through ctypes
+
+class _X11:
+    def __init__(self):
+        self.lib = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.lib.XOpenDisplay.restype = ctypes.c_void_p
+        self.lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.lib.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.lib.XStringToKeysym.restype = ctypes.c_ulong
+        self.lib.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.lib.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self.lib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.lib.XResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint, ctypes.c_uint]
+        self.lib.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                        ctypes.POINTER(ctypes.c_ulong),
+                                        ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                        ctypes.POINTER(ctypes.c_uint)]
+        self.lib.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+        self.lib.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                          ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+                                          ctypes.POINTER(ctypes.c_uint), ctypes.POINTER(ctypes.c_uint),
+                                          ctypes.POINTER(ctypes.c_uint), ctypes.POINTER(ctypes.c_uint)]
+        self.lib.XFree.argtypes = [ctypes.c_void_p]
+        self.lib.XFlush.argtypes = [ctypes.c_void_p]
+        self.lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.display = self.lib.XOpenDisplay(None)
+        if not self.display:
+            raise ScenarioError("cannot open the X display")
+        self.root = self.lib.XDefaultRootWindow(self.display)
+
+    def keysym(self, key_name):
+        value = self.lib.XStringToKeysym(key_name.encode())
+        if value == 0:
+            raise ScenarioError(f"unknown key name {key_name!r}")
+        return value
+
+    def keycode(self, key_name):
+        return self.lib.XKeysymToKeycode(self.display, self.keysym(key_name))
+
+    def toplevels(self):
+        """(window id, WM_NAME) of the root's mapped children."""
+        root_return = ctypes.c_ulong()
+        parent_return = ctypes.c_ulong()
+        kids = ctypes.POINTER(ctypes.c_ulong)()
+        count = ctypes.c_uint()
+        self.lib.XQueryTree(self.display, self.root, ctypes.byref(root_return),
+                            ctypes.byref(parent_return), ctypes.byref(kids), ctypes.byref(count))
+        result = []
+        for i in range(count.value):
+            window = kids[i]
+            title = ctypes.c_char_p()
+            if self.lib.XFetchName(self.display, window, ctypes.byref(title)) and title.value:
+                result.append((window, title.value.decode("utf-8", "replace")))
+        if kids:
+            self.lib.XFree(kids)
+        return result
+
+    def geometry(self, window):
+        root_return = ctypes.c_ulong()
+        x, y = ctypes.c_int(), ctypes.c_int()
+        w, h, border, depth = ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint()
+        self.lib.XGetGeometry(self.display, window, ctypes.byref(root_return), ctypes.byref(x),
+                              ctypes.byref(y), ctypes.byref(w), ctypes.byref(h),
+                              ctypes.byref(border), ctypes.byref(depth))
+        return x.value, y.value, w.value, h.value
+
+    def resize(self, window, width, height):
+        self.lib.XResizeWindow(self.display, window, width, height)
+        self.lib.XSync(self.display, 0)
+
+
+_x11 = None
+
+
+def x11():
+    global _x11
+    if _x11 is None:
+        _x11 = _X11()
+    return _x11
+
+
+# ----------------------------------------------------------------------------- input
+
+def click_at(x, y, window_origin=(0, 0)):
+    pyatspi.Registry.generateMouseEvent(window_origin[0] + int(x), window_origin[1] + int(y), "b1c")
+
+
+def key(key_name, modifiers=()):
+    """Presses and releases a key by its X name ("k", "Return", "Down", "Escape", "space"),
+    holding the modifier keys ("Control_L", "Shift_L", "Alt_L") by key code."""
+    codes = [x11().keycode(m) for m in modifiers]
+    for code in codes:
+        pyatspi.Registry.generateKeyboardEvent(code, None, pyatspi.KEY_PRESS)
+    pyatspi.Registry.generateKeyboardEvent(x11().keysym(key_name), None, pyatspi.KEY_SYM)
+    for code in reversed(codes):
+        pyatspi.Registry.generateKeyboardEvent(code, None, pyatspi.KEY_RELEASE)
+    pump()
+
+
+def type_text(text):
+    """Types plain ASCII text key by key (lower-case letters, digits, space, punctuation)."""
+    for char in text:
+        keysym = 0x20 if char == " " else ord(char)
+        if char.isupper():
+            key(char.lower(), modifiers=("Shift_L",))
+            continue
+        pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
+    pump()
+
+
+# ----------------------------------------------------------------------------- fixtures on disk
+
+def sandbox():
+    return pathlib.Path(os.environ["QV_E2E_SANDBOX"])
+
+
+def data_dir():
+    return pathlib.Path(os.environ["XDG_DATA_HOME"]) / "Quorvane"
+
+
+def config_dir():
+    return pathlib.Path(os.environ["XDG_CONFIG_HOME"]) / "Quorvane"
+
+
+def settings_path():
+    return data_dir() / "settings.json"
+
+
+def preferences_path():
+    return config_dir() / "preferences.ini"
+
+
+def site(name_, owner, repo, tech_stack="vanillaHTML", credential=None, site_id=None, live_url=None):
+    """One site record as settings.json keeps it."""
+    record = {
+        "id": (site_id or str(uuid.uuid4())).upper(),
+        "name": name_,
+        "gitOwner": owner,
+        "gitRepo": repo,
+        "gitBranch": "main",
+        "techStack": tech_stack,
+        "deployment": "githubPages",
+        "defaultModel": "",
+        "customRules": "",
+        "deploymentConfig": {"liveURL": live_url} if live_url else {},
+        "memory": "",
+    }
+    if credential:
+        record["githubCredentialID"] = credential.upper()
+    return record
+
+
+def write_settings(settings):
+    """Writes settings.json before the program starts; onboarding counts as done unless the
+    dictionary says otherwise."""
+    data_dir().mkdir(parents=True, exist_ok=True)
+    os.chmod(data_dir(), 0o700)
+    content = {"hasCompletedOnboarding": True, "notificationSoundsEnabled": False}
+    content.update(settings)
+    path = settings_path()
+    path.write_text(json.dumps(content))
+    os.chmod(path, 0o600)
+
+
+def read_settings():
+    return json.loads(settings_path().read_text())
+
+
+def write_preferences(values):
+    config_dir().mkdir(parents=True, exist_ok=True)
+    keys = configparser.ConfigParser(interpolation=None)
+    keys.optionxform = str
+    keys["Quorvane"] = {k: (("true" if v else "false") if isinstance(v, bool) else str(v))
+                        for k, v in values.items()}
+    with open(preferences_path(), "w") as out:
+        keys.write(out, space_around_delimiters=False)
+
+
+def read_preferences():
+    keys = configparser.ConfigParser(interpolation=None)
+    keys.optionxform = str
+    keys.read(preferences_path())
+    return dict(keys["Quorvane"]) if keys.has_section("Quorvane") else {}
+
+
+def store_secret(account, value):
+    """Stores a secret the way a user would with secret-tool; the program finds it by its
+    service and account attributes ("apikey.custom", "github.token", "github.<UUID>")."""
+    subprocess.run(["secret-tool", "store", "--label", f"Quorvane {account}", "service", APP_ID,
+                    "account", account], input=value.encode(), check=True, timeout=20)
+
+
+def lookup_secret(account):
+    done = subprocess.run(["secret-tool", "lookup", "service", APP_ID, "account", account],
+                          capture_output=True, timeout=20)
+    return done.stdout.decode() if done.returncode == 0 else None
+
+
+# ----------------------------------------------------------------------------- the program
+
+class App:
+    """The program under test. Use as a context manager: leaving the block ends the program
+    with SIGTERM and fails the scenario when it does not exit cleanly (status 0).
+
+        with App(env={"QV_GITHUB_API_URL": github.url}) as app:
+            app.click(app.find("push button", "Sites"))
+    """
+
+    def __init__(self, env=None, args=(), timeout=30.0):
+        self.env = dict(os.environ)
+        self.env.update(env or {})
+        self.args = list(args)
+        self.timeout = timeout
+        self.process = None
+        self.accessible = None
+        self.window = None
+        self._log = None
+
+    # -- life
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, kind, value, traceback):
+        if kind is not None:
+            self._report_failure()
+            self.kill()
+            return False
+        self.stop()
+        return False
+
+    def start(self):
+        program = os.environ["QV_E2E_PROGRAM"]
+        index = len(list(sandbox().glob("program-*.log")))
+        self._log = sandbox() / f"program-{index}.log"
+        with open(self._log, "wb") as log:
+            self.process = subprocess.Popen([program, *self.args], env=self.env, stdout=log,
+                                            stderr=subprocess.STDOUT)
+        self.accessible = wait_until(self._find_application, self.timeout,
+                                     "the program on the accessibility bus")
+        self.window = self.main_window(timeout=self.timeout)
+
+    def _find_application(self):
+        if self.process.poll() is not None:
+            raise ScenarioError(f"the program exited early with status {self.process.returncode}\n"
+                                + self.log())
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in children(desktop):
+            try:
+                if app is not None and app.get_process_id() == self.process.pid:
+                    return app
+            except Exception:
+                continue
+        return None
+
+    def main_window(self, timeout=DEFAULT_TIMEOUT):
+        return self.frame("Quorvane", timeout=timeout)
+
+    def frame(self, title, timeout=DEFAULT_TIMEOUT):
+        """A top-level window of the program by title (sheets and the palette are frames too;
+        message dialogs have the role "dialog", see `dialog`)."""
+        return wait_until(lambda: next((w for w in children(self.accessible)
+                                        if role(w) == "frame" and name(w) == title), None),
+                          timeout, f"the window {title!r}")
+
+    def dialog(self, heading, timeout=DEFAULT_TIMEOUT):
+        return wait_until(lambda: next((w for w in children(self.accessible)
+                                        if role(w) == "dialog" and name(w) == heading), None),
+                          timeout, f"the dialog {heading!r}")
+
+    def windows(self):
+        return [(role(w), name(w)) for w in children(self.accessible)]
+
+    def gone(self, title, timeout=DEFAULT_TIMEOUT):
+        wait_until(lambda: all(name(w) != title or "visible" not in states(w)
+                               for w in children(self.accessible)),
+                   timeout, f"the window {title!r} to close")
+
+    def stop(self, timeout=15.0):
+        """Ends the program as the session would and checks that it exited with status 0."""
+        if self.process is None or self.process.poll() is not None:
+            status = None if self.process is None else self.process.returncode
+            expect(status in (None, 0), f"the program had exited with status {status}\n" + self.log())
+            return
+        self.process.send_signal(signal.SIGTERM)
+        try:
+            status = self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.kill()
+            raise ScenarioError("the program did not exit within %g s of SIGTERM\n%s"
+                                % (timeout, self.log()))
+        expect(status == 0, f"the program exited with status {status} after SIGTERM\n" + self.log())
+
+    def kill(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(timeout=10)
+
+    def log(self):
+        try:
+            return self._log.read_text(errors="replace")[-8000:]
+        except Exception:
+            return ""
+
+    def _report_failure(self):
+        print("---- program output ----")
+        print(self.log())
+        try:
+            print("---- windows ----")
+            for w in children(self.accessible):
+                print(dump(w, limit=250))
+        except Exception as error:
+            print(f"(no tree: {error})")
+
+    # -- finding
+    def find(self, role_name, name_=None, within=None, timeout=DEFAULT_TIMEOUT, showing=True):
+        """The first matching node below `within` (default: the main window), waiting for it."""
+        root = within or self.window
+        return wait_until(lambda: next(iter(find_all(root, role_name, name_, showing)), None),
+                          timeout, f"a {role_name!r} named {name_!r}")
+
+    def find_all(self, role_name, name_=None, within=None, showing=True):
+        pump()
+        return find_all(within or self.window, role_name, name_, showing)
+
+    def absent(self, role_name, name_=None, within=None, timeout=DEFAULT_TIMEOUT):
+        wait_until(lambda: not find_all(within or self.window, role_name, name_, True), timeout,
+                   f"no showing {role_name!r} named {name_!r}")
+
+    # -- acting
+    def origin_of(self, node):
+        """Where the window holding `node` sits on the screen (windows open at the origin when
+        there is no window manager; sheets may not)."""
+        top = node
+        while top is not None and role(top) not in ("frame", "dialog", "window"):
+            top = top.parent
+        title = name(top) if top is not None else "Quorvane"
+        matches = [w for w, t in x11().toplevels() if t == title]
+        if not matches:
+            return 0, 0
+        x, y, _, _ = x11().geometry(matches[-1])
+        return x, y
+
+    def click(self, node):
+        """A pointer click at the centre of the node."""
+        wait_until(lambda: has_extents(node), what=f"{name(node)!r} to take room on screen")
+        x, y, w, h = extents(node)
+        click_at(x + w / 2, y + h / 2, self.origin_of(node))
+        pump()
+
+    def press(self, node):
+        """Runs the node's first action (a button's "click") without the pointer."""
+        node.queryAction().doAction(0)
+        pump()
+
+    def set_text(self, node, text):
+        node.queryEditableText().setTextContents(text)
+        pump()
+
+    def key(self, key_name, modifiers=()):
+        key(key_name, modifiers)
+
+    def ctrl(self, key_name):
+        key(key_name, ("Control_L",))
+
+    def type(self, text):
+        type_text(text)
+
+    def focused(self):
+        for node in walk(self.window):
+            if "focused" in states(node):
+                return node
+        return None
+
+    # -- size
+    def x_window(self, title="Quorvane"):
+        matches = [w for w, t in x11().toplevels() if t == title]
+        expect(matches, f"no X window titled {title!r} among {x11().toplevels()}")
+        return matches[-1]
+
+    def resize(self, width, height=900):
+        """Sizes the main window so that its content is about `width` by `height` points. The
+        client-side frame takes a few pixels, so the X window is adjusted once after measuring."""
+        window = self.x_window()
+        x11().resize(window, width, height)
+        wait_until(lambda: abs(extents(self.window)[2] - width) <= 12, what=f"a width near {width}")
+        _, _, frame_w, frame_h = extents(self.window)
+        x11().resize(window, width + (width - frame_w), height + (height - frame_h))
+        wait_until(lambda: abs(extents(self.window)[2] - width) <= 2, what=f"the width {width}")
+
+    # -- checks
+    def lint(self, within=None):
+        """Every control a user can operate has a real name: not empty, not a class name."""
+        bad = []
+        for node in walk(within or self.window):
+            if role(node) not in CONTROL_ROLES or "visible" not in states(node):
+                continue
+            label = name(node).strip()
+            if not label or re.fullmatch(r"Gtk[A-Za-z]+|Adw[A-Za-z]+", label):
+                bad.append(f"[{role(node)}] {label!r} under {name(node.parent)!r}")
+        expect(not bad, "controls without a real name:\n  " + "\n  ".join(bad))
