@@ -63,6 +63,7 @@ ProviderSettingsPage::ProviderSettingsPage(const ScreenContext& context)
       routing_("Auto-route to the best model", std::nullopt),
       strategy_("Strategy", strategySegments()) {
     add_css_class("qv-settings-provider");
+    SettingsStyle::followReduceMotion(*this);
 
     // Provider chips, three equal columns.
     chipGrid_.set_column_homogeneous(true);

@@ -1,6 +1,7 @@
 #include "Views/Settings/SettingsStyle.h"
 
 #include "DesignSystem/Components/ButtonStyles.h"
+#include "DesignSystem/Components/ReduceMotion.h"
 
 #include <gtk/gtk.h>
 #include <gtkmm/eventcontrollerfocus.h>
@@ -34,6 +35,18 @@ void fieldChromeFollowingFocus(Gtk::Widget& field) {
     focus->signal_enter().connect([&field] { fieldChrome(field, true); });
     focus->signal_leave().connect([&field] { fieldChrome(field, false); });
     field.add_controller(focus);
+}
+
+void followReduceMotion(Gtk::Widget& container) {
+    auto update = [&container] {
+        if (ReduceMotion::isOn()) {
+            container.add_css_class("qv-reduce-motion");
+        } else {
+            container.remove_css_class("qv-reduce-motion");
+        }
+    };
+    update();
+    ReduceMotion::onChanged(sigc::track_obj(update, container));
 }
 
 void setAccessibleLabel(Gtk::Widget& widget, const std::string& label) {

@@ -18,6 +18,10 @@ void setTint(Gtk::Widget& widget, ThemeToken token);
 // focus.
 void fieldChromeFollowingFocus(Gtk::Widget& field);
 
+// Marks the container while the user asks for less motion, so that its pressed buttons keep
+// their size; follows changes for as long as the container lives.
+void followReduceMotion(Gtk::Widget& container);
+
 // What assistive tools read as the widget's name.
 void setAccessibleLabel(Gtk::Widget& widget, const std::string& label);
 // Marks the widget as the selected one of its group (or not) for assistive tools.

@@ -12,6 +12,7 @@ namespace qv {
 SettingsTabStrip::SettingsTabStrip() {
     installComponentStyles();
     add_css_class("qv-settings-tab-strip");
+    SettingsStyle::followReduceMotion(*this);
     bar_.set_margin_start(12);
     bar_.set_margin_end(12);
     bar_.set_margin_top(10);

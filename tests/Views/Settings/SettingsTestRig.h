@@ -83,6 +83,9 @@ struct SettingsTestRig {
     int saves = 0;
 };
 
+// A click as the button reports it. (Activating a button emits "clicked" only after a delay.)
+inline void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+
 // Every widget of a type below `root`, in tree order.
 template <class T>
 std::vector<T*> findAll(Gtk::Widget& root) {

@@ -43,6 +43,18 @@ TEST(SettingsPageTest, HeightIsTheContentsBetween300And620) {
     }
 }
 
+// Pressed tab buttons shrink a little, except when the user asks for less motion.
+TEST(SettingsTabStripTest, PressScaleFollowsReducedMotion) {
+    auto settings = Gtk::Settings::get_default();
+    const bool animations = settings->property_gtk_enable_animations().get_value();
+    SettingsTabStrip strip;
+    settings->property_gtk_enable_animations() = false;
+    EXPECT_TRUE(strip.has_css_class("qv-reduce-motion"));
+    settings->property_gtk_enable_animations() = true;
+    EXPECT_FALSE(strip.has_css_class("qv-reduce-motion"));
+    settings->property_gtk_enable_animations() = animations;
+}
+
 class SettingsWindowTest : public ::testing::Test {
 protected:
     void open() {
