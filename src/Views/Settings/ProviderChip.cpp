@@ -45,7 +45,7 @@ void ProviderChip::showMark() {
         markSlot_.append(*Gtk::make_managed<BrandMarkView>(*mark, Theme::adaptive(fill), 16));
     } else {
         auto* image = SymbolIcon::image(provider_.icon, 13);
-        image->set_hexpand(true);
+        image->set_size_request(16, 16);
         markSlot_.append(*image);
     }
 }

@@ -1,5 +1,7 @@
 #include "Views/Settings/SettingsMenuPicker.h"
 
+#include "DesignSystem/Components/SymbolIcon.h"
+#include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
 
 namespace qv {
@@ -7,6 +9,19 @@ namespace qv {
 SettingsMenuPicker::SettingsMenuPicker(const std::string& accessibleName) {
     add_css_class("qv-settings-picker");
     set_hexpand(true);
+    label_.set_use_markup(false);
+    label_.set_xalign(0);
+    label_.set_hexpand(true);
+    label_.set_ellipsize(Pango::EllipsizeMode::END);
+    Typography::apply(label_, 13, FontWeight::Regular);
+    // Text at the leading edge, the arrow at the far end.
+    content_.append(label_);
+    content_.append(*SymbolIcon::image("chevron.down", 11));
+    set_child(content_);
+    // The menu button centres what it is given; the picker's text belongs at the leading edge.
+    for (Gtk::Widget* up = content_.get_parent(); up && up != this; up = up->get_parent()) {
+        up->set_halign(Gtk::Align::FILL);
+    }
     group_ = Gio::SimpleActionGroup::create();
     action_ = Gio::SimpleAction::create_radio_string("choose", "");
     action_->signal_activate().connect(sigc::track_obj(
@@ -50,8 +65,7 @@ void SettingsMenuPicker::showSelected() {
     for (const Choice& choice : choices_) {
         if (choice.value == selected_) text = choice.label;
     }
-    // The button's own label takes the text as plain text, never as markup.
-    set_label(text);
+    label_.set_text(text);
 }
 
 }  // namespace qv

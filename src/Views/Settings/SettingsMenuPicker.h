@@ -39,6 +39,8 @@ private:
     Glib::RefPtr<Gio::SimpleAction> action_;
     std::vector<Choice> choices_;
     std::string selected_;
+    Gtk::Box content_{Gtk::Orientation::HORIZONTAL, 6};
+    Gtk::Label label_;
     sigc::signal<void(const std::string&)> chosen_;
 };
 

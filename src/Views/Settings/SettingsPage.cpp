@@ -8,7 +8,6 @@ SettingsPage::SettingsPage() {
     set_propagate_natural_height(true);
     set_min_content_height(kMinHeight);
     set_max_content_height(kMaxHeight);
-    set_overlay_scrolling(false);
     content_.set_margin_top(16);
     content_.set_margin_start(24);
     content_.set_margin_end(24);

@@ -25,6 +25,16 @@
 
 namespace qv::test {
 
+// The in-memory sync store, kept in a folder as far as the user is told.
+class PlacedSync final : public InMemoryKeyValueSync {
+public:
+    explicit PlacedSync(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    std::filesystem::path location() const override { return folder_; }
+
+private:
+    std::filesystem::path folder_;
+};
+
 // The long-lived objects the settings pages read, made the way the application makes them but
 // over doubles and loopback fakes: a keyring that counts blocking calls, an in-memory sync store,
 // a bridge in a temporary folder, GitHub and the update feed on 127.0.0.1.
@@ -38,7 +48,7 @@ struct SettingsTestRig {
         SettingsStoreOperations::start(settings);
         std::filesystem::create_directories(dir / "bridge");
         bridge = std::make_shared<LocalBridge>(dir / "bridge");
-        sync = std::make_shared<InMemoryKeyValueSync>();
+        sync = std::make_shared<PlacedSync>(dir / "Sync");
         cloudSync = std::make_shared<CloudSyncService>(sync);
         http = std::make_shared<HttpClient>();
         UpdateChecker::Environment environment;
@@ -75,7 +85,7 @@ struct SettingsTestRig {
     std::shared_ptr<Keychain> keychain;
     std::shared_ptr<SettingsStore> settings;
     std::shared_ptr<LocalBridge> bridge;
-    std::shared_ptr<InMemoryKeyValueSync> sync;
+    std::shared_ptr<PlacedSync> sync;
     std::shared_ptr<CloudSyncService> cloudSync;
     std::shared_ptr<HttpClient> http;
     std::shared_ptr<UpdateChecker> updater;

@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 int pageHeightFor(SettingsPage& page, Gtk::Widget& filler, int contentHeight) {
     filler.set_size_request(-1, contentHeight - 40);  // the column's insets: 16 above, 24 below
     int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
-    page.measure(Gtk::Orientation::VERTICAL, SettingsWindow::kWidth, minimum, natural,
+    page.measure(Gtk::Orientation::VERTICAL, SettingsView::kWidth, minimum, natural,
                  minimumBaseline, naturalBaseline);
     return natural;
 }
@@ -29,7 +29,7 @@ int pageHeightFor(SettingsPage& page, Gtk::Widget& filler, int contentHeight) {
 TEST(SettingsPageTest, HeightIsTheContentsBetween300And620) {
     SettingsPage page;
     int minimum = 0, natural = 0, unused = -1;
-    page.measure(Gtk::Orientation::VERTICAL, SettingsWindow::kWidth, minimum, natural, unused,
+    page.measure(Gtk::Orientation::VERTICAL, SettingsView::kWidth, minimum, natural, unused,
                  unused);
     EXPECT_EQ(natural, 300);  // nothing measured yet
     Gtk::Box filler;
@@ -85,7 +85,7 @@ TEST_F(SettingsWindowTest, EachTabShowsAFreshPageAndMarksItsButton) {
     open();
     EXPECT_EQ(window->tab(), SettingsTab::GitHub);
     EXPECT_EQ(window->get_title(), "GitHub");
-    EXPECT_EQ(window->page().get_width(), SettingsWindow::kWidth);
+    EXPECT_EQ(window->page().get_width(), SettingsView::kWidth);
 
     auto* github = dynamic_cast<GitHubSettingsPage*>(&window->page());
     ASSERT_NE(github, nullptr);
@@ -137,11 +137,15 @@ TEST_F(SettingsWindowTest, EachTabShowsAFreshPageAndMarksItsButton) {
 
 TEST_F(SettingsWindowTest, ThePageAndTheWindowFollowTheContentAsItGrowsAndShrinks) {
     open();
-    const int strip = window->tabStrip().get_height();
+    // Where the page starts: the strip and its bottom line above it.
+    double x = 0, strip = 0;
+    ASSERT_TRUE(window->page().translate_coordinates(window->view(), 0, 0, x, strip));
     const int before = window->page().get_height();
     ASSERT_GT(before, SettingsPage::kMinHeight);
     ASSERT_LT(before, SettingsPage::kMaxHeight);
-    EXPECT_EQ(window->get_child()->get_height(), strip + before);
+    EXPECT_EQ(window->view().get_height(), strip + before);
+    // Whatever the window adds around its content stays the same as the content changes.
+    const int frame = window->get_height() - window->view().get_height();
 
     std::vector<GitHubCredential> accounts;
     for (int i = 0; i < 14; ++i) accounts.push_back({Uuid::generate(), "Account", std::nullopt});
@@ -151,12 +155,12 @@ TEST_F(SettingsWindowTest, ThePageAndTheWindowFollowTheContentAsItGrowsAndShrink
     auto adjustment = window->page().get_vadjustment();
     EXPECT_GT(adjustment->get_upper(), adjustment->get_page_size());  // the rest scrolls
     ASSERT_TRUE(test::spinUntil(
-        [&] { return window->get_child()->get_height() == strip + SettingsPage::kMaxHeight; }, 3s));
+        [&] { return window->get_height() == frame + strip + SettingsPage::kMaxHeight; }, 3s));
 
     rig.settings->setGithubAccounts({});
     ASSERT_TRUE(test::spinUntil([&] { return window->page().get_height() == before; }, 3s));
     ASSERT_TRUE(
-        test::spinUntil([&] { return window->get_child()->get_height() == strip + before; }, 3s));
+        test::spinUntil([&] { return window->get_height() == frame + strip + before; }, 3s));
 }
 
 // Looking at the settings changes none of them and never waits on the keyring.
