@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "Models/FastJsonParser.h"
+#include "Platform/Core/JsonTape.h"
 
 namespace {
 
@@ -24,11 +25,17 @@ int depthOf(const qv::Json& value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    auto reference = qv::parseJson(text);
     auto fast = qv::parseJsonFast(text);
+    // The reference parser stops at a NUL byte; the fast one refuses a NUL inside or outside a
+    // string.
+    if (text.find('\0') != std::string_view::npos) {
+        if (fast) std::abort();
+        return 0;
+    }
+    auto reference = qv::parseJson(text);
     if (fast.has_value() != reference.has_value()) {
-        // The one intended difference: nesting beyond what any stored record uses.
-        if (reference && depthOf(*reference) > 512) return 0;
+        // The other intended difference: nesting beyond what any record uses.
+        if (reference && depthOf(*reference) > qv::JsonTape::kMaxDepth) return 0;
         std::abort();
     }
     if (fast && qv::dumpJson(*fast) != qv::dumpJson(*reference)) std::abort();

@@ -1,4 +1,4 @@
-#include "Providers/JsonTape.h"
+#include "Platform/Core/JsonTape.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,8 +10,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     qv::JsonTape tape;
     const bool accepted = tape.parse(text);
-    // nlohmann reads a NUL byte as the end of the input; the tape refuses it.
-    if (text.find('\0') != std::string_view::npos) return 0;
+    // nlohmann reads a NUL byte as the end of the input; the tape refuses it, in a string or not.
+    if (text.find('\0') != std::string_view::npos) {
+        if (accepted) std::abort();
+        return 0;
+    }
     auto document = nlohmann::ordered_json::parse(text, nullptr, false);
     if (!accepted) {
         // Only the nesting limit may make the tape refuse a valid document.

@@ -125,14 +125,14 @@ std::optional<GitHubClient> AgentEngine::clientFor(std::optional<std::string> to
     return GitHubClient(std::move(*token), options_.gitHubBaseURL, options_.http);
 }
 
-std::optional<GitHubClient> AgentEngine::gitHub() const {
-    return clientFor(SettingsStoreOperations::resolvedGitHubToken(*settings_, activeWorkspace()));
+Task<std::optional<GitHubClient>> AgentEngine::gitHubAsync() {
+    return gitHubFor(activeWorkspace());
 }
 
-Task<std::optional<GitHubClient>> AgentEngine::gitHubAsync() {
+Task<std::optional<GitHubClient>> AgentEngine::gitHubFor(std::optional<SiteWorkspace> site) {
     std::shared_ptr<AgentEngine> self = shared_from_this();
     Task<std::optional<std::string>> resolve =
-        SettingsStoreOperations::resolvedGitHubTokenAsync(settings_, activeWorkspace());
+        SettingsStoreOperations::resolvedGitHubTokenAsync(settings_, std::move(site));
     std::optional<std::string> token = co_await resolve;
     co_return clientFor(std::move(token));
 }

@@ -181,8 +181,7 @@ private:
 
     std::optional<SiteWorkspace> activeWorkspace() const;
     // A client for the active site's token, or none when it has no non-empty token. Read anew
-    // at every use; the asynchronous form keeps the secret service off the main loop.
-    std::optional<GitHubClient> gitHub() const;
+    // at every use, off the main loop.
     Task<std::optional<GitHubClient>> gitHubAsync();
     std::optional<GitHubClient> clientFor(std::optional<std::string> token) const;
     std::string systemPrompt() const;
@@ -286,7 +285,7 @@ private:
     };
 
     Task<std::shared_ptr<LLMProvider>> currentProvider();
-    Task<std::optional<GitHubClient>> gitHubFor(SiteWorkspace site);
+    Task<std::optional<GitHubClient>> gitHubFor(std::optional<SiteWorkspace> site);
     Task<void> sendChecked(std::string message, std::vector<Attachment> attachments);
     LLMMessage userTurn(const std::string& message,
                         const std::vector<Attachment>& attachments) const;

@@ -72,24 +72,6 @@ Task<std::shared_ptr<LLMProvider>> AgentEngine::currentProvider() {
     co_return provider;
 }
 
-Task<std::optional<GitHubClient>> AgentEngine::gitHubFor(SiteWorkspace site) {
-    std::shared_ptr<AgentEngine> self = shared_from_this();
-    std::shared_ptr<Keychain> keychain = settings_->keychain();
-    // The site's own account token when it names one that is stored, else the default token.
-    if (site.githubCredentialID) {
-        Task<std::optional<std::string>> read =
-            keychain->getAsync(Keychain::githubTokenKey(site.githubCredentialID));
-        std::optional<std::string> own = co_await read;
-        if (own && !own->empty()) {
-            co_return clientFor(std::move(own));
-        }
-    }
-    Task<std::optional<std::string>> read =
-        keychain->getAsync(Keychain::githubTokenKey(std::nullopt));
-    std::optional<std::string> fallback = co_await read;
-    co_return clientFor(std::move(fallback));
-}
-
 void AgentEngine::send(std::string text, std::vector<Attachment> attachments) {
     std::string message = text::trim(text);
     if (message.empty()) {

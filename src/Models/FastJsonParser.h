@@ -8,11 +8,10 @@
 
 namespace qv {
 
-// Gives the same value as parseJson() for the same text, and nothing for the same texts that
-// parseJson() refuses (invalid UTF-8, control characters in strings, lone surrogates, trailing
-// data, ...), but several times faster on large documents made mostly of long strings, such as
-// the conversation file with its attachments. Unlike parseJson() it also refuses nesting deeper
-// than 512 levels, which no stored record comes near.
+// Reads a document through the strict tape reader: the same value as parseJson() for the same
+// text, but several times faster on large documents made mostly of long strings, such as the
+// conversation file with its attachments. It refuses what the tape refuses (JsonTape.h): all
+// that parseJson() refuses, and also a NUL byte outside a string and absurdly deep nesting.
 std::optional<Json> parseJsonFast(std::string_view text);
 
 // Reads a document that must be one JSON array, handing each element to `take` as soon as it

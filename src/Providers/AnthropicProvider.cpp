@@ -29,43 +29,22 @@ Task<LLMResult> AnthropicProvider::complete(std::vector<LLMMessage> messages,
 Task<LLMResult> AnthropicProvider::stream(std::vector<LLMMessage> messages,
                                           std::vector<ToolSpec> tools, std::string model,
                                           LLMStreamCallbacks callbacks, Cancellable cancel) {
-    const std::string key = apiKey_;
-    if (key.empty()) co_return std::unexpected(LLMFailure(LLMError::noKey("Claude")));
+    if (apiKey_.empty()) co_return std::unexpected(LLMFailure(LLMError::noKey("Claude")));
     Json body = AnthropicRequest::body(messages, tools, model);
     body["stream"] = true;
-    const std::string url = baseURL_ + "/v1/messages";
-    switch (ProviderHttp::checkUrl(url)) {
-        case ProviderHttp::UrlCheck::Valid:
-            break;
-        case ProviderHttp::UrlCheck::Invalid:
-            co_return std::unexpected(LLMFailure(LLMError::decoding("bad URL")));
-        case ProviderHttp::UrlCheck::NotHttp:
-            co_return std::unexpected(LLMFailure(LLMError::decoding("no response")));
-    }
-
-    HttpRequest request;
-    request.method = "POST";
-    request.url = url;
-    request.headers = {{"x-api-key", key},
-                       {"anthropic-version", "2023-06-01"},
-                       {"content-type", "application/json"},
-                       {"accept", "text/event-stream"}};
-    request.body = dumpJson(body);
-    request.timeout = ProviderHttp::kModelTimeout;
-    request.carriesCredentials = true;
-
-    auto opened = co_await ProviderHttp::open(http_, std::move(request), cancel);
-    if (!opened) co_return std::unexpected(ProviderHttp::maskSecret(opened.error(), key));
-    HttpStream reply = std::move(*opened);
-    if (reply.status() < 200 || reply.status() > 299) {
-        LLMFailure failure = co_await ProviderHttp::httpFailure(reply, key);
-        co_return std::unexpected(std::move(failure));
-    }
-    callbacks.activity(LLMStreamActivity::Connected);
-    auto reader = std::make_shared<AnthropicStreamReader>(std::move(callbacks));
-    auto pumped = co_await ProviderHttp::pump(reply, reader);
-    if (!pumped) co_return std::unexpected(ProviderHttp::maskSecret(pumped.error(), key));
-    co_return reader->response();
+    ProviderHttp::Call call;
+    call.url = baseURL_ + "/v1/messages";
+    call.headers = {{"x-api-key", apiKey_},
+                    {"anthropic-version", "2023-06-01"},
+                    {"content-type", "application/json"},
+                    {"accept", "text/event-stream"}};
+    call.body = dumpJson(body);
+    call.secret = apiKey_;
+    Task<LLMResult> task = ProviderHttp::stream(
+        http_, std::move(call),
+        [](LLMStreamCallbacks c) { return std::make_shared<AnthropicStreamReader>(std::move(c)); },
+        std::move(callbacks), cancel);
+    co_return co_await std::move(task);
 }
 
 }  // namespace qv

@@ -4,7 +4,6 @@
 #include "Providers/GeminiRequest.h"
 #include "Providers/GeminiStreamReader.h"
 #include "Providers/ModelReasoningSupport.h"
-#include "Providers/OpenAICompatibleProvider.h"
 #include "Providers/ProviderHttp.h"
 
 namespace qv {
@@ -20,72 +19,57 @@ ModelCapabilities GeminiProvider::capabilities(std::string_view model) const {
 Task<LLMResult> GeminiProvider::complete(std::vector<LLMMessage> messages,
                                          std::vector<ToolSpec> tools, std::string model,
                                          Cancellable cancel) {
-    const std::string key = apiKey_;
-    if (key.empty()) co_return std::unexpected(LLMFailure(LLMError::noKey("Gemini")));
-    // The key goes in a header, never in the address, where proxies and logs would keep it.
-    std::vector<HttpHeader> headers = {{"Content-Type", "application/json"},
-                                       {"x-goog-api-key", key}};
+    if (apiKey_.empty()) co_return std::unexpected(LLMFailure(LLMError::noKey("Gemini")));
+    ProviderHttp::Call call = request(GeminiRequest::path(model, "generateContent"));
+    call.body = dumpJson(GeminiRequest::body(messages, tools, model));
     // A named task: g++ 12 can destroy temporaries inside a co_await operand twice.
-    Task<Result<std::string, LLMFailure>> call = OpenAICompatibleProvider::post(
-        http_, baseURL_ + GeminiRequest::path(model, "generateContent"), std::move(headers),
-        GeminiRequest::body(messages, tools, model), cancel);
-    auto reply = co_await std::move(call);
-    if (!reply) co_return std::unexpected(ProviderHttp::maskSecret(reply.error(), key));
+    Task<Result<std::string, LLMFailure>> fetching =
+        ProviderHttp::fetch(http_, std::move(call), cancel);
+    auto reply = co_await std::move(fetching);
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return parse(*reply);
 }
 
 Task<LLMResult> GeminiProvider::stream(std::vector<LLMMessage> messages,
                                        std::vector<ToolSpec> tools, std::string model,
                                        LLMStreamCallbacks callbacks, Cancellable cancel) {
-    const std::string key = apiKey_;
-    if (key.empty()) co_return std::unexpected(LLMFailure(LLMError::noKey("Gemini")));
-    const std::string url =
-        baseURL_ + GeminiRequest::path(model, "streamGenerateContent") + "?alt=sse";
-    switch (ProviderHttp::checkUrl(url)) {
-        case ProviderHttp::UrlCheck::Valid:
-            break;
-        case ProviderHttp::UrlCheck::Invalid:
-            co_return std::unexpected(LLMFailure(LLMError::decoding("bad URL")));
-        case ProviderHttp::UrlCheck::NotHttp:
-            co_return std::unexpected(LLMFailure(LLMError::decoding("no response")));
+    if (apiKey_.empty()) co_return std::unexpected(LLMFailure(LLMError::noKey("Gemini")));
+    ProviderHttp::Call call =
+        request(GeminiRequest::path(model, "streamGenerateContent") + "?alt=sse");
+    call.headers.push_back({"Accept", "text/event-stream"});
+    call.body = dumpJson(GeminiRequest::body(messages, tools, model));
+    const LLMStreamCallbacks progress = callbacks;
+    Task<LLMResult> streaming = ProviderHttp::stream(
+        http_, std::move(call),
+        [](LLMStreamCallbacks c) { return std::make_shared<GeminiStreamReader>(std::move(c)); },
+        std::move(callbacks), cancel);
+    LLMResult streamed = co_await std::move(streaming);
+    const LLMError* refused = streamed ? nullptr : streamed.error().llmError();
+    if (refused == nullptr || refused->kind != LLMError::Kind::Http ||
+        (refused->status != 400 && refused->status != 404)) {
+        co_return streamed;
     }
+    // Some models and proxies have no streaming endpoint: the plain call, handed over at once.
+    progress.activity(LLMStreamActivity::Connected);
+    Task<LLMResult> plainCall =
+        complete(std::move(messages), std::move(tools), std::move(model), cancel);
+    LLMResult plain = co_await std::move(plainCall);
+    if (!plain) co_return plain;
+    if (plain->reasoning && !plain->reasoning->empty()) {
+        progress.activity(LLMStreamActivity::Reasoning);
+        progress.reasoning(*plain->reasoning);
+    }
+    if (plain->content && !plain->content->empty()) progress.text(*plain->content);
+    co_return plain;
+}
 
-    HttpRequest request;
-    request.method = "POST";
-    request.url = url;
+ProviderHttp::Call GeminiProvider::request(std::string path) const {
+    ProviderHttp::Call call;
+    call.url = baseURL_ + path;
     // The key goes in a header, never in the address, where proxies and logs would keep it.
-    request.headers = {{"Content-Type", "application/json"},
-                       {"Accept", "text/event-stream"},
-                       {"x-goog-api-key", key}};
-    request.body = dumpJson(GeminiRequest::body(messages, tools, model));
-    request.timeout = ProviderHttp::kModelTimeout;
-    request.carriesCredentials = true;
-
-    auto opened = co_await ProviderHttp::open(http_, std::move(request), cancel);
-    if (!opened) co_return std::unexpected(ProviderHttp::maskSecret(opened.error(), key));
-    HttpStream reply = std::move(*opened);
-    const int status = reply.status();
-    if (status < 200 || status > 299) {
-        LLMFailure failure = co_await ProviderHttp::httpFailure(reply, key);
-        if (status != 400 && status != 404) co_return std::unexpected(std::move(failure));
-        if (failure.error()) co_return std::unexpected(std::move(failure));
-        callbacks.activity(LLMStreamActivity::Connected);
-        Task<LLMResult> call =
-            complete(std::move(messages), std::move(tools), std::move(model), cancel);
-        LLMResult plain = co_await std::move(call);
-        if (!plain) co_return plain;
-        if (plain->reasoning && !plain->reasoning->empty()) {
-            callbacks.activity(LLMStreamActivity::Reasoning);
-            callbacks.reasoning(*plain->reasoning);
-        }
-        if (plain->content && !plain->content->empty()) callbacks.text(*plain->content);
-        co_return plain;
-    }
-    callbacks.activity(LLMStreamActivity::Connected);
-    auto reader = std::make_shared<GeminiStreamReader>(std::move(callbacks));
-    auto pumped = co_await ProviderHttp::pump(reply, reader);
-    if (!pumped) co_return std::unexpected(ProviderHttp::maskSecret(pumped.error(), key));
-    co_return reader->response();
+    call.headers = {{"Content-Type", "application/json"}, {"x-goog-api-key", apiKey_}};
+    call.secret = apiKey_;
+    return call;
 }
 
 LLMResult GeminiProvider::parse(std::string_view bytes) {

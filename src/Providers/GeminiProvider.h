@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Http.h"
 #include "Providers/LLMProvider.h"
+#include "Providers/ProviderHttp.h"
 
 #include <memory>
 #include <string>
@@ -33,6 +34,9 @@ public:
     static LLMResult parse(std::string_view bytes);
 
 private:
+    // The address and headers of one call to `path` below the service root.
+    ProviderHttp::Call request(std::string path) const;
+
     std::string apiKey_;
     std::string baseURL_;
     std::shared_ptr<HttpClient> http_;

@@ -1,5 +1,7 @@
 #include "Providers/LLMStreamReader.h"
 
+#include "Platform/Core/Text.h"
+
 namespace qv {
 
 LLMStreamReader::LLMStreamReader(LLMStreamCallbacks callbacks) : callbacks_(std::move(callbacks)) {}
@@ -13,12 +15,20 @@ void LLMStreamReader::feed(std::string_view bytes) {
 
 void LLMStreamReader::feedLine(std::string_view line) {
     if (isFinished()) return;
-    handleLine(trimSpacesAndTabs(line));
+    handleLine(text::trimSpacesAndTabs(line));
 }
 
 void LLMStreamReader::finish() {
     if (isFinished()) return;
     splitter_.finish([this](std::string_view line) { feedLine(line); });
+}
+
+bool sseField(std::string_view line, std::string_view name, std::string_view& value) {
+    if (line.size() <= name.size() || !line.starts_with(name) || line[name.size()] != ':') {
+        return false;
+    }
+    value = text::trimSpacesAndTabs(line.substr(name.size() + 1));
+    return true;
 }
 
 JsonTape::Value LLMStreamReader::parseObject(std::string_view payload) {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Providers/JsonTape.h"
+#include "Platform/Core/JsonTape.h"
+#include "Platform/Core/LineSplitter.h"
 #include "Providers/LLMError.h"
 #include "Providers/LLMResponse.h"
 #include "Providers/LLMStreamCallbacks.h"
-#include "Providers/SseLineSplitter.h"
 
 #include <optional>
 #include <string_view>
@@ -23,8 +23,6 @@ public:
 
     // Raw body bytes, split anywhere.
     void feed(std::string_view bytes);
-    // One line without its terminator.
-    void feedLine(std::string_view line);
     // The body ended.
     void finish();
 
@@ -51,11 +49,17 @@ protected:
     LLMStreamCallbacks callbacks_;
 
 private:
+    void feedLine(std::string_view line);
+
     JsonTape tape_;
-    SseLineSplitter splitter_;
+    LineSplitter splitter_;
     bool ended_ = false;
     std::optional<LLMError> error_;
 };
+
+// The payload of an SSE field line "NAME:value", trimmed of spaces and tabs, or false when the
+// line is another field. `line` must already be trimmed.
+bool sseField(std::string_view line, std::string_view name, std::string_view& value);
 
 // Appends a stored text, falling back to absent when empty.
 inline std::optional<std::string> nonEmpty(const std::string& text) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Platform/Core/Http.h"
-#include "Platform/Core/Json.h"
 #include "Providers/LLMProvider.h"
 
 #include <map>
@@ -52,14 +51,6 @@ public:
     Task<LLMResult> stream(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
                            std::string model, LLMStreamCallbacks callbacks,
                            Cancellable cancel) override;
-
-    // Sends `body` as JSON with exactly these headers and returns the reply body of a 2xx reply.
-    // The request carries a credential: https only, plain http only to loopback, no redirects.
-    // An unusable URL fails with "bad URL" alone: the address may hold a key.
-    static Task<Result<std::string, LLMFailure>> post(std::shared_ptr<HttpClient> http,
-                                                      std::string url,
-                                                      std::vector<HttpHeader> headers, Json body,
-                                                      Cancellable cancel);
 
 private:
     Config config_;

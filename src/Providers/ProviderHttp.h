@@ -4,38 +4,53 @@
 #include "Platform/Core/Http.h"
 #include "Platform/Core/Task.h"
 #include "Providers/LLMFailure.h"
+#include "Providers/LLMProvider.h"
 #include "Providers/LLMStreamReader.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv {
 
-// The transport steps the hosted backends share.
+// The one road of the hosted backends to their services: address check, request, status check,
+// body, and the masking of the key in every error text on the way, so no backend can leave a
+// step out.
 namespace ProviderHttp {
 
 inline constexpr std::chrono::milliseconds kModelTimeout{240'000};
 
-enum class UrlCheck { Valid, Invalid, NotHttp };
-UrlCheck checkUrl(std::string_view url);
+// One POST of a JSON body that carries a key.
+struct Call {
+    std::string url;
+    std::vector<HttpHeader> headers;
+    std::string body;
+    // Replaced by "***" wherever an error text echoes it.
+    std::string secret;
+    // The error detail for an address that does not parse; never the address alone, which may
+    // hold a key (it is masked here all the same).
+    std::string badUrlDetail = "bad URL";
+};
+
+using ReaderFactory = std::function<std::shared_ptr<LLMStreamReader>(LLMStreamCallbacks)>;
+
+// Streams the reply through the reader `makeReader` builds from `callbacks`, after reporting
+// `Connected` once the reply head is a success. An error status fails with `LLMError::http`
+// carrying the body as UTF-8 text (empty when it is not UTF-8); an address that is not http or
+// https fails with `LLMError::decoding("no response")`.
+Task<LLMResult> stream(std::shared_ptr<HttpClient> http, Call call, ReaderFactory makeReader,
+                       LLMStreamCallbacks callbacks, Cancellable cancel);
+
+// The same road for a reply read whole: the body of a 2xx reply.
+Task<Result<std::string, LLMFailure>> fetch(std::shared_ptr<HttpClient> http, Call call,
+                                            Cancellable cancel);
 
 // Replaces every echo of `secret` with "***", so an error text never shows a key.
 std::string maskSecret(std::string text, std::string_view secret);
 LLMFailure maskSecret(LLMFailure failure, std::string_view secret);
-
-// Sends the request and waits for the reply head.
-Task<Result<HttpStream, LLMFailure>> open(std::shared_ptr<HttpClient> client, HttpRequest request,
-                                          Cancellable cancel);
-
-// Reads an error reply whole: `LLMError::http` with the body as UTF-8 text (empty when it is
-// not UTF-8), echoes of `secret` masked.
-Task<LLMFailure> httpFailure(HttpStream stream, std::string secret);
-
-// Feeds the body to the reader line by line until the reply ends, then reports the reader's own
-// failure (an error event), if any.
-Task<Result<void, LLMFailure>> pump(HttpStream stream, std::shared_ptr<LLMStreamReader> reader);
 
 }  // namespace ProviderHttp
 

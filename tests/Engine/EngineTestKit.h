@@ -24,6 +24,7 @@
 #include "Services/Notifications/AppNotifications.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Support/FakeServer.h"
+#include "Support/RunUntilDone.h"
 #include "Support/TempDir.h"
 
 namespace qv {
@@ -52,8 +53,11 @@ public:
                                std::string_view provider) {
         e.accumulateCost(usage, provider);
     }
+    static void setSessionCost(AgentEngine& e, double cost) { e.setSessionCostUSD(cost); }
     static void startRun(AgentEngine& e, Cancellable run) { e.activeTask_ = std::move(run); }
-    static std::optional<GitHubClient> gitHub(const AgentEngine& e) { return e.gitHub(); }
+    static std::optional<GitHubClient> gitHub(AgentEngine& e) {
+        return test::runUntilDone(e.gitHubAsync());
+    }
 };
 
 namespace test::engine {

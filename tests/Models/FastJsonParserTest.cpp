@@ -106,12 +106,19 @@ TEST(FastJsonParserTest, AgreesWithTheReferenceParser) {
         "[\"\\u0000\"]",
         "{\"\":0}",
         std::string("[\"a\0b\"]", 7),
-        std::string("1300\0\0x", 7),
         std::string("[1\0]", 4),
     };
     for (const std::string& text : cases) {
         expectAgrees(text);
     }
+}
+
+// The one rule of the tape reader where parseJson() takes a NUL for the end of the input.
+TEST(FastJsonParserTest, RefusesABareNul) {
+    const std::string text("[1300]\0\0x", 9);
+    ASSERT_TRUE(parseJson(text));
+    EXPECT_EQ(parseJsonFast(text), std::nullopt);
+    EXPECT_FALSE(forEachArrayElement(text, [](Json&&) { return true; }));
 }
 
 TEST(FastJsonParserTest, AgreesOnAStoredConversation) {

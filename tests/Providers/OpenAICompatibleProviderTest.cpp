@@ -1,6 +1,8 @@
 #include "Providers/OpenAICompatibleProvider.h"
 
+#include "Platform/Core/Json.h"
 #include "Providers/OpenAIRequest.h"
+#include "Providers/ProviderHttp.h"
 #include "Providers/ProviderTestSupport.h"
 #include "Providers/RequestFixtures.h"
 #include "Support/SseEventBuilders.h"
@@ -176,17 +178,18 @@ TEST_F(OpenAICompatibleProviderTest, Capabilities) {
 
 TEST_F(OpenAICompatibleProviderTest, PostSendsExactlyTheGivenHeaders) {
     server.enqueue(test::FakeResponse::json(200, R"({"ok":true})"));
-    auto reply = test::runUntilDone(OpenAICompatibleProvider::post(std::make_shared<HttpClient>(),
-                                                                   server.url("/x"), {{"X-A", "1"}},
-                                                                   Json{{"a", 1}}, Cancellable()));
+    auto reply = test::runUntilDone(ProviderHttp::fetch(
+        std::make_shared<HttpClient>(),
+        {.url = server.url("/x"), .headers = {{"X-A", "1"}}, .body = R"({"a":1})"}, Cancellable()));
     ASSERT_TRUE(reply) << reply.error().message();
     EXPECT_EQ(*reply, R"({"ok":true})");
     EXPECT_EQ(server.requests().at(0).body, R"({"a":1})");
     EXPECT_EQ(server.requests().at(0).header("X-A"), "1");
     EXPECT_EQ(server.requests().at(0).header("Authorization"), std::nullopt);
 
-    auto bad = test::runUntilDone(OpenAICompatibleProvider::post(
-        std::make_shared<HttpClient>(), "http://[x?key=secret", {}, Json::object(), Cancellable()));
+    auto bad = test::runUntilDone(
+        ProviderHttp::fetch(std::make_shared<HttpClient>(),
+                            {.url = "http://[x?key=secret", .secret = "secret"}, Cancellable()));
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().message(), "Could not read provider response: bad URL");
 }

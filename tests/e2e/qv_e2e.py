@@ -398,6 +398,15 @@ def lookup_secret(account):
 
 # ----------------------------------------------------------------------------- the program
 
+def _largest_window_titled(title):
+    """The X window of that title with the largest area. Tooltips and popovers are windows of
+    their own that carry the application's name too, and the newest one is often a tooltip."""
+    matches = [w for w, t in x11().toplevels() if t == title]
+    if not matches:
+        return None
+    return max(matches, key=lambda w: x11().geometry(w)[2] * x11().geometry(w)[3])
+
+
 class App:
     """The program under test. Use as a context manager: leaving the block ends the program
     with SIGTERM and fails the scenario when it does not exit cleanly (status 0).
@@ -409,6 +418,9 @@ class App:
     def __init__(self, env=None, args=(), timeout=30.0):
         self.env = dict(os.environ)
         self.env.update(env or {})
+        # The command center asks GitHub for commits as soon as a site has a token; a scenario
+        # without a GitHub fake gets a closed loopback port, never the real service.
+        self.env.setdefault("QV_GITHUB_API_URL", "http://127.0.0.1:9")
         self.args = list(args)
         self.timeout = timeout
         self.process = None
@@ -535,10 +547,10 @@ class App:
         while top is not None and role(top) not in ("frame", "dialog", "window"):
             top = top.parent
         title = name(top) if top is not None else "Quorvane"
-        matches = [w for w, t in x11().toplevels() if t == title]
-        if not matches:
+        window = _largest_window_titled(title)
+        if window is None:
             return 0, 0
-        x, y, _, _ = x11().geometry(matches[-1])
+        x, y, _, _ = x11().geometry(window)
         return x, y
 
     def click(self, node):
@@ -574,9 +586,9 @@ class App:
 
     # -- size
     def x_window(self, title="Quorvane"):
-        matches = [w for w, t in x11().toplevels() if t == title]
-        expect(matches, f"no X window titled {title!r} among {x11().toplevels()}")
-        return matches[-1]
+        window = _largest_window_titled(title)
+        expect(window is not None, f"no X window titled {title!r} among {x11().toplevels()}")
+        return window
 
     def resize(self, width, height=900):
         """Sizes the main window so that its content is about `width` by `height` points. The

@@ -116,8 +116,8 @@ void GitHubAccountsController::verifyAndAdd() {
     verifying_ = true;
     status_.reset();
     changed_.emit();
-    detach(verify(weak_from_this(), services_, text::trimSpacesAndTabs(newToken_),
-                  text::trimSpacesAndTabs(newLabel_)));
+    detach(verify(weak_from_this(), services_, std::string(text::trimSpacesAndTabs(newToken_)),
+                  std::string(text::trimSpacesAndTabs(newLabel_))));
 }
 
 Task<void> GitHubAccountsController::verify(std::weak_ptr<GitHubAccountsController> page,

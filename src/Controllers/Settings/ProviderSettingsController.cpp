@@ -113,7 +113,7 @@ void ProviderSettingsController::keyEdited(std::string text) {
 }
 
 void ProviderSettingsController::saveKey() {
-    detach(SettingsStoreOperations::setAPIKey(settings_, text::trimSpacesAndTabs(key_),
+    detach(SettingsStoreOperations::setAPIKey(settings_, std::string(text::trimSpacesAndTabs(key_)),
                                               settings_->providerID()));
 }
 

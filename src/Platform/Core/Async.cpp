@@ -64,6 +64,26 @@ void TimeoutSource::cancel() {
     }
 }
 
+Deadline::Deadline(const Cancellable& parent, std::chrono::milliseconds limit, std::string text)
+    : parent_(parent), child_(parent.child()), limit_(limit), text_(std::move(text)) {
+    restart();
+}
+
+void Deadline::restart() {
+    if (limit_.count() <= 0) return;
+    timer_ = TimeoutSource(limit_, [child = child_, fired = fired_] {
+        *fired = true;
+        child.cancel();
+    });
+}
+
+Error Deadline::explain(Error error) const {
+    if (*fired_ && error.code == ErrorCode::Cancelled && !parent_.isCancelled()) {
+        return Error{ErrorCode::TimedOut, text_};
+    }
+    return error;
+}
+
 namespace {
 
 struct SleepAwaiter {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <type_traits>
 
 #include "Platform/Core/Cancellable.h"
@@ -65,23 +66,45 @@ private:
 // Ends with ErrorCode::Cancelled when `cancel` fires first.
 Task<Result<void>> sleepFor(std::chrono::milliseconds delay, Cancellable cancel = Cancellable());
 
-// Runs make(child) where the child cancellable also fires after `timeout`; a cancellation caused
-// by the timer comes back as ErrorCode::TimedOut. The operation must honour its cancellable.
+// A time limit on an operation: the operation runs with `cancellable()`, a child of the
+// caller's cancellable that also fires when the limit passes, and a cancellation the timer caused
+// comes back as ErrorCode::TimedOut. The limit starts at construction; zero means none.
+class Deadline {
+public:
+    Deadline(const Cancellable& parent, std::chrono::milliseconds limit,
+             std::string text = "timed out");
+
+    const Cancellable& cancellable() const { return child_; }
+    // Starts the limit again from now (an idle limit between reads); `stop` holds it.
+    void restart();
+    void stop() { timer_.cancel(); }
+    bool expired() const { return *fired_; }
+
+    // The error to report for a failed operation.
+    Error explain(Error error) const;
+    template <class T>
+    Result<T> finish(Result<T> result) {
+        stop();
+        if (!result) return std::unexpected(explain(std::move(result.error())));
+        return result;
+    }
+
+private:
+    Cancellable parent_;
+    Cancellable child_;
+    std::chrono::milliseconds limit_;
+    std::string text_;
+    std::shared_ptr<bool> fired_ = std::make_shared<bool>(false);
+    TimeoutSource timer_;
+};
+
+// Runs make(child) under a Deadline of `timeout`. The operation must honour its cancellable.
 template <class T>
 Task<Result<T>> withTimeout(std::function<Task<Result<T>>(Cancellable)> make,
                             std::chrono::milliseconds timeout, Cancellable parent = Cancellable()) {
-    Cancellable child = parent.child();
-    auto fired = std::make_shared<bool>(false);
-    TimeoutSource timer(timeout, [child, fired] {
-        *fired = true;
-        child.cancel();
-    });
-    Result<T> result = co_await make(child);
-    timer.cancel();
-    if (!result && *fired && result.error().code == ErrorCode::Cancelled && !parent.isCancelled()) {
-        co_return fail(ErrorCode::TimedOut, "timed out");
-    }
-    co_return result;
+    Deadline deadline(parent, timeout);
+    Result<T> result = co_await make(deadline.cancellable());
+    co_return deadline.finish(std::move(result));
 }
 
 namespace detail {

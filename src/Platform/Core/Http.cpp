@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "Platform/Core/Async.h"
-#include "Platform/Core/LineSplitter.h"
 
 namespace qv {
 
@@ -53,34 +52,20 @@ Result<void> checkCredentialUrl(std::string_view url) {
 }
 
 struct HttpStream::Impl {
+    // The time limit runs until the reply starts and again for each read of its body.
+    Impl(const Cancellable& cancel, std::chrono::milliseconds timeout)
+        : deadline(cancel, timeout, "no reply within the time limit") {}
+
     gobj::Ptr<SoupSession> session;
     gobj::Ptr<SoupMessage> message;
     gobj::Ptr<GInputStream> body;
-    Cancellable cancel;
-    std::chrono::milliseconds timeout{};
-    std::shared_ptr<bool> timedOut = std::make_shared<bool>(false);
-    TimeoutSource timer;
+    Deadline deadline;
     int status = 0;
     std::vector<HttpHeader> headers;
-    LineSplitter lines;
     bool ended = false;
 
-    void arm() {
-        if (timeout.count() <= 0) return;
-        timer = TimeoutSource(timeout, [flag = timedOut, c = cancel] {
-            *flag = true;
-            c.cancel();
-        });
-    }
-    void disarm() { timer.cancel(); }
-
-    Error mapError(GError* error) const {
-        Error e = errorFromGError(error);
-        if (*timedOut && e.code == ErrorCode::Cancelled) {
-            e = Error{ErrorCode::TimedOut, "no reply within the time limit"};
-        }
-        return e;
-    }
+    GCancellable* cancellable() const { return deadline.cancellable().gobj(); }
+    Error mapError(GError* error) const { return deadline.explain(errorFromGError(error)); }
 };
 
 HttpStream::HttpStream(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -93,13 +78,14 @@ std::optional<std::string> HttpStream::header(std::string_view name) const {
 Task<Result<std::optional<std::string>>> HttpStream::readChunk() {
     auto impl = impl_;
     if (impl->ended) co_return std::optional<std::string>();
-    if (*impl->timedOut) co_return fail(ErrorCode::TimedOut, "no reply within the time limit");
-    impl->arm();
+    if (impl->deadline.expired())
+        co_return fail(ErrorCode::TimedOut, "no reply within the time limit");
+    impl->deadline.restart();
     auto result = co_await AsyncCall([&](GAsyncReadyCallback cb, gpointer data) {
         g_input_stream_read_bytes_async(impl->body.get(), kChunkSize, G_PRIORITY_DEFAULT,
-                                        impl->cancel.gobj(), cb, data);
+                                        impl->cancellable(), cb, data);
     });
-    impl->disarm();
+    impl->deadline.stop();
     GError* error = nullptr;
     GBytes* bytes = g_input_stream_read_bytes_finish(impl->body.get(), result.get(), &error);
     if (bytes == nullptr) {
@@ -118,17 +104,6 @@ Task<Result<std::optional<std::string>>> HttpStream::readChunk() {
     co_return std::optional<std::string>(std::move(chunk));
 }
 
-Task<Result<std::optional<std::string>>> HttpStream::readLine() {
-    auto impl = impl_;
-    for (;;) {
-        if (auto line = impl->lines.next()) co_return std::optional<std::string>(std::move(line));
-        if (impl->ended) co_return impl->lines.finish();
-        auto chunk = co_await readChunk();
-        if (!chunk) co_return std::unexpected(chunk.error());
-        if (*chunk) impl->lines.push(**chunk);
-    }
-}
-
 Task<Result<std::string>> HttpStream::readAll(size_t maxBytes) {
     auto impl = impl_;
     std::string all;
@@ -137,7 +112,7 @@ Task<Result<std::string>> HttpStream::readAll(size_t maxBytes) {
         if (!chunk) co_return std::unexpected(chunk.error());
         if (!*chunk) co_return all;
         if ((*chunk)->size() > maxBytes - all.size()) {
-            impl->cancel.cancel();
+            impl->deadline.cancellable().cancel();
             co_return fail(ErrorCode::InvalidData, "reply too large");
         }
         all += **chunk;
@@ -146,15 +121,17 @@ Task<Result<std::string>> HttpStream::readAll(size_t maxBytes) {
 
 HttpClient::HttpClient()
     // No session user agent: it would replace a User-Agent header a request sets itself.
-    : session_(gobj::adopt(soup_session_new_with_options("timeout", 0u, "idle-timeout", 60u,
-                                                         nullptr))) {}
+    : session_(
+          gobj::adopt(soup_session_new_with_options("timeout", 0u, "idle-timeout", 60u, nullptr))) {
+}
 
 Task<Result<HttpStream>> HttpClient::open(HttpRequest request, Cancellable cancel) {
     auto session = session_;
     if (request.carriesCredentials) {
         if (auto ok = checkCredentialUrl(request.url); !ok) co_return std::unexpected(ok.error());
     }
-    GUri* uri = g_uri_parse(request.url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr);
+    GUri* uri =
+        g_uri_parse(request.url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr);
     if (uri == nullptr) co_return fail(ErrorCode::InvalidInput, "invalid URL");
     std::string scheme = g_uri_get_scheme(uri);
     if (scheme != "http" && scheme != "https") {
@@ -177,17 +154,14 @@ Task<Result<HttpStream>> HttpClient::open(HttpRequest request, Cancellable cance
         soup_message_add_flags(message.get(), SOUP_MESSAGE_NO_REDIRECT);
     }
 
-    auto impl = std::make_shared<HttpStream::Impl>();
+    auto impl = std::make_shared<HttpStream::Impl>(cancel, request.timeout);
     impl->session = session;
     impl->message = message;
-    impl->cancel = cancel.child();
-    impl->timeout = request.timeout;
-    impl->arm();
     auto result = co_await AsyncCall([&](GAsyncReadyCallback cb, gpointer data) {
         soup_session_send_async(session.get(), message.get(), G_PRIORITY_DEFAULT,
-                                impl->cancel.gobj(), cb, data);
+                                impl->cancellable(), cb, data);
     });
-    impl->disarm();
+    impl->deadline.stop();
     GError* error = nullptr;
     GInputStream* body = soup_session_send_finish(session.get(), result.get(), &error);
     if (body == nullptr) {

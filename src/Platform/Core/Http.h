@@ -24,7 +24,8 @@ struct HttpHeader {
 };
 
 // Case-insensitive look-up of the first header with this name.
-std::optional<std::string> findHeader(const std::vector<HttpHeader>& headers, std::string_view name);
+std::optional<std::string> findHeader(const std::vector<HttpHeader>& headers,
+                                      std::string_view name);
 
 struct HttpRequest {
     std::string method = "GET";
@@ -59,8 +60,6 @@ public:
 
     // The next bytes of the body; nullopt at its end.
     Task<Result<std::optional<std::string>>> readChunk();
-    // The next line (LF, CRLF or CR); nullopt at the end of the body.
-    Task<Result<std::optional<std::string>>> readLine();
     // The rest of the body; ErrorCode::InvalidData when it exceeds maxBytes.
     Task<Result<std::string>> readAll(size_t maxBytes = std::numeric_limits<size_t>::max());
 

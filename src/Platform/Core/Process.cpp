@@ -51,28 +51,21 @@ Task<Result<ProcessResult>> run(ProcessOptions options, Cancellable cancel) {
     if (!spawned) co_return std::unexpected(spawned.error());
     gobj::Ptr<GSubprocess> proc = std::move(*spawned);
 
-    Cancellable op = cancel.child();
-    auto timedOut = std::make_shared<bool>(false);
-    TimeoutSource timer;
-    if (options.timeout.count() > 0) {
-        timer = TimeoutSource(options.timeout, [op, timedOut] {
-            *timedOut = true;
-            op.cancel();
-        });
-    }
+    Deadline deadline(cancel, options.timeout, "process timed out");
     gobj::BytesPtr input;
     if (options.input) input.reset(g_bytes_new(options.input->data(), options.input->size()));
 
     auto result = co_await AsyncCall([&](GAsyncReadyCallback cb, gpointer data) {
-        g_subprocess_communicate_async(proc.get(), input.get(), op.gobj(), cb, data);
+        g_subprocess_communicate_async(proc.get(), input.get(), deadline.cancellable().gobj(), cb,
+                                       data);
     });
-    timer.cancel();
+    deadline.stop();
     GBytes* out = nullptr;
     GBytes* err = nullptr;
     GError* error = nullptr;
     bool ok = g_subprocess_communicate_finish(proc.get(), result.get(), &out, &err, &error);
     if (!ok) {
-        Error e = errorFromGError(error);
+        Error e = deadline.explain(errorFromGError(error));
         g_error_free(error);
         g_subprocess_force_exit(proc.get());
         // Reap it so that no zombie is left behind.
@@ -80,7 +73,6 @@ Task<Result<ProcessResult>> run(ProcessOptions options, Cancellable cancel) {
             g_subprocess_wait_async(proc.get(), nullptr, cb, data);
         });
         g_subprocess_wait_finish(proc.get(), waited.get(), nullptr);
-        if (*timedOut) co_return fail(ErrorCode::TimedOut, "process timed out");
         co_return std::unexpected(e);
     }
     ProcessResult r;
@@ -95,7 +87,7 @@ Task<Result<ProcessResult>> run(ProcessOptions options, Cancellable cancel) {
 
 Result<void> spawnDetached(const ProcessOptions& options) {
     auto spawned = spawn(options, static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE |
-                                                                 G_SUBPROCESS_FLAGS_STDERR_SILENCE));
+                                                                G_SUBPROCESS_FLAGS_STDERR_SILENCE));
     if (!spawned) return std::unexpected(spawned.error());
     return {};
 }

@@ -47,11 +47,10 @@ bool isLeadByte(unsigned char b) { return (b & 0xC0) != 0x80; }
 
 }  // namespace
 
-std::string trimSpacesAndTabs(std::string_view s) {
-    size_t start = s.find_first_not_of(" \t");
-    if (start == std::string_view::npos) return {};
-    size_t end = s.find_last_not_of(" \t");
-    return std::string(s.substr(start, end - start + 1));
+std::string_view trimSpacesAndTabs(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
 }
 
 std::string trim(std::string_view s) {

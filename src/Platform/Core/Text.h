@@ -12,8 +12,8 @@ bool isWhitespace(char32_t c);
 // Strips Unicode white space and line breaks from both ends. Invalid bytes are kept as they are.
 std::string trim(std::string_view s);
 
-// Strips only spaces and tabs from both ends; line breaks stay.
-std::string trimSpacesAndTabs(std::string_view s);
+// Strips spaces and tabs only, as header and field syntaxes do.
+std::string_view trimSpacesAndTabs(std::string_view s);
 
 // Per code point, independent of the process locale.
 std::string toLower(std::string_view s);

@@ -1,21 +1,32 @@
 #pragma once
 
-#include <optional>
+#include <functional>
+#include <memory>
 #include <string>
-#include <vector>
+
+#include "Platform/Core/Task.h"
+#include "Services/Editor/EditorBridge.h"
 
 namespace qv {
 
 // Puts a site's clone folder into VS Code, or into the file manager when VS Code is not found.
 class VSCodeBridge {
 public:
-    static const std::vector<std::string>& candidatePaths();
+    enum class Outcome {
+        Editor,       // VS Code was started with the folder
+        FileManager,  // no VS Code: the folder was shown in the file manager instead
+        NotOpened,    // neither started
+    };
 
-    // The first candidate that is an executable file; no shell look-up, nothing remembered.
-    static std::optional<std::string> cliPath();
+    // Shows a folder in the desktop's file manager; false when nothing took it.
+    using FolderOpener = std::function<bool(const std::string& folder)>;
+    static bool openInFileManager(const std::string& folder);
 
-    // True when the folder was handed to VS Code or to the default file manager.
-    static bool open(const std::string& folder);
+    // Finds VS Code exactly as the editor bridge does (its known program paths, the login shell,
+    // then its desktop entries) and opens the folder in it. The fallback is reported apart, so
+    // that nobody is told VS Code opened when only a file manager did.
+    static Task<Outcome> open(std::string folder, std::shared_ptr<EditorBridge> editors,
+                              FolderOpener fileManager = openInFileManager);
 };
 
 }  // namespace qv

@@ -142,16 +142,6 @@ std::string resolvedModel(const SettingsStore& store, std::string_view defaultMo
     return store.model().empty() ? std::string(defaultModel) : store.model();
 }
 
-std::optional<std::string> resolvedGitHubToken(const SettingsStore& store,
-                                               const std::optional<SiteWorkspace>& site) {
-    const Keychain& keychain = *store.keychain();
-    if (site && site->githubCredentialID) {
-        auto token = keychain.get(Keychain::githubTokenKey(site->githubCredentialID));
-        if (present(token)) return token;
-    }
-    return keychain.get(Keychain::githubTokenKey(std::nullopt));
-}
-
 Task<std::optional<std::string>> resolvedGitHubTokenAsync(std::weak_ptr<SettingsStore> weak,
                                                           std::optional<SiteWorkspace> site) {
     auto store = weak.lock();

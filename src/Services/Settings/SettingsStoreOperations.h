@@ -35,10 +35,8 @@ void deleteWorkspace(SettingsStore& store, Uuid id);
 // The `model` setting when it is not empty, else `defaultModel`.
 std::string resolvedModel(const SettingsStore& store, std::string_view defaultModel);
 // The site's account token when it is set and not empty, else the default token as stored
-// (possibly empty, possibly absent). Blocks on the secret service.
-std::optional<std::string> resolvedGitHubToken(const SettingsStore& store,
-                                               const std::optional<SiteWorkspace>& site);
-// The same without blocking the main loop; absent once the store is gone.
+// (possibly empty, possibly absent); absent once the store is gone. The one place that rule
+// lives; it never blocks the main loop.
 Task<std::optional<std::string>> resolvedGitHubTokenAsync(std::weak_ptr<SettingsStore> store,
                                                           std::optional<SiteWorkspace> site);
 

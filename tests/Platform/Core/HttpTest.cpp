@@ -18,12 +18,15 @@ Task<Result<std::vector<std::string>>> readLines(HttpClient client, HttpRequest 
     auto stream = co_await client.open(std::move(request));
     if (!stream) co_return std::unexpected(stream.error());
     std::vector<std::string> lines;
+    auto keep = [&lines](std::string_view line) { lines.emplace_back(line); };
+    LineSplitter splitter;
     for (;;) {
-        auto line = co_await stream->readLine();
-        if (!line) co_return std::unexpected(line.error());
-        if (!*line) break;
-        lines.push_back(**line);
+        auto chunk = co_await stream->readChunk();
+        if (!chunk) co_return std::unexpected(chunk.error());
+        if (!*chunk) break;
+        splitter.feed(**chunk, keep);
     }
+    splitter.finish(keep);
     co_return lines;
 }
 
@@ -33,7 +36,10 @@ TEST(HttpTest, SendsJsonAndReadsTheReply) {
         return test::FakeResponse::json(201, "{\"got\":" + r.body + "}");
     });
     HttpClient client;
-    HttpRequest request{.method = "POST", .url = server.url("/v1/echo?x=1"), .headers = {{"X-Test", "yes"}}, .body = "{\"a\":1}"};
+    HttpRequest request{.method = "POST",
+                        .url = server.url("/v1/echo?x=1"),
+                        .headers = {{"X-Test", "yes"}},
+                        .body = "{\"a\":1}"};
     auto reply = test::runUntilDone(client.send(request));
     ASSERT_TRUE(reply.has_value()) << reply.error().detail;
     EXPECT_EQ(reply->status, 201);
@@ -58,17 +64,20 @@ TEST(HttpTest, StreamedLinesArriveInOrderAcrossAwkwardChunks) {
 }
 
 TEST(HttpTest, LineSplitterGivesTheSameLinesAtEveryByteBoundary) {
-    const std::string input = "a\r\nbb\rc\n\r\n\rddd\n";
-    const std::vector<std::string> expected{"a", "bb", "c", "", "", "ddd"};
+    const std::string input = "a\r\nbb\rc\n\r\n\rddd\neee";
+    const std::vector<std::string> expected{"a", "bb", "c", "", "", "ddd", "eee"};
     for (size_t cut = 0; cut <= input.size(); ++cut) {
         SCOPED_TRACE(cut);
         LineSplitter s;
-        s.push(std::string_view(input).substr(0, cut));
-        s.push(std::string_view(input).substr(cut));
         std::vector<std::string> got;
-        while (auto line = s.next()) got.push_back(*line);
+        auto keep = [&got](std::string_view line) { got.emplace_back(line); };
+        s.feed(std::string_view(input).substr(0, cut), keep);
+        s.feed(std::string_view(input).substr(cut), keep);
+        s.finish(keep);
         EXPECT_EQ(got, expected);
-        EXPECT_FALSE(s.finish().has_value());
+        got.clear();
+        s.finish(keep);
+        EXPECT_TRUE(got.empty());
     }
 }
 
@@ -92,7 +101,8 @@ TEST(HttpTest, RequestPastItsTimeoutFailsWithTimedOut) {
     auto slow = test::FakeResponse::json(200, "{}");
     slow.delay = 10s;
     server.enqueue(slow);
-    auto reply = test::runUntilDone(HttpClient().send({.url = server.url("/slow"), .timeout = 50ms}));
+    auto reply =
+        test::runUntilDone(HttpClient().send({.url = server.url("/slow"), .timeout = 50ms}));
     ASSERT_FALSE(reply.has_value());
     EXPECT_EQ(reply.error().code, ErrorCode::TimedOut);
 }
@@ -100,7 +110,8 @@ TEST(HttpTest, RequestPastItsTimeoutFailsWithTimedOut) {
 TEST(HttpTest, StalledStreamTimesOutBetweenChunks) {
     test::FakeServer server;
     server.enqueue(test::FakeResponse::stream({"first\n", "second\n"}, 5s));
-    auto lines = test::runUntilDone(readLines(HttpClient(), {.url = server.url("/s"), .timeout = 100ms}));
+    auto lines =
+        test::runUntilDone(readLines(HttpClient(), {.url = server.url("/s"), .timeout = 100ms}));
     ASSERT_FALSE(lines.has_value());
     EXPECT_EQ(lines.error().code, ErrorCode::TimedOut);
 }
@@ -120,10 +131,14 @@ TEST(HttpTest, CredentialsOnlyOverHttpsOrLoopbackAndNeverRedirected) {
         const char* url;
         bool allowed;
     } cases[] = {
-        {"https://api.example.com/x", true},  {"http://127.0.0.1:8080/x", true},
-        {"http://localhost/x", true},         {"http://[::1]:9/x", true},
-        {"http://127.9.9.9/x", true},         {"http://api.example.com/x", false},
-        {"http://10.0.0.1/x", false},         {"ftp://example.com/x", false},
+        {"https://api.example.com/x", true},
+        {"http://127.0.0.1:8080/x", true},
+        {"http://localhost/x", true},
+        {"http://[::1]:9/x", true},
+        {"http://127.9.9.9/x", true},
+        {"http://api.example.com/x", false},
+        {"http://10.0.0.1/x", false},
+        {"ftp://example.com/x", false},
         {"not a url", false},
     };
     for (const auto& c : cases) {
@@ -136,14 +151,15 @@ TEST(HttpTest, CredentialsOnlyOverHttpsOrLoopbackAndNeverRedirected) {
     redirect.headers.push_back({"Location", server.url("/elsewhere")});
     server.enqueue(redirect);
     server.enqueue(test::FakeResponse::json(200, "followed"));
-    auto reply = test::runUntilDone(HttpClient().send(
-        {.url = server.url("/keyed"), .headers = {{"Authorization", "Bearer k"}}, .carriesCredentials = true}));
+    auto reply = test::runUntilDone(HttpClient().send({.url = server.url("/keyed"),
+                                                       .headers = {{"Authorization", "Bearer k"}},
+                                                       .carriesCredentials = true}));
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->status, 302);
     EXPECT_EQ(server.requests().size(), 1u);
 
-    auto refused = test::runUntilDone(HttpClient().send(
-        {.url = "http://192.0.2.1/x", .carriesCredentials = true}));
+    auto refused = test::runUntilDone(
+        HttpClient().send({.url = "http://192.0.2.1/x", .carriesCredentials = true}));
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().code, ErrorCode::InvalidInput);
 }

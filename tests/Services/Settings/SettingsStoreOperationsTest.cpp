@@ -81,16 +81,18 @@ TEST_F(SettingsStoreOperationsTest, ModelAndTokens) {
     const Uuid account = Uuid::generate();
     SiteWorkspace withAccount = site("a", account);
     SiteWorkspace without = site("b");
-    EXPECT_EQ(ops::resolvedGitHubToken(*store, without), std::nullopt);
+    auto token = [&](std::optional<SiteWorkspace> forSite) {
+        return test::runUntilDone(ops::resolvedGitHubTokenAsync(store, std::move(forSite)));
+    };
+    EXPECT_EQ(token(without), std::nullopt);
     keychain->set("", "github.token");
-    EXPECT_EQ(ops::resolvedGitHubToken(*store, without), "");
+    EXPECT_EQ(token(without), "");
     keychain->set("default", "github.token");
     keychain->set("", Keychain::githubTokenKey(account));
-    EXPECT_EQ(ops::resolvedGitHubToken(*store, withAccount), "default");
+    EXPECT_EQ(token(withAccount), "default");
     keychain->set("own", Keychain::githubTokenKey(account));
-    EXPECT_EQ(ops::resolvedGitHubToken(*store, withAccount), "own");
-    EXPECT_EQ(ops::resolvedGitHubToken(*store, std::nullopt), "default");
-    EXPECT_EQ(test::runUntilDone(ops::resolvedGitHubTokenAsync(store, withAccount)), "own");
+    EXPECT_EQ(token(withAccount), "own");
+    EXPECT_EQ(token(std::nullopt), "default");
     EXPECT_EQ(test::runUntilDone(
                   ops::resolvedGitHubTokenAsync(std::weak_ptr<SettingsStore>(), withAccount)),
               std::nullopt);

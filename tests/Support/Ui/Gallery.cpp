@@ -55,7 +55,8 @@ std::filesystem::path galleryFolder() {
 
 std::vector<std::filesystem::path> renderGallery(const std::string& name,
                                                  const std::function<Gtk::Widget*()>& make,
-                                                 const std::vector<GallerySize>& sizes) {
+                                                 const std::vector<GallerySize>& sizes,
+                                                 const std::function<bool()>& ready) {
     installAppStyles();
     std::vector<std::filesystem::path> written;
     AdwStyleManager* styles = adw_style_manager_get_default();
@@ -79,6 +80,10 @@ std::vector<std::filesystem::path> renderGallery(const std::string& name,
             window->present();
             spinUntil([&] { return frame->get_width() > 0; });
             waitForPaint(*window);
+            if (ready) {
+                EXPECT_TRUE(spinUntil(ready)) << name << " never became ready";
+                waitForPaint(*window);
+            }
             auto file = galleryFolder() /
                         (name + "-" + std::to_string(size.width) + "x" +
                          std::to_string(size.height) + (dark ? "-dark.png" : "-light.png"));

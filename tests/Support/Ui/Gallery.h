@@ -17,6 +17,8 @@ namespace qv::test {
 //   <build folder>/gallery/<name>-<width>x<height>-<light|dark>.png
 // `make` builds the widget from doubles and is called once per picture; the widget is managed
 // and goes with its window. Returns the files written (a failure to write is a test failure).
+// When `ready` is given, each picture waits (up to five seconds) until it holds, for a view whose
+// state arrives after it is first shown.
 struct GallerySize {
     int width;
     int height;
@@ -24,7 +26,8 @@ struct GallerySize {
 
 std::vector<std::filesystem::path> renderGallery(const std::string& name,
                                                  const std::function<Gtk::Widget*()>& make,
-                                                 const std::vector<GallerySize>& sizes);
+                                                 const std::vector<GallerySize>& sizes,
+                                                 const std::function<bool()>& ready = {});
 
 // `<build folder>/gallery`, created on first use.
 std::filesystem::path galleryFolder();

@@ -1,4 +1,4 @@
-#include "Providers/JsonTape.h"
+#include "Platform/Core/JsonTape.h"
 
 #include <nlohmann/json.hpp>
 
@@ -52,6 +52,8 @@ TEST(JsonTape, AcceptsWhatTheDocumentParserAccepts) {
         "[[[]]]",
         "\"\\/\"",
         "123456789012345678901234567890",
+        "\xEF\xBB\xBF[1]",
+        "[1]\xEF\xBB\xBF",
     };
     for (const char* input : inputs) {
         SCOPED_TRACE(input);
@@ -84,6 +86,18 @@ TEST(JsonTape, ReadsValues) {
     EXPECT_EQ(list.first().next().integer(), 2);
     EXPECT_FALSE(list.first().next().next());
     EXPECT_EQ(list.raw(), R"([{"k":1},2])");
+}
+
+// The document parser takes a bare NUL for the end of the input; the tape refuses it wherever
+// it stands, so a value can never hide text behind it.
+TEST(JsonTape, RefusesABareNul) {
+    using namespace std::string_literals;
+    for (const std::string& input :
+         {"1300\0\0x"s, "[1]\0"s, "{\"a\":1}\0 "s, "[1\0]"s, "\"a\0b\""s}) {
+        SCOPED_TRACE(input);
+        JsonTape tape;
+        EXPECT_FALSE(tape.parse(input));
+    }
 }
 
 TEST(JsonTape, RefusesDeepNesting) {

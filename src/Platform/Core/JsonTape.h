@@ -8,20 +8,25 @@
 
 namespace qv {
 
-// A strict JSON reader that leaves values in the input text: one pass records every value's
-// type and extent on a flat tape, and strings are unescaped only when asked for. It reads the
-// small event payloads of model streams several times faster than building a document, which
-// is what the streaming throughput depends on. Accepts what nlohmann::json accepts, except
-// that a NUL byte outside a string is an error, not the end of the input.
+// The one strict JSON reader. A single pass records every value's type and extent on a flat
+// tape and leaves the values in the input text; strings are unescaped only when asked for. It
+// reads the small event payloads of model streams several times faster than building a
+// document, and documents are built from it (parseJsonFast). It accepts what nlohmann::json
+// accepts (a leading byte order mark included) with two exceptions: a NUL byte outside a string
+// is an error, not the end of the input, and nesting is limited to `kMaxDepth` levels.
 class JsonTape {
 public:
     enum class Type : std::uint8_t { Null, False, True, Number, String, Array, Object };
 
-    // Parses `text`, which must stay alive and unchanged while the tape is read. False when
-    // the text is not one JSON value (or nests deeper than `kMaxDepth`).
-    bool parse(std::string_view text);
+    static constexpr int kMaxDepth = 512;
 
-    static constexpr int kMaxDepth = 200;
+    // Parses `text`, which must stay alive and unchanged while the tape is read. False when
+    // the text is not one JSON value.
+    bool parse(std::string_view text);
+    // Parses the one value that starts at `pos` (after white space) inside a larger text, as if
+    // it were nested `depth` levels deep, and leaves `pos` just past it. The tape then holds
+    // that value alone.
+    bool parseAt(std::string_view text, std::size_t& pos, int depth);
 
 private:
     struct Node {
@@ -66,6 +71,9 @@ public:
         Value next() const;
         std::size_t size() const;
         bool allObjects() const;
+        // Objects only: the first key (a string); `next()` of a key is its value, and `next()`
+        // of that value the following key, in the order written.
+        Value firstKey() const;
 
     private:
         friend class JsonTape;
@@ -87,8 +95,9 @@ private:
     bool parseNumber(std::size_t& pos);
     bool parseLiteral(std::size_t& pos, std::string_view word, Type type);
     void skipSpace(std::size_t& pos) const;
+    std::size_t skipPlain(std::size_t pos, bool& nonAscii) const;
 
-    static bool unescape(std::string_view body, std::string& out);
+    static void unescape(std::string_view body, std::string& out);
 
     std::string_view text_;
     std::vector<Node> nodes_;

@@ -1,4 +1,4 @@
-#include "Providers/JsonTape.h"
+#include "Platform/Core/JsonTape.h"
 
 #include <glib.h>
 
@@ -50,17 +50,22 @@ bool overflowsDouble(std::string_view number) {
 }  // namespace
 
 bool JsonTape::parse(std::string_view text) {
-    text_ = text;
-    nodes_.clear();
-    if (text.size() >= UINT32_MAX) return false;
-    std::size_t pos = 0;
+    std::size_t pos = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    if (!parseAt(text, pos, 0)) return false;
     skipSpace(pos);
-    if (!parseValue(pos, 0)) {
+    if (pos != text.size()) {
         nodes_.clear();
         return false;
     }
+    return true;
+}
+
+bool JsonTape::parseAt(std::string_view text, std::size_t& pos, int depth) {
+    text_ = text;
+    nodes_.clear();
+    if (text.size() >= UINT32_MAX) return false;
     skipSpace(pos);
-    if (pos != text.size()) {
+    if (!parseValue(pos, depth)) {
         nodes_.clear();
         return false;
     }
@@ -160,20 +165,42 @@ bool JsonTape::parseNumber(std::size_t& pos) {
     return true;
 }
 
+std::size_t JsonTape::skipPlain(std::size_t pos, bool& nonAscii) const {
+    // Eight bytes at a time while none is a quote, a backslash or a control character: stored
+    // documents are mostly long strings.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    const auto zeroBytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    std::uint64_t high = 0;
+    while (text_.size() - pos >= 8) {
+        std::uint64_t v;
+        std::memcpy(&v, text_.data() + pos, 8);
+        const std::uint64_t stop = ((v - kOnes * 0x20) & ~v & kHighs) |
+                                   zeroBytes(v ^ (kOnes * '"')) | zeroBytes(v ^ (kOnes * '\\'));
+        if (stop != 0) break;
+        high |= v & kHighs;
+        pos += 8;
+    }
+    while (pos < text_.size()) {
+        const unsigned char c = static_cast<unsigned char>(text_[pos]);
+        if (c == '"' || c == '\\' || c < 0x20) break;
+        high |= c & 0x80u;
+        ++pos;
+    }
+    if (high != 0) nonAscii = true;
+    return pos;
+}
+
 bool JsonTape::parseString(std::size_t& pos) {
     const std::size_t start = ++pos;  // after the opening quote
     bool escaped = false;
-    bool ascii = true;
+    bool nonAscii = false;
     while (true) {
+        pos = skipPlain(pos, nonAscii);
         if (pos >= text_.size()) return false;
-        const unsigned char c = static_cast<unsigned char>(text_[pos]);
+        const char c = text_[pos];
         if (c == '"') break;
-        if (c < 0x20) return false;
-        if (c >= 0x80) ascii = false;
-        if (c != '\\') {
-            ++pos;
-            continue;
-        }
+        if (c != '\\') return false;  // a raw control character
         escaped = true;
         if (pos + 1 >= text_.size()) return false;
         const char kind = text_[pos + 1];
@@ -192,11 +219,12 @@ bool JsonTape::parseString(std::size_t& pos) {
             }
             continue;
         }
-        if (std::strchr("\"\\/bfnrt", kind) == nullptr || kind == '\0') return false;
+        if (kind == '\0' || std::strchr("\"\\/bfnrt", kind) == nullptr) return false;
         pos += 2;
     }
+    // Escapes are ASCII, so checking the raw body checks every character it holds.
     const std::string_view body = text_.substr(start, pos - start);
-    if (!ascii && !g_utf8_validate(body.data(), static_cast<gssize>(body.size()), nullptr)) {
+    if (nonAscii && !g_utf8_validate(body.data(), static_cast<gssize>(body.size()), nullptr)) {
         return false;
     }
     nodes_.push_back(Node{Type::String, escaped, static_cast<std::uint32_t>(nodes_.size() + 1),
@@ -206,7 +234,7 @@ bool JsonTape::parseString(std::size_t& pos) {
     return true;
 }
 
-bool JsonTape::unescape(std::string_view body, std::string& out) {
+void JsonTape::unescape(std::string_view body, std::string& out) {
     out.reserve(out.size() + body.size());
     for (std::size_t i = 0; i < body.size(); ++i) {
         const char c = body[i];
@@ -249,7 +277,6 @@ bool JsonTape::unescape(std::string_view body, std::string& out) {
                 break;  // " \ /
         }
     }
-    return true;
 }
 
 std::string_view JsonTape::Value::raw() const {
@@ -327,6 +354,11 @@ std::optional<std::int64_t> JsonTape::Value::integer(std::string_view key) const
 
 JsonTape::Value JsonTape::Value::first() const {
     if (!isArray() || node().end == index_ + 1) return {};
+    return Value(tape_, index_ + 1, node().end);
+}
+
+JsonTape::Value JsonTape::Value::firstKey() const {
+    if (!isObject() || node().end == index_ + 1) return {};
     return Value(tape_, index_ + 1, node().end);
 }
 

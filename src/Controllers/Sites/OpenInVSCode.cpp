@@ -1,0 +1,57 @@
+#include "Controllers/Sites/OpenInVSCode.h"
+
+#include <utility>
+
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Settings/SettingsStoreOperations.h"
+
+namespace qv {
+
+namespace {
+
+Task<void> runFlow(OpenInVSCode::Dependencies deps, SiteWorkspace site,
+                   OpenInVSCode::Status status) {
+    auto lookUp = SettingsStoreOperations::resolvedGitHubTokenAsync(deps.settings, site);
+    std::optional<std::string> token = co_await std::move(lookUp);
+    if (!token || token->empty()) {
+        status(std::string(OpenInVSCode::kNoToken));
+        co_return;
+    }
+    auto clone = deps.workspaces.ensureClone(site, std::move(*token));
+    auto folder = co_await std::move(clone);
+    if (!folder) {
+        status(userMessage(folder.error()));
+        co_return;
+    }
+    auto launch = VSCodeBridge::open(folder->string(), deps.editors, deps.fileManager);
+    VSCodeBridge::Outcome outcome = co_await std::move(launch);
+    status(std::string(outcome == VSCodeBridge::Outcome::Editor ? OpenInVSCode::kOpened
+                                                                : OpenInVSCode::kNotFound));
+}
+
+}  // namespace
+
+OpenInVSCode::Dependencies OpenInVSCode::Dependencies::standard(
+    std::weak_ptr<SettingsStore> settings) {
+    return Dependencies{std::move(settings), LocalWorkspaceStore::standard(),
+                        EditorBridge::shared(), VSCodeBridge::openInFileManager};
+}
+
+void OpenInVSCode::open(Dependencies dependencies, SiteWorkspace site, Status status) {
+    status(std::string(kPreparing));
+    detach(runFlow(std::move(dependencies), std::move(site), std::move(status)));
+}
+
+void OpenInVSCode::openActiveSite(Dependencies dependencies, Status status) {
+    auto settings = dependencies.settings.lock();
+    std::optional<SiteWorkspace> site =
+        settings ? SettingsStoreOperations::activeWorkspace(*settings) : std::nullopt;
+    if (!site) {
+        status(std::string(kNoSite));
+        return;
+    }
+    settings.reset();
+    open(std::move(dependencies), std::move(*site), std::move(status));
+}
+
+}  // namespace qv

@@ -1,0 +1,141 @@
+#include "Views/Onboarding/OnboardingView.h"
+
+#include <adwaita.h>
+#include <gtkmm/builder.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include <string>
+
+#include "DesignSystem/Components/ButtonStyles.h"
+#include "DesignSystem/Components/DrawingSupport.h"
+#include "DesignSystem/Components/TintedSymbol.h"
+
+namespace qv {
+namespace {
+
+constexpr const char* kLayout = "/app/quorvane/Quorvane/ui/OnboardingView.ui";
+
+std::string pageName(int index) { return "page" + std::to_string(index); }
+
+Gtk::Label& pageLabel(std::string_view text, const char* style) {
+    auto* label = Gtk::make_managed<Gtk::Label>(std::string(text));
+    label->set_wrap(true);
+    label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    label->set_justify(Gtk::Justification::CENTER);
+    label->add_css_class(style);
+    return *label;
+}
+
+// Holds the body to at most `width` points, centred.
+Gtk::Widget& clamped(Gtk::Widget& child, int width) {
+    GtkWidget* clamp = adw_clamp_new();
+    adw_clamp_set_maximum_size(ADW_CLAMP(clamp), width);
+    adw_clamp_set_tightening_threshold(ADW_CLAMP(clamp), width);
+    adw_clamp_set_child(ADW_CLAMP(clamp), child.gobj());
+    return *Gtk::manage(Glib::wrap(clamp));
+}
+
+}  // namespace
+
+OnboardingView::OnboardingView(const ScreenContext& context)
+    : Gtk::Box(Gtk::Orientation::VERTICAL),
+      controller_(std::make_shared<OnboardingController>(context.settings)) {
+    installComponentStyles();
+    set_hexpand(true);
+    set_vexpand(true);
+
+    auto builder = Gtk::Builder::create_from_resource(kLayout);
+    append(*builder->get_widget<Gtk::Box>("root"));
+    symbolStack_ = builder->get_widget<Gtk::Stack>("symbolStack");
+    pageStack_ = builder->get_widget<Gtk::Stack>("pageStack");
+    indicator_ = builder->get_widget<Gtk::Box>("indicator");
+    skipButton_ = builder->get_widget<Gtk::Button>("skipButton");
+    backButton_ = builder->get_widget<Gtk::Button>("backButton");
+    mainButton_ = builder->get_widget<Gtk::Button>("mainButton");
+
+    // Under reduced motion the pages only cross-fade instead of sliding.
+    if (drawing::reduceMotion())
+        pageStack_->set_transition_type(Gtk::StackTransitionType::CROSSFADE);
+
+    const auto pages = controller_->pages();
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const OnboardingPage& page = pages[i];
+        auto* symbol = Gtk::make_managed<TintedSymbol>(std::string(page.icon), 64,
+                                                       Theme::adaptive(Theme::accent));
+        symbol->set_valign(Gtk::Align::CENTER);
+        symbolStack_->add(*symbol, pageName(static_cast<int>(i)));
+
+        auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
+        texts->set_halign(Gtk::Align::CENTER);
+        texts->append(pageLabel(page.title, "qv-onboarding-title"));
+        Gtk::Label& body = pageLabel(page.body, "qv-onboarding-body");
+        body.add_css_class("qv-text-secondary");
+        texts->append(clamped(body, 460));
+        pageStack_->add(*texts, pageName(static_cast<int>(i)));
+
+        auto* dot = Gtk::make_managed<Gtk::Box>();
+        dot->add_css_class("qv-onboarding-dot");
+        dot->set_valign(Gtk::Align::CENTER);
+        indicator_->append(*dot);
+        dots_.push_back(dot);
+    }
+
+    PrimaryButtonStyle{.prominent = true, .compact = false}.apply(*mainButton_);
+    skipButton_->add_css_class("qv-text-secondary");
+
+    // Each handler keeps the controller alive on its own: finishing makes the window drop this
+    // view while the click is still being handled.
+    std::weak_ptr<OnboardingController> weak = controller_;
+    skipButton_->signal_clicked().connect([weak] {
+        if (auto controller = weak.lock()) controller->skip();
+    });
+    backButton_->signal_clicked().connect([weak] {
+        if (auto controller = weak.lock()) controller->back();
+    });
+    mainButton_->signal_clicked().connect([weak] {
+        if (auto controller = weak.lock()) controller->advance();
+    });
+    pageConnection_ = controller_->signalPageChanged().connect([this] { render(); });
+    render();
+}
+
+OnboardingView::~OnboardingView() { pageConnection_.disconnect(); }
+
+void OnboardingView::render() {
+    const std::string name = pageName(controller_->page());
+    symbolStack_->set_visible_child(name);
+    pageStack_->set_visible_child(name);
+    backButton_->set_visible(controller_->showsBack());
+    mainButton_->set_label(std::string(controller_->mainButtonTitle()));
+    for (std::size_t i = 0; i < dots_.size(); ++i) {
+        if (static_cast<int>(i) == controller_->page()) {
+            dots_[i]->add_css_class("qv-current");
+        } else {
+            dots_[i]->remove_css_class("qv-current");
+        }
+    }
+    const std::string position =
+        "Page " + std::to_string(controller_->page() + 1) + " of " + std::to_string(dots_.size());
+    gtk_accessible_update_property(GTK_ACCESSIBLE(indicator_->gobj()),
+                                   GTK_ACCESSIBLE_PROPERTY_LABEL, position.c_str(), -1);
+}
+
+void OnboardingView::on_map() {
+    Gtk::Box::on_map();
+    // Return presses the main button, as the window's default; starting with the focus there
+    // keeps Return from pressing whichever button the window would focus first.
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) {
+        window->set_default_widget(*mainButton_);
+    }
+    mainButton_->grab_focus();
+}
+
+void OnboardingView::on_unmap() {
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) {
+        if (window->get_default_widget() == mainButton_) window->unset_default_widget();
+    }
+    Gtk::Box::on_unmap();
+}
+
+}  // namespace qv

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/stack.h>
+
+#include <memory>
+#include <vector>
+
+#include "Controllers/Onboarding/OnboardingController.h"
+#include "Controllers/ScreenContext.h"
+
+namespace qv {
+
+// The introduction shown in place of the whole shell until it has been seen: one page at a time
+// with a page indicator, "Skip", "Back" and the main button, which Return presses.
+class OnboardingView : public Gtk::Box {
+public:
+    explicit OnboardingView(const ScreenContext& context);
+    ~OnboardingView() override;
+
+    OnboardingController& controller() { return *controller_; }
+
+    // For tests.
+    Gtk::Button& skipButton() { return *skipButton_; }
+    Gtk::Button& backButton() { return *backButton_; }
+    Gtk::Button& mainButton() { return *mainButton_; }
+    Gtk::Stack& pageStack() { return *pageStack_; }
+    const std::vector<Gtk::Widget*>& indicatorDots() const { return dots_; }
+
+protected:
+    void on_map() override;
+    void on_unmap() override;
+
+private:
+    void render();
+
+    // Shared with the button handlers, which may outlive this view by a moment: finishing the
+    // introduction makes the window replace it.
+    std::shared_ptr<OnboardingController> controller_;
+    Gtk::Stack* symbolStack_ = nullptr;
+    Gtk::Stack* pageStack_ = nullptr;
+    Gtk::Box* indicator_ = nullptr;
+    Gtk::Button* skipButton_ = nullptr;
+    Gtk::Button* backButton_ = nullptr;
+    Gtk::Button* mainButton_ = nullptr;
+    std::vector<Gtk::Widget*> dots_;
+    sigc::connection pageConnection_;
+};
+
+}  // namespace qv

@@ -1,0 +1,132 @@
+#include "Controllers/Sites/OpenInVSCode.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Settings/SettingsStoreOperations.h"
+#include "Support/RunUntilDone.h"
+#include "Support/TempDir.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+void writeExecutable(const fs::path& path, const std::string& body) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(path, fs::perms(0755));
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class OpenInVSCodeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings = std::make_shared<SettingsStore>(dir / "settings.json", keychain,
+                                                   dir / "production" / "settings.json");
+        site.name = "Blog";
+        site.gitOwner = "ana";
+        site.gitRepo = "blog";
+        EditorBridge::Environment env;
+        env.home = (dir / "home").string();
+        env.searchPath = (dir / "bin").string();
+        env.dataDirs = {(dir / "share").string()};
+        env.loginShell = (dir / "no-shell").string();
+        env.privateTempFolder = dir / "private";
+        editors = std::make_shared<EditorBridge>(env);
+        for (const auto& editor : editors->guiEditors()) {
+            for (const auto& candidate : editor.cliCandidates) {
+                if (editor.id == "vscode" && fs::exists(candidate)) {
+                    GTEST_SKIP() << "VS Code is installed on this machine: " << candidate;
+                }
+            }
+        }
+    }
+
+    // A stand-in git: the clone folder's last argument gets a ".git", or git fails as told.
+    OpenInVSCode::Dependencies deps(const std::string& gitBody) {
+        writeExecutable(dir / "git", gitBody);
+        LocalWorkspaceStore store({dir / "Workspaces", (dir / "git").string(), "https://x/"});
+        return OpenInVSCode::Dependencies{settings, store, editors, [this](const std::string& f) {
+                                              fileManagerFolders.push_back(f);
+                                              return true;
+                                          }};
+    }
+
+    std::vector<std::string> run(OpenInVSCode::Dependencies d) {
+        std::vector<std::string> statuses;
+        OpenInVSCode::open(std::move(d), site,
+                           [&](const std::string& s) { statuses.push_back(s); });
+        EXPECT_FALSE(statuses.empty());
+        EXPECT_TRUE(test::spinUntil([&] { return statuses.size() == 2; }, 10s));
+        test::spinFor(20ms);
+        EXPECT_EQ(statuses.size(), 2u);
+        EXPECT_EQ(statuses[0], OpenInVSCode::kPreparing);
+        return statuses;
+    }
+
+    static constexpr const char* kCloneOK = "for a; do last=$a; done; mkdir -p \"$last/.git\"";
+
+    test::TempDir dir;
+    std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
+    std::shared_ptr<Keychain> keychain = std::make_shared<Keychain>(secrets);
+    std::shared_ptr<SettingsStore> settings;
+    std::shared_ptr<EditorBridge> editors;
+    std::vector<std::string> fileManagerFolders;
+    SiteWorkspace site;
+};
+
+TEST_F(OpenInVSCodeTest, WithoutATokenNothingIsCloned) {
+    auto statuses = run(deps("touch '" + (dir / "git-ran").string() + "'"));
+    EXPECT_EQ(statuses[1], OpenInVSCode::kNoToken);
+    EXPECT_FALSE(fs::exists(dir / "git-ran"));
+}
+
+TEST_F(OpenInVSCodeTest, ACloneFailureShowsItsOwnMessage) {
+    keychain->set("tok", "github.token");
+    auto statuses = run(deps("echo 'fatal: repository not found' >&2; exit 128"));
+    EXPECT_NE(statuses[1].find("repository not found"), std::string::npos) << statuses[1];
+}
+
+TEST_F(OpenInVSCodeTest, OpensTheCloneInVSCodeWhenItIsFound) {
+    keychain->set("tok", "github.token");
+    writeExecutable(dir / "bin/code", "echo \"$@\" > '" + (dir / "code-args").string() + "'");
+    auto statuses = run(deps(kCloneOK));
+    EXPECT_EQ(statuses[1], OpenInVSCode::kOpened);
+    ASSERT_TRUE(test::spinUntil([&] { return fs::exists(dir / "code-args"); }));
+    EXPECT_EQ(readFile(dir / "code-args"), (dir / "Workspaces/ana/blog").string() + "\n");
+    EXPECT_TRUE(fileManagerFolders.empty());
+}
+
+TEST_F(OpenInVSCodeTest, TheFileManagerFallbackIsNotReportedAsVSCode) {
+    keychain->set("tok", "github.token");
+    auto statuses = run(deps(kCloneOK));
+    EXPECT_EQ(statuses[1], OpenInVSCode::kNotFound);
+    EXPECT_EQ(fileManagerFolders,
+              (std::vector<std::string>{(dir / "Workspaces/ana/blog").string()}));
+}
+
+TEST_F(OpenInVSCodeTest, TheActiveSiteOrAskForOne) {
+    std::vector<std::string> statuses;
+    auto record = [&](const std::string& s) { statuses.push_back(s); };
+    OpenInVSCode::openActiveSite(deps(kCloneOK), record);
+    EXPECT_EQ(statuses, (std::vector<std::string>{std::string(OpenInVSCode::kNoSite)}));
+
+    statuses.clear();
+    SettingsStoreOperations::addWorkspace(*settings, site);
+    OpenInVSCode::openActiveSite(deps(kCloneOK), record);
+    ASSERT_TRUE(test::spinUntil([&] { return statuses.size() == 2; }));
+    EXPECT_EQ(statuses, (std::vector<std::string>{std::string(OpenInVSCode::kPreparing),
+                                                  std::string(OpenInVSCode::kNoToken)}));
+}
+
+}  // namespace
+}  // namespace qv

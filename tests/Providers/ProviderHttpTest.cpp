@@ -1,0 +1,90 @@
+#include "Providers/ProviderHttp.h"
+
+#include "Platform/Core/Json.h"
+#include "Providers/AnthropicProvider.h"
+#include "Providers/GeminiProvider.h"
+#include "Providers/OpenAICompatibleProvider.h"
+#include "Providers/ProviderTestSupport.h"
+#include "Support/SseEventBuilders.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace qv {
+namespace {
+
+namespace sse = test::sse;
+
+constexpr const char* kKey = "key-0123456789";
+
+struct Backend {
+    const char* name;
+    std::function<std::shared_ptr<LLMProvider>(std::string baseURL)> make;
+    // An error event inside a stream whose message echoes the key.
+    std::string streamedError;
+};
+
+std::vector<Backend> backends() {
+    auto http = std::make_shared<HttpClient>();
+    const std::string echo = std::string("quota for ") + kKey;
+    return {
+        {"anthropic",
+         [http](std::string url) {
+             return std::make_shared<AnthropicProvider>(kKey, std::move(url), http);
+         },
+         sse::anthropic::error("overloaded_error", echo)},
+        {"openai-compatible",
+         [http](std::string url) {
+             OpenAICompatibleProvider::Config config;
+             config.id = "copilot";
+             config.baseURL = std::move(url);
+             config.apiKey = kKey;
+             return std::make_shared<OpenAICompatibleProvider>(std::move(config), http);
+         },
+         sse::data(Json{{"error", Json{{"message", echo}}}})},
+        {"gemini",
+         [http](std::string url) {
+             return std::make_shared<GeminiProvider>(kKey, std::move(url), http);
+         },
+         sse::data(Json{{"error", Json{{"message", echo}}}})},
+    };
+}
+
+// Whatever road a failure takes, no backend lets its key into an error text.
+TEST(ProviderHttpTest, EveryHostedBackendMasksItsKeyOnEveryFailureRoad) {
+    for (const Backend& backend : backends()) {
+        SCOPED_TRACE(backend.name);
+        test::FakeServer server;
+        auto provider = backend.make(server.url());
+
+        server.enqueue(test::FakeResponse::text(401, std::string("bad key ") + kKey));
+        auto refused = test::streamOnce(provider, test::hello(), {}, "m");
+        ASSERT_FALSE(refused.result);
+        EXPECT_EQ(refused.result.error(), LLMFailure(LLMError::http(401, "bad key ***")));
+
+        server.enqueue(test::FakeResponse::text(401, std::string("bad key ") + kKey));
+        LLMResult plain =
+            test::runUntilDone(provider->complete(test::hello(), {}, "m", Cancellable()));
+        ASSERT_FALSE(plain);
+        EXPECT_EQ(plain.error(), LLMFailure(LLMError::http(401, "bad key ***")));
+
+        server.enqueue(test::FakeResponse::stream({backend.streamedError}));
+        auto streamed = test::streamOnce(provider, test::hello(), {}, "m");
+        ASSERT_FALSE(streamed.result);
+        EXPECT_EQ(streamed.result.error().message().find(kKey), std::string::npos)
+            << streamed.result.error().message();
+        EXPECT_NE(streamed.result.error().message().find("quota for ***"), std::string::npos)
+            << streamed.result.error().message();
+
+        auto badAddress =
+            test::streamOnce(backend.make(std::string("http://[") + kKey), test::hello(), {}, "m");
+        ASSERT_FALSE(badAddress.result);
+        EXPECT_EQ(badAddress.result.error().message().find(kKey), std::string::npos)
+            << badAddress.result.error().message();
+        EXPECT_EQ(server.requests().size(), 3u);
+    }
+}
+
+}  // namespace
+}  // namespace qv
