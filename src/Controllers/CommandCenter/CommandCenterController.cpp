@@ -1,8 +1,8 @@
 #include "Controllers/CommandCenter/CommandCenterController.h"
 
 #include "Engine/AgentEngine.h"
-#include "Services/Notifications/AppNotifications.h"
 #include "Services/GitHub/GitHubClient.h"
+#include "Services/Notifications/AppNotifications.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Settings/SettingsStoreOperations.h"
 

@@ -47,9 +47,9 @@ bool ThumbnailQueue::unwant(const Key& key) {
     return false;
 }
 
-std::vector<ThumbnailQueue::Key> ThumbnailQueue::startable() {
+std::vector<ThumbnailQueue::Key> ThumbnailQueue::startable(std::size_t limit) {
     std::vector<Key> out;
-    while (loading_ < maxLoads_ && !waiting_.empty()) {
+    while (loading_ < maxLoads_ && out.size() < limit && !waiting_.empty()) {
         Key key = std::move(waiting_.front());
         waiting_.pop_front();
         entries_[key].state = State::Loading;

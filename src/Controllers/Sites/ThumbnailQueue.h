@@ -2,6 +2,7 @@
 
 #include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <list>
 #include <map>
@@ -40,8 +41,9 @@ public:
     // so the caller must stop that load (and report it with `cancelled`).
     bool unwant(const Key& key);
 
-    // Moves waiting keys into free load slots, oldest wish first, and returns them.
-    std::vector<Key> startable();
+    // Moves waiting keys into free load slots, oldest wish first, at most `limit` of them, and
+    // returns them.
+    std::vector<Key> startable(std::size_t limit = SIZE_MAX);
 
     // A load ended. Loaded pictures are kept; the keys whose pictures must now be dropped to stay
     // within the budget are returned (never the one just loaded).

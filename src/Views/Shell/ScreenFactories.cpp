@@ -4,8 +4,12 @@
 
 #include "Controllers/ScreenContext.h"
 #include "DesignSystem/Components/StateViews.h"
+#include "Views/CommandCenter/CommandCenterView.h"
+#include "Views/History/HistoryView.h"
+#include "Views/Onboarding/OnboardingView.h"
 #include "Views/Preview/DebugBriefSheet.h"
 #include "Views/Preview/PreviewFactory.h"
+#include "Views/Sites/SitesView.h"
 
 namespace qv {
 
@@ -25,15 +29,17 @@ Gtk::Window* makeComingNextSheet(const std::string& title, const std::string& sy
     return sheet;
 }
 
-Gtk::Widget* makeCommandCenterView(const ScreenContext&) {
-    return makeComingNextView("Command Center", "square.grid.2x2");
+Gtk::Widget* makeCommandCenterView(const ScreenContext& context) {
+    return Gtk::make_managed<CommandCenterView>(context);
 }
 
-Gtk::Widget* makeOnboardingView(const ScreenContext&) {
-    return makeComingNextView("Onboarding", "sparkles");
+Gtk::Widget* makeOnboardingView(const ScreenContext& context) {
+    return Gtk::make_managed<OnboardingView>(context);
 }
 
-Gtk::Widget* makeSitesView(const ScreenContext&) { return makeComingNextView("Sites", "folder"); }
+Gtk::Widget* makeSitesView(const ScreenContext& context) {
+    return Gtk::make_managed<SitesView>(context);
+}
 
 Gtk::Widget* makeAgentWorkspaceView(const ScreenContext&) {
     return makeComingNextView("Agent", "bubble.left.and.text.bubble.right");
@@ -43,8 +49,8 @@ Gtk::Widget* makePreviewScreen(const ScreenContext& context) {
     return makePreviewView(context, true);
 }
 
-Gtk::Widget* makeHistoryView(const ScreenContext&) {
-    return makeComingNextView("History", "clock");
+Gtk::Widget* makeHistoryView(const ScreenContext& context) {
+    return Gtk::make_managed<HistoryView>(context);
 }
 
 Gtk::Window* makeDebugBriefSheet(const ScreenContext& context,

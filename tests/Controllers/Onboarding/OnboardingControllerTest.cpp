@@ -8,8 +8,8 @@
 #include <string>
 
 #include "Platform/Core/Json.h"
-#include "Platform/Core/SecretStore.h"
 #include "Platform/Core/Keychain.h"
+#include "Platform/Core/SecretStore.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Support/TempDir.h"
 

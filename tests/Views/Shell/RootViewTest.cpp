@@ -6,9 +6,11 @@
 
 #include <optional>
 #include <string>
+#include <typeinfo>
 
 #include "Controllers/Shell/ShellTestKit.h"
 #include "Support/RunUntilDone.h"
+#include "Views/Shell/ScreenFactories.h"
 
 namespace qv {
 namespace {
@@ -43,6 +45,17 @@ std::string firstLabel(Gtk::Widget* widget) {
     return "";
 }
 
+// Whether the shown screen is what the factories make for the destination: same kind of widget,
+// same first text. Holds for placeholders and built screens alike.
+bool showsScreenOf(RootView& root, Destination destination) {
+    Gtk::Widget* fresh = makeDestinationView(destination, root.context());
+    g_object_ref_sink(fresh->gobj());
+    const bool same = root.screen() && typeid(*root.screen()) == typeid(*fresh) &&
+                      firstLabel(root.screen()) == firstLabel(fresh);
+    g_object_unref(fresh->gobj());
+    return same;
+}
+
 TEST(RootViewTest, RestoresTheStoredDestinationBeforeTheFirstFrame) {
     struct Case {
         std::optional<std::string> stored;
@@ -61,7 +74,7 @@ TEST(RootViewTest, RestoresTheStoredDestinationBeforeTheFirstFrame) {
         // Built, not yet shown: the screen is already the stored destination's.
         EXPECT_EQ(root.controller().shownDestination(), c.expected);
         ASSERT_NE(root.screen(), nullptr);
-        EXPECT_EQ(firstLabel(root.screen()), std::string(title(c.expected)) + " is coming next");
+        EXPECT_TRUE(showsScreenOf(root, c.expected));
         // Restoring stores nothing; only navigating does.
         EXPECT_EQ(world.preferences->string("shell.destination"), c.stored);
     }
@@ -77,11 +90,11 @@ TEST(RootViewTest, NavigationThroughTheContextSwitchesStoresAndSelects) {
     context.navigate(Destination::Sites);
     EXPECT_EQ(context.currentDestination(), Destination::Sites);
     EXPECT_EQ(world.preferences->string("shell.destination"), "Sites");
-    EXPECT_EQ(firstLabel(root.screen()), "Sites is coming next");
+    EXPECT_TRUE(showsScreenOf(root, Destination::Sites));
     ASSERT_NE(root.topBar(), nullptr);
-    EXPECT_TRUE(root.topBar()->destinationButton(Destination::Sites).has_css_class("selected"));
+    EXPECT_TRUE(root.topBar()->destinationButton(Destination::Sites).has_css_class("qv-selected"));
     EXPECT_FALSE(
-        root.topBar()->destinationButton(Destination::CommandCenter).has_css_class("selected"));
+        root.topBar()->destinationButton(Destination::CommandCenter).has_css_class("qv-selected"));
 
     // The bar's buttons go the same way; the active one does nothing.
     Gtk::Widget* before = root.screen();
@@ -142,7 +155,7 @@ TEST(RootViewTest, CompletingOnboardingShowsTheShellOnlyOnARealChange) {
     world.settings->setHasCompletedOnboarding(true);
     EXPECT_FALSE(root.showsOnboarding());
     ASSERT_NE(root.topBar(), nullptr);
-    EXPECT_EQ(firstLabel(root.screen()), "Command Center is coming next");
+    EXPECT_TRUE(showsScreenOf(root, Destination::CommandCenter));
 }
 
 }  // namespace

@@ -1,0 +1,623 @@
+#include "Views/Sites/AddSiteSheet.h"
+
+#include <gtk/gtk.h>
+#include <gtkmm/linkbutton.h>
+#include <gtkmm/separator.h>
+
+#include "Controllers/Sites/SiteSymbols.h"
+#include "DesignSystem/Components/ButtonStyles.h"
+#include "DesignSystem/Components/CommandCard.h"
+#include "DesignSystem/Components/HelpButton.h"
+#include "DesignSystem/Components/IconTile.h"
+#include "DesignSystem/Components/SectionHeader.h"
+#include "DesignSystem/Components/SymbolIcon.h"
+#include "DesignSystem/SiteAccent.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Views/Shared/ChoiceMenuButton.h"
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kTokensPage = "https://github.com/settings/tokens";
+constexpr const char* kGitHubHome = "https://github.com/";
+constexpr const char* kDefaultAccountId = "default";
+
+void setAccessibleLabel(Gtk::Widget& widget, const std::string& label) {
+    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   label.c_str(), -1);
+}
+
+Gtk::Label& label(const std::string& text, std::initializer_list<const char*> classes) {
+    auto* out = Gtk::make_managed<Gtk::Label>();
+    out->set_text(text);
+    out->set_xalign(0);
+    out->set_wrap(true);
+    for (const char* name : classes) out->add_css_class(name);
+    return *out;
+}
+
+// A control's caption with its help button beside it.
+Gtk::Box& controlHeader(const std::string& text, HelpTopic help) {
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
+    row->append(label(text, {"qv-caption", "qv-text-secondary"}));
+    row->append(*Gtk::make_managed<HelpButton>(std::move(help)));
+    return *row;
+}
+
+// A section title with its help button after it.
+Gtk::Box& sectionHeader(const std::string& title, const std::string& symbol, HelpTopic help,
+                        Gtk::Widget* accessory = nullptr) {
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    auto* header = Gtk::make_managed<SectionHeader>(title, symbol, accessory);
+    header->set_hexpand(true);
+    row->append(*header);
+    row->append(*Gtk::make_managed<HelpButton>(std::move(help)));
+    return *row;
+}
+
+std::string accountId(const std::optional<Uuid>& id) {
+    return id ? id->str() : std::string(kDefaultAccountId);
+}
+
+std::string customRulesHelp() {
+    return "Free-form instructions included in every request for this site — e.g. \"Keep the tone "
+           "formal\", \"Never edit /config\", \"Use Tailwind classes only\".";
+}
+
+}  // namespace
+
+AddSiteSheet::AddSiteSheet(std::shared_ptr<AddSiteController> controller)
+    : controller_(std::move(controller)) {
+    set_title("Add Website");
+    set_default_size(600, 700);
+    set_resizable(false);
+    add_css_class("qv-add-site-sheet");
+
+    root_.append(buildHeader());
+    root_.append(*Gtk::make_managed<Gtk::Separator>());
+    column_.set_margin(24);
+    column_.append(buildAccountBlock());
+    column_.append(buildBanner());
+    column_.append(buildSourceSwitch());
+    column_.append(buildRepositoryBlock());
+    column_.append(buildManualFields());
+    auto* divider = Gtk::make_managed<Gtk::Separator>();
+    divider->set_margin_top(8);
+    divider->set_margin_bottom(8);
+    column_.append(*divider);
+    column_.append(buildEnvironment());
+    column_.append(buildAccent());
+    column_.append(buildAgent());
+    scroller_.set_child(column_);
+    scroller_.set_vexpand(true);
+    scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    root_.append(scroller_);
+    root_.append(*Gtk::make_managed<Gtk::Separator>());
+    root_.append(buildFooter());
+    set_child(root_);
+
+    changes_ = controller_->signalChanged().connect([this] { render(); });
+    saved_ = controller_->signalSaved().connect([this] { close(); });
+    signal_close_request().connect(
+        [this] {
+            controller_->close();
+            return false;
+        },
+        false);
+    render();
+    controller_->appeared();
+}
+
+AddSiteSheet::~AddSiteSheet() {
+    changes_.disconnect();
+    saved_.disconnect();
+    controller_->close();
+}
+
+Gtk::Widget& AddSiteSheet::buildHeader() {
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+    header->set_margin(16);
+    header->append(*Gtk::make_managed<IconTile>(
+        "plus.circle.fill", Theme::adaptive(Theme::secondaryText), std::nullopt, 36, false));
+    auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
+    titles->set_valign(Gtk::Align::CENTER);
+    titles->append(label("Add Website", {"qv-title3"}));
+    titles->append(label("Connect a GitHub repository the agent can edit",
+                         {"qv-caption", "qv-text-secondary"}));
+    header->append(*titles);
+    return *header;
+}
+
+Gtk::Widget& AddSiteSheet::buildAccountBlock() {
+    auto* block = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
+    block->append(controlHeader(
+        "GitHub account",
+        {"GitHub account",
+         "Pick which connected GitHub account to use for this site. The repo list below comes "
+         "from this account's token, and commits will be made as this account. Add more accounts "
+         "in Settings → GitHub.",
+         {{"Manage accounts", kTokensPage}}}));
+    accountPicker_ = std::make_unique<ChoiceMenuButton>("GitHub account", std::nullopt, "account");
+    accountPicker_->set_halign(Gtk::Align::START);
+    accountPicker_->signalChosen().connect([this](const std::string& id) {
+        if (rendering_) return;
+        controller_->setCredential(id == kDefaultAccountId ? std::nullopt : Uuid::parse(id));
+    });
+    block->append(*accountPicker_);
+    noAccounts_.set_text(
+        "No accounts yet — add one in Settings → GitHub, or paste a token below after creating "
+        "it.");
+    noAccounts_.set_xalign(0);
+    noAccounts_.set_wrap(true);
+    noAccounts_.add_css_class("qv-caption");
+    noAccounts_.add_css_class("qv-warning-text");
+    block->append(noAccounts_);
+    return *block;
+}
+
+Gtk::Widget& AddSiteSheet::buildBanner() {
+    banner_.add_css_class("qv-token-banner");
+    auto* key = SymbolIcon::image("key.fill", 20);
+    key->add_css_class("qv-warning-text");
+    key->set_valign(Gtk::Align::START);
+    banner_.append(*key);
+    auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
+    texts->set_hexpand(true);
+    texts->append(label("Add a GitHub token first", {"qv-body-strong"}));
+    texts->append(label(
+        "Quorvane needs a personal access token to list and edit your repositories. It's stored "
+        "only in the system keyring — never on our servers.",
+        {"qv-caption", "qv-text-secondary"}));
+    auto* links = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+    auto* create = Gtk::make_managed<Gtk::LinkButton>(kTokensPage, "Create a token");
+    create->add_css_class("qv-banner-link");
+    links->append(*create);
+    links->append(*Gtk::make_managed<HelpButton>(HelpTopic{
+        "Creating a GitHub token",
+        "Generate a classic Personal Access Token with the `repo` scope (it grants read & write "
+        "to your repositories). Paste it into Settings → GitHub, then come back here.",
+        {{"github.com/settings/tokens", kTokensPage}}}));
+    texts->append(*links);
+    banner_.append(*texts);
+    return banner_;
+}
+
+Gtk::Widget& AddSiteSheet::buildSourceSwitch() {
+    auto* block = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
+    block->append(label("How do you want to add it?", {"qv-caption", "qv-text-secondary"}));
+    auto* segments = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
+    segments->add_css_class("linked");
+    segments->set_halign(Gtk::Align::START);
+    pickSource_.set_label(std::string(rawValue(AddSiteSource::Pick)));
+    manualSource_.set_label(std::string(rawValue(AddSiteSource::Manual)));
+    manualSource_.set_group(pickSource_);
+    pickSource_.signal_toggled().connect([this] {
+        if (!rendering_ && pickSource_.get_active()) controller_->setSource(AddSiteSource::Pick);
+    });
+    manualSource_.signal_toggled().connect([this] {
+        if (!rendering_ && manualSource_.get_active()) {
+            controller_->setSource(AddSiteSource::Manual);
+        }
+    });
+    segments->append(pickSource_);
+    segments->append(manualSource_);
+    block->append(*segments);
+    return *block;
+}
+
+Gtk::Widget& AddSiteSheet::buildRepositoryBlock() {
+    refresh_.set_child(*SymbolIcon::image("arrow.clockwise", 15));
+    IconButtonStyle{30, 15}.apply(refresh_);
+    refresh_.set_tooltip_text("Refresh");
+    setAccessibleLabel(refresh_, "Refresh repositories");
+    refresh_.signal_clicked().connect([this] { controller_->loadRepos(); });
+    repoBlock_.append(sectionHeader(
+        "Repository", "github",
+        {"Pick from your repositories",
+         "We list the repositories your GitHub token can access, most recently updated first. "
+         "Select one and we'll fill in the owner, repo, and default branch for you.",
+         {{"Manage token scopes", kTokensPage}}},
+        &refresh_));
+
+    loadingRow_.set_margin_top(12);
+    loadingRow_.set_margin_bottom(12);
+    loadingRow_.append(loadingSpinner_);
+    loadingRow_.append(label("Loading your repos…", {"qv-text-secondary"}));
+    repoBlock_.append(loadingRow_);
+
+    loadError_.set_xalign(0);
+    loadError_.set_wrap(true);
+    loadError_.add_css_class("qv-callout");
+    loadError_.add_css_class("qv-danger-text");
+    repoBlock_.append(loadError_);
+
+    list_.set_selection_mode(Gtk::SelectionMode::NONE);
+    list_.add_css_class("qv-repo-list");
+    gtk_accessible_update_property(GTK_ACCESSIBLE(list_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   "Your repositories", -1);
+    listScroller_.set_child(list_);
+    listScroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    listScroller_.set_size_request(-1, 180 - 16);
+    listCard_ = std::make_unique<CommandCard>(listScroller_, 8);
+    listFrame_.append(*listCard_);
+    repoBlock_.append(listFrame_);
+    return repoBlock_;
+}
+
+Gtk::Widget& AddSiteSheet::labelledField(const std::string& text, const std::string& helpTitle,
+                                         const std::string& helpMessage, Gtk::Entry& field,
+                                         const std::string& placeholder) {
+    auto* block = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
+    block->set_hexpand(true);
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
+    header->append(label(text, {"qv-field-label"}));
+    header->append(*Gtk::make_managed<HelpButton>(HelpTopic{helpTitle, helpMessage, {}}));
+    block->append(*header);
+    field.set_placeholder_text(placeholder);
+    field.set_hexpand(true);
+    setAccessibleLabel(field, text);
+    block->append(field);
+    return *block;
+}
+
+void AddSiteSheet::bindEntry(Gtk::Entry& entry, void (AddSiteController::*setter)(std::string)) {
+    entry.signal_changed().connect([this, &entry, setter] {
+        if (!rendering_) ((*controller_).*setter)(entry.get_text());
+    });
+}
+
+Gtk::Widget& AddSiteSheet::buildManualFields() {
+    manualBlock_.append(sectionHeader(
+        "Repository", "github",
+        {"Enter a repository manually",
+         "Use this for a repo your token can reach but that isn't listed above, or to point at "
+         "any owner/repo. The branch is usually `main`.",
+         {{"Your repositories", kGitHubHome}}}));
+    manualBlock_.append(labelledField("Display name", "Display name",
+                                      "A friendly name shown throughout the app. You can change "
+                                      "it later.",
+                                      name_, "My Portfolio"));
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+    row->set_homogeneous(true);
+    row->append(labelledField("Owner", "Owner",
+                              "The GitHub username or organization that owns the repository.",
+                              owner_, "username"));
+    row->append(labelledField("Repo", "Repository",
+                              "The repository name (the part after the owner in the GitHub URL).",
+                              repo_, "my-site"));
+    row->append(labelledField("Branch", "Branch",
+                              "The branch the agent edits and commits to. Usually `main`.", branch_,
+                              "main"));
+    manualBlock_.append(*row);
+    bindEntry(name_, &AddSiteController::setName);
+    bindEntry(owner_, &AddSiteController::setOwner);
+    bindEntry(repo_, &AddSiteController::setRepo);
+    bindEntry(branch_, &AddSiteController::setBranch);
+    return manualBlock_;
+}
+
+Gtk::Widget& AddSiteSheet::buildEnvironment() {
+    auto* block = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
+    block->append(sectionHeader(
+        "Environment", "slider.horizontal.3",
+        {"Environment",
+         "Tell the agent what your site is built with and where it's hosted, so it follows the "
+         "right conventions and can trigger redeployments.",
+         {}}));
+    auto* pickers = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+
+    auto* stackColumn = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
+    stackColumn->append(controlHeader(
+        "Tech stack", {"Tech stack",
+                       "The framework your site uses. The agent adapts its edits (file locations, "
+                       "config, build steps) to match.",
+                       {}}));
+    stackPicker_ = std::make_unique<ChoiceMenuButton>("Tech stack", std::nullopt, "stack");
+    std::vector<ChoiceMenuButton::Choice> stacks;
+    for (TechStack stack : kAllTechStacks) {
+        stacks.push_back({std::string(rawValue(stack)), std::string(rawValue(stack))});
+    }
+    stackPicker_->setChoices(stacks, std::string(rawValue(TechStack::VanillaHTML)));
+    stackPicker_->signalChosen().connect([this](const std::string& id) {
+        if (auto stack = techStackFromRawValue(id); stack && !rendering_) {
+            controller_->setTechStack(*stack);
+        }
+    });
+    stackColumn->append(*stackPicker_);
+    pickers->append(*stackColumn);
+
+    auto* hostColumn = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
+    hostColumn->append(controlHeader(
+        "Deployment", {"Deployment",
+                       "Where the site is hosted. Git-push hosts redeploy automatically; "
+                       "hook-capable hosts (Cloudflare, Vercel, Netlify) can be triggered from "
+                       "the app.",
+                       {}}));
+    deploymentPicker_ = std::make_unique<ChoiceMenuButton>("Deployment", std::nullopt, "host");
+    std::vector<ChoiceMenuButton::Choice> hosts;
+    for (DeploymentType type : kAllDeploymentTypes) {
+        hosts.push_back({std::string(rawValue(type)), std::string(rawValue(type))});
+    }
+    deploymentPicker_->setChoices(hosts, std::string(rawValue(DeploymentType::GithubPages)));
+    deploymentPicker_->signalChosen().connect([this](const std::string& id) {
+        if (auto type = deploymentTypeFromRawValue(id); type && !rendering_) {
+            controller_->setDeployment(*type);
+        }
+    });
+    hostColumn->append(*deploymentPicker_);
+    pickers->append(*hostColumn);
+    block->append(*pickers);
+
+    block->append(labelledField("Live URL (for preview)", "Live URL",
+                                "The public address of your site. The Preview tab renders this so "
+                                "you can see changes live and run audits.",
+                                liveURL_, "https://example.com"));
+    bindEntry(liveURL_, &AddSiteController::setLiveURL);
+
+    hookHeader_.append(label("Deploy hook URL (optional)", {"qv-caption", "qv-text-secondary"}));
+    hookBlock_.append(hookHeader_);
+    hook_.property_placeholder_text() = "https://…";
+    hook_.set_show_peek_icon(true);
+    setAccessibleLabel(hook_, "Deploy hook URL (optional)");
+    hook_.signal_changed().connect([this] {
+        if (!rendering_) controller_->setDeployHookURL(hook_.get_text());
+    });
+    hookBlock_.append(hook_);
+    block->append(hookBlock_);
+    return *block;
+}
+
+Gtk::Widget& AddSiteSheet::buildAccent() {
+    auto* block = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
+    block->append(controlHeader(
+        "Accent color", {"Accent color",
+                         "A color that identifies this site in the switcher and dashboard. Pick "
+                         "one, or leave Auto to derive a stable color from the site name.",
+                         {}}));
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    autoChip_.set_label("Auto");
+    autoChip_.add_css_class("qv-accent-auto");
+    autoChip_.set_valign(Gtk::Align::CENTER);
+    autoChip_.signal_toggled().connect([this] {
+        if (!rendering_ && autoChip_.get_active()) controller_->setAccent(std::nullopt);
+    });
+    row->append(autoChip_);
+    for (std::size_t i = 0; i < SiteAccent::accentPalette.size(); ++i) {
+        auto swatch = std::make_unique<Gtk::ToggleButton>();
+        const std::string hex(SiteAccent::accentPalette[i]);
+        swatch->add_css_class("qv-accent-swatch");
+        swatch->add_css_class("qv-accent-swatch-" + std::to_string(i));
+        swatch->set_size_request(22, 22);
+        swatch->set_valign(Gtk::Align::CENTER);
+        swatch->set_group(autoChip_);
+        swatch->set_tooltip_text(hex);
+        setAccessibleLabel(*swatch, "Accent " + hex);
+        swatch->signal_toggled().connect([this, hex, button = swatch.get()] {
+            if (!rendering_ && button->get_active()) controller_->setAccent(hex);
+        });
+        row->append(*swatch);
+        swatches_.push_back(std::move(swatch));
+    }
+    block->append(*row);
+    return *block;
+}
+
+Gtk::Widget& AddSiteSheet::buildAgent() {
+    auto* block = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
+    block->append(sectionHeader("Agent", "sparkles",
+                                {"Agent defaults",
+                                 "Optional per-site guidance. Set a preferred model and any rules "
+                                 "the agent must always follow (brand voice, files to never "
+                                 "touch, etc.).",
+                                 {}}));
+    block->append(labelledField("Default model (optional)", "Default model",
+                                "The model used for this site, overriding your global provider "
+                                "choice. Leave blank to use the provider's default.",
+                                defaultModel_, "Leave blank for the provider default"));
+    bindEntry(defaultModel_, &AddSiteController::setDefaultModel);
+    auto* rules = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
+    rules->append(
+        controlHeader("Custom rules (optional)", {"Custom rules", customRulesHelp(), {}}));
+    rules_.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
+    rules_.set_size_request(-1, 70);
+    rules_.set_top_margin(6);
+    rules_.set_bottom_margin(6);
+    rules_.set_left_margin(6);
+    rules_.set_right_margin(6);
+    rules_.add_css_class("qv-rules-editor");
+    setAccessibleLabel(rules_, "Custom rules (optional)");
+    rules_.get_buffer()->signal_changed().connect([this] {
+        if (!rendering_) controller_->setCustomRules(rules_.get_buffer()->get_text());
+    });
+    rules->append(rules_);
+    block->append(*rules);
+    return *block;
+}
+
+Gtk::Widget& AddSiteSheet::buildFooter() {
+    auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
+    footer->set_margin(16);
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    cancel_.set_label("Cancel");
+    cancel_.signal_clicked().connect([this] { close(); });
+    row->append(cancel_);
+    auto* spacer = Gtk::make_managed<Gtk::Box>();
+    spacer->set_hexpand(true);
+    row->append(*spacer);
+    row->append(saving_);
+    save_.set_label("Add Website");
+    PrimaryButtonStyle{true, false}.apply(save_);
+    save_.signal_clicked().connect([this] { controller_->save(); });
+    row->append(save_);
+    footer->append(*row);
+    problems_.set_xalign(0);
+    problems_.set_wrap(true);
+    problems_.add_css_class("qv-danger-text");
+    problems_.add_css_class("qv-callout");
+    footer->append(problems_);
+    return *footer;
+}
+
+bool AddSiteSheet::showsAccountPicker() const { return accountPicker_->get_visible(); }
+
+std::string AddSiteSheet::listMessage() const {
+    if (loadingRow_.get_visible()) return "Loading your repos…";
+    if (loadError_.get_visible()) return loadError_.get_text();
+    return "";
+}
+
+std::vector<std::string> AddSiteSheet::repoRowTitles() const {
+    std::vector<std::string> out;
+    for (const auto& repo : shownRepos_) out.push_back(AddSiteRules::repoDisplayName(repo));
+    return out;
+}
+
+std::string AddSiteSheet::hookHelpTitle() const {
+    return hookHelp_ ? hookHelp_->topic().title : std::string();
+}
+
+void AddSiteSheet::pickRow(int index) {
+    if (index >= 0 && index < static_cast<int>(shownRepos_.size())) {
+        controller_->pick(shownRepos_[static_cast<std::size_t>(index)]);
+    }
+}
+
+Gtk::ToggleButton& AddSiteSheet::sourceButton(AddSiteSource source) {
+    return source == AddSiteSource::Pick ? pickSource_ : manualSource_;
+}
+
+Gtk::ToggleButton& AddSiteSheet::accentChip(int index) {
+    return index < 0 ? autoChip_ : *swatches_.at(static_cast<std::size_t>(index));
+}
+
+void AddSiteSheet::rebuildRepoRows() {
+    while (auto* row = list_.get_row_at_index(0)) list_.remove(*row);
+    const AddSiteForm& form = controller_->form();
+    shownRepos_ = form.repos;
+    for (std::size_t i = 0; i < shownRepos_.size(); ++i) {
+        const GitHubRepoSummary& repo = shownRepos_[i];
+        auto* button = Gtk::make_managed<Gtk::Button>();
+        button->set_has_frame(false);
+        button->add_css_class("qv-repo-row");
+        auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+        auto* icon = SymbolIcon::image(repo.isPrivate ? "lock.fill" : "book.fill", 14);
+        icon->add_css_class("qv-accent-text");
+        icon->set_size_request(20, -1);
+        content->append(*icon);
+        auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 1);
+        titles->set_hexpand(true);
+        const std::string name = AddSiteRules::repoDisplayName(repo);
+        auto& title = label(name, {"qv-callout", "qv-repo-title"});
+        title.set_wrap(false);
+        title.set_ellipsize(Pango::EllipsizeMode::END);
+        titles->append(title);
+        auto& full = label(repo.fullName, {"qv-caption2", "qv-text-secondary"});
+        full.set_wrap(false);
+        full.set_ellipsize(Pango::EllipsizeMode::END);
+        titles->append(full);
+        content->append(*titles);
+        auto* check = SymbolIcon::image("checkmark.circle.fill", 14);
+        check->add_css_class("qv-accent-text");
+        check->add_css_class("qv-repo-check");
+        content->append(*check);
+        button->set_child(*content);
+        setAccessibleLabel(*button, name + ", " + repo.fullName);
+        button->signal_clicked().connect([this, i] { pickRow(static_cast<int>(i)); });
+        list_.append(*button);
+    }
+}
+
+void AddSiteSheet::render() {
+    rendering_ = true;
+    const AddSiteForm& form = controller_->form();
+
+    // Account block and token banner.
+    std::vector<ChoiceMenuButton::Choice> accounts;
+    for (const AccountOption& option : controller_->accountOptions()) {
+        accounts.push_back({accountId(option.id), option.name});
+    }
+    accountPicker_->setChoices(accounts, accountId(form.selectedCredentialID));
+    accountPicker_->set_visible(!accounts.empty());
+    noAccounts_.set_visible(accounts.empty());
+    banner_.set_visible(!controller_->hasToken());
+
+    pickSource_.set_active(form.source == AddSiteSource::Pick);
+    manualSource_.set_active(form.source == AddSiteSource::Manual);
+    repoBlock_.set_visible(form.source == AddSiteSource::Pick);
+    manualBlock_.set_visible(form.source == AddSiteSource::Manual);
+
+    // Exactly one of: the loading row, the message, the list.
+    loadingRow_.set_visible(form.isLoadingRepos);
+    if (form.isLoadingRepos) {
+        loadingSpinner_.start();
+    } else {
+        loadingSpinner_.stop();
+    }
+    loadError_.set_visible(!form.isLoadingRepos && form.loadError.has_value());
+    loadError_.set_text(form.loadError.value_or(""));
+    listFrame_.set_visible(!form.isLoadingRepos && !form.loadError.has_value());
+    if (form.repos != shownRepos_) rebuildRepoRows();
+    for (std::size_t i = 0; i < shownRepos_.size(); ++i) {
+        auto* row = list_.get_row_at_index(static_cast<int>(i));
+        const bool selected = form.selectedRepo && form.selectedRepo->id == shownRepos_[i].id;
+        if (!row) continue;
+        auto* button = row->get_child();
+        if (selected) {
+            button->add_css_class("qv-selected");
+        } else {
+            button->remove_css_class("qv-selected");
+        }
+        gtk_accessible_update_state(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_STATE_SELECTED,
+                                    selected ? TRUE : FALSE, -1);
+    }
+
+    auto setText = [](Gtk::Editable& entry, const std::string& text) {
+        if (entry.get_text().raw() != text) entry.set_text(text);
+    };
+    setText(name_, form.name);
+    setText(owner_, form.owner);
+    setText(repo_, form.repo);
+    setText(branch_, form.branch);
+    setText(liveURL_, form.liveURL);
+    setText(defaultModel_, form.defaultModel);
+    setText(hook_, form.deployHookURL);
+    if (rules_.get_buffer()->get_text().raw() != form.customRules) {
+        rules_.get_buffer()->set_text(form.customRules);
+    }
+    stackPicker_->setCurrent(std::string(rawValue(form.techStack)));
+    deploymentPicker_->setCurrent(std::string(rawValue(form.deployment)));
+
+    hookBlock_.set_visible(AddSiteRules::showsHookField(form.deployment));
+    if (auto help = AddSiteRules::deployHookHelp(form.deployment);
+        help && (!hookHelp_ || hookHelp_->topic().title != help->title)) {
+        if (hookHelp_) hookHeader_.remove(*hookHelp_);
+        hookHelp_ = Gtk::make_managed<HelpButton>(
+            HelpTopic{help->title, help->message, {{help->linkLabel, help->linkURL}}});
+        hookHeader_.append(*hookHelp_);
+    }
+
+    autoChip_.set_active(!form.accentHex.has_value());
+    for (std::size_t i = 0; i < swatches_.size(); ++i) {
+        const bool chosen = form.accentHex == std::string(SiteAccent::accentPalette[i]);
+        swatches_[i]->set_active(chosen);
+    }
+
+    save_.set_sensitive(controller_->canSave() && !controller_->isSaving());
+    saving_.set_visible(controller_->isSaving());
+    if (controller_->isSaving()) {
+        saving_.start();
+    } else {
+        saving_.stop();
+    }
+    std::string problems;
+    for (const std::string& problem : controller_->problems()) {
+        if (!problems.empty()) problems += "\n";
+        problems += problem;
+    }
+    problems_.set_text(problems);
+    problems_.set_visible(!problems.empty());
+    rendering_ = false;
+}
+
+}  // namespace qv

@@ -1,0 +1,99 @@
+#include "Views/Sites/MemorySheet.h"
+
+#include <gtk/gtk.h>
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/separator.h>
+
+#include "Controllers/Sites/MemoryEditing.h"
+#include "DesignSystem/Components/ButtonStyles.h"
+#include "DesignSystem/Components/IconTile.h"
+#include "DesignSystem/SiteAccent.h"
+#include "Services/Settings/SettingsStore.h"
+
+namespace qv {
+
+namespace {
+
+Gtk::Label& label(const std::string& text, std::initializer_list<const char*> classes) {
+    auto* out = Gtk::make_managed<Gtk::Label>();
+    out->set_text(text);
+    out->set_xalign(0);
+    out->set_wrap(true);
+    for (const char* name : classes) out->add_css_class(name);
+    return *out;
+}
+
+}  // namespace
+
+MemorySheet::MemorySheet(std::shared_ptr<SettingsStore> settings, SiteWorkspace site)
+    : settings_(std::move(settings)), site_(std::move(site)) {
+    set_title("Agent memory");
+    set_default_size(520, 460);
+    set_resizable(false);
+    add_css_class("qv-memory-sheet");
+
+    auto* root = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+    header->set_margin(16);
+    header->append(*Gtk::make_managed<IconTile>(
+        "brain.head.profile", SiteAccent::accentColor(site_), std::nullopt, 34, false));
+    auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
+    titles->set_valign(Gtk::Align::CENTER);
+    titles->append(label("Agent memory", {"qv-title3"}));
+    titles->append(label(site_.name, {"qv-caption", "qv-text-secondary"}));
+    header->append(*titles);
+    root->append(*header);
+    root->append(*Gtk::make_managed<Gtk::Separator>());
+
+    auto* body = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
+    body->set_margin(16);
+    body->set_vexpand(true);
+    body->append(
+        label("The agent reads this at the start of every conversation for this site. Use it for "
+              "durable facts: where forms post, files to never touch, tone, conventions.",
+              {"qv-caption", "qv-text-secondary"}));
+    editor_.get_buffer()->set_text(site_.memory);
+    editor_.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
+    editor_.set_top_margin(6);
+    editor_.set_bottom_margin(6);
+    editor_.set_left_margin(6);
+    editor_.set_right_margin(6);
+    editor_.add_css_class("qv-memory-editor");
+    gtk_accessible_update_property(GTK_ACCESSIBLE(editor_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   "Agent memory", -1);
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_child(editor_);
+    scroller->set_min_content_height(220);
+    scroller->set_vexpand(true);
+    scroller->add_css_class("qv-memory-editor-frame");
+    body->append(*scroller);
+    root->append(*body);
+    root->append(*Gtk::make_managed<Gtk::Separator>());
+
+    auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    footer->set_margin(16);
+    cancel_.set_label("Cancel");
+    cancel_.set_has_frame(false);
+    cancel_.signal_clicked().connect([this] { close(); });
+    footer->append(cancel_);
+    auto* spacer = Gtk::make_managed<Gtk::Box>();
+    spacer->set_hexpand(true);
+    footer->append(*spacer);
+    save_.set_label("Save");
+    PrimaryButtonStyle{true, false}.apply(save_);
+    save_.signal_clicked().connect([this] {
+        MemoryEditing::save(*settings_, site_.id, text());
+        close();
+    });
+    footer->append(save_);
+    root->append(*footer);
+    set_child(*root);
+}
+
+std::string MemorySheet::text() const { return editor_.get_buffer()->get_text(); }
+
+void MemorySheet::setText(const std::string& text) { editor_.get_buffer()->set_text(text); }
+
+}  // namespace qv

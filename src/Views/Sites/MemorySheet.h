@@ -1,0 +1,35 @@
+#pragma once
+
+#include <gtkmm/button.h>
+#include <gtkmm/textview.h>
+#include <gtkmm/window.h>
+
+#include <memory>
+
+#include "Models/SiteWorkspace.h"
+
+namespace qv {
+
+class SettingsStore;
+
+// Edits one site's agent memory. The editor starts from the memory the card showed; "Save"
+// stores the text as typed on the site as stored at that moment, then closes.
+class MemorySheet : public Gtk::Window {
+public:
+    MemorySheet(std::shared_ptr<SettingsStore> settings, SiteWorkspace site);
+
+    std::string text() const;
+    void setText(const std::string& text);
+    Gtk::TextView& editor() { return editor_; }
+    Gtk::Button& saveButton() { return save_; }
+    Gtk::Button& cancelButton() { return cancel_; }
+
+private:
+    std::shared_ptr<SettingsStore> settings_;
+    SiteWorkspace site_;
+    Gtk::TextView editor_;
+    Gtk::Button cancel_;
+    Gtk::Button save_;
+};
+
+}  // namespace qv

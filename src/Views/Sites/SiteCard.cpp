@@ -1,0 +1,331 @@
+#include "Views/Sites/SiteCard.h"
+
+#include <giomm/menu.h>
+#include <gtk/gtk.h>
+
+#include "Controllers/Sites/SiteCardRules.h"
+#include "Controllers/Sites/SiteSymbols.h"
+#include "DesignSystem/Components/Badge.h"
+#include "DesignSystem/Components/ButtonStyles.h"
+#include "DesignSystem/Components/CommandCard.h"
+#include "DesignSystem/Components/SymbolIcon.h"
+#include "DesignSystem/Components/TintedSymbol.h"
+#include "DesignSystem/SiteAccent.h"
+
+namespace qv {
+
+namespace {
+
+void setAccessibleLabel(Gtk::Widget& widget, const std::string& label) {
+    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   label.c_str(), -1);
+}
+
+Gtk::Label* makeLabel(const std::string& text, std::initializer_list<const char*> classes) {
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
+    for (const char* name : classes) label->add_css_class(name);
+    return label;
+}
+
+// A button showing a symbol before its title.
+void iconAndTitle(Gtk::Button& button, const std::string& symbol, const std::string& title) {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    box->set_halign(Gtk::Align::CENTER);
+    box->append(*SymbolIcon::image(symbol, 14));
+    box->append(*Gtk::make_managed<Gtk::Label>(title));
+    button.set_child(*box);
+}
+
+}  // namespace
+
+SiteCard::SiteCard(Actions actions, SiteThumbnails& thumbnails)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), actions_(std::move(actions)), thumbnails_(thumbnails) {
+    add_css_class("qv-site-card-cell");
+    buildPreview();
+    buildPlaceholder();
+
+    symbolBox_.set_size_request(24, -1);
+    symbolBox_.set_halign(Gtk::Align::CENTER);
+    symbolBox_.set_valign(Gtk::Align::CENTER);
+    header_.append(symbolBox_);
+    auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 3);
+    titles->set_hexpand(true);
+    name_.add_css_class("qv-site-card-name");
+    name_.set_ellipsize(Pango::EllipsizeMode::END);
+    name_.set_xalign(0);
+    titleLine_.append(name_);
+    titles->append(titleLine_);
+    repository_.add_css_class("qv-site-card-repo");
+    repository_.set_ellipsize(Pango::EllipsizeMode::END);
+    repository_.set_xalign(0);
+    titles->append(repository_);
+    header_.append(*titles);
+
+    menu_.set_icon_name(SymbolIcon::iconName("ellipsis.circle"));
+    menu_.set_has_frame(false);
+    menu_.set_valign(Gtk::Align::CENTER);
+    menu_.add_css_class("qv-site-card-menu");
+    menu_.set_tooltip_text("Site actions");
+    setAccessibleLabel(menu_, "Site actions");
+    menuActions_ = Gio::SimpleActionGroup::create();
+    menuActions_->add_action("set-active", [this] { run(actions_.setActive); });
+    menuActions_->add_action("open-vscode", [this] {
+        if (item_ && actions_.openInVSCode) actions_.openInVSCode(item_);
+    });
+    menuActions_->add_action("deployment", [this] { run(actions_.showDeployment); });
+    menuActions_->add_action("memory", [this] { run(actions_.showMemory); });
+    menuActions_->add_action("delete", [this] { run(actions_.remove); });
+    insert_action_group("card", menuActions_);
+    auto model = Gio::Menu::create();
+    auto main = Gio::Menu::create();
+    main->append("Set Active", "card.set-active");
+    main->append("Open in VSCode", "card.open-vscode");
+    main->append("Deployment…", "card.deployment");
+    main->append("Agent memory…", "card.memory");
+    model->append_section(main);
+    auto destructive = Gio::Menu::create();
+    destructive->append("Delete", "card.delete");
+    model->append_section(destructive);
+    menu_.set_menu_model(model);
+    header_.append(menu_);
+    content_.append(header_);
+
+    content_.append(badges_);
+
+    iconAndTitle(openAgent_, "bubble.left.fill", "Open Agent");
+    PrimaryButtonStyle{false, false}.apply(openAgent_);
+    openAgent_.set_hexpand(true);
+    openAgent_.signal_clicked().connect([this] { run(actions_.openAgent); });
+    actionsRow_.append(openAgent_);
+    vscode_.set_child(*SymbolIcon::image("chevron.left.forwardslash.chevron.right", 15));
+    IconButtonStyle{30, 15}.apply(vscode_);
+    vscode_.set_tooltip_text("Open in VS Code");
+    setAccessibleLabel(vscode_, "Open in VS Code");
+    vscode_.set_valign(Gtk::Align::CENTER);
+    vscode_.signal_clicked().connect([this] {
+        if (item_ && actions_.openInVSCode) actions_.openInVSCode(item_);
+    });
+    actionsRow_.append(vscode_);
+    content_.append(actionsRow_);
+
+    status_.add_css_class("qv-site-card-status");
+    status_.set_xalign(0);
+    status_.set_wrap(true);
+    status_.set_visible(false);
+    content_.append(status_);
+
+    card_ = std::make_unique<CommandCard>(content_, 16);
+    frame_.set_child(*card_);
+    activeMark_.add_css_class("qv-site-active-mark");
+    activeMark_.set_size_request(3, -1);
+    activeMark_.set_halign(Gtk::Align::START);
+    activeMark_.set_valign(Gtk::Align::FILL);
+    activeMark_.set_margin_top(12);
+    activeMark_.set_margin_bottom(12);
+    activeMark_.set_can_target(false);
+    activeMark_.set_visible(false);
+    frame_.add_overlay(activeMark_);
+    append(frame_);
+}
+
+SiteCard::~SiteCard() {
+    itemChanged_.disconnect();
+    thumbnails_.hide(*this);
+}
+
+void SiteCard::buildPreview() {
+    previewButton_.add_css_class("qv-site-preview-button");
+    previewButton_.set_has_frame(false);
+    previewButton_.signal_clicked().connect([this] { run(actions_.openPreview); });
+
+    picture_.set_can_shrink(true);
+    picture_.set_content_fit(Gtk::ContentFit::COVER);
+    picture_.set_can_target(false);
+    webHost_.set_child(picture_);
+    webHost_.set_can_target(false);
+    previewLayers_.set_child(webHost_);
+    previewLayers_.add_css_class("qv-site-preview");
+    previewLayers_.set_overflow(Gtk::Overflow::HIDDEN);
+
+    loadingCover_.add_css_class("qv-site-preview-loading");
+    spinner_.set_halign(Gtk::Align::CENTER);
+    spinner_.set_valign(Gtk::Align::CENTER);
+    spinner_.set_hexpand(true);
+    loadingCover_.append(spinner_);
+    loadingCover_.set_can_target(false);
+    previewLayers_.add_overlay(loadingCover_);
+
+    failedCover_.add_css_class("qv-site-preview-failed");
+    failedCover_.set_valign(Gtk::Align::FILL);
+    auto* failedInner = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
+    failedInner->set_valign(Gtk::Align::CENTER);
+    failedInner->set_vexpand(true);
+    failedInner->append(*SymbolIcon::image("exclamationmark.icloud", 22));
+    failedInner->append(*makeLabel("Preview unavailable", {"qv-site-preview-failed-title"}));
+    failedInner->append(
+        *makeLabel("Open the full preview to try again", {"qv-site-preview-failed-hint"}));
+    failedCover_.append(*failedInner);
+    failedCover_.set_can_target(false);
+    failedCover_.set_visible(false);
+    previewLayers_.add_overlay(failedCover_);
+
+    bar_.add_css_class("qv-site-preview-bar");
+    bar_.set_valign(Gtk::Align::END);
+    bar_.append(*SymbolIcon::image("lock.fill", 11));
+    hostLabel_.set_ellipsize(Pango::EllipsizeMode::END);
+    hostLabel_.set_single_line_mode(true);
+    hostLabel_.set_xalign(0);
+    hostLabel_.set_hexpand(true);
+    bar_.append(hostLabel_);
+    bar_.append(*Gtk::make_managed<Gtk::Label>("Open Preview"));
+    bar_.append(*SymbolIcon::image("arrow.up.right", 11));
+    bar_.set_can_target(false);
+    previewLayers_.add_overlay(bar_);
+
+    previewBorder_.add_css_class("qv-site-preview-border");
+    previewBorder_.set_can_target(false);
+    previewLayers_.add_overlay(previewBorder_);
+
+    previewAspect_.set_child(previewLayers_);
+    previewButton_.set_child(previewAspect_);
+    content_.append(previewButton_);
+}
+
+void SiteCard::buildPlaceholder() {
+    placeholder_.add_css_class("qv-site-preview-placeholder");
+    auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
+    inner->set_valign(Gtk::Align::CENTER);
+    inner->set_halign(Gtk::Align::CENTER);
+    inner->set_vexpand(true);
+    inner->append(*SymbolIcon::image("globe.badge.chevron.backward", 22));
+    inner->append(*makeLabel("Add a live URL to show a preview", {"qv-site-placeholder-title"}));
+    deploymentLink_.set_label("Deployment Settings…");
+    deploymentLink_.set_has_frame(false);
+    deploymentLink_.add_css_class("qv-link-button");
+    deploymentLink_.set_halign(Gtk::Align::CENTER);
+    deploymentLink_.signal_clicked().connect([this] { run(actions_.showDeployment); });
+    inner->append(deploymentLink_);
+    placeholder_.append(*inner);
+    placeholderAspect_.set_child(placeholder_);
+    placeholderAspect_.set_visible(false);
+    content_.append(placeholderAspect_);
+}
+
+void SiteCard::bind(const Glib::RefPtr<SiteItem>& item) {
+    itemChanged_.disconnect();
+    item_ = item;
+    if (item_) itemChanged_ = item_->signalChanged().connect([this] { render(); });
+    render();
+}
+
+void SiteCard::unbind() {
+    itemChanged_.disconnect();
+    item_.reset();
+    key_.reset();
+    inView_ = false;
+    thumbnails_.hide(*this);
+}
+
+void SiteCard::setInView(bool inView) {
+    if (inView == inView_) return;
+    inView_ = inView;
+    renderPreview();
+}
+
+void SiteCard::activateMenuItem(const std::string& name) { menuActions_->activate_action(name); }
+
+bool SiteCard::showsPlaceholder() const { return placeholderAspect_.get_visible(); }
+
+std::string SiteCard::statusText() const {
+    return status_.get_visible() ? std::string(status_.get_text()) : std::string();
+}
+
+bool SiteCard::showsActiveMark() const { return activeMark_.get_visible(); }
+
+void SiteCard::run(const std::function<void(const SiteWorkspace&)>& action) {
+    // Copied first: the action may change the stored sites and with them this card's item.
+    if (!item_ || !action) return;
+    const SiteWorkspace site = item_->site();
+    action(site);
+}
+
+void SiteCard::render() {
+    if (!item_) return;
+    const SiteWorkspace& site = item_->site();
+    const AdaptiveColor accent = SiteAccent::accentColor(site);
+
+    name_.set_text(site.name);
+    repository_.set_text(SiteCardRules::repositoryText(site));
+    if (stackSymbol_) symbolBox_.remove(*stackSymbol_);
+    stackSymbol_ =
+        std::make_unique<TintedSymbol>(std::string(stackSymbol(site.techStack)), 18, accent);
+    symbolBox_.append(*stackSymbol_);
+
+    if (activeBadge_) titleLine_.remove(*activeBadge_);
+    activeBadge_.reset();
+    if (item_->isActive()) {
+        activeBadge_ =
+            std::make_unique<Badge>("Active", "checkmark.circle.fill", accent, std::nullopt);
+        activeBadge_->set_valign(Gtk::Align::CENTER);
+        titleLine_.append(*activeBadge_);
+    }
+    activeMark_.set_visible(item_->isActive());
+
+    if (stackBadge_) badges_.remove(*stackBadge_);
+    if (hostBadge_) badges_.remove(*hostBadge_);
+    const AdaptiveColor muted = Theme::adaptive(Theme::tertiaryText);
+    const AdaptiveColor surface = Theme::adaptive(Theme::secondarySurface);
+    stackBadge_ = std::make_unique<Badge>(std::string(rawValue(site.techStack)),
+                                          std::string(stackSymbol(site.techStack)), muted, surface);
+    hostBadge_ = std::make_unique<Badge>(std::string(rawValue(site.deployment)),
+                                         std::string(hostSymbol(site.deployment)), muted, surface);
+    badges_.append(*stackBadge_);
+    badges_.append(*hostBadge_);
+
+    const auto& status = item_->vscodeStatus();
+    status_.set_visible(status.has_value());
+    status_.set_text(status.value_or(""));
+
+    setAccessibleLabel(openAgent_, "Open Agent");
+    renderPreview();
+}
+
+void SiteCard::renderPreview() {
+    if (!item_) return;
+    const SiteWorkspace& site = item_->site();
+    const auto url = SiteCardRules::previewURL(site);
+    previewButton_.set_visible(url.has_value());
+    placeholderAspect_.set_visible(!url.has_value());
+    if (!url) {
+        key_.reset();
+        thumbnails_.hide(*this);
+        spinner_.stop();
+        return;
+    }
+    const std::string help = SiteCardRules::previewHelp(site);
+    previewButton_.set_tooltip_text(help);
+    setAccessibleLabel(previewButton_, help);
+    hostLabel_.set_text(SiteCardRules::previewHostText(*url));
+
+    const SiteThumbnails::Key key{site.id, *url};
+    key_ = key;
+    // Only a card in view loads its page; one leaving the view stops a load it has running.
+    if (inView_) {
+        thumbnails_.show(*this, key);
+    } else {
+        thumbnails_.hide(*this);
+    }
+    shownState_ = thumbnails_.state(key);
+    auto picture = thumbnails_.picture(key);
+    picture_.set_paintable(picture);
+    const bool loading = shownState_ == SiteCardPreviewState::Loading;
+    loadingCover_.set_visible(loading);
+    failedCover_.set_visible(shownState_ == SiteCardPreviewState::Failed);
+    if (loading && inView_) {
+        spinner_.start();
+    } else {
+        spinner_.stop();
+    }
+}
+
+}  // namespace qv

@@ -1,0 +1,412 @@
+#include "Views/Sites/SitesView.h"
+
+#include <glibmm/main.h>
+#include <gtk/gtk.h>
+#include <gtkmm/noselection.h>
+#include <gtkmm/signallistitemfactory.h>
+
+#include <algorithm>
+#include <map>
+
+#include "Controllers/Shared/ScreenGutter.h"
+#include "Controllers/Shared/TokenPresence.h"
+#include "Controllers/Sites/AddSiteController.h"
+#include "Controllers/Sites/DeploymentController.h"
+#include "DesignSystem/Components/ButtonStyles.h"
+#include "DesignSystem/Components/StateViews.h"
+#include "DesignSystem/Components/SymbolIcon.h"
+#include "Engine/AgentEngine.h"
+#include "Services/Notifications/AppNotifications.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Settings/SettingsStoreOperations.h"
+#include "Views/Shared/ChoiceMenuButton.h"
+#include "Views/Shell/ShellBins.h"
+#include "Views/Sites/AddSiteSheet.h"
+#include "Views/Sites/DeploymentSheet.h"
+#include "Views/Sites/MemorySheet.h"
+
+namespace qv {
+
+namespace {
+
+SiteItem* itemOf(gconstpointer object) {
+    return dynamic_cast<SiteItem*>(
+        Glib::ObjectBase::_get_current_wrapper(G_OBJECT(const_cast<gpointer>(object))));
+}
+
+constexpr int kCellInset = 6;  // half the 12 points between cards, on each side of a card
+
+}  // namespace
+
+SitesView::SitesView(const ScreenContext& context, SiteThumbnails& thumbnails)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), context_(context), thumbnails_(thumbnails) {
+    add_css_class("qv-sites-view");
+    set_hexpand(true);
+    set_vexpand(true);
+    // Cards are created anew with this screen, so pages that failed before get another try.
+    thumbnails_.forgetFailures();
+    vscodeFlow_ = [weak = std::weak_ptr<SettingsStore>(context_.settings)](
+                      SiteWorkspace site, OpenInVSCode::Status status) {
+        OpenInVSCode::open(OpenInVSCode::Dependencies::standard(weak), std::move(site),
+                           std::move(status));
+    };
+
+    buildToolbar();
+    column_.append(toolbar_);
+    empty_ = std::make_unique<EmptyStateView>(
+        "folder.badge.plus", "No websites yet",
+        "Connect a GitHub repository to start editing it with the agent.", "Add Website",
+        [this] { showAddSheet(); }, true);
+    empty_->set_vexpand(true);
+    empty_->set_hexpand(true);
+    column_.append(*empty_);
+    buildGrid();
+    column_.append(scroller_);
+
+    watch_ = Gtk::make_managed<SizeWatchBin>();
+    watch_->setChild(&column_);
+    watch_->set_hexpand(true);
+    watch_->set_vexpand(true);
+    watch_->signalSizeChanged().connect(sigc::mem_fun(*this, &SitesView::onSizeChanged));
+    append(*watch_);
+
+    storeChanges_ =
+        context_.settings->signalChanged().connect([this](SettingsStore::Property property) {
+            if (property == SettingsStore::Property::Workspaces) {
+                syncItems();
+            } else if (property == SettingsStore::Property::ActiveWorkspaceID) {
+                updateActive();
+            }
+        });
+    // Listening from the start: a request posted while switching to this screen still counts.
+    if (context_.notifications) {
+        addRequests_ = context_.notifications->requestAddSite.connect([this] { showAddSheet(); });
+    }
+    mapped_ = signal_map().connect([this] {
+        if (wantsAddSheet_) showAddSheet();
+        scheduleVisibility();
+    });
+    syncItems();
+}
+
+SitesView::~SitesView() {
+    storeChanges_.disconnect();
+    addRequests_.disconnect();
+    visibilityPass_.disconnect();
+    mapped_.disconnect();
+    if (sheet_) sheet_->destroy();
+    for (SiteCard* card : bound_) card->unbind();
+    bound_.clear();
+}
+
+void SitesView::buildToolbar() {
+    toolbar_.add_css_class("qv-command-row");
+    toolbar_.set_margin_top(16);
+    toolbar_.set_margin_bottom(12);
+
+    searchField_.set_placeholder_text("Search sites");
+    searchField_.set_size_request(240, -1);
+    searchField_.set_hexpand(false);
+    searchField_.set_icon_from_icon_name(SymbolIcon::iconName("magnifyingglass"),
+                                         Gtk::Entry::IconPosition::PRIMARY);
+    searchField_.add_css_class("qv-search-field");
+    gtk_accessible_update_property(GTK_ACCESSIBLE(searchField_.gobj()),
+                                   GTK_ACCESSIBLE_PROPERTY_LABEL, "Search sites", -1);
+    searchField_.signal_changed().connect([this] { setSearch(searchField_.get_text()); });
+    searchField_.signal_icon_release().connect([this](Gtk::Entry::IconPosition position) {
+        if (position == Gtk::Entry::IconPosition::SECONDARY) searchField_.set_text("");
+    });
+    toolbar_.append(searchField_);
+
+    sortMenu_ = std::make_unique<ChoiceMenuButton>("Sort", "arrow.up.arrow.down", "sort");
+    std::vector<ChoiceMenuButton::Choice> sorts;
+    for (SiteSort sort : kAllSiteSorts) {
+        sorts.push_back({std::string(rawValue(sort)), std::string(rawValue(sort))});
+    }
+    sortMenu_->setChoices(sorts, std::string(rawValue(sort_)));
+    sortMenu_->signalChosen().connect([this](const std::string& id) {
+        setSort(id == rawValue(SiteSort::Technology) ? SiteSort::Technology : SiteSort::Name);
+    });
+    toolbar_.append(*sortMenu_);
+
+    spacer_.set_hexpand(true);
+    spacer_.set_size_request(8, -1);
+    toolbar_.append(spacer_);
+
+    auto* addContent = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    addContent->append(*SymbolIcon::image("plus", 16));
+    addContent->append(*Gtk::make_managed<Gtk::Label>("Add Website"));
+    addButton_.set_child(*addContent);
+    PrimaryButtonStyle{true, false}.apply(addButton_);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(addButton_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   "Add Website", -1);
+    addButton_.signal_clicked().connect([this] { showAddSheet(); });
+    toolbar_.append(addButton_);
+}
+
+void SitesView::buildGrid() {
+    store_ = Gio::ListStore<SiteItem>::create();
+    // gtkmm 4.8 wraps neither custom filters nor custom sorters.
+    filter_ = Glib::wrap(GTK_FILTER(gtk_custom_filter_new(&SitesView::matchItem, this, nullptr)));
+    filtered_ = Gtk::FilterListModel::create(store_, filter_);
+    sorter_ =
+        Glib::wrap(GTK_SORTER(gtk_custom_sorter_new(&SitesView::compareItems, this, nullptr)));
+    sorted_ = Gtk::SortListModel::create(filtered_, sorter_);
+
+    auto factory = Gtk::SignalListItemFactory::create();
+    factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& cell) {
+        auto* card = Gtk::make_managed<SiteCard>(cardActions(), thumbnails_);
+        card->set_margin(kCellInset);
+        cell->set_child(*card);
+        cell->set_activatable(false);
+    });
+    factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& cell) {
+        auto* card = dynamic_cast<SiteCard*>(cell->get_child());
+        auto item = std::dynamic_pointer_cast<SiteItem>(cell->get_item());
+        if (!card || !item) return;
+        card->bind(item);
+        bound_.insert(card);
+        scheduleVisibility();
+    });
+    factory->signal_unbind().connect([this](const Glib::RefPtr<Gtk::ListItem>& cell) {
+        auto* card = dynamic_cast<SiteCard*>(cell->get_child());
+        if (!card) return;
+        card->unbind();
+        bound_.erase(card);
+    });
+    factory->signal_teardown().connect([this](const Glib::RefPtr<Gtk::ListItem>& cell) {
+        if (auto* card = dynamic_cast<SiteCard*>(cell->get_child())) bound_.erase(card);
+    });
+
+    grid_ = Gtk::make_managed<Gtk::GridView>(Gtk::NoSelection::create(sorted_), factory);
+    grid_->add_css_class("qv-site-grid");
+    grid_->set_margin_bottom(20 - kCellInset);
+    scroller_.set_child(*grid_);
+    scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    scroller_.set_vexpand(true);
+    scroller_.set_hexpand(true);
+    auto adjustment = scroller_.get_vadjustment();
+    adjustment->signal_value_changed().connect([this] { scheduleVisibility(); });
+    adjustment->signal_changed().connect([this] { scheduleVisibility(); });
+}
+
+SiteCard::Actions SitesView::cardActions() {
+    SiteCard::Actions actions;
+    actions.setActive = [this](const SiteWorkspace& site) {
+        context_.settings->setActiveWorkspaceID(site.id);
+    };
+    actions.openAgent = [this](const SiteWorkspace& site) {
+        context_.settings->setActiveWorkspaceID(site.id);
+        if (context_.engine) context_.engine->newChat();
+    };
+    actions.openPreview = [this](const SiteWorkspace& site) {
+        context_.settings->setActiveWorkspaceID(site.id);
+        context_.navigate(Destination::Preview);
+    };
+    actions.openInVSCode = [this](const Glib::RefPtr<SiteItem>& item) {
+        // The item, not the card, keeps the status: the card may show another site by the time
+        // the clone is ready.
+        vscodeFlow_(item->site(),
+                    [item](const std::string& status) { item->setVSCodeStatus(status); });
+    };
+    actions.showDeployment = [this](const SiteWorkspace& site) {
+        auto controller = DeploymentController::create(
+            {context_.keychain, context_.http, DeploymentService::kHookTimeout}, site);
+        present(Gtk::make_managed<DeploymentSheet>(controller));
+    };
+    actions.showMemory = [this](const SiteWorkspace& site) {
+        present(Gtk::make_managed<MemorySheet>(context_.settings, site));
+    };
+    actions.remove = [this](const SiteWorkspace& site) {
+        SettingsStoreOperations::deleteWorkspace(*context_.settings, site.id);
+    };
+    return actions;
+}
+
+void SitesView::setSearch(const std::string& text) {
+    if (searchField_.get_text().raw() != text) searchField_.set_text(text);
+    if (text == search_) return;
+    search_ = text;
+    searchField_.set_icon_from_icon_name(
+        search_.empty() ? std::string() : SymbolIcon::iconName("xmark.circle.fill"),
+        Gtk::Entry::IconPosition::SECONDARY);
+    const std::string query = siteSearchQuery(search_);
+    if (query == query_) return;
+    query_ = query;
+    refilter();
+}
+
+void SitesView::setSort(SiteSort sort) {
+    if (sortMenu_->current() != rawValue(sort)) sortMenu_->setCurrent(std::string(rawValue(sort)));
+    if (sort == sort_) return;
+    sort_ = sort;
+    resort();
+}
+
+std::vector<SiteWorkspace> SitesView::visibleSites() const {
+    std::vector<SiteWorkspace> out;
+    for (guint i = 0; i < sorted_->get_n_items(); ++i) {
+        auto item = std::dynamic_pointer_cast<SiteItem>(sorted_->get_object(i));
+        if (item) out.push_back(item->site());
+    }
+    return out;
+}
+
+bool SitesView::showsEmptyState() const { return empty_->get_visible(); }
+
+std::vector<SiteCard*> SitesView::boundCards() const { return {bound_.begin(), bound_.end()}; }
+
+gboolean SitesView::matchItem(gpointer object, gpointer data) {
+    auto* self = static_cast<SitesView*>(data);
+    SiteItem* item = itemOf(object);
+    return item && siteMatches(item->key(), self->query_);
+}
+
+int SitesView::compareItems(gconstpointer a, gconstpointer b, gpointer data) {
+    auto* self = static_cast<SitesView*>(data);
+    SiteItem* left = itemOf(a);
+    SiteItem* right = itemOf(b);
+    if (!left || !right) return 0;
+    const int byKey = compareSites(left->key(), right->key(), self->sort_);
+    if (byKey != 0) return byKey;
+    // Equal keys keep the stored order: the sort is stable.
+    if (left->storedIndex() == right->storedIndex()) return 0;
+    return left->storedIndex() < right->storedIndex() ? -1 : 1;
+}
+
+void SitesView::refilter() { gtk_filter_changed(filter_->gobj(), GTK_FILTER_CHANGE_DIFFERENT); }
+
+void SitesView::resort() { gtk_sorter_changed(sorter_->gobj(), GTK_SORTER_CHANGE_DIFFERENT); }
+
+void SitesView::syncItems() {
+    const auto& sites = context_.settings->workspaces();
+    std::map<Uuid, Glib::RefPtr<SiteItem>> known;
+    std::vector<Uuid> before;
+    for (guint i = 0; i < store_->get_n_items(); ++i) {
+        auto item = store_->get_item(i);
+        known[item->site().id] = item;
+        before.push_back(item->site().id);
+    }
+    std::vector<Glib::RefPtr<SiteItem>> next;
+    std::vector<Uuid> after;
+    next.reserve(sites.size());
+    for (std::size_t i = 0; i < sites.size(); ++i) {
+        auto found = known.find(sites[i].id);
+        Glib::RefPtr<SiteItem> item;
+        if (found != known.end()) {
+            item = found->second;
+            item->setSite(sites[i], i);
+        } else {
+            item = SiteItem::create(sites[i], i);
+        }
+        next.push_back(item);
+        after.push_back(sites[i].id);
+    }
+    if (before != after) {
+        store_->splice(0, store_->get_n_items(), next);
+    } else {
+        // Same sites in the same order: names or stacks may have changed.
+        refilter();
+        resort();
+    }
+    updateActive();
+    updateContent();
+}
+
+void SitesView::updateActive() {
+    auto active = SettingsStoreOperations::activeWorkspace(*context_.settings);
+    for (guint i = 0; i < store_->get_n_items(); ++i) {
+        auto item = store_->get_item(i);
+        item->setActive(active && active->id == item->site().id);
+    }
+}
+
+void SitesView::updateContent() {
+    const bool none = context_.settings->workspaces().empty();
+    empty_->set_visible(none);
+    scroller_.set_visible(!none);
+}
+
+void SitesView::onSizeChanged(int width, int) {
+    gutter_ = screenGutter(width);
+    toolbar_.set_margin_start(static_cast<int>(gutter_));
+    toolbar_.set_margin_end(static_cast<int>(gutter_));
+    const double inner = std::max(0.0, width - 2 * gutter_);
+    columns_ = adaptiveColumns(inner);
+    const double used = columns_.count * columns_.width + (columns_.count - 1) * kCardSpacing;
+    // The cards take only the columns' width; what is left stays empty at the trailing side.
+    const int start = std::max(0, static_cast<int>(gutter_) - kCellInset);
+    const int gridWidth = static_cast<int>(used) + 2 * kCellInset;
+    grid_->set_margin_start(start);
+    grid_->set_margin_end(std::max(0, width - start - gridWidth));
+    grid_->set_min_columns(static_cast<guint>(columns_.count));
+    grid_->set_max_columns(static_cast<guint>(columns_.count));
+    scheduleVisibility();
+}
+
+void SitesView::scheduleVisibility() {
+    if (visibilityPass_.connected()) return;
+    // After layout has placed the newly bound cards; brief scrolls past a card start nothing.
+    visibilityPass_ = Glib::signal_timeout().connect(
+        [this] {
+            checkVisibility();
+            return false;
+        },
+        60);
+}
+
+void SitesView::checkVisibility() {
+    visibilityPass_.disconnect();
+    const double height = scroller_.get_height();
+    for (SiteCard* card : bound_) {
+        bool inView = false;
+        if (card->get_mapped() && scroller_.get_mapped()) {
+            graphene_rect_t bounds;
+            if (gtk_widget_compute_bounds(GTK_WIDGET(card->gobj()), GTK_WIDGET(scroller_.gobj()),
+                                          &bounds)) {
+                const double top = bounds.origin.y;
+                const double bottom = top + bounds.size.height;
+                inView = bounds.size.height > 0 && bottom > 0 && top < height;
+            }
+        }
+        card->setInView(inView);
+    }
+}
+
+void SitesView::showAddSheet() {
+    if (sheet_) {
+        // One sheet at a time; a repeated request leaves the open one where it is.
+        if (dynamic_cast<AddSiteSheet*>(sheet_)) sheet_->present();
+        return;
+    }
+    if (!get_mapped() || !dynamic_cast<Gtk::Window*>(get_root())) {
+        wantsAddSheet_ = true;
+        return;
+    }
+    wantsAddSheet_ = false;
+    auto controller =
+        AddSiteController::create({context_.settings, TokenPresence::create(context_.settings),
+                                   context_.gitHubBaseURL, context_.http});
+    present(Gtk::make_managed<AddSiteSheet>(controller));
+}
+
+void SitesView::present(Gtk::Window* sheet) {
+    if (sheet_) {
+        sheet_->present();
+        return;
+    }
+    sheet_ = sheet;
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) sheet->set_transient_for(*window);
+    sheet->set_modal(true);
+    sheet->add_css_class("qv-sheet");
+    auto shortcuts = Gtk::ShortcutController::create();
+    shortcuts->add_shortcut(Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
+                                                  Gtk::NamedAction::create("window.close")));
+    sheet->add_controller(shortcuts);
+    sheet->signal_destroy().connect([this, sheet] {
+        if (sheet_ == sheet) sheet_ = nullptr;
+    });
+    sheet->present();
+}
+
+}  // namespace qv
