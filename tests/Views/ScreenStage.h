@@ -2,39 +2,19 @@
 
 #include <gtkmm.h>
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
 
-#include "DesignSystem/Components/ButtonStyles.h"
-#include "DesignSystem/Components/ThemeCssProvider.h"
+#include "App/AppStyles.h"
 #include "Support/RunUntilDone.h"
 
 namespace qv::test {
 
-// The screens' style sheets, loaded the way the application loads them, once per process.
-inline void installScreenStyles() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    ThemeCssProvider::install();
-    installComponentStyles();
-    constexpr const char* kFolder = "/app/quorvane/Quorvane/css/";
-    std::vector<std::string> names = Gio::Resource::enumerate_children_global(kFolder);
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        auto provider = Gtk::CssProvider::create();
-        provider->load_from_resource(kFolder + name);
-        Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), provider,
-                                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    }
-}
-
 // A window of a chosen size under the test display that shows one screen at a time.
 class ScreenStage {
 public:
-    ScreenStage() { installScreenStyles(); }
+    ScreenStage() { installAppStyles(); }
     ~ScreenStage() {
         window_.unset_child();
         window_.destroy();

@@ -15,6 +15,8 @@ SuggestionCard::SuggestionCard(const std::string& title, const std::string& icon
     symbol_.set_valign(Gtk::Align::CENTER);
     symbol_.set_hexpand(true);
     symbolTile_.append(symbol_);
+    // The symbol centres itself inside; the tile keeps its 32 points.
+    symbolTile_.set_hexpand(false);
     symbolTile_.set_valign(Gtk::Align::CENTER);
 
     title_.set_text(title);

@@ -4,7 +4,10 @@
 
 #include "Controllers/ScreenContext.h"
 #include "DesignSystem/Components/StateViews.h"
+#include "Views/CommandCenter/CommandCenterView.h"
 #include "Views/History/HistoryView.h"
+#include "Views/Onboarding/OnboardingView.h"
+#include "Views/Preview/DebugBriefSheet.h"
 #include "Views/Preview/PreviewFactory.h"
 #include "Views/Sites/SitesView.h"
 
@@ -26,12 +29,12 @@ Gtk::Window* makeComingNextSheet(const std::string& title, const std::string& sy
     return sheet;
 }
 
-Gtk::Widget* makeCommandCenterView(const ScreenContext&) {
-    return makeComingNextView("Command Center", "square.grid.2x2");
+Gtk::Widget* makeCommandCenterView(const ScreenContext& context) {
+    return Gtk::make_managed<CommandCenterView>(context);
 }
 
-Gtk::Widget* makeOnboardingView(const ScreenContext&) {
-    return makeComingNextView("Onboarding", "sparkles");
+Gtk::Widget* makeOnboardingView(const ScreenContext& context) {
+    return Gtk::make_managed<OnboardingView>(context);
 }
 
 Gtk::Widget* makeSitesView(const ScreenContext& context) {
@@ -50,8 +53,10 @@ Gtk::Widget* makeHistoryView(const ScreenContext& context) {
     return Gtk::make_managed<HistoryView>(context);
 }
 
-Gtk::Window* makeDebugBriefSheet(const ScreenContext&, std::function<void(std::string)>) {
-    return makeComingNextSheet("Debug Brief", "ladybug.fill");
+Gtk::Window* makeDebugBriefSheet(const ScreenContext& context,
+                                 std::function<void(std::string)> onSendToAgent) {
+    return Gtk::make_managed<DebugBriefSheet>(
+        context, [onSendToAgent](const std::string& prompt) { onSendToAgent(prompt); });
 }
 
 Gtk::Window* makeConversationsSheet(const ScreenContext&) {

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <cstdlib>
-#include <filesystem>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,10 +12,12 @@
 #include "DesignSystem/Components/StateViews.h"
 #include "Engine/EngineTestKit.h"
 #include "Services/Settings/SettingsStoreOperations.h"
+#include "Support/CommaDecimalLocale.h"
 #include "Support/TempDir.h"
 #include "Views/CommandCenter/ActionCard.h"
 #include "Views/CommandCenter/ColumnGrid.h"
 #include "Views/CommandCenter/CommitRow.h"
+#include "Views/CommandCenter/DashboardViewRig.h"
 #include "Views/CommandCenter/SuggestionCard.h"
 #include "Views/ScreenStage.h"
 
@@ -25,36 +25,12 @@ namespace qv {
 namespace {
 
 using namespace std::chrono_literals;
+using test::DashboardViewRig;
 using test::descendants;
 using test::FakeResponse;
 using test::ScreenStage;
 using test::spinFor;
 using test::spinUntil;
-
-constexpr const char* kCommitsPath = "/repos/acme/site/commits";
-
-// A dashboard over the engine rig (site "Acme" on acme/site with a token) that records where it
-// navigates.
-struct DashboardViewRig {
-    test::engine::EngineRig rig;
-    std::vector<Destination> navigations;
-    ScreenContext context;
-
-    explicit DashboardViewRig(bool withSite = true) : rig(withSite) {
-        context.settings = rig.settings;
-        context.engine = rig.engine;
-        context.gitHubBaseURL = rig.server.url();
-        context.notifications = &rig.notifications;
-        context.navigateTo = [this](Destination d) { navigations.push_back(d); };
-    }
-
-    void serve(FakeResponse reply) {
-        rig.server.route("GET", kCommitsPath, [reply](const auto&) { return reply; });
-    }
-    void serveCommits(const std::vector<test::CommitFixture>& commits) {
-        serve(FakeResponse::json(200, test::commitListBody(commits)));
-    }
-};
 
 std::vector<std::string> texts(Gtk::Widget& root) {
     std::vector<std::string> out;
@@ -73,47 +49,6 @@ W* findByTitle(Gtk::Widget& root, const std::string& title) {
     }
     return nullptr;
 }
-
-// Switches number formatting to one that writes a decimal comma, as a German desktop does. The
-// locale is compiled into a temporary folder, so the test needs no locale installed.
-class CommaDecimalLocale {
-public:
-    CommaDecimalLocale() {
-        const auto source = dir_ / "comma.def";
-        std::FILE* f = std::fopen(source.c_str(), "w");
-        if (!f) return;
-        std::fputs(
-            "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\n"
-            "grouping 3;3\nEND LC_NUMERIC\n",
-            f);
-        std::fclose(f);
-        const std::string command = "localedef -c -i '" + source.string() + "' -f UTF-8 '" +
-                                    (dir_ / "xx_COMMA.UTF-8").string() + "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) == -1) return;
-        const char* old = std::getenv("LOCPATH");
-        if (old) oldPath_ = old;
-        hadPath_ = old != nullptr;
-        setenv("LOCPATH", dir_.path().c_str(), 1);
-        oldLocale_ = std::setlocale(LC_NUMERIC, nullptr);
-        active_ = std::setlocale(LC_NUMERIC, "xx_COMMA.UTF-8") != nullptr;
-    }
-    ~CommaDecimalLocale() {
-        std::setlocale(LC_NUMERIC, oldLocale_.c_str());
-        if (hadPath_) {
-            setenv("LOCPATH", oldPath_.c_str(), 1);
-        } else {
-            unsetenv("LOCPATH");
-        }
-    }
-    bool active() const { return active_; }
-
-private:
-    test::TempDir dir_;
-    std::string oldLocale_ = "C";
-    std::string oldPath_;
-    bool hadPath_ = false;
-    bool active_ = false;
-};
 
 }  // namespace
 
@@ -204,7 +139,7 @@ TEST(CommandCenterViewTest, PaddingAndColumnsFollowTheWidth) {
 }
 
 TEST(CommandCenterViewTest, SessionCostIsWrittenWithAPointWhateverTheLocale) {
-    CommaDecimalLocale comma;
+    test::CommaDecimalLocale comma;
     if (!comma.active()) GTEST_SKIP() << "localedef cannot build a test locale here";
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 0.5);

@@ -69,7 +69,11 @@ TEST(OnboardingViewTest, ButtonsAndIndicatorFollowThePage) {
         SCOPED_TRACE(std::string(s.press) + " -> " + s.page);
         if (std::string(s.press) == "main") test::press(view->mainButton());
         if (std::string(s.press) == "back") test::press(view->backButton());
-        ScreenStage::settle();
+        // Layout runs on the frame clock, which a loaded machine delays past any fixed wait.
+        test::spinUntil([&] {
+            Shown w = shown(*view);
+            return w.page == s.page && w.wideDot == s.page[4] - '0';
+        });
         Shown now = shown(*view);
         EXPECT_EQ(now.page, s.page);
         EXPECT_EQ(now.wideDot, s.page[4] - '0');
@@ -88,7 +92,8 @@ TEST(OnboardingViewTest, ReturnPressesTheMainButton) {
     ASSERT_TRUE(stage.show(*view, 760, 620));
     ScreenStage::settle();
     EXPECT_EQ(stage.window().get_default_widget(), &view->mainButton());
-    EXPECT_TRUE(view->mainButton().has_focus());
+    // The focus widget, whether or not the window is active: tests share one display.
+    EXPECT_EQ(stage.window().get_focus(), &view->mainButton());
 
     for (int page = 0; page < 3; ++page) test::press(view->mainButton());
     ASSERT_EQ(view->mainButton().get_label(), "Get Started");

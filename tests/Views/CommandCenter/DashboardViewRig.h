@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Controllers/CommandCenter/CommitFixtures.h"
+#include "Controllers/ScreenContext.h"
+#include "Engine/EngineTestKit.h"
+
+namespace qv::test {
+
+inline constexpr const char* kCommitsPath = "/repos/acme/site/commits";
+
+// A dashboard over the engine rig (site "Acme" on acme/site with a token) that records where it
+// navigates.
+struct DashboardViewRig {
+    engine::EngineRig rig;
+    std::vector<Destination> navigations;
+    ScreenContext context;
+
+    explicit DashboardViewRig(bool withSite = true) : rig(withSite) {
+        context.settings = rig.settings;
+        context.engine = rig.engine;
+        context.gitHubBaseURL = rig.server.url();
+        context.notifications = &rig.notifications;
+        context.navigateTo = [this](Destination d) { navigations.push_back(d); };
+    }
+
+    void serve(FakeResponse reply) {
+        rig.server.route("GET", kCommitsPath, [reply](const auto&) { return reply; });
+    }
+    void serveCommits(const std::vector<CommitFixture>& commits) {
+        serve(FakeResponse::json(200, commitListBody(commits)));
+    }
+};
+
+}  // namespace qv::test
