@@ -1,22 +1,31 @@
-// Start-up target: from launch to the bridge's port file within 1.5 s under Xvfb. A bare GTK
-// window started the same way, in the same run, shows what the toolkit alone costs here.
+// Start-up targets, under Xvfb with the cairo renderer (GSK_RENDERER=cairo, set here for both
+// programs so that they are timed alike):
+// - launch to the root view's first painted frame (the frame clock's first after-paint with
+//   the root view mapped) with 20 sites and 200 saved conversations, against a bare GTK window
+//   timed the same way in the same run: median at most 2.0 times the bare window's;
+// - launch to the bridge's port file within 1.5 s.
 // Run inside a session bus and an X server: dbus-run-session -- xvfb-run -a ./bench_AppStartup
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <glib-object.h>
 #include <glib.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Platform/Core/Keychain.h"
 #include "Platform/Core/SecretStore.h"
+#include "Services/Conversations/ConversationStore.h"
 #include "Services/Settings/SettingsStore.h"
 
 namespace {
@@ -26,6 +35,18 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kBareWindowFlag = "--bare-window";
 constexpr const char* kMarkerVariable = "QV_BENCH_MARKER";
+// The program writes this file at its first painted frame.
+constexpr const char* kFirstFrameVariable = "QV_BENCH_FIRST_FRAME";
+
+std::vector<double> appFirstFrames;
+std::vector<double> bareFirstFrames;
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 // A private scratch folder for one benchmark, removed with its content.
 struct Scratch {
@@ -43,8 +64,13 @@ struct Scratch {
 
 fs::path selfDir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
 
-// The comparison program: one empty GTK window, which leaves a marker file once it is mapped.
-// GTK is loaded at run time because the benchmarks link only the toolkit-free core.
+// The comparison program: one empty GTK window, which leaves a marker file at the first frame
+// painted after it is mapped, timed as the application times its first frame. GTK is loaded at
+// run time because the benchmarks link only the toolkit-free core.
+bool bareWindowPainted = false;
+
+void bareWindowAfterPaint(void*, void*) { bareWindowPainted = true; }
+
 int bareWindow() {
     void* gtk = dlopen("libgtk-4.so.1", RTLD_NOW);
     if (gtk == nullptr) return 2;
@@ -52,11 +78,14 @@ int bareWindow() {
     auto windowNew = reinterpret_cast<void* (*)()>(dlsym(gtk, "gtk_window_new"));
     auto present = reinterpret_cast<void (*)(void*)>(dlsym(gtk, "gtk_window_present"));
     auto mapped = reinterpret_cast<int (*)(void*)>(dlsym(gtk, "gtk_widget_get_mapped"));
-    if (!init || !windowNew || !present || !mapped) return 2;
+    auto frameClock = reinterpret_cast<void* (*)(void*)>(dlsym(gtk, "gtk_widget_get_frame_clock"));
+    if (!init || !windowNew || !present || !mapped || !frameClock) return 2;
     init();
     void* window = windowNew();
     present(window);
     while (!mapped(window)) g_main_context_iteration(nullptr, TRUE);
+    g_signal_connect(frameClock(window), "after-paint", G_CALLBACK(&bareWindowAfterPaint), nullptr);
+    while (!bareWindowPainted) g_main_context_iteration(nullptr, TRUE);
     const char* marker = g_getenv(kMarkerVariable);
     if (marker != nullptr) g_file_set_contents(marker, "1", 1, nullptr);
     while (true) g_main_context_iteration(nullptr, TRUE);
@@ -140,28 +169,82 @@ BENCHMARK(BM_AppLaunchToBridgePortFile)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
-void BM_BareGtkWindowMapped(benchmark::State& state) {
-    if (!haveDisplay()) {
-        state.SkipWithError("needs a display");
+// 20 sites and 200 saved conversations, onboarding done.
+void prepareLargeProfile(const Scratch& dir) {
+    fs::create_directories(dir / "settings");
+    fs::create_directories(dir / "data" / "Quorvane");
+    auto keychain = std::make_shared<qv::Keychain>(std::make_shared<qv::MemorySecretStore>());
+    qv::SettingsStore prepared(dir / "settings" / "settings.json", keychain, dir / "unused");
+    std::vector<qv::SiteWorkspace> sites;
+    for (int i = 0; i < 20; ++i) {
+        qv::SiteWorkspace site;
+        site.name = "Site " + std::to_string(i + 1);
+        site.gitOwner = "octo";
+        site.gitRepo = "site-" + std::to_string(i + 1);
+        sites.push_back(site);
+    }
+    prepared.setWorkspaces(sites);
+    prepared.setHasCompletedOnboarding(true);
+    qv::ConversationStore conversations(dir / "data" / "Quorvane" / "conversations.json");
+    for (int i = 0; i < 200; ++i) {
+        qv::ChatMessage message;
+        message.role = qv::ChatRole::User;
+        message.text = "Conversation " + std::to_string(i) + ": make the hero image smaller";
+        conversations.save(std::nullopt, {message}, sites[static_cast<size_t>(i) % 20].id,
+                           std::nullopt);
+    }
+    conversations.flush();
+}
+
+std::map<std::string, std::string> profileEnvironment(const Scratch& dir) {
+    return {{"QV_SETTINGS_DIR", (dir / "settings").string()},
+            {"XDG_DATA_HOME", (dir / "data").string()},
+            {"XDG_CONFIG_HOME", (dir / "config").string()},
+            {"XDG_CACHE_HOME", (dir / "cache").string()},
+            {"QV_SYNC_DIR", (dir / "no-sync").string()},
+            {"GSK_RENDERER", "cairo"}};
+}
+
+// One bare window, then one launch of the program, per iteration: a change of machine load
+// falls on both alike. The iteration time is the program's; both medians are printed at the end.
+void BM_AppFirstFrameAgainstBareWindow(benchmark::State& state) {
+    const fs::path program = selfDir() / "quorvane";
+    if (!haveDisplay() || !fs::exists(program)) {
+        state.SkipWithError("needs a display and the quorvane program beside this one");
         return;
     }
     Scratch dir;
-    const fs::path marker = dir / "mapped";
+    prepareLargeProfile(dir);
+    const fs::path appMarker = dir / "first-frame";
+    const fs::path bareMarker = dir / "painted";
+    auto environment = profileEnvironment(dir);
+    environment[kFirstFrameVariable] = appMarker.string();
     for (auto _ : state) {
-        fs::remove(marker);
+        fs::remove(bareMarker);
         auto start = Clock::now();
-        pid_t pid = spawn((selfDir() / "bench_AppStartup").string(), kBareWindowFlag,
-                          {{kMarkerVariable, marker.string()}});
-        double seconds = pid > 0 ? waitForFile(pid, marker, start) : -1;
-        if (pid > 0) stop(pid);
-        if (seconds < 0) {
-            state.SkipWithError("the bare window did not map");
+        pid_t bare = spawn((selfDir() / "bench_AppStartup").string(), kBareWindowFlag,
+                           {{kMarkerVariable, bareMarker.string()}, {"GSK_RENDERER", "cairo"}});
+        double bareSeconds = bare > 0 ? waitForFile(bare, bareMarker, start) : -1;
+        if (bare > 0) stop(bare);
+
+        fs::remove(appMarker);
+        start = Clock::now();
+        pid_t app = spawn(program.string(), nullptr, environment);
+        double appSeconds = app > 0 ? waitForFile(app, appMarker, start) : -1;
+        if (app > 0) stop(app);
+        if (bareSeconds < 0 || appSeconds < 0) {
+            state.SkipWithError("a program painted no first frame");
             return;
         }
-        state.SetIterationTime(seconds);
+        bareFirstFrames.push_back(bareSeconds);
+        appFirstFrames.push_back(appSeconds);
+        state.SetIterationTime(appSeconds);
     }
 }
-BENCHMARK(BM_BareGtkWindowMapped)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AppFirstFrameAgainstBareWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
 
 }  // namespace
 
@@ -170,5 +253,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (!appFirstFrames.empty() && !bareFirstFrames.empty()) {
+        const double app = median(appFirstFrames);
+        const double bare = median(bareFirstFrames);
+        std::printf(
+            "first painted frame: quorvane median %.0f ms, bare GTK window median %.0f ms, "
+            "ratio %.2f (target at most 2.00)\n",
+            app * 1000, bare * 1000, app / bare);
+    }
     return 0;
 }

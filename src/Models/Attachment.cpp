@@ -7,7 +7,6 @@
 #include <string_view>
 #include <type_traits>
 
-#include "Models/JsonFields.h"
 #include "Platform/Core/Base64.h"
 #include "Platform/Core/Text.h"
 
@@ -151,11 +150,10 @@ namespace {
 
 template <class J>
 std::optional<Attachment> readAttachment(J& json) {
-    namespace f = json_fields;
-    auto id = f::uuid(json, "id");
-    auto filename = f::takeString(json, "filename");
-    auto mimeType = f::takeString(json, "mimeType");
-    const Json* encoded = f::find(json, "data");
+    auto id = jsonUuid(json, "id");
+    auto filename = jsonTakeString(json, "filename");
+    auto mimeType = jsonTakeString(json, "mimeType");
+    const Json* encoded = jsonMember(json, "data");
     if (!id || !filename || !mimeType || encoded == nullptr || !encoded->is_string()) {
         return std::nullopt;
     }

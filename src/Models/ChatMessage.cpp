@@ -1,7 +1,5 @@
 #include "Models/ChatMessage.h"
 
-#include "Models/JsonFields.h"
-
 #include <type_traits>
 
 namespace qv {
@@ -57,11 +55,10 @@ bool readList(J& object, std::string_view key, std::vector<T>& out) {
 
 template <class J>
 std::optional<ChatMessage> readMessage(J& json) {
-    namespace f = json_fields;
-    auto id = f::uuid(json, "id");
-    auto roleText = f::string(json, "role");
-    auto text = f::takeString(json, "text");
-    auto date = f::date(json, "date");
+    auto id = jsonUuid(json, "id");
+    auto roleText = jsonString(json, "role");
+    auto text = jsonTakeString(json, "text");
+    auto date = jsonDate(json, "date");
     if (!id || !roleText || !text || !date) {
         return std::nullopt;
     }
@@ -75,8 +72,8 @@ std::optional<ChatMessage> readMessage(J& json) {
         !readList(json, "attachments", message.attachments)) {
         return std::nullopt;
     }
-    if (f::isPresent(json, "reasoning")) {
-        message.reasoning = f::takeString(json, "reasoning");
+    if (jsonIsPresent(json, "reasoning")) {
+        message.reasoning = jsonTakeString(json, "reasoning");
         if (!message.reasoning) {
             return std::nullopt;
         }

@@ -1,7 +1,5 @@
 #include "Models/GitHubCredential.h"
 
-#include "Models/JsonFields.h"
-
 namespace qv {
 
 std::string GitHubCredential::displayName() const {
@@ -25,15 +23,14 @@ Json GitHubCredential::toJson() const {
 }
 
 std::optional<GitHubCredential> GitHubCredential::fromJson(const Json& json) {
-    namespace f = json_fields;
-    auto id = f::uuid(json, "id");
-    auto label = f::string(json, "label");
+    auto id = jsonUuid(json, "id");
+    auto label = jsonString(json, "label");
     if (!id || !label) {
         return std::nullopt;
     }
     GitHubCredential account{*id, std::move(*label), std::nullopt};
-    if (f::isPresent(json, "login")) {
-        account.login = f::string(json, "login");
+    if (jsonIsPresent(json, "login")) {
+        account.login = jsonString(json, "login");
         if (!account.login) {
             return std::nullopt;
         }

@@ -1,7 +1,5 @@
 #include "Models/SavedConversation.h"
 
-#include "Models/JsonFields.h"
-
 #include <type_traits>
 
 namespace qv {
@@ -26,10 +24,9 @@ namespace {
 
 template <class J>
 std::optional<SavedConversation> readConversation(J& json) {
-    namespace f = json_fields;
-    auto id = f::uuid(json, "id");
-    auto title = f::takeString(json, "title");
-    auto updatedAt = f::date(json, "updatedAt");
+    auto id = jsonUuid(json, "id");
+    auto title = jsonTakeString(json, "title");
+    auto updatedAt = jsonDate(json, "updatedAt");
     if (!id || !title || !updatedAt || !json.is_object()) {
         return std::nullopt;
     }
@@ -39,8 +36,8 @@ std::optional<SavedConversation> readConversation(J& json) {
     }
     // Built from its parts: a default conversation would draw a random id and read the clock.
     SavedConversation conversation{*id, std::nullopt, std::move(*title), {}, *updatedAt};
-    if (f::isPresent(json, "workspaceID")) {
-        conversation.workspaceID = f::uuid(json, "workspaceID");
+    if (jsonIsPresent(json, "workspaceID")) {
+        conversation.workspaceID = jsonUuid(json, "workspaceID");
         if (!conversation.workspaceID) {
             return std::nullopt;
         }

@@ -4,7 +4,6 @@
 #include <string_view>
 #include <utility>
 
-#include "Models/JsonFields.h"
 #include "Platform/Core/Text.h"
 
 namespace qv {
@@ -72,7 +71,7 @@ std::optional<SiteProfile> SiteProfile::fromJson(const Json& json) {
     }
     SiteProfile profile;
     for (const Entry& entry : kEntries) {
-        std::optional<std::string> value = json_fields::string(json, entry.key);
+        std::optional<std::string> value = jsonString(json, entry.key);
         if (!value) {
             return std::nullopt;
         }

@@ -4,7 +4,6 @@
 
 #include <utility>
 
-#include "Models/JsonFields.h"
 #include "Platform/Core/Text.h"
 
 namespace qv {
@@ -73,7 +72,7 @@ Json SiteWorkspace::toJson() const {
 namespace {
 
 std::map<std::string, std::string> readConfig(const Json& site) {
-    const Json* config = json_fields::find(site, "deploymentConfig");
+    const Json* config = jsonMember(site, "deploymentConfig");
     std::map<std::string, std::string> result;
     if (config == nullptr || !config->is_object()) {
         return result;
@@ -94,30 +93,29 @@ std::optional<SiteWorkspace> SiteWorkspace::fromJson(const Json& json) {
     if (!json.is_object()) {
         return std::nullopt;
     }
-    namespace f = json_fields;
     SiteWorkspace site;
-    if (auto value = f::uuid(json, "id")) {
+    if (auto value = jsonUuid(json, "id")) {
         site.id = *value;
     }
-    site.name = f::string(json, "name").value_or("");
-    site.gitOwner = f::string(json, "gitOwner").value_or("");
-    site.gitRepo = f::string(json, "gitRepo").value_or("");
-    site.gitBranch = f::string(json, "gitBranch").value_or("main");
-    site.githubCredentialID = f::uuid(json, "githubCredentialID");
-    if (auto text = f::string(json, "techStack")) {
+    site.name = jsonString(json, "name").value_or("");
+    site.gitOwner = jsonString(json, "gitOwner").value_or("");
+    site.gitRepo = jsonString(json, "gitRepo").value_or("");
+    site.gitBranch = jsonString(json, "gitBranch").value_or("main");
+    site.githubCredentialID = jsonUuid(json, "githubCredentialID");
+    if (auto text = jsonString(json, "techStack")) {
         site.techStack = techStackFromRawValue(*text).value_or(TechStack::VanillaHTML);
     }
-    if (auto text = f::string(json, "deployment")) {
+    if (auto text = jsonString(json, "deployment")) {
         site.deployment = deploymentTypeFromRawValue(*text).value_or(DeploymentType::GithubPages);
     }
-    site.defaultModel = f::string(json, "defaultModel").value_or("");
-    site.customRules = f::string(json, "customRules").value_or("");
-    if (const Json* profile = f::find(json, "siteProfile")) {
+    site.defaultModel = jsonString(json, "defaultModel").value_or("");
+    site.customRules = jsonString(json, "customRules").value_or("");
+    if (const Json* profile = jsonMember(json, "siteProfile")) {
         site.siteProfile = SiteProfile::fromJson(*profile);
     }
     site.deploymentConfig = readConfig(json);
-    site.accentHex = f::string(json, "accentHex");
-    site.memory = f::string(json, "memory").value_or("");
+    site.accentHex = jsonString(json, "accentHex");
+    site.memory = jsonString(json, "memory").value_or("");
     return site;
 }
 

@@ -1,7 +1,5 @@
 #include "Models/ToolEvent.h"
 
-#include "Models/JsonFields.h"
-
 namespace qv {
 
 std::string_view rawValue(ToolEvent::Status status) {
@@ -35,11 +33,10 @@ Json ToolEvent::toJson() const {
 }
 
 std::optional<ToolEvent> ToolEvent::fromJson(const Json& json) {
-    namespace f = json_fields;
-    auto id = f::uuid(json, "id");
-    auto name = f::string(json, "name");
-    auto summary = f::string(json, "summary");
-    auto statusText = f::string(json, "status");
+    auto id = jsonUuid(json, "id");
+    auto name = jsonString(json, "name");
+    auto summary = jsonString(json, "summary");
+    auto statusText = jsonString(json, "status");
     if (!id || !name || !summary || !statusText) {
         return std::nullopt;
     }

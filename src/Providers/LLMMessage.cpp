@@ -1,16 +1,14 @@
 #include "Providers/LLMMessage.h"
 
-#include "Providers/JsonRead.h"
+#include "Platform/Core/Json.h"
 
 namespace qv {
-
-using Json = nlohmann::ordered_json;
 
 namespace {
 
 // A present optional must hold a string; null counts as absent.
 bool readOptionalString(const Json& json, std::string_view key, std::optional<std::string>& out) {
-    const Json* value = jsonread::member(json, key);
+    const Json* value = jsonMember(json, key);
     if (!value || value->is_null()) return true;
     if (!value->is_string()) return false;
     out = value->get<std::string>();
@@ -19,7 +17,7 @@ bool readOptionalString(const Json& json, std::string_view key, std::optional<st
 
 template <class T>
 bool readOptionalList(const Json& json, std::string_view key, std::optional<std::vector<T>>& out) {
-    const Json* value = jsonread::member(json, key);
+    const Json* value = jsonMember(json, key);
     if (!value || value->is_null()) return true;
     if (!value->is_array()) return false;
     std::vector<T> items;
@@ -58,7 +56,7 @@ Json LLMMessage::toJson() const {
 }
 
 std::optional<LLMMessage> LLMMessage::fromJson(const Json& json) {
-    const std::string* role = jsonread::string(json, "role");
+    std::optional<std::string> role = jsonString(json, "role");
     if (!role) return std::nullopt;
     LLMMessage message;
     message.role = *role;

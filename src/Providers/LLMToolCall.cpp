@@ -1,20 +1,18 @@
 #include "Providers/LLMToolCall.h"
 
+#include "Platform/Core/Json.h"
 #include "Platform/Core/Uuid.h"
-#include "Providers/JsonRead.h"
 
 namespace qv {
-
-using Json = nlohmann::ordered_json;
 
 Json LLMToolCall::toJson() const {
     return Json{{"id", id}, {"name", name}, {"argumentsJSON", argumentsJSON}};
 }
 
 std::optional<LLMToolCall> LLMToolCall::fromJson(const Json& json) {
-    const std::string* id = jsonread::string(json, "id");
-    const std::string* name = jsonread::string(json, "name");
-    const std::string* arguments = jsonread::string(json, "argumentsJSON");
+    std::optional<std::string> id = jsonString(json, "id");
+    std::optional<std::string> name = jsonString(json, "name");
+    std::optional<std::string> arguments = jsonString(json, "argumentsJSON");
     if (!id || !name || !arguments) return std::nullopt;
     return LLMToolCall{*id, *name, *arguments};
 }

@@ -1,18 +1,16 @@
 #include "Providers/TokenUsage.h"
 
-#include "Providers/JsonRead.h"
+#include "Platform/Core/Json.h"
 
 namespace qv {
-
-using Json = nlohmann::ordered_json;
 
 Json TokenUsage::toJson() const {
     return Json{{"promptTokens", promptTokens}, {"completionTokens", completionTokens}};
 }
 
 std::optional<TokenUsage> TokenUsage::fromJson(const Json& json) {
-    auto prompt = jsonread::integer(json, "promptTokens");
-    auto completion = jsonread::integer(json, "completionTokens");
+    auto prompt = jsonStrictInt(json, "promptTokens");
+    auto completion = jsonStrictInt(json, "completionTokens");
     if (!prompt || !completion) return std::nullopt;
     return TokenUsage{*prompt, *completion};
 }

@@ -302,12 +302,12 @@ TEST(AgentEngineTools, ClickTypeEvaluate) {
     EngineRig rig;
     rig.showPreview();
     rig.page->onCall = [](const Json& args) {
-        if (args.contains("text")) return test::engine::FakePage::text("typed into <input>");
-        return test::engine::FakePage::text("clicked <a>");
+        if (args.contains("text")) return test::FakeSnapshotPage::text("typed into <input>");
+        return test::FakeSnapshotPage::text("clicked <a>");
     };
     rig.page->onEvaluate = [](const std::string& script) -> Result<PageValue> {
         if (script == "throw 1") return fail(ErrorCode::InvalidData, "Uncaught 1");
-        return test::engine::FakePage::text("42");
+        return test::FakeSnapshotPage::text("42");
     };
 
     EXPECT_EQ(run(rig, call("browser_click", R"({"selector":"#buy"})")),

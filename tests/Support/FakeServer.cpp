@@ -46,6 +46,14 @@ FakeServer::FakeServer() {
 }
 
 FakeServer::~FakeServer() {
+    // A test passes only when the peer saw exactly what it scripted.
+    for (const std::string& request : unexpected_) {
+        ADD_FAILURE() << "the fake server had no scripted reply for " << request;
+    }
+    if (!queue_.empty()) {
+        ADD_FAILURE() << "the fake server still holds " << queue_.size() << " scripted repl"
+                      << (queue_.size() == 1 ? "y" : "ies") << " that no request asked for";
+    }
     *alive_ = false;
     soup_server_disconnect(server_);
     g_object_unref(server_);
@@ -61,15 +69,19 @@ void FakeServer::route(std::string method, std::string path, Handler handler) {
     routes_[{std::move(method), std::move(path)}] = std::move(handler);
 }
 
-void FakeServer::onRequest(std::function<void(const FakeRequest&)> check) { check_ = std::move(check); }
+void FakeServer::onRequest(std::function<void(const FakeRequest&)> check) {
+    check_ = std::move(check);
+}
 
-void FakeServer::handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, void* self) {
+void FakeServer::handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
+                        void* self) {
     auto* server = static_cast<FakeServer*>(self);
     FakeRequest request;
     request.method = soup_server_message_get_method(msg);
     request.path = path ? path : "";
     GUri* uri = soup_server_message_get_uri(msg);
-    gchar* encoded = g_uri_join(G_URI_FLAGS_NONE, nullptr, nullptr, nullptr, -1, g_uri_get_path(uri), nullptr, nullptr);
+    gchar* encoded = g_uri_join(G_URI_FLAGS_NONE, nullptr, nullptr, nullptr, -1,
+                                g_uri_get_path(uri), nullptr, nullptr);
     request.rawPath = encoded ? encoded : "";
     g_free(encoded);
     if (const char* q = g_uri_get_query(uri)) request.query = q;
@@ -98,9 +110,9 @@ void FakeServer::handle(SoupServer*, SoupServerMessage* msg, const char* path, G
         response = std::move(server->queue_.front());
         server->queue_.pop_front();
     } else {
-        ++server->unexpected_;
-        response = FakeResponse::text(599, "no scripted response for " + request.method + " " +
-                                               request.path);
+        server->unexpected_.push_back(request.method + " " + request.path);
+        response = FakeResponse::text(
+            599, "no scripted response for " + request.method + " " + request.path);
     }
     server->respond(msg, std::move(response));
 }
@@ -156,7 +168,8 @@ void sendNext(const std::shared_ptr<Streamer>& s) {
 
 void FakeServer::respond(SoupServerMessage* msg, FakeResponse response) {
     SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
-    for (const auto& h : response.headers) soup_message_headers_append(headers, h.name.c_str(), h.value.c_str());
+    for (const auto& h : response.headers)
+        soup_message_headers_append(headers, h.name.c_str(), h.value.c_str());
 
     bool streaming = !response.chunks.empty() || response.cutConnection;
     if (!streaming && response.delay.count() == 0) {
@@ -178,8 +191,7 @@ void FakeServer::respond(SoupServerMessage* msg, FakeResponse response) {
     // The client may hang up first; stop writing to a finished message.
     auto* weak = new std::weak_ptr<Streamer>(s);
     s->finishedHandler = g_signal_connect_data(
-        msg, "finished",
-        G_CALLBACK(+[](SoupServerMessage*, gpointer data) {
+        msg, "finished", G_CALLBACK(+[](SoupServerMessage*, gpointer data) {
             if (auto locked = static_cast<std::weak_ptr<Streamer>*>(data)->lock()) {
                 locked->finished = true;
                 locked->timer.cancel();

@@ -18,7 +18,7 @@ namespace qv::test {
 
 struct FakeRequest {
     std::string method;
-    std::string path;   // decoded path, as the server saw it
+    std::string path;  // decoded path, as the server saw it
     // The path percent-encoded again. libsoup keeps no wire form, so "%2F" comes back as "/".
     std::string rawPath;
     std::string query;  // raw query without "?", empty when none
@@ -53,7 +53,8 @@ struct FakeResponse {
 
 // A scripted HTTP server on 127.0.0.1 with an ephemeral port, served from the default main
 // context. Routes answer first; other requests take queued responses in order; anything else gets
-// a 599 with "no scripted response" and is recorded as unexpected.
+// a 599 with "no scripted response" and is recorded as unexpected. The running test fails when
+// the server goes away after an unexpected request or with queued responses left unused.
 class FakeServer {
 public:
     using Handler = std::function<FakeResponse(const FakeRequest&)>;
@@ -73,7 +74,7 @@ public:
     void onRequest(std::function<void(const FakeRequest&)> check);
 
     const std::vector<FakeRequest>& requests() const { return requests_; }
-    size_t unexpectedRequests() const { return unexpected_; }
+    size_t unexpectedRequests() const { return unexpected_.size(); }
     // Responses still queued and not yet asked for.
     size_t pendingResponses() const { return queue_.size(); }
 
@@ -87,7 +88,7 @@ private:
     std::map<std::pair<std::string, std::string>, Handler> routes_;
     std::function<void(const FakeRequest&)> check_;
     std::vector<FakeRequest> requests_;
-    size_t unexpected_ = 0;
+    std::vector<std::string> unexpected_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

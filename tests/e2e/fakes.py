@@ -181,7 +181,8 @@ class FakeModel(FakeService):
 
     `replies` is a list of items answered in order, one per request: a text, or
     `FakeModel.tool(name, **arguments)`. When the list runs out the model answers "Done.".
-    `hold()` makes the next replies stop after their first chunk until `release()`."""
+    `hold(preface)` makes the next replies stop after a first chunk (carrying `preface` as
+    streamed text, so the agent shows as working) until `release()`."""
 
     @staticmethod
     def tool(tool_name, **arguments):
@@ -191,6 +192,7 @@ class FakeModel(FakeService):
         self.replies = list(replies or [])
         self._gate = threading.Event()
         self._gate.set()
+        self._preface = ""
         self.streaming = threading.Event()
         super().__init__()
 
@@ -198,7 +200,8 @@ class FakeModel(FakeService):
     def base_url(self):
         return self.url + "/v1"
 
-    def hold(self):
+    def hold(self, preface="Looking at the site."):
+        self._preface = preface
         self._gate.clear()
 
     def release(self):
@@ -219,7 +222,10 @@ class FakeModel(FakeService):
             return "data: " + json.dumps(value) + "\n\n"
 
         base = {"id": "chatcmpl-1", "object": "chat.completion.chunk", "model": "fake"}
-        yield event({**base, "choices": [{"index": 0, "delta": {"role": "assistant", "content": ""}}]})
+        held = not self._gate.is_set()
+        first = self._preface if held else ""
+        yield event({**base, "choices": [{"index": 0, "delta": {"role": "assistant",
+                                                                  "content": first}}]})
         self.streaming.set()
         if not self._gate.wait(timeout=60):
             return

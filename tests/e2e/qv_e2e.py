@@ -281,8 +281,21 @@ def x11():
 
 # ----------------------------------------------------------------------------- input
 
+# Where the pointer rests between clicks: the screen's far corner, outside every window. A
+# pointer left on a control shows its tooltip, and GTK then drops the next click.
+PARKED = (1915, 1195)
+
+
 def click_at(x, y, window_origin=(0, 0)):
-    pyatspi.Registry.generateMouseEvent(window_origin[0] + int(x), window_origin[1] + int(y), "b1c")
+    """Moves the pointer there, clicks, and parks it again."""
+    px, py = window_origin[0] + int(x), window_origin[1] + int(y)
+    pyatspi.Registry.generateMouseEvent(px, py, "abs")
+    pump()
+    time.sleep(0.05)
+    pyatspi.Registry.generateMouseEvent(px, py, "b1c")
+    pump()
+    time.sleep(0.05)
+    pyatspi.Registry.generateMouseEvent(*PARKED, "abs")
 
 
 def key(key_name, modifiers=()):
@@ -525,11 +538,12 @@ class App:
             print(f"(no tree: {error})")
 
     # -- finding
-    def find(self, role_name, name_=None, within=None, timeout=DEFAULT_TIMEOUT, showing=True):
+    def find(self, role_name, name_=None, within=None, timeout=DEFAULT_TIMEOUT, showing=True,
+             what=None):
         """The first matching node below `within` (default: the main window), waiting for it."""
         root = within or self.window
         return wait_until(lambda: next(iter(find_all(root, role_name, name_, showing)), None),
-                          timeout, f"a {role_name!r} named {name_!r}")
+                          timeout, what or f"a {role_name!r} named {name_!r}")
 
     def find_all(self, role_name, name_=None, within=None, showing=True):
         pump()
@@ -554,9 +568,18 @@ class App:
         return x, y
 
     def click(self, node):
-        """A pointer click at the centre of the node."""
+        """A pointer click at the centre of the node, once it has stopped moving (a layout that
+        just changed may still be settling)."""
         wait_until(lambda: has_extents(node), what=f"{name(node)!r} to take room on screen")
-        x, y, w, h = extents(node)
+        last = [None]
+
+        def settled():
+            now = extents(node)
+            same = now == last[0]
+            last[0] = now
+            return same
+        wait_until(settled, what=f"{name(node)!r} to stop moving", interval=0.08)
+        x, y, w, h = last[0]
         click_at(x + w / 2, y + h / 2, self.origin_of(node))
         pump()
 
@@ -590,19 +613,38 @@ class App:
         expect(window is not None, f"no X window titled {title!r} among {x11().toplevels()}")
         return window
 
+    _frame_margin = None
+
     def resize(self, width, height=900):
-        """Sizes the main window so that its content is about `width` by `height` points. The
-        client-side frame takes a few pixels, so the X window is adjusted once after measuring."""
+        """Sizes the main window so that its content is `width` by `height` points, then waits
+        until the layout has settled. The client-side frame takes a few pixels around the
+        content; that margin is measured once."""
         window = self.x_window()
-        x11().resize(window, width, height)
-        wait_until(lambda: abs(extents(self.window)[2] - width) <= 12, what=f"a width near {width}")
-        _, _, frame_w, frame_h = extents(self.window)
-        x11().resize(window, width + (width - frame_w), height + (height - frame_h))
-        wait_until(lambda: abs(extents(self.window)[2] - width) <= 2, what=f"the width {width}")
+        if App._frame_margin is None:
+            x11().resize(window, width, height)
+            wait_until(lambda: abs(extents(self.window)[2] - width) <= 20,
+                       what=f"a width near {width}")
+            _, _, frame_w, frame_h = extents(self.window)
+            App._frame_margin = (width - frame_w, height - frame_h)
+        mw, mh = App._frame_margin
+        if x11().geometry(window)[2:] != (width + mw, height + mh):
+            x11().resize(window, width + mw, height + mh)
+        # Scenarios test 20 points off the breakpoints, so a few points either way are fine.
+        wait_until(lambda: abs(extents(self.window)[2] - width) <= 4,
+                   what=f"the width {width} (now {extents(self.window)[2]})")
+        last = [None]
+
+        def settled():
+            now = [extents(n) for n in find_all(self.window, "push button")[:40]]
+            same = now == last[0]
+            last[0] = now
+            return same
+        wait_until(settled, what="the layout to settle", interval=0.1)
 
     # -- checks
     def lint(self, within=None):
-        """Every control a user can operate has a real name: not empty, not a class name."""
+        """Every control a user can operate (editable text fields included) has a real name: not
+    empty, not a class name ("GtkEntry")."""
         bad = []
         for node in walk(within or self.window):
             if role(node) not in CONTROL_ROLES or "visible" not in states(node):

@@ -180,6 +180,7 @@ void HistoryController::startLoad() {
 
 void HistoryController::setCommits(std::vector<CommitEntry> commits) {
     commits_ = std::move(commits);
+    ++commitsVersion_;
     index_ = HistoryRules::CommitIndex::of(commits_);
     filtered_ = HistoryRules::filterCommits(index_, search_);
 }

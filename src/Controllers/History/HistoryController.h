@@ -37,6 +37,8 @@ public:
     const std::optional<Uuid>& selectedWorkspaceID() const { return chosen_; }
     const std::optional<CommitEntry>& selectedCommit() const { return selected_; }
     const std::vector<CommitEntry>& commits() const { return commits_; }
+    // Changes whenever `commits()` is replaced by a load.
+    std::uint64_t commitsVersion() const { return commitsVersion_; }
     const std::string& search() const { return search_; }
     bool isLoading() const { return loading_; }
     const std::optional<std::string>& errorMessage() const { return error_; }
@@ -80,6 +82,7 @@ private:
     std::optional<Uuid> chosen_;
     std::optional<CommitEntry> selected_;
     std::vector<CommitEntry> commits_;
+    std::uint64_t commitsVersion_ = 0;
     HistoryRules::CommitIndex index_;
     std::vector<std::size_t> filtered_;
     std::string search_;

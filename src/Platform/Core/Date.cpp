@@ -9,7 +9,10 @@ namespace {
 constexpr double kUnixToReference = 978307200.0;
 }
 
-Date now() { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); }
+Date now() {
+    return std::chrono::time_point_cast<std::chrono::microseconds>(
+        std::chrono::system_clock::now());
+}
 
 double toReferenceSeconds(Date date) {
     return static_cast<double>(date.time_since_epoch().count()) / 1e6 - kUnixToReference;
@@ -21,6 +24,11 @@ Date fromReferenceSeconds(double seconds) {
     seconds = std::clamp(seconds, -9.0e12, 9.0e12);
     double micros = std::round((seconds + kUnixToReference) * 1e6);
     return Date(std::chrono::microseconds(static_cast<long long>(micros)));
+}
+
+std::optional<Date> jsonDate(const Json& object, std::string_view key) {
+    std::optional<double> seconds = jsonNumber(object, key);
+    return seconds ? std::optional<Date>(fromReferenceSeconds(*seconds)) : std::nullopt;
 }
 
 Json dateToJson(Date date) { return toReferenceSeconds(date); }

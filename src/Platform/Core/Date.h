@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
+#include <string_view>
 
 #include "Platform/Core/Json.h"
 
@@ -14,6 +16,9 @@ Date now();
 // Seconds since 2001-01-01 00:00:00 UTC, the form dates take in stored JSON.
 double toReferenceSeconds(Date date);
 Date fromReferenceSeconds(double seconds);
+
+// The member `key` of `object` as a date (a number); nothing when missing or not a number.
+std::optional<Date> jsonDate(const Json& object, std::string_view key);
 
 Json dateToJson(Date date);
 // Strict: throws nlohmann::json::type_error unless the value is a number.

@@ -29,6 +29,9 @@ private:
     std::array<std::uint8_t, 16> bytes_{};
 };
 
+// The member `key` of `object` as a UUID; nothing when missing, not a string or malformed.
+std::optional<Uuid> jsonUuid(const Json& object, std::string_view key);
+
 // Throws nlohmann::json::type_error for a non-string or malformed UUID, like other strict reads.
 void to_json(Json& j, const Uuid& u);
 void from_json(const Json& j, Uuid& u);

@@ -42,12 +42,6 @@ namespace bridge {
 
 namespace {
 
-std::string_view trimSpacesAndTabs(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
 // Takes the same time for every candidate of a given length, so timing reveals no prefix.
 bool constantTimeEquals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -77,7 +71,7 @@ Json siteJson(const BridgeSite& site) {
 bool checkAuthLine(std::string_view line, std::string_view token) {
     constexpr std::string_view kPrefix = "AUTH ";
     if (token.empty() || line.substr(0, kPrefix.size()) != kPrefix) return false;
-    return constantTimeEquals(trimSpacesAndTabs(line.substr(kPrefix.size())), token);
+    return constantTimeEquals(text::trimSpacesAndTabs(line.substr(kPrefix.size())), token);
 }
 
 Json errorReply(std::string_view message) {

@@ -51,6 +51,7 @@ struct Connection {
 
 struct LocalBridge::Impl : std::enable_shared_from_this<Impl> {
     std::filesystem::path folder;
+    std::chrono::milliseconds loginLimit{};
     std::weak_ptr<BridgeHost> host;
     gobj::Ptr<GSocketService> service;
     gulong incomingHandler = 0;
@@ -131,10 +132,9 @@ Task<void> closeConnection(std::shared_ptr<Connection> conn) {
 }
 
 Task<void> serve(std::weak_ptr<LocalBridge::Impl> weakBridge, std::shared_ptr<Connection> conn,
-                 std::string token) {
+                 std::string token, std::chrono::milliseconds loginLimit) {
     // A client that has not logged in within the limit is dropped without an answer.
-    TimeoutSource authTimer(std::chrono::seconds(LocalBridge::kAuthSeconds),
-                            [c = conn->cancel] { c.cancel(); });
+    TimeoutSource authTimer(loginLimit, [c = conn->cancel] { c.cancel(); });
     Task<std::optional<std::string>> readAuth = readLine(conn);
     std::optional<std::string> auth = co_await readAuth;
     authTimer.cancel();
@@ -184,12 +184,14 @@ gboolean LocalBridge::Impl::onIncoming(GSocketService*, GSocketConnection* socke
     }
     conn->id = self->nextConnectionId++;
     self->connections[conn->id] = conn;
-    detach(serve(self->weak_from_this(), conn, self->token.value_or("")));
+    detach(serve(self->weak_from_this(), conn, self->token.value_or(""), self->loginLimit));
     return TRUE;
 }
 
-LocalBridge::LocalBridge(std::filesystem::path folder) : impl_(std::make_shared<Impl>()) {
+LocalBridge::LocalBridge(std::filesystem::path folder, std::chrono::milliseconds loginLimit)
+    : impl_(std::make_shared<Impl>()) {
     impl_->folder = std::move(folder);
+    impl_->loginLimit = loginLimit;
 }
 
 LocalBridge::~LocalBridge() {
@@ -270,6 +272,8 @@ void LocalBridge::stop() {
 
 std::optional<std::uint16_t> LocalBridge::port() const { return impl_->port; }
 std::optional<std::string> LocalBridge::token() const { return impl_->token; }
+const std::filesystem::path& LocalBridge::folder() const { return impl_->folder; }
+std::filesystem::path LocalBridge::tokenFile() const { return impl_->folder / kTokenFile; }
 bool LocalBridge::isRunning() const { return impl_->isRunning; }
 std::optional<std::string> LocalBridge::lastError() const { return impl_->lastError; }
 size_t LocalBridge::connectionCount() const { return impl_->connections.size(); }

@@ -2,6 +2,7 @@
 
 #include <sigc++/signal.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -18,11 +19,13 @@ namespace qv {
 class LocalBridge {
 public:
     static constexpr int kMaxConnections = 32;
-    static constexpr int kAuthSeconds = 10;
+    // A client that has not logged in within this time is dropped unanswered.
+    static constexpr std::chrono::milliseconds kLoginLimit{10'000};
 
     // `folder` holds "bridge.token" and "bridge.port"; the data folder unless a test says
-    // otherwise.
-    explicit LocalBridge(std::filesystem::path folder = supportDir());
+    // otherwise, as it may say a shorter login limit.
+    explicit LocalBridge(std::filesystem::path folder = supportDir(),
+                         std::chrono::milliseconds loginLimit = kLoginLimit);
     ~LocalBridge();
     LocalBridge(const LocalBridge&) = delete;
     LocalBridge& operator=(const LocalBridge&) = delete;
@@ -33,6 +36,11 @@ public:
         const std::filesystem::path& folder = supportDir());
 
     void setHost(std::weak_ptr<BridgeHost> host);
+
+    // The folder this bridge publishes its token and port in.
+    const std::filesystem::path& folder() const;
+    // "bridge.token" in that folder.
+    std::filesystem::path tokenFile() const;
 
     // Stops whatever runs, then listens on the preferred port (when 1..65535) or one of eight
     // random ports from 49152 to 65000.

@@ -37,13 +37,6 @@ std::string lastComponent(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string trimSpacesAndTabs(std::string_view text) {
-    size_t start = text.find_first_not_of(" \t");
-    if (start == std::string_view::npos) return {};
-    size_t end = text.find_last_not_of(" \t");
-    return std::string(text.substr(start, end - start + 1));
-}
-
 }  // namespace
 
 Result<std::vector<GitHubRepoSummary>, GitHubError> GitHubClient::readRepos(std::string_view body) {
@@ -170,8 +163,8 @@ GitHubClient::AccountInfo GitHubClient::readAccountInfo(const HttpResponse& resp
     while (start <= header.size()) {
         size_t comma = header.find(',', start);
         if (comma == std::string::npos) comma = header.size();
-        std::string scope =
-            trimSpacesAndTabs(std::string_view(header).substr(start, comma - start));
+        std::string scope(
+            text::trimSpacesAndTabs(std::string_view(header).substr(start, comma - start)));
         if (!scope.empty()) info.scopes.push_back(std::move(scope));
         start = comma + 1;
     }

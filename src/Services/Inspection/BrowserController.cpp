@@ -47,34 +47,10 @@ bool isWebAddress(std::string_view text) {
     return web;
 }
 
-// The operation gets a child cancellable that also fires when the time limit passes.
-class PageDeadline {
-public:
-    PageDeadline(const Cancellable& parent, std::chrono::milliseconds timeout)
-        : parent_(parent), child_(parent.child()), fired_(std::make_shared<bool>(false)) {
-        timer_ = TimeoutSource(timeout, [child = child_, fired = fired_] {
-            *fired = true;
-            child.cancel();
-        });
-    }
-
-    const Cancellable& cancellable() const { return child_; }
-
-    template <class T>
-    Result<T> finish(Result<T> result) {
-        timer_.cancel();
-        if (!result && *fired_ && !parent_.isCancelled()) {
-            return fail(ErrorCode::TimedOut, "the page did not answer in time");
-        }
-        return result;
-    }
-
-private:
-    Cancellable parent_;
-    Cancellable child_;
-    std::shared_ptr<bool> fired_;
-    TimeoutSource timer_;
-};
+// The page call gets a cancellable that also fires when the time limit passes.
+Deadline pageDeadline(const Cancellable& parent, std::chrono::milliseconds timeout) {
+    return Deadline(parent, timeout, "the page did not answer in time");
+}
 
 BrowserResult<std::string> toText(Result<PageValue> value) {
     if (!value) {
@@ -143,7 +119,7 @@ Task<BrowserResult<std::string>> BrowserController::evaluate(std::string script,
     auto self = shared_from_this();
     const std::shared_ptr<BrowserPage> current = self->page();
     if (!current) co_return std::unexpected(BrowserFailure{BrowserError::NotOpen, {}});
-    PageDeadline deadline(cancellable, self->pageCallTimeout_);
+    Deadline deadline = pageDeadline(cancellable, self->pageCallTimeout_);
     Result<PageValue> value = co_await current->evaluate(std::move(script), deadline.cancellable());
     co_return toText(deadline.finish(std::move(value)));
 }
@@ -153,7 +129,7 @@ Task<BrowserResult<std::string>> BrowserController::callPage(std::string body, J
     auto self = shared_from_this();
     const std::shared_ptr<BrowserPage> current = self->page();
     if (!current) co_return std::unexpected(BrowserFailure{BrowserError::NotOpen, {}});
-    PageDeadline deadline(cancellable, self->pageCallTimeout_);
+    Deadline deadline = pageDeadline(cancellable, self->pageCallTimeout_);
     Result<PageValue> value = co_await current->callFunction(std::move(body), std::move(arguments),
                                                              deadline.cancellable());
     co_return toText(deadline.finish(std::move(value)));
@@ -179,7 +155,7 @@ Task<std::optional<std::vector<std::uint8_t>>> BrowserController::screenshotPNG(
     auto self = shared_from_this();
     const std::shared_ptr<BrowserPage> current = self->page();
     if (!current) co_return std::nullopt;
-    PageDeadline deadline(cancellable, self->pageCallTimeout_);
+    Deadline deadline = pageDeadline(cancellable, self->pageCallTimeout_);
     Result<std::vector<std::uint8_t>> png = co_await current->snapshotPng(deadline.cancellable());
     png = deadline.finish(std::move(png));
     if (!png) co_return std::nullopt;
@@ -191,18 +167,18 @@ Task<std::string> BrowserController::snapshotSummary(Cancellable cancellable) {
     const std::shared_ptr<BrowserPage> current = self->page();
     if (!current) co_return "The preview browser isn't open.";
 
-    PageDeadline hrefDeadline(cancellable, self->pageCallTimeout_);
+    Deadline hrefDeadline = pageDeadline(cancellable, self->pageCallTimeout_);
     Result<PageValue> hrefValue =
         co_await current->evaluate("location.href", hrefDeadline.cancellable());
     const BrowserResult<std::string> href = toText(hrefDeadline.finish(std::move(hrefValue)));
     const std::string address = href ? *href : self->currentURL_.value_or("?");
 
-    PageDeadline titleDeadline(cancellable, self->pageCallTimeout_);
+    Deadline titleDeadline = pageDeadline(cancellable, self->pageCallTimeout_);
     Result<PageValue> titleValue =
         co_await current->evaluate("document.title", titleDeadline.cancellable());
     const std::string title = toText(titleDeadline.finish(std::move(titleValue))).value_or("");
 
-    PageDeadline visibleDeadline(cancellable, self->pageCallTimeout_);
+    Deadline visibleDeadline = pageDeadline(cancellable, self->pageCallTimeout_);
     Result<PageValue> visibleValue =
         co_await current->evaluate(kVisibleTextScript, visibleDeadline.cancellable());
     const std::string visible =

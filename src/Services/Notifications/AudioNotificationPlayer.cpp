@@ -68,18 +68,19 @@ std::optional<std::filesystem::path> AudioNotificationPlayer::soundFile(Notifica
     return std::nullopt;
 }
 
-void AudioNotificationPlayer::play(NotificationSound sound) {
+AudioNotificationPlayer::Outcome AudioNotificationPlayer::play(NotificationSound sound) {
     std::optional<std::filesystem::path> file = soundFile(sound);
     if (!file) {
-        return;
+        return Outcome::NoFile;
     }
     ca_context* ctx = context();
     if (ctx == nullptr) {
-        return;
+        return Outcome::Silent;
     }
-    // Playback continues in libcanberra's backend; its outcome is deliberately not examined.
-    ca_context_play(ctx, 0, CA_PROP_MEDIA_FILENAME, file->c_str(), CA_PROP_MEDIA_ROLE, "event",
-                    nullptr);
+    // Playback continues in libcanberra's backend; only the start is known here.
+    const int started = ca_context_play(ctx, 0, CA_PROP_MEDIA_FILENAME, file->c_str(),
+                                        CA_PROP_MEDIA_ROLE, "event", nullptr);
+    return started == CA_SUCCESS ? Outcome::Started : Outcome::Silent;
 }
 
 }  // namespace qv

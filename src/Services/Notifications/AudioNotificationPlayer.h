@@ -13,9 +13,15 @@ class AudioNotificationPlayer {
 public:
     AudioNotificationPlayer() = delete;
 
+    enum class Outcome {
+        NoFile,   // no file for the sound: silence
+        Silent,   // no sound server, or it refused the file: silence
+        Started,  // playing in the sound server
+    };
+
     // Starts playing and returns at once. A missing file, no sound server or any playback
-    // failure is silence, never an error. Main thread only.
-    static void play(NotificationSound sound);
+    // failure is silence, never an error; the outcome says which. Main thread only.
+    static Outcome play(NotificationSound sound);
 
     // Overrides where sounds are looked up (the application's data folder, a test folder).
     // Without it the installed folder next to the executable, then the system data folders,

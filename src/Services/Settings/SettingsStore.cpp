@@ -8,7 +8,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "Models/JsonFields.h"
 #include "Platform/Core/Files.h"
 #include "Platform/Core/StoreFiles.h"
 
@@ -191,21 +190,21 @@ public:
     }
 
     std::string string(std::string_view key, std::string fallback) {
-        return get(key, json_fields::string(object_, key), std::move(fallback));
+        return get(key, jsonString(object_, key), std::move(fallback));
     }
     bool boolean(std::string_view key, bool fallback) {
-        return get(key, json_fields::boolean(object_, key), fallback);
+        return get(key, jsonBool(object_, key), fallback);
     }
     std::int64_t integer(std::string_view key, std::int64_t fallback) {
         return get(key, jsonInt(object_, key), fallback);
     }
     template <class E>
     E enumeration(std::string_view key, std::optional<E> (*parse)(std::string_view), E fallback) {
-        std::optional<std::string> text = json_fields::string(object_, key);
+        std::optional<std::string> text = jsonString(object_, key);
         return get(key, text ? parse(*text) : std::nullopt, fallback);
     }
     std::optional<Uuid> optionalUuid(std::string_view key) {
-        std::optional<Uuid> value = json_fields::uuid(object_, key);
+        std::optional<Uuid> value = jsonUuid(object_, key);
         if (!value) {
             noteLoss(key);
         }
@@ -214,7 +213,7 @@ public:
     // The list is read whole: one element that cannot be read empties it.
     template <class T>
     std::vector<T> list(std::string_view key) {
-        const Json* array = json_fields::find(object_, key);
+        const Json* array = jsonMember(object_, key);
         std::vector<T> out;
         if (array != nullptr && array->is_array()) {
             out.reserve(array->size());
@@ -234,7 +233,7 @@ public:
 
 private:
     void noteLoss(std::string_view key) {
-        if (json_fields::isPresent(object_, key)) {
+        if (jsonIsPresent(object_, key)) {
             lost_ = true;
         }
     }
@@ -399,6 +398,10 @@ void SettingsStore::assignPairedProviderIDs(std::set<std::string> value) {
 void SettingsStore::assignReadyWorkspaceIDs(std::set<Uuid> value) {
     readyWorkspaceIDs_ = std::move(value);
     changed_.emit(Property::ReadyWorkspaceIDs);
+}
+void SettingsStore::assignGitHubTokenKeys(std::set<std::string> value) {
+    gitHubTokenKeys_ = std::move(value);
+    changed_.emit(Property::GitHubTokenKeys);
 }
 
 }  // namespace qv

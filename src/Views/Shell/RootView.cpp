@@ -3,13 +3,23 @@
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/shortcutcontroller.h>
 
+#include "Controllers/Shell/AgentStatus.h"
+#include "Controllers/Shell/PopoverPlacement.h"
 #include "Engine/AgentEngine.h"
+#include "Platform/Core/Preferences.h"
+#include "Platform/Core/Task.h"
 #include "Services/Notifications/AppNotifications.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Update/UpdateChecker.h"
+#include "Views/Shell/CommandPaletteWindow.h"
+#include "Views/Shell/PopoverLayer.h"
 #include "Views/Shell/ScreenFactories.h"
+#include "Views/Shell/ShellPopovers.h"
 
 namespace qv {
 
-RootView::RootView(ScreenContext context) : controller_(std::move(context)) {
+RootView::RootView(ScreenContext context, RootController::Options options)
+    : controller_(std::move(context), std::move(options)) {
     add_css_class("qv-root");
     set_hexpand(true);
     set_vexpand(true);
@@ -18,6 +28,8 @@ RootView::RootView(ScreenContext context) : controller_(std::move(context)) {
         controller_.signalGateChanged().connect(sigc::mem_fun(*this, &RootView::showGate)));
     connections_.push_back(controller_.signalDestinationChanged().connect(
         sigc::mem_fun(*this, &RootView::showDestination)));
+    connections_.push_back(
+        controller_.signalAlert().connect(sigc::mem_fun(*this, &RootView::presentAlert)));
 
     // Sheets answer their requests whether onboarding or the shell is shown.
     if (AppNotifications* hub = controller_.context().notifications) {
@@ -36,11 +48,67 @@ RootView::RootView(ScreenContext context) : controller_(std::move(context)) {
             presentSheet(Sheet::Conversations,
                          [this] { return makeConversationsSheet(controller_.context()); });
         }));
+        connections_.push_back(hub->requestPalette.connect([this] { presentPalette(); }));
     }
 
+    // Escape closes an open popover wherever the focus is (the window itself included), before
+    // anything else sees the key: the controller sits on the window, in the capture phase.
+    escapeKeys_ = Gtk::EventControllerKey::create();
+    escapeKeys_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    escapeKeys_->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType) {
+            if (key != GDK_KEY_Escape || !openPopover_) return false;
+            closePopover();
+            return true;
+        },
+        false);
+    connections_.push_back(signal_realize().connect([this] {
+        if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) {
+            if (escapeWindow_ != window) {
+                if (escapeWindow_) escapeWindow_->remove_controller(escapeKeys_);
+                window->add_controller(escapeKeys_);
+                escapeWindow_ = window;
+            }
+        }
+    }));
+    connections_.push_back(signal_unrealize().connect([this] {
+        if (escapeWindow_) escapeWindow_->remove_controller(escapeKeys_);
+        escapeWindow_ = nullptr;
+    }));
+
+    connectStores();
     showGate();
     // The update check after launch waits from the moment the content first shows.
-    connections_.push_back(signal_map().connect([this] { controller_.appeared(); }));
+    connections_.push_back(signal_map().connect([this] {
+        controller_.appeared();
+        markFirstFrame();
+    }));
+}
+
+namespace {
+
+gulong firstFrameHandler = 0;
+
+void writeFirstFrameMarker(GdkFrameClock* clock, gpointer) {
+    if (const char* path = g_getenv("QV_BENCH_FIRST_FRAME")) {
+        g_file_set_contents(path, "1", 1, nullptr);
+    }
+    g_signal_handler_disconnect(clock, firstFrameHandler);
+}
+
+}  // namespace
+
+void RootView::markFirstFrame() {
+    // Only for the start-up benchmark: a file written at the first painted frame after the
+    // content is on screen.
+    static bool marked = false;
+    const char* marker = g_getenv("QV_BENCH_FIRST_FRAME");
+    if (marked || marker == nullptr || *marker == '\0') return;
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(gobj()));
+    if (clock == nullptr) return;
+    marked = true;
+    firstFrameHandler =
+        g_signal_connect(clock, "after-paint", G_CALLBACK(&writeFirstFrameMarker), nullptr);
 }
 
 RootView::~RootView() {
@@ -48,7 +116,53 @@ RootView::~RootView() {
     closeSheets();
 }
 
+void RootView::connectStores() {
+    const ScreenContext& context = controller_.context();
+    if (context.settings) {
+        connections_.push_back(
+            context.settings->signalChanged().connect([this](SettingsStore::Property p) {
+                using P = SettingsStore::Property;
+                switch (p) {
+                    case P::Workspaces:
+                    case P::ActiveWorkspaceID:
+                    case P::ReadyWorkspaceIDs:
+                    case P::ProviderID:
+                    case P::Model:
+                    case P::PreferOnDevice:
+                    case P::PairedProviderIDs:
+                    case P::CustomBaseURL:
+                        syncTopBar();
+                        break;
+                    default:
+                        break;
+                }
+            }));
+    }
+    if (context.engine) {
+        connections_.push_back(
+            context.engine->signalChanged().connect([this](AgentEngine::Property p) {
+                if (p == AgentEngine::Property::State ||
+                    p == AgentEngine::Property::PendingChanges) {
+                    syncTopBar();
+                }
+            }));
+    }
+    if (context.preferences) {
+        connections_.push_back(
+            context.preferences->signalChanged().connect([this](const std::string& key) {
+                if (key == kPreviewKey && topBar_) topBar_->setShowsPreview(showsPreview());
+            }));
+    }
+    if (context.updater) {
+        connections_.push_back(
+            context.updater->signalChanged().connect([this] { refreshAlerts(); }));
+    }
+}
+
+// ---- Gate and shell -----------------------------------------------------------------------
+
 void RootView::showGate() {
+    closePopover();
     // Whatever showed goes first, so that only one of onboarding and the shell is alive.
     while (Gtk::Widget* child = get_first_child()) remove(*child);
     screen_ = nullptr;
@@ -56,6 +170,7 @@ void RootView::showGate() {
     shellWatch_ = nullptr;
     topBar_ = nullptr;
     workspace_ = nullptr;
+    layer_ = nullptr;
 
     if (controller_.showsOnboarding()) {
         screen_ = makeOnboardingView(controller_.context());
@@ -81,15 +196,22 @@ void RootView::buildShell() {
     workspace_->add_css_class("qv-canvas");
     workspace_->set_hexpand(true);
     workspace_->set_vexpand(true);
-
+    // The bar lies over the content's top edge so that its shadow falls on the canvas.
     column->append(*topBar_);
     column->append(*workspace_);
     shellWatch_->setChild(column);
     shell_->set_child(*shellWatch_);
+    layer_ = Gtk::make_managed<PopoverLayer>();
+    shell_->add_overlay(*layer_);
 
     topBar_->signalSelect().connect([this](Destination d) { controller_.setDestination(d); });
+    topBar_->signalToggle().connect([this](TopBarPopoverKind k) { togglePopover(k); });
+    topBar_->signalPrimary().connect([this] { primaryAction(); });
+    topBar_->signalPreview().connect([this](bool value) { setShowsPreview(value); });
+    layer_->signalDismiss().connect([this] { closePopover(); });
     shellWatch_->signalSizeChanged().connect(sigc::mem_fun(*this, &RootView::onShellResized));
     onShellResized(0, 0);
+    syncTopBar();
 }
 
 void RootView::onShellResized(int width, int) {
@@ -109,15 +231,162 @@ void RootView::showDestination() {
     onShellResized(shellWatch_->reportedWidth(), shellWatch_->reportedHeight());
 }
 
+void RootView::syncTopBar() {
+    if (!topBar_) return;
+    const ScreenContext& context = controller_.context();
+    if (context.settings) {
+        topBar_->setProject(ProjectControlModel::from(*context.settings));
+        topBar_->setModel(ModelSelection::current(*context.settings));
+    }
+    if (context.engine) {
+        const AgentState state = context.engine->state();
+        topBar_->setStatus(presentAgentStatus(state, context.engine->pendingChanges().size()),
+                           isBusy(state));
+    }
+    topBar_->setShowsPreview(showsPreview());
+}
+
+bool RootView::showsPreview() const {
+    const auto& preferences = controller_.context().preferences;
+    return preferences ? preferences->boolean(kPreviewKey).value_or(true) : true;
+}
+
+void RootView::setShowsPreview(bool value) {
+    if (value == showsPreview()) return;
+    if (const auto& preferences = controller_.context().preferences) {
+        preferences->setBoolean(kPreviewKey, value);
+    }
+    if (topBar_) topBar_->setShowsPreview(value);
+}
+
+void RootView::primaryAction() {
+    const auto& engine = controller_.context().engine;
+    if (!engine) return;
+    if (isBusy(engine->state())) {
+        engine->cancelGeneration();
+        return;
+    }
+    engine->newChat();
+    controller_.setDestination(Destination::Agent);
+}
+
+void RootView::openSettings() {
+    gtk_widget_activate_action(GTK_WIDGET(gobj()), "app.preferences", nullptr);
+}
+
+// ---- Popovers -----------------------------------------------------------------------------
+
+void RootView::togglePopover(TopBarPopoverKind kind) {
+    if (openPopover_ == kind) {
+        closePopover();
+        return;
+    }
+    if (!layer_ || !topBar_) return;
+    Gtk::Widget* panel = buildPopover(kind);
+    if (!panel) return;
+    openPopover_ = kind;
+    layer_->open(kind, *panel, topBar_->trigger(kind));
+    topBar_->setOpenPopover(kind);
+}
+
+void RootView::closePopover() {
+    if (!openPopover_) return;
+    const TopBarPopoverKind closed = *openPopover_;
+    openPopover_.reset();
+    if (layer_) layer_->close();
+    if (topBar_) {
+        topBar_->setOpenPopover(std::nullopt);
+        // The control that opened the popover takes the keyboard focus back.
+        topBar_->trigger(closed).grab_focus();
+    }
+}
+
+Gtk::Widget* RootView::buildPopover(TopBarPopoverKind kind) {
+    const ScreenContext& context = controller_.context();
+    const double height = shellWatch_ ? shellWatch_->reportedHeight() : 0;
+    const double width =
+        TopBarLayout::effectiveWidth(shellWatch_ ? shellWatch_->reportedWidth() : 0);
+    PopoverActions actions;
+    actions.close = [this] { closePopover(); };
+    actions.select = [this](Destination d) {
+        if (d != controller_.shownDestination()) controller_.setDestination(d);
+    };
+    actions.setPreview = [this](bool value) { setShowsPreview(value); };
+    actions.selectSite = [settings = context.settings](Uuid id) {
+        if (settings) settings->setActiveWorkspaceID(id);
+    };
+    actions.addSite = [this] { controller_.addSite(); };
+    AppNotifications* hub = context.notifications;
+    actions.requestConversations = [hub] {
+        if (hub) hub->requestConversations.emit();
+    };
+    actions.requestPalette = [hub] {
+        if (hub) hub->requestPalette.emit();
+    };
+    actions.requestDebug = [hub] {
+        if (hub) hub->requestDebug.emit();
+    };
+    actions.checkForUpdates = [updater = context.updater, settings = context.settings] {
+        if (!updater || !settings || updater->checking() || updater->installing()) return;
+        detach(updater->check(settings->updateFeedURL(), true));
+    };
+    actions.openSettings = [this] { openSettings(); };
+    actions.reviewChanges = [this] {
+        if (controller_.shownDestination() != Destination::Agent) {
+            controller_.setDestination(Destination::Agent);
+        }
+    };
+
+    switch (kind) {
+        case TopBarPopoverKind::Project:
+            if (!context.settings) return nullptr;
+            return Gtk::make_managed<ProjectPopover>(
+                context.settings, *PopoverPlacement::maxHeight(kind, height), actions);
+        case TopBarPopoverKind::Navigation:
+            return ShellPopovers::navigation(controller_.shownDestination(), actions);
+        case TopBarPopoverKind::Model:
+            if (!context.settings) return nullptr;
+            return Gtk::make_managed<ModelPopover>(context.settings, context.onDevice.get(),
+                                                   *PopoverPlacement::maxHeight(kind, height),
+                                                   actions);
+        case TopBarPopoverKind::Status:
+            if (!context.engine) return nullptr;
+            return Gtk::make_managed<StatusPopover>(
+                context.engine, *PopoverPlacement::maxHeight(kind, height), actions);
+        case TopBarPopoverKind::Overflow: {
+            OverflowState state;
+            state.showsPreviewRow = controller_.shownDestination() == Destination::Agent &&
+                                    width < TopBarMetrics::reducedWidth;
+            state.showsPreview = showsPreview();
+            if (context.settings) state.hasActiveSite = !context.settings->workspaces().empty();
+            if (context.updater) {
+                state.checking = context.updater->checking();
+                state.installing = context.updater->installing();
+                if (context.updater->available()) {
+                    state.availableVersion = context.updater->available()->version;
+                }
+            }
+            return ShellPopovers::overflow(state, actions);
+        }
+    }
+    return nullptr;
+}
+
+// ---- Sheets -------------------------------------------------------------------------------
+
 Gtk::Window* RootView::sheet(Sheet kind) const {
     switch (kind) {
         case Sheet::DebugBrief:
             return debugSheet_;
         case Sheet::Conversations:
             return conversationsSheet_;
+        case Sheet::Palette:
+            return palette_;
     }
     return nullptr;
 }
+
+CommandPaletteWindow* RootView::palette() const { return palette_; }
 
 void RootView::presentSheet(Sheet kind, const std::function<Gtk::Window*()>& make) {
     Gtk::Window*& slot = kind == Sheet::DebugBrief ? debugSheet_ : conversationsSheet_;
@@ -142,11 +411,62 @@ void RootView::presentSheet(Sheet kind, const std::function<Gtk::Window*()>& mak
     sheet->present();
 }
 
+void RootView::presentPalette() {
+    if (palette_) {
+        palette_->present();
+        return;
+    }
+    closePopover();
+    const ScreenContext& context = controller_.context();
+    CommandPaletteModel model(context.settings ? CommandPaletteModel::actionsFor(*context.settings)
+                                               : CommandPaletteModel::actionsFor({}, std::nullopt));
+    CommandPaletteWindow::Callbacks callbacks;
+    callbacks.switchSite = [settings = context.settings](Uuid id) {
+        if (settings) settings->setActiveWorkspaceID(id);
+    };
+    callbacks.select = [this](Destination d) { controller_.setDestination(d); };
+    callbacks.newChat = [engine = context.engine] {
+        if (engine) engine->newChat();
+    };
+    // The two hand-offs run once the palette has begun to close.
+    callbacks.debug = [this] {
+        paletteHandOff_ = TimeoutSource(kPaletteHandOff, [this] {
+            if (auto* hub = controller_.context().notifications) hub->requestDebug.emit();
+        });
+    };
+    callbacks.addSite = [this] {
+        if (controller_.shownDestination() != Destination::Sites) {
+            controller_.addSite();
+            return;
+        }
+        paletteHandOff_ = TimeoutSource(kPaletteHandOff, [this] { controller_.addSite(); });
+    };
+    callbacks.openSettings = [this] { openSettings(); };
+    callbacks.openInVSCode = [hub = context.notifications] {
+        if (hub) hub->openInVSCode.emit();
+    };
+
+    palette_ = Gtk::make_managed<CommandPaletteWindow>(std::move(model), std::move(callbacks));
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) palette_->set_transient_for(*window);
+    palette_->set_destroy_with_parent(true);
+    CommandPaletteWindow* opened = palette_;
+    palette_->signal_destroy().connect([this, opened] {
+        if (palette_ == opened) palette_ = nullptr;
+    });
+    palette_->present();
+}
+
 void RootView::closeSheets() {
-    for (Gtk::Window* sheet : {debugSheet_, conversationsSheet_}) {
+    for (Gtk::Window* sheet :
+         {debugSheet_, conversationsSheet_, static_cast<Gtk::Window*>(palette_)}) {
         if (sheet) sheet->destroy();
     }
     debugSheet_ = conversationsSheet_ = nullptr;
+    palette_ = nullptr;
+    for (AdwMessageDialog* dialog : {availableAlert_, upToDateAlert_, errorAlert_}) {
+        if (dialog) gtk_window_destroy(GTK_WINDOW(dialog));
+    }
+    availableAlert_ = upToDateAlert_ = errorAlert_ = nullptr;
 }
 
 }  // namespace qv

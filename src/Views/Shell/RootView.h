@@ -1,27 +1,42 @@
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/window.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "Controllers/Shell/RootController.h"
+#include "Controllers/Shell/TopBarPopoverKind.h"
+#include "Platform/Core/Async.h"
 #include "Views/Shell/ShellBins.h"
 #include "Views/Shell/TopBar.h"
 
+typedef struct _AdwMessageDialog AdwMessageDialog;
+
 namespace qv {
 
+class CommandPaletteWindow;
+class PopoverLayer;
+
 // The main window's content: the onboarding pages until onboarding is complete, then the shell
-// (top bar above the shown destination's screen). It owns what is window-wide rather than
-// screen-specific: the sheets, and the navigation every screen gets through its context. Only
-// the shown destination's screen exists; switching builds the next one afresh.
+// (top bar above the shown destination's screen, the popover layer over both). It owns what is
+// window-wide rather than screen-specific: the sheets (debug brief, command palette, saved
+// conversations), the update alerts, the run sounds and the navigation every screen gets
+// through its context. Only the shown destination's screen exists; switching builds the next
+// one afresh.
 class RootView : public Gtk::Box {
 public:
-    enum class Sheet { DebugBrief, Conversations };
+    enum class Sheet { DebugBrief, Conversations, Palette };
 
-    explicit RootView(ScreenContext context);
+    static constexpr const char* kPreviewKey = "workspace.previewVisible";
+    static constexpr std::chrono::milliseconds kPaletteHandOff{60};
+
+    explicit RootView(ScreenContext context, RootController::Options options = {});
     ~RootView() override;
 
     RootController& controller() { return controller_; }
@@ -32,16 +47,36 @@ public:
     Gtk::Widget* screen() const { return screen_; }
     // Null while onboarding shows.
     TopBar* topBar() const { return topBar_; }
+    PopoverLayer* popoverLayer() const { return layer_; }
     // The open sheet of that kind, or null.
     Gtk::Window* sheet(Sheet kind) const;
+    CommandPaletteWindow* palette() const;
+    // The open update alert of that kind, or null.
+    AdwMessageDialog* alert(RootController::Alert kind) const;
+
+    std::optional<TopBarPopoverKind> openPopover() const { return openPopover_; }
+    void togglePopover(TopBarPopoverKind kind);
+    void closePopover();
+
+    bool showsPreview() const;
+    void setShowsPreview(bool value);
 
 private:
     void showGate();
     void buildShell();
     void showDestination();
     void onShellResized(int width, int height);
+    void connectStores();
+    void syncTopBar();
+    Gtk::Widget* buildPopover(TopBarPopoverKind kind);
+    void primaryAction();
     void presentSheet(Sheet kind, const std::function<Gtk::Window*()>& make);
+    void presentPalette();
+    void presentAlert(RootController::Alert kind);
+    void refreshAlerts();
+    void openSettings();
     void closeSheets();
+    void markFirstFrame();
 
     RootController controller_;
     Gtk::Widget* screen_ = nullptr;
@@ -51,9 +86,18 @@ private:
     SizeWatchBin* shellWatch_ = nullptr;
     TopBar* topBar_ = nullptr;
     SingleChildBin* workspace_ = nullptr;
+    PopoverLayer* layer_ = nullptr;
+    std::optional<TopBarPopoverKind> openPopover_;
 
     Gtk::Window* debugSheet_ = nullptr;
     Gtk::Window* conversationsSheet_ = nullptr;
+    CommandPaletteWindow* palette_ = nullptr;
+    AdwMessageDialog* availableAlert_ = nullptr;
+    AdwMessageDialog* upToDateAlert_ = nullptr;
+    AdwMessageDialog* errorAlert_ = nullptr;
+    TimeoutSource paletteHandOff_;
+    Glib::RefPtr<Gtk::EventControllerKey> escapeKeys_;
+    Gtk::Window* escapeWindow_ = nullptr;
     std::vector<sigc::connection> connections_;
 };
 

@@ -41,12 +41,25 @@ void SingleChildBin::size_allocate_vfunc(int width, int height, int baseline) {
     if (child_ && child_->get_visible()) child_->size_allocate({0, 0, width, height}, baseline);
 }
 
-SizeWatchBin::SizeWatchBin() = default;
+SizeWatchBin::SizeWatchBin() { set_overflow(Gtk::Overflow::HIDDEN); }
 
 SizeWatchBin::~SizeWatchBin() { pending_.disconnect(); }
 
+void SizeWatchBin::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum,
+                                 int& natural, int& minimumBaseline, int& naturalBaseline) const {
+    SingleChildBin::measure_vfunc(orientation, forSize, minimum, natural, minimumBaseline,
+                                  naturalBaseline);
+    if (orientation == Gtk::Orientation::HORIZONTAL) minimum = 0;
+}
+
 void SizeWatchBin::size_allocate_vfunc(int width, int height, int baseline) {
-    SingleChildBin::size_allocate_vfunc(width, height, baseline);
+    if (child_ && child_->get_visible()) {
+        int minimum = 0;
+        int natural = 0;
+        int ignored = -1;
+        child_->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+        child_->size_allocate({0, 0, std::max(width, minimum), height}, baseline);
+    }
     if (width == reportedWidth_ && height == reportedHeight_) return;
     pending_.disconnect();
     pending_ = Glib::signal_idle().connect([this] {

@@ -28,7 +28,9 @@ private:
 };
 
 // Reports its allocated size after layout, on a later turn of the main loop and only when it
-// changed, so that what listens may re-lay out without doing so inside an allocation.
+// changed, so that what listens may re-lay out without doing so inside an allocation. It asks
+// for no width of its own: its content lays itself out anew for the width it gets (until then
+// what does not fit is clipped), so the window can always be made narrower.
 class SizeWatchBin : public SingleChildBin {
 public:
     SizeWatchBin();
@@ -39,6 +41,8 @@ public:
     int reportedHeight() const { return reportedHeight_; }
 
 protected:
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:

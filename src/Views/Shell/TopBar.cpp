@@ -6,13 +6,28 @@
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Views/Shell/Accessible.h"
+#include "Views/Shell/TopBarChrome.h"
 
 namespace qv {
 namespace {
 
+// An item keeps the width of its semibold label, so that it does not grow when it turns active.
 constexpr double kItemLabelPadding = 21 + 20;
 
 size_t indexOf(Destination destination) { return static_cast<size_t>(destination); }
+
+Gtk::Box* iconAndLabel(std::string_view symbol, int symbolSize, const std::string& text,
+                       FontWeight weight, Gtk::Label** labelOut = nullptr) {
+    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    content->set_halign(Gtk::Align::CENTER);
+    content->append(*SymbolIcon::image(symbol, symbolSize));
+    auto* label = Gtk::make_managed<Gtk::Label>();
+    label->set_text(text);
+    Typography::apply(*label, 13, weight);
+    content->append(*label);
+    if (labelOut) *labelOut = label;
+    return content;
+}
 
 }  // namespace
 
@@ -21,30 +36,38 @@ TopBar::TopBar() {
     set_child(bar_);
     bar_.add_css_class("qv-top-bar-inner");
     bar_.set_hexpand(true);
-
-    leftClip_.setChild(&left_);
-    leftClip_.set_hexpand(true);
-    left_.set_halign(Gtk::Align::START);
-    left_.append(startControls_);
-    buildBrand();
-    bar_.set_start_widget(leftClip_);
-
+    buildLeft();
     buildCentre();
-    bar_.set_center_widget(centre_);
-
-    right_.set_halign(Gtk::Align::END);
-    right_.set_hexpand(true);
-    right_.append(endControls_);
-    bar_.set_end_widget(right_);
-
-    layout_ = TopBarLayout::forWidth(1440, false);
+    buildRight();
     applyLayout();
     built_ = true;
 }
 
 TopBar::~TopBar() = default;
 
-void TopBar::buildBrand() {
+double TopBar::representativeWidth(TopBarMetrics::Density density) {
+    switch (density) {
+        case TopBarMetrics::Density::Spacious:
+            return TopBarMetrics::spaciousWidth;
+        case TopBarMetrics::Density::Standard:
+            return TopBarMetrics::standardWidth;
+        case TopBarMetrics::Density::Reduced:
+            return TopBarMetrics::reducedWidth;
+        case TopBarMetrics::Density::Tight:
+            return TopBarMetrics::tightWidth;
+        case TopBarMetrics::Density::Minimal:
+            return 0;
+    }
+    return 0;
+}
+
+void TopBar::buildLeft() {
+    leftClip_.setChild(&left_);
+    leftClip_.set_hexpand(true);
+    left_.set_halign(Gtk::Align::START);
+    left_.set_valign(Gtk::Align::CENTER);
+    left_.append(startControls_);
+
     brand_.add_css_class("qv-top-bar-brand");
     brand_.set_valign(Gtk::Align::CENTER);
     brand_.append(*Gtk::make_managed<LivingTabMark>(28, LivingTabMark::Style::Gradient, false));
@@ -54,6 +77,11 @@ void TopBar::buildBrand() {
     brand_.append(wordmark_);
     a11y::setLabel(brand_, "Quorvane");
     left_.append(brand_);
+    left_.append(*TopBarChrome::divider());
+
+    project_.signal_clicked().connect([this] { toggle_.emit(TopBarPopoverKind::Project); });
+    left_.append(project_);
+    bar_.set_start_widget(leftClip_);
 }
 
 void TopBar::buildCentre() {
@@ -62,17 +90,9 @@ void TopBar::buildCentre() {
     a11y::setLabel(row_, "Destinations");
     for (Destination d : kAllDestinations) {
         Gtk::Button& item = items_[indexOf(d)];
-        item.add_css_class("qv-top-bar-item");
-        item.add_css_class("flat");
-        auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-        content->set_halign(Gtk::Align::CENTER);
-        content->append(*SymbolIcon::image(icon(d), 15));
-        auto* label = Gtk::make_managed<Gtk::Label>();
-        label->set_text(std::string(shortTitle(d)));
-        Typography::apply(*label, 13, FontWeight::Medium);
-        content->append(*label);
-        item.set_child(*content);
-        // The width of the semibold label, so that an item keeps its width when it turns active.
+        TopBarChrome::style(item, 9, TopBarEmphasis::Quiet);
+        item.add_css_class("qv-tb-item");
+        item.set_child(*iconAndLabel(icon(d), 15, std::string(shortTitle(d)), FontWeight::Medium));
         const double width =
             Typography::width(std::string(shortTitle(d)), 13, FontWeight::Semibold) +
             kItemLabelPadding;
@@ -86,11 +106,79 @@ void TopBar::buildCentre() {
     }
     centre_.append(row_);
 
-    selector_.add_css_class("qv-top-bar-selector");
+    TopBarChrome::style(selector_, 10, TopBarEmphasis::Resting);
+    selector_.add_css_class("qv-tb-selector");
     selector_.set_tooltip_text("Go to a destination");
-    selectorLabel_.add_css_class("qv-top-bar-selector-label");
+    selector_.set_valign(Gtk::Align::CENTER);
+    selector_.signal_clicked().connect([this] { toggle_.emit(TopBarPopoverKind::Navigation); });
     centre_.append(selector_);
+    bar_.set_center_widget(centre_);
     setDestination(destination_);
+}
+
+void TopBar::buildRight() {
+    right_.set_halign(Gtk::Align::END);
+    right_.set_valign(Gtk::Align::CENTER);
+    right_.set_hexpand(true);
+
+    status_.signal_clicked().connect([this] { toggle_.emit(TopBarPopoverKind::Status); });
+    right_.append(status_);
+    model_.signal_clicked().connect([this] { toggle_.emit(TopBarPopoverKind::Model); });
+    right_.append(model_);
+
+    viewDivider_ = TopBarChrome::divider();
+    right_.append(*viewDivider_);
+    viewGroup_.add_css_class("qv-tb-group");
+    viewGroup_.add_css_class("qv-r11");
+    viewGroup_.set_size_request(-1, 36);
+    viewGroup_.set_valign(Gtk::Align::CENTER);
+    a11y::setLabel(viewGroup_, "Workspace view");
+    conversationOnly_ = TopBarChrome::iconButton("Conversation only", "rectangle", 8);
+    conversationOnly_->signal_clicked().connect([this] {
+        if (showsPreview_) preview_.emit(false);
+    });
+    conversationAndPreview_ =
+        TopBarChrome::iconButton("Conversation and live preview", "rectangle.split.2x1", 8);
+    conversationAndPreview_->signal_clicked().connect([this] {
+        if (!showsPreview_) preview_.emit(true);
+    });
+    viewGroup_.append(*conversationOnly_);
+    viewGroup_.append(*conversationAndPreview_);
+    right_.append(viewGroup_);
+    previewToggle_ = TopBarChrome::iconButton("Hide live preview", "rectangle.split.2x1", 8);
+    previewToggle_->signal_clicked().connect([this] { preview_.emit(!showsPreview_); });
+    right_.append(*previewToggle_);
+
+    TopBarChrome::style(primaryButton_, 10, TopBarEmphasis::Accent);
+    primaryButton_.set_valign(Gtk::Align::CENTER);
+    primaryContent_.set_halign(Gtk::Align::CENTER);
+    primaryButton_.set_child(primaryContent_);
+    primaryButton_.signal_clicked().connect([this] { primary_.emit(); });
+    right_.append(primaryButton_);
+
+    overflow_ = TopBarChrome::iconButton("More actions", "ellipsis", 9);
+    overflow_->signal_clicked().connect([this] { toggle_.emit(TopBarPopoverKind::Overflow); });
+    right_.append(*overflow_);
+    right_.append(endControls_);
+    bar_.set_end_widget(right_);
+    updatePrimary();
+    updateViewControls();
+}
+
+Gtk::Widget& TopBar::trigger(TopBarPopoverKind kind) {
+    switch (kind) {
+        case TopBarPopoverKind::Project:
+            return project_;
+        case TopBarPopoverKind::Navigation:
+            return selector_;
+        case TopBarPopoverKind::Model:
+            return model_;
+        case TopBarPopoverKind::Status:
+            return status_;
+        case TopBarPopoverKind::Overflow:
+            return *overflow_;
+    }
+    return *overflow_;
 }
 
 Gtk::Button& TopBar::destinationButton(Destination destination) {
@@ -102,11 +190,7 @@ void TopBar::setDestination(Destination destination) {
     for (Destination d : kAllDestinations) {
         Gtk::Button& item = items_[indexOf(d)];
         const bool active = d == destination;
-        if (active) {
-            item.add_css_class("selected");
-        } else {
-            item.remove_css_class("selected");
-        }
+        TopBarChrome::setEmphasis(item, active ? TopBarEmphasis::Selected : TopBarEmphasis::Quiet);
         a11y::setSelected(item, active);
         a11y::setDescription(item, active ? "Current page" : "");
     }
@@ -114,15 +198,84 @@ void TopBar::setDestination(Destination destination) {
 }
 
 void TopBar::updateSelector() {
-    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-    content->append(*SymbolIcon::image(icon(destination_), 15));
-    auto* label = Gtk::make_managed<Gtk::Label>();
-    label->set_text(std::string(shortTitle(destination_)));
-    Typography::apply(*label, 13, FontWeight::Medium);
-    content->append(*label);
+    Gtk::Label* label = nullptr;
+    auto* content = iconAndLabel(icon(destination_), 15, std::string(shortTitle(destination_)),
+                                 FontWeight::Medium, &label);
+    content->get_first_child()->add_css_class("qv-tb-selector-icon");
     content->append(*SymbolIcon::image("chevron.down", 10));
+    content->get_last_child()->add_css_class("qv-tb-chevron");
+    content->set_margin_start(10);
+    content->set_margin_end(10);
+    content->set_size_request(-1, 34);
     selector_.set_child(*content);
+    const bool open = open_ == TopBarPopoverKind::Navigation;
     a11y::setLabel(selector_, "Destination: " + std::string(title(destination_)));
+    TopBarChrome::setEmphasis(selector_, open ? TopBarEmphasis::Selected : TopBarEmphasis::Resting);
+    TopBarChrome::setExpanded(selector_, open);
+}
+
+void TopBar::setOpenPopover(std::optional<TopBarPopoverKind> open) {
+    open_ = open;
+    updateSelector();
+    TopBarChrome::setIconSelected(*overflow_, open == TopBarPopoverKind::Overflow);
+    TopBarChrome::setExpanded(*overflow_, open == TopBarPopoverKind::Overflow);
+    if (projectModel_) setProject(*projectModel_);
+    if (modelSelection_) setModel(*modelSelection_);
+    status_.update(statusValue_, layout_.statusLabel, open == TopBarPopoverKind::Status);
+}
+
+void TopBar::setStatus(AgentStatusPresentation status, bool running) {
+    statusValue_ = status;
+    status_.update(status, layout_.statusLabel, open_ == TopBarPopoverKind::Status);
+    if (running != running_) {
+        running_ = running;
+        updatePrimary();
+    }
+}
+
+void TopBar::setShowsPreview(bool showsPreview) {
+    showsPreview_ = showsPreview;
+    updateViewControls();
+}
+
+void TopBar::setProject(const ProjectControlModel& project) {
+    projectModel_ = project;
+    project_.update(project, representativeWidth(layout_.density),
+                    open_ == TopBarPopoverKind::Project);
+}
+
+void TopBar::setModel(const ModelSelection& selection) {
+    modelSelection_ = selection;
+    model_.update(selection, representativeWidth(layout_.density),
+                  open_ == TopBarPopoverKind::Model);
+}
+
+void TopBar::updatePrimary() {
+    while (Gtk::Widget* child = primaryContent_.get_first_child()) primaryContent_.remove(*child);
+    Gtk::Image* image = SymbolIcon::image(running_ ? "stop.fill" : "plus", running_ ? 12 : 16);
+    primaryContent_.append(*image);
+    primaryLabel_.set_text(running_ ? "Stop" : "New");
+    Typography::apply(primaryLabel_, 13, FontWeight::Medium);
+    if (layout_.primaryLabel) primaryContent_.append(primaryLabel_);
+    primaryButton_.set_size_request(layout_.primaryLabel ? 78 : 34, 34);
+    const char* title = running_ ? "Stop the agent" : "New change";
+    primaryButton_.set_tooltip_text(title);
+    a11y::setLabel(primaryButton_, title);
+    TopBarChrome::setEmphasis(primaryButton_,
+                              running_ ? TopBarEmphasis::SemanticWarning : TopBarEmphasis::Accent);
+}
+
+void TopBar::updateViewControls() {
+    const auto controls = layout_.viewControls;
+    viewDivider_->set_visible(controls != TopBarLayout::ViewControls::None);
+    viewGroup_.set_visible(controls == TopBarLayout::ViewControls::Group);
+    previewToggle_->set_visible(controls == TopBarLayout::ViewControls::Toggle);
+    TopBarChrome::setIconSelected(*conversationOnly_, !showsPreview_);
+    TopBarChrome::setIconSelected(*conversationAndPreview_, showsPreview_);
+    TopBarChrome::setIconSelected(*previewToggle_, showsPreview_);
+    const char* toggleTitle = showsPreview_ ? "Hide live preview" : "Show live preview";
+    previewToggle_->set_tooltip_text(toggleTitle);
+    a11y::setLabel(*previewToggle_, toggleTitle);
 }
 
 void TopBar::setLayout(const TopBarLayout& layout) {
@@ -137,6 +290,11 @@ void TopBar::applyLayout() {
     const bool row = layout_.centre == TopBarLayout::Centre::DestinationRow;
     row_.set_visible(row);
     selector_.set_visible(!row);
+    status_.update(statusValue_, layout_.statusLabel, open_ == TopBarPopoverKind::Status);
+    updatePrimary();
+    updateViewControls();
+    if (projectModel_) setProject(*projectModel_);
+    if (modelSelection_) setModel(*modelSelection_);
 }
 
 }  // namespace qv

@@ -84,5 +84,19 @@ TEST(JsonTest, TolerantReadsCheckTypes) {
     EXPECT_EQ(jsonString(Json::array(), "s"), std::nullopt);
 }
 
+TEST(JsonTest, IntegerReadsNeverWrapAndStrictOnesTakeOnlyIntegerLiterals) {
+    auto j = *parseJson(
+        R"({"i":-3,"f":2.0,"big":18446744073709551615,"max":9223372036854775807,"s":"5"})");
+    EXPECT_EQ(jsonInt(j, "big"), std::nullopt);
+    EXPECT_EQ(jsonStrictInt(j, "big"), std::nullopt);
+    EXPECT_EQ(jsonStrictInt(j, "max"), INT64_MAX);
+    EXPECT_EQ(jsonStrictInt(j, "i"), -3);
+    EXPECT_EQ(jsonStrictInt(j, "f"), std::nullopt);
+    EXPECT_EQ(jsonStrictInt(j, "s"), std::nullopt);
+    EXPECT_TRUE(jsonIsPresent(j, "s"));
+    EXPECT_FALSE(jsonIsPresent(*parseJson(R"({"s":null})"), "s"));
+    EXPECT_EQ(jsonObject(j, "i"), nullptr);
+}
+
 }  // namespace
 }  // namespace qv

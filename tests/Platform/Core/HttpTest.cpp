@@ -149,8 +149,8 @@ TEST(HttpTest, CredentialsOnlyOverHttpsOrLoopbackAndNeverRedirected) {
     test::FakeServer server;
     auto redirect = test::FakeResponse::json(302, "");
     redirect.headers.push_back({"Location", server.url("/elsewhere")});
+    // A followed redirect would be a request the server has no reply for, failing the test.
     server.enqueue(redirect);
-    server.enqueue(test::FakeResponse::json(200, "followed"));
     auto reply = test::runUntilDone(HttpClient().send({.url = server.url("/keyed"),
                                                        .headers = {{"Authorization", "Bearer k"}},
                                                        .carriesCredentials = true}));

@@ -215,12 +215,21 @@ TEST_F(LocalBridgeTest, AnswersNotReadyWithoutItsHost) {
 }
 
 TEST_F(LocalBridgeTest, SilentClientIsDroppedAfterTheLoginLimit) {
+    EXPECT_EQ(LocalBridge::kLoginLimit, 10s);
+    test::TempDir quickDir;
+    LocalBridge quick(quickDir.path(), 300ms);
+    quick.setHost(host);
+    quick.start(0);
+    ASSERT_TRUE(quick.isRunning());
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(talk({.first = "AUTH "}), "");
+    auto got = test::runUntilDone(test::exchange(*quick.port(), {.first = "AUTH "}), 15s);
     auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, 9s);
-    EXPECT_LT(waited, 14s);
-    EXPECT_TRUE(test::spinUntil([&] { return bridge.connectionCount() == 0; }));
+    ASSERT_TRUE(got.has_value()) << got.error().detail;
+    EXPECT_EQ(*got, "");
+    EXPECT_GE(waited, 300ms);
+    EXPECT_LT(waited, 5s);
+    EXPECT_TRUE(test::spinUntil([&] { return quick.connectionCount() == 0; }));
+    quick.stop();
 }
 
 TEST_F(LocalBridgeTest, LimitsConcurrentConnectionsAndForgetsClosedOnes) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "Support/TempDir.h"
@@ -42,16 +43,28 @@ TEST_F(AudioNotificationPlayerTest, LooksUpTheCapitalisedName) {
 }
 
 TEST_F(AudioNotificationPlayerTest, MissingFileOrNoSoundServerIsSilence) {
+    using Outcome = AudioNotificationPlayer::Outcome;
     test::TempDir empty;
     AudioNotificationPlayer::setSoundsFolder(empty.path());
-    AudioNotificationPlayer::play(NotificationSound::Basso);
+    EXPECT_EQ(AudioNotificationPlayer::play(NotificationSound::Basso), Outcome::NoFile);
 
-    // A file that is not audio, and real files without a sound server, return normally too.
+    // A file that is not audio is silence, with or without a sound server.
     std::ofstream(empty / "Pop.wav") << "not audio";
-    AudioNotificationPlayer::play(NotificationSound::Pop);
+    EXPECT_EQ(AudioNotificationPlayer::play(NotificationSound::Pop), Outcome::Silent);
+
+    // Real files are found and return normally; where nothing can play them, silently.
     AudioNotificationPlayer::setSoundsFolder(kShippedSounds);
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const bool canPlay =
+        std::getenv("PULSE_SERVER") != nullptr || std::filesystem::exists("/dev/snd") ||
+        (runtime && std::filesystem::exists(std::filesystem::path(runtime) / "pulse" / "native"));
     for (NotificationSound sound : kAllNotificationSounds) {
-        AudioNotificationPlayer::play(sound);
+        SCOPED_TRACE(rawValue(sound));
+        const Outcome outcome = AudioNotificationPlayer::play(sound);
+        EXPECT_NE(outcome, Outcome::NoFile);
+        if (!canPlay) {
+            EXPECT_EQ(outcome, Outcome::Silent);
+        }
     }
 }
 

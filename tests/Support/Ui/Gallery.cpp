@@ -12,7 +12,7 @@ namespace qv::test {
 namespace {
 
 // Waits for the window's next painted frame, so that the styles and sizes of the moment show.
-void waitForPaint(Gtk::Window& window) {
+void waitForOnePaint(Gtk::Window& window) {
     GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
     if (!clock) return;
     bool painted = false;
@@ -21,6 +21,16 @@ void waitForPaint(Gtk::Window& window) {
     window.queue_draw();
     spinUntil([&] { return painted; }, std::chrono::seconds(5));
     g_signal_handler_disconnect(clock, handler);
+}
+
+// Views that re-lay out after learning their size (on an idle after allocation) need a second
+// frame once that work has run.
+void waitForPaint(Gtk::Window& window) {
+    waitForOnePaint(window);
+    for (int i = 0; i < 100 && g_main_context_pending(nullptr); ++i) {
+        g_main_context_iteration(nullptr, FALSE);
+    }
+    waitForOnePaint(window);
 }
 
 bool renderTo(Gtk::Widget& widget, Gtk::Window& window, const std::filesystem::path& file) {
@@ -80,6 +90,9 @@ std::vector<std::filesystem::path> renderGallery(const std::string& name,
             window->present();
             spinUntil([&] { return frame->get_width() > 0; });
             waitForPaint(*window);
+            // Screens that fit their layout to the width they got do so after the first frame.
+            spinFor(std::chrono::milliseconds(100));
+            waitForPaint(*window);
             if (ready) {
                 EXPECT_TRUE(spinUntil(ready)) << name << " never became ready";
                 waitForPaint(*window);
@@ -95,6 +108,35 @@ std::vector<std::filesystem::path> renderGallery(const std::string& name,
             window->destroy();
             delete window;
         }
+    }
+    adw_style_manager_set_color_scheme(styles, before);
+    return written;
+}
+
+std::vector<std::filesystem::path> renderWindowGallery(const std::string& name,
+                                                       const std::function<Gtk::Window*()>& make,
+                                                       bool deleteWrapper) {
+    installAppStyles();
+    std::vector<std::filesystem::path> written;
+    AdwStyleManager* styles = adw_style_manager_get_default();
+    const AdwColorScheme before = adw_style_manager_get_color_scheme(styles);
+    for (bool dark : {false, true}) {
+        adw_style_manager_set_color_scheme(
+            styles, dark ? ADW_COLOR_SCHEME_FORCE_DARK : ADW_COLOR_SCHEME_FORCE_LIGHT);
+        Gtk::Window* window = make();
+        window->present();
+        spinUntil([&] { return window->get_mapped() && window->get_width() > 0; });
+        waitForPaint(*window);
+        auto file = galleryFolder() / (name + (dark ? "-dark.png" : "-light.png"));
+        // The window's own surface, frame and all, as the user sees it.
+        if (renderTo(*window, *window, file)) {
+            written.push_back(file);
+        } else {
+            ADD_FAILURE() << "could not render " << file;
+        }
+        const bool owned = deleteWrapper && !window->is_managed_();
+        window->destroy();
+        if (owned) delete window;
     }
     adw_style_manager_set_color_scheme(styles, before);
     return written;

@@ -8,7 +8,8 @@
 
 namespace Gtk {
 class Widget;
-}
+class Window;
+}  // namespace Gtk
 
 namespace qv::test {
 
@@ -28,6 +29,14 @@ std::vector<std::filesystem::path> renderGallery(const std::string& name,
                                                  const std::function<Gtk::Widget*()>& make,
                                                  const std::vector<GallerySize>& sizes,
                                                  const std::function<bool()>& ready = {});
+
+// The same for a window of its own (a sheet, a dialog): `make` returns a new, unshown window; it
+// is rendered at the size it takes, light and dark, to <name>-<light|dark>.png, and destroyed
+// afterwards. `deleteWrapper`: the window came from `new` (not managed, not Glib::wrap of a C
+// window), so the helper deletes it too.
+std::vector<std::filesystem::path> renderWindowGallery(const std::string& name,
+                                                       const std::function<Gtk::Window*()>& make,
+                                                       bool deleteWrapper = true);
 
 // `<build folder>/gallery`, created on first use.
 std::filesystem::path galleryFolder();

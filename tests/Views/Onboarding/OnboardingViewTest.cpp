@@ -69,7 +69,11 @@ TEST(OnboardingViewTest, ButtonsAndIndicatorFollowThePage) {
         SCOPED_TRACE(std::string(s.press) + " -> " + s.page);
         if (std::string(s.press) == "main") test::press(view->mainButton());
         if (std::string(s.press) == "back") test::press(view->backButton());
-        ScreenStage::settle();
+        // Layout runs on the frame clock, which a loaded machine delays past any fixed wait.
+        test::spinUntil([&] {
+            Shown w = shown(*view);
+            return w.page == s.page && w.wideDot == s.page[4] - '0';
+        });
         Shown now = shown(*view);
         EXPECT_EQ(now.page, s.page);
         EXPECT_EQ(now.wideDot, s.page[4] - '0');

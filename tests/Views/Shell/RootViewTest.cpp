@@ -92,9 +92,9 @@ TEST(RootViewTest, NavigationThroughTheContextSwitchesStoresAndSelects) {
     EXPECT_EQ(world.preferences->string("shell.destination"), "Sites");
     EXPECT_TRUE(showsScreenOf(root, Destination::Sites));
     ASSERT_NE(root.topBar(), nullptr);
-    EXPECT_TRUE(root.topBar()->destinationButton(Destination::Sites).has_css_class("selected"));
+    EXPECT_TRUE(root.topBar()->destinationButton(Destination::Sites).has_css_class("qv-selected"));
     EXPECT_FALSE(
-        root.topBar()->destinationButton(Destination::CommandCenter).has_css_class("selected"));
+        root.topBar()->destinationButton(Destination::CommandCenter).has_css_class("qv-selected"));
 
     // The bar's buttons go the same way; the active one does nothing.
     Gtk::Widget* before = root.screen();
@@ -155,7 +155,7 @@ TEST(RootViewTest, CompletingOnboardingShowsTheShellOnlyOnARealChange) {
     world.settings->setHasCompletedOnboarding(true);
     EXPECT_FALSE(root.showsOnboarding());
     ASSERT_NE(root.topBar(), nullptr);
-    EXPECT_EQ(firstLabel(root.screen()), "Command Center is coming next");
+    EXPECT_TRUE(showsScreenOf(root, Destination::CommandCenter));
 }
 
 }  // namespace

@@ -1,0 +1,97 @@
+#include "Controllers/Shell/ModelSelection.h"
+
+#include "DesignSystem/TopBarMetrics.h"
+#include "Platform/Core/OnDeviceModel.h"
+#include "Providers/ProviderRegistry.h"
+#include "Services/Settings/SettingsStore.h"
+
+namespace qv {
+
+std::string ModelSelection::label(std::string_view providerID, std::string_view model) {
+    if (providerID == "deepseek") {
+        if (model == "deepseek-v4-pro") return "V4 Pro";
+        if (model == "deepseek-v4-flash") return "V4 Flash";
+    }
+    return std::string(model);
+}
+
+std::string ModelSelection::effectiveProviderID(const SettingsStore& settings) {
+    return settings.preferOnDevice() ? "ondevice" : settings.providerID();
+}
+
+ModelSelection ModelSelection::current(const SettingsStore& settings) {
+    ModelSelection selection;
+    selection.providerID = effectiveProviderID(settings);
+    auto info = ProviderRegistry::info(selection.providerID);
+    if (!info) {
+        selection.providerName = "Provider";
+        selection.providerIcon = "cpu";
+        selection.modelLabel = settings.model().empty() ? "Model" : settings.model();
+        return selection;
+    }
+    selection.known = true;
+    selection.providerName = info->displayName;
+    selection.providerIcon = info->icon;
+    selection.modelLabel =
+        label(info->id, settings.model().empty() ? info->defaultModel : settings.model());
+    return selection;
+}
+
+namespace ModelCatalog {
+
+std::vector<ProviderInfo> pairedProviders(const SettingsStore& settings,
+                                          const OnDeviceModel* onDevice) {
+    std::vector<ProviderInfo> out;
+    const auto& paired = settings.pairedProviderIDs();
+    for (const auto& provider : ProviderRegistry::catalog()) {
+        bool offered = false;
+        if (provider.id == "ondevice") {
+            // The availability is cached by the model; asking blocks nothing.
+            offered = onDevice && onDevice->isAvailable();
+        } else if (provider.id == "custom") {
+            offered = !settings.customBaseURL().empty() && paired.contains("custom");
+        } else {
+            offered = paired.contains(provider.id);
+        }
+        if (offered) out.push_back(provider);
+    }
+    return out;
+}
+
+void select(const ProviderInfo& provider, SettingsStore& settings) {
+    if (provider.id == "ondevice") {
+        settings.setPreferOnDevice(true);
+    } else {
+        settings.setPreferOnDevice(false);
+        settings.setProviderID(provider.id);
+    }
+    // An explicit choice turns automatic routing off and falls back to the default model.
+    settings.setSmartRouting(false);
+    settings.setModel("");
+}
+
+double labelMinimumWidth(double barWidth) {
+    if (barWidth >= TopBarMetrics::standardWidth) return 118;
+    if (barWidth >= TopBarMetrics::reducedWidth) return 108;
+    return 92;
+}
+
+double modelTextMaxWidth(double barWidth) {
+    switch (TopBarMetrics{barWidth}.density()) {
+        case TopBarMetrics::Density::Spacious:
+            return 136;
+        case TopBarMetrics::Density::Standard:
+            return 116;
+        case TopBarMetrics::Density::Reduced:
+            return 90;
+        case TopBarMetrics::Density::Tight:
+            return 64;
+        case TopBarMetrics::Density::Minimal:
+            return 52;
+    }
+    return 52;
+}
+
+}  // namespace ModelCatalog
+
+}  // namespace qv

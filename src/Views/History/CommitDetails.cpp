@@ -1,0 +1,78 @@
+#include "Views/History/CommitDetails.h"
+
+#include <gtk/gtk.h>
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/separator.h>
+
+#include "Controllers/History/CommitDates.h"
+#include "DesignSystem/Components/ButtonStyles.h"
+#include "DesignSystem/Components/SymbolIcon.h"
+
+namespace qv {
+
+namespace {
+
+Gtk::Label& label(const std::string& text, std::initializer_list<const char*> classes,
+                  bool selectable = false) {
+    auto* out = Gtk::make_managed<Gtk::Label>();
+    out->set_text(text);
+    out->set_xalign(0);
+    out->set_wrap(true);
+    out->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    out->set_selectable(selectable);
+    for (const char* name : classes) out->add_css_class(name);
+    return *out;
+}
+
+}  // namespace
+
+CommitDetails::CommitDetails(const CommitEntry& commit,
+                             const std::optional<SiteWorkspace>& workspace)
+    : message_(commit.message) {
+    add_css_class("qv-commit-details");
+    set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 24);
+    column->set_margin(16);
+
+    auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
+    auto* titleRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    titleRow->append(*SymbolIcon::image("arrow.triangle.branch", 13));
+    auto& title = label("Commit details", {"qv-headline"});
+    title.set_hexpand(true);
+    titleRow->append(title);
+    close_.set_child(*SymbolIcon::image("xmark", 11));
+    IconButtonStyle{22, 11}.apply(close_);
+    close_.set_tooltip_text("Close details");
+    gtk_accessible_update_property(GTK_ACCESSIBLE(close_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   "Close details", -1);
+    titleRow->append(close_);
+    heading->append(*titleRow);
+    heading->append(label(commit.message, {"qv-commit-message"}, true));
+    column->append(*heading);
+
+    details_ = {
+        {"Author", commit.author},
+        {"Date", CommitDates::completeDateTime(commit.date)},
+        {"Branch", workspace ? workspace->gitBranch : std::string("Unknown")},
+        {"Full hash", commit.sha},
+    };
+    for (const auto& [name, value] : details_) {
+        auto* detail = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
+        detail->append(label(name, {"qv-caption", "qv-detail-label"}));
+        const bool monospaced = name == "Branch" || name == "Full hash";
+        auto& shown = label(value, {"qv-callout", "qv-text-primary"}, true);
+        if (monospaced) shown.add_css_class("qv-monospace");
+        detail->append(shown);
+        column->append(*detail);
+    }
+    column->append(*Gtk::make_managed<Gtk::Separator>());
+    auto* files = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
+    files->append(label("Changed files", {"qv-caption", "qv-detail-label"}));
+    files->append(label("File-level statistics are not returned by the current history request.",
+                        {"qv-callout", "qv-text-secondary"}));
+    column->append(*files);
+    set_child(*column);
+}
+
+}  // namespace qv

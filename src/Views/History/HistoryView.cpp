@@ -1,0 +1,351 @@
+#include "Views/History/HistoryView.h"
+
+#include <gtk/gtk.h>
+#include <gtkmm/noselection.h>
+#include <gtkmm/separator.h>
+#include <gtkmm/signallistitemfactory.h>
+
+#include "Controllers/History/CommitDates.h"
+#include "Controllers/Shared/ScreenGutter.h"
+#include "DesignSystem/Components/ButtonStyles.h"
+#include "DesignSystem/Components/StateViews.h"
+#include "DesignSystem/Components/SymbolIcon.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Views/History/CommitDetails.h"
+#include "Views/History/HistoryRow.h"
+#include "Views/History/HistorySkeleton.h"
+#include "Views/Shared/ChoiceMenuButton.h"
+#include "Views/Shared/WidthWatchBin.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kDetailsWidth = 340;
+
+void setAccessibleLabel(Gtk::Widget& widget, const std::string& label) {
+    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   label.c_str(), -1);
+}
+
+}  // namespace
+
+HistoryView::HistoryView(const ScreenContext& context)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), context_(context) {
+    add_css_class("qv-history-view");
+    set_hexpand(true);
+    set_vexpand(true);
+    controller_ = HistoryController::create(
+        {context_.settings, context_.gitHubBaseURL, context_.http, [] { return qv::now(); }});
+
+    buildHeader();
+    column_.append(header_);
+    buildList();
+    content_.set_hexpand(true);
+    content_.set_vexpand(true);
+    body_.append(content_);
+
+    detailsColumn_.set_size_request(kDetailsWidth, -1);
+    detailsColumn_.add_css_class("qv-details-column");
+    auto* edge = Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::VERTICAL);
+    auto* detailsRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
+    detailsRow->append(*edge);
+    detailsRow->append(detailsColumn_);
+    revealer_.set_child(*detailsRow);
+    revealer_.set_transition_type(Gtk::RevealerTransitionType::SLIDE_LEFT);
+    revealer_.set_transition_duration(300);
+    revealer_.set_reveal_child(false);
+    body_.append(revealer_);
+    body_.set_vexpand(true);
+    column_.append(body_);
+
+    watch_ = Gtk::make_managed<WidthWatchBin>();
+    watch_->setChild(&column_);
+    watch_->set_hexpand(true);
+    watch_->set_vexpand(true);
+    watch_->signalWidthChanged().connect(sigc::mem_fun(*this, &HistoryView::onWidthChanged));
+    append(*watch_);
+
+    changes_ = controller_->signalChanged().connect([this] { render(); });
+    // The load belongs to the screen being shown; leaving stops it (the destructor).
+    mapped_ = signal_map().connect([this] { controller_->appeared(); });
+    render();
+}
+
+HistoryView::~HistoryView() {
+    changes_.disconnect();
+    mapped_.disconnect();
+    controller_->disappeared();
+    for (HistoryRow* row : bound_) row->unbind();
+    bound_.clear();
+}
+
+void HistoryView::buildHeader() {
+    header_.add_css_class("qv-command-row");
+    header_.set_margin_top(16);
+    header_.set_margin_bottom(12);
+    siteMenu_ = std::make_unique<ChoiceMenuButton>("Site", "folder", "site");
+    siteMenu_->signalChosen().connect([this](const std::string& id) {
+        controller_->chooseSite(id.empty() ? std::nullopt : Uuid::parse(id));
+    });
+    header_.append(*siteMenu_);
+
+    searchField_.set_placeholder_text("Search commits");
+    searchField_.set_size_request(240, -1);
+    searchField_.set_icon_from_icon_name(SymbolIcon::iconName("magnifyingglass"),
+                                         Gtk::Entry::IconPosition::PRIMARY);
+    searchField_.add_css_class("qv-search-field");
+    setAccessibleLabel(searchField_, "Search commits");
+    searchField_.signal_changed().connect([this] {
+        const std::string text = searchField_.get_text();
+        searchField_.set_icon_from_icon_name(
+            text.empty() ? std::string() : SymbolIcon::iconName("xmark.circle.fill"),
+            Gtk::Entry::IconPosition::SECONDARY);
+        controller_->setSearch(text);
+    });
+    searchField_.signal_icon_release().connect([this](Gtk::Entry::IconPosition position) {
+        if (position == Gtk::Entry::IconPosition::SECONDARY) searchField_.set_text("");
+    });
+    header_.append(searchField_);
+
+    spacer_.set_hexpand(true);
+    spacer_.set_size_request(8, -1);
+    header_.append(spacer_);
+
+    refreshIcon_ = SymbolIcon::image("arrow.clockwise", 16);
+    refreshContent_.append(refreshSpinner_);
+    refreshContent_.append(*refreshIcon_);
+    refreshContent_.append(*Gtk::make_managed<Gtk::Label>("Refresh"));
+    refresh_.set_child(refreshContent_);
+    PrimaryButtonStyle{false, false}.apply(refresh_);
+    setAccessibleLabel(refresh_, "Refresh");
+    refresh_.signal_clicked().connect([this] { controller_->refresh(); });
+    header_.append(refresh_);
+}
+
+void HistoryView::buildList() {
+    rows_ = Gio::ListStore<HistoryRowItem>::create();
+    auto factory = Gtk::SignalListItemFactory::create();
+    factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& cell) {
+        auto* row = Gtk::make_managed<HistoryRow>(
+            [this](const CommitEntry& commit) { controller_->select(commit); });
+        cell->set_child(*row);
+        cell->set_activatable(false);
+    });
+    factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& cell) {
+        auto* row = dynamic_cast<HistoryRow*>(cell->get_child());
+        auto item = std::dynamic_pointer_cast<HistoryRowItem>(cell->get_item());
+        if (!row || !item) return;
+        row->bind(item, shownBranch_);
+        bound_.insert(row);
+    });
+    factory->signal_unbind().connect([this](const Glib::RefPtr<Gtk::ListItem>& cell) {
+        if (auto* row = dynamic_cast<HistoryRow*>(cell->get_child())) {
+            row->unbind();
+            bound_.erase(row);
+        }
+    });
+    factory->signal_teardown().connect([this](const Glib::RefPtr<Gtk::ListItem>& cell) {
+        if (auto* row = dynamic_cast<HistoryRow*>(cell->get_child())) bound_.erase(row);
+    });
+    list_ = Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(rows_), factory);
+    list_->add_css_class("qv-history-list");
+    list_->set_margin_bottom(20);
+    setAccessibleLabel(*list_, "Commits");
+    scroller_.set_child(*list_);
+    scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    scroller_.set_vexpand(true);
+    scroller_.get_vadjustment()->signal_value_changed().connect([this] { updatePinnedHeader(); });
+    listLayer_.set_child(scroller_);
+    pinned_.set_xalign(0);
+    pinned_.set_valign(Gtk::Align::START);
+    pinned_.set_size_request(-1, 24);
+    pinned_.add_css_class("qv-history-day");
+    pinned_.add_css_class("qv-history-pinned");
+    pinned_.set_can_target(false);
+    pinned_.set_visible(false);
+    listLayer_.add_overlay(pinned_);
+    listLayer_.set_vexpand(true);
+    content_.append(listLayer_);
+}
+
+std::vector<std::string> HistoryView::dayLabels() const {
+    std::vector<std::string> out;
+    for (guint i = 0; i < rows_->get_n_items(); ++i) {
+        auto item = rows_->get_item(i);
+        if (item->isHeader()) out.push_back(item->dayLabel());
+    }
+    return out;
+}
+
+std::string HistoryView::pinnedLabel() const {
+    return pinned_.get_visible() ? std::string(pinned_.get_text()) : std::string();
+}
+
+void HistoryView::updatePinnedHeader() {
+    // Rows move under a header at the top edge: it names the day of the row that is there.
+    const bool scrolled = scroller_.get_vadjustment()->get_value() > 0;
+    std::string label;
+    double best = -1e9;
+    for (HistoryRow* row : bound_) {
+        if (!row->item() || !row->get_mapped()) continue;
+        graphene_rect_t bounds;
+        if (!gtk_widget_compute_bounds(GTK_WIDGET(row->gobj()), GTK_WIDGET(scroller_.gobj()),
+                                       &bounds)) {
+            continue;
+        }
+        const double top = bounds.origin.y;
+        if (top <= 0 && top > best) {
+            best = top;
+            label = row->item()->dayLabel();
+        }
+    }
+    pinned_.set_text(label);
+    pinned_.set_visible(scrolled && !label.empty() && list_->get_visible());
+}
+
+void HistoryView::onWidthChanged(int width) {
+    gutter_ = screenGutter(width - (revealer_.get_child_revealed() ? kDetailsWidth : 0));
+    const int gutter = static_cast<int>(gutter_);
+    header_.set_margin_start(gutter);
+    header_.set_margin_end(gutter);
+    list_->set_margin_start(gutter);
+    list_->set_margin_end(gutter);
+    pinned_.set_margin_start(gutter);
+    pinned_.set_margin_end(gutter);
+}
+
+void HistoryView::render() {
+    const auto& sites = controller_->sites();
+    std::vector<ChoiceMenuButton::Choice> choices{{"", "Active Site"}};
+    for (const SiteWorkspace& site : sites) choices.push_back({site.id.str(), site.name});
+    const auto& chosen = controller_->selectedWorkspaceID();
+    siteMenu_->setChoices(choices, chosen ? chosen->str() : std::string(),
+                          controller_->scopeLabel());
+
+    const bool loading = controller_->isLoading();
+    refresh_.set_sensitive(!loading);
+    refreshSpinner_.set_visible(loading);
+    refreshIcon_->set_visible(!loading);
+    if (loading) {
+        refreshSpinner_.start();
+    } else {
+        refreshSpinner_.stop();
+    }
+
+    renderContent();
+
+    // The details column, exactly while a commit is selected.
+    const auto& selected = controller_->selectedCommit();
+    const bool hasSites = !sites.empty();
+    if (selected != shownSelection_ || (selected && shownBranch_ != controller_->branch())) {
+        if (details_) detailsColumn_.remove(*details_);
+        details_ = nullptr;
+        if (selected) {
+            details_ = Gtk::make_managed<CommitDetails>(*selected, controller_->scopeSite());
+            details_->set_vexpand(true);
+            details_->closeButton().signal_clicked().connect(
+                [this] { controller_->closeDetails(); });
+            detailsColumn_.append(*details_);
+        }
+    }
+    revealer_.set_reveal_child(selected.has_value() && hasSites);
+    markSelection();
+    if (shownBranch_ != controller_->branch()) {
+        shownBranch_ = controller_->branch();
+        for (HistoryRow* row : bound_) row->bind(row->item(), shownBranch_);
+    }
+}
+
+void HistoryView::renderContent() {
+    const HistoryContent content = controller_->content();
+    const bool list = content == HistoryContent::List;
+    if (content != shown_ || !state_ || content == HistoryContent::Error) {
+        if (state_) content_.remove(*state_);
+        state_ = nullptr;
+        switch (content) {
+            case HistoryContent::NoSites:
+                state_ = Gtk::make_managed<EmptyStateView>(
+                    "clock", "No history yet",
+                    "Connect a website to inspect its real commit activity.", std::nullopt, nullptr,
+                    true);
+                break;
+            case HistoryContent::Skeleton:
+                state_ = Gtk::make_managed<HistorySkeleton>();
+                break;
+            case HistoryContent::Error:
+                state_ = Gtk::make_managed<ErrorStateView>(
+                    "History couldn't load",
+                    HistoryRules::errorPanelMessage(controller_->errorMessage().value_or("")),
+                    "Try Again", [this] { controller_->refresh(); });
+                break;
+            case HistoryContent::List:
+                break;
+            case HistoryContent::NoCommits:
+                state_ = Gtk::make_managed<EmptyStateView>(
+                    "clock", "No commits found", "This branch has no commit activity yet.",
+                    std::nullopt, nullptr, true);
+                break;
+            case HistoryContent::NoMatches:
+                state_ = Gtk::make_managed<EmptyStateView>("magnifyingglass", "No matching commits",
+                                                           "Try a message, author, or commit hash.",
+                                                           std::nullopt, nullptr, true);
+                break;
+        }
+        if (state_) {
+            state_->set_vexpand(true);
+            state_->set_hexpand(true);
+            content_.append(*state_);
+        }
+        shown_ = content;
+    }
+    listLayer_.set_visible(list);
+    list_->set_visible(list);
+    if (list) rebuildRows();
+    updatePinnedHeader();
+}
+
+void HistoryView::rebuildRows() {
+    const auto& commits = controller_->commits();
+    if (itemsVersion_ != controller_->commitsVersion() || commitItems_.size() != commits.size()) {
+        commitItems_.clear();
+        commitItems_.reserve(commits.size());
+        for (const CommitEntry& commit : commits) {
+            commitItems_.push_back(HistoryRowItem::commit(commit));
+        }
+        itemsVersion_ = controller_->commitsVersion();
+        shownFiltered_.clear();
+        shownSelection_.reset();
+    }
+    const std::int64_t today = CommitDates::localDay(qv::now());
+    if (controller_->filtered() == shownFiltered_ && today == shownToday_ &&
+        rows_->get_n_items() > 0) {
+        return;
+    }
+    shownFiltered_ = controller_->filtered();
+    shownToday_ = today;
+    std::vector<Glib::RefPtr<HistoryRowItem>> rows;
+    rows.reserve(shownFiltered_.size() + 16);
+    bool firstSection = true;
+    for (const auto& group : controller_->groups()) {
+        rows.push_back(HistoryRowItem::header(group.label, firstSection));
+        firstSection = false;
+        for (std::size_t i = 0; i < group.commits.size(); ++i) {
+            const auto& item = commitItems_[group.commits[i]];
+            item->place(group.label, i == 0, i + 1 == group.commits.size());
+            rows.push_back(item);
+        }
+    }
+    rows_->splice(0, rows_->get_n_items(), rows);
+}
+
+void HistoryView::markSelection() {
+    const auto& selected = controller_->selectedCommit();
+    if (selected == shownSelection_) return;
+    for (const auto& item : commitItems_) {
+        item->setSelected(selected && item->entry() == *selected);
+    }
+    shownSelection_ = selected;
+}
+
+}  // namespace qv

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <giomm/liststore.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/listview.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/revealer.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/spinner.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Controllers/History/HistoryController.h"
+#include "Controllers/ScreenContext.h"
+#include "Views/History/HistoryRowItem.h"
+
+namespace qv {
+
+class ChoiceMenuButton;
+class CommitDetails;
+class HistoryRow;
+class WidthWatchBin;
+
+// The commit history of one site's branch: a site menu, a search and "Refresh" above a list of
+// day sections whose header stays pinned at the top while its day scrolls, and a details column
+// for the selected commit. The list recycles its rows.
+class HistoryView : public Gtk::Box {
+public:
+    explicit HistoryView(const ScreenContext& context);
+    ~HistoryView() override;
+
+    HistoryController& controller() { return *controller_; }
+    HistoryContent shownContent() const { return shown_; }
+    bool showsDetails() const { return revealer_.get_reveal_child(); }
+    CommitDetails* details() const { return details_; }
+    double gutter() const { return gutter_; }
+
+    // The day headers of the list, in order, and the one pinned at the top edge now.
+    std::vector<std::string> dayLabels() const;
+    std::string pinnedLabel() const;
+    void updatePinnedHeader();
+    std::vector<HistoryRow*> boundRows() const { return {bound_.begin(), bound_.end()}; }
+
+    ChoiceMenuButton& siteMenu() { return *siteMenu_; }
+    Gtk::Entry& searchField() { return searchField_; }
+    Gtk::Button& refreshButton() { return refresh_; }
+    Gtk::ScrolledWindow& listScroller() { return scroller_; }
+
+private:
+    void buildHeader();
+    void buildList();
+    void render();
+    void renderContent();
+    void rebuildRows();
+    void markSelection();
+    void onWidthChanged(int width);
+
+    ScreenContext context_;
+    std::shared_ptr<HistoryController> controller_;
+    HistoryContent shown_ = HistoryContent::NoSites;
+    double gutter_ = 20;
+
+    WidthWatchBin* watch_ = nullptr;
+    Gtk::Box column_{Gtk::Orientation::VERTICAL};
+    Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 8};
+    std::unique_ptr<ChoiceMenuButton> siteMenu_;
+    Gtk::Entry searchField_;
+    Gtk::Box spacer_;
+    Gtk::Button refresh_;
+    Gtk::Box refreshContent_{Gtk::Orientation::HORIZONTAL, 6};
+    Gtk::Spinner refreshSpinner_;
+    Gtk::Widget* refreshIcon_ = nullptr;
+
+    Gtk::Box body_{Gtk::Orientation::HORIZONTAL};
+    Gtk::Box content_{Gtk::Orientation::VERTICAL};
+    Gtk::Widget* state_ = nullptr;  // the empty, error or loading panel shown in `content_`
+    Gtk::Overlay listLayer_;
+    Gtk::ScrolledWindow scroller_;
+    Gtk::ListView* list_ = nullptr;
+    Gtk::Label pinned_;
+    Gtk::Revealer revealer_;
+    Gtk::Box detailsColumn_{Gtk::Orientation::VERTICAL};
+    CommitDetails* details_ = nullptr;
+
+    Glib::RefPtr<Gio::ListStore<HistoryRowItem>> rows_;
+    std::vector<Glib::RefPtr<HistoryRowItem>> commitItems_;
+    std::uint64_t itemsVersion_ = 0;
+    std::vector<std::size_t> shownFiltered_;
+    std::int64_t shownToday_ = 0;
+    std::string shownBranch_;
+    std::optional<CommitEntry> shownSelection_;
+    std::set<HistoryRow*> bound_;
+
+    sigc::connection changes_;
+    sigc::connection mapped_;
+};
+
+}  // namespace qv

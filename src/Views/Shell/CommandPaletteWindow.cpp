@@ -1,0 +1,223 @@
+#include "Views/Shell/CommandPaletteWindow.h"
+
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/image.h>
+#include <gtkmm/separator.h>
+
+#include <algorithm>
+
+#include "DesignSystem/Components/SymbolIcon.h"
+#include "DesignSystem/Components/Typography.h"
+#include "Views/Shell/Accessible.h"
+
+namespace qv {
+
+CommandPaletteWindow::CommandPaletteWindow(CommandPaletteModel model, Callbacks callbacks)
+    : model_(std::move(model)), callbacks_(std::move(callbacks)) {
+    set_title("Command Palette");
+    set_modal(true);
+    set_resizable(false);
+    set_default_size(kWidth, -1);
+    add_css_class("qv-palette");
+
+    searchRow_.add_css_class("qv-palette-search");
+    Gtk::Image* glass = SymbolIcon::image("magnifyingglass", 15);
+    glass->add_css_class("dim-label");
+    searchRow_.append(*glass);
+    entry_.set_placeholder_text("Type a command or site\u2026");
+    entry_.set_has_frame(false);
+    entry_.set_hexpand(true);
+    a11y::setLabel(entry_, "Type a command or site\u2026");
+    entry_.add_css_class("title-3");
+    searchRow_.append(entry_);
+    column_.append(searchRow_);
+    column_.append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
+
+    list_.add_css_class("qv-palette-list");
+    empty_.set_text("No matches");
+    empty_.add_css_class("qv-palette-empty");
+    empty_.set_margin_top(24);
+    empty_.set_margin_bottom(24);
+    list_.append(empty_);
+    buildRows();
+    scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    scroller_.set_child(list_);
+    column_.append(scroller_);
+    set_child(column_);
+
+    entry_.signal_changed().connect([this] {
+        model_.setQuery(entry_.get_text());
+        refresh();
+    });
+    entry_.signal_activate().connect([this] { runCursor(); });
+
+    // Capture phase: the entry would otherwise move the focus on Up and Down.
+    auto keys = Gtk::EventControllerKey::create();
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    keys->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType) {
+            switch (key) {
+                case GDK_KEY_Up:
+                case GDK_KEY_KP_Up:
+                    model_.move(-1);
+                    showCursor();
+                    return true;
+                case GDK_KEY_Down:
+                case GDK_KEY_KP_Down:
+                    model_.move(1);
+                    showCursor();
+                    return true;
+                case GDK_KEY_Return:
+                case GDK_KEY_KP_Enter:
+                    runCursor();
+                    return true;
+                case GDK_KEY_Escape:
+                    close();
+                    return true;
+                default:
+                    return false;
+            }
+        },
+        false);
+    add_controller(keys);
+
+    refresh();
+    signal_map().connect([this] { entry_.grab_focus(); });
+}
+
+void CommandPaletteWindow::buildRows() {
+    const auto& actions = model_.actions();
+    for (size_t i = 0; i < actions.size(); ++i) {
+        const auto& action = actions[i];
+        auto* button = Gtk::make_managed<Gtk::Button>();
+        button->add_css_class("qv-palette-row");
+        auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+        auto* tile = Gtk::make_managed<Gtk::Box>();
+        tile->add_css_class("qv-palette-tile");
+        tile->set_size_request(30, 30);
+        tile->set_valign(Gtk::Align::CENTER);
+        Gtk::Image* symbol = SymbolIcon::image(action.symbol, 14);
+        symbol->set_hexpand(true);
+        symbol->set_halign(Gtk::Align::CENTER);
+        tile->append(*symbol);
+        content->append(*tile);
+        auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 1);
+        texts->set_valign(Gtk::Align::CENTER);
+        texts->set_hexpand(true);
+        auto* title = Gtk::make_managed<Gtk::Label>();
+        // Site names are outside text: plain text, never markup.
+        title->set_text(action.title);
+        title->set_xalign(0);
+        title->set_ellipsize(Pango::EllipsizeMode::END);
+        Typography::apply(*title, 12, FontWeight::Medium);
+        texts->append(*title);
+        auto* subtitle = Gtk::make_managed<Gtk::Label>();
+        subtitle->set_text(action.subtitle);
+        subtitle->set_xalign(0);
+        subtitle->set_ellipsize(Pango::EllipsizeMode::END);
+        subtitle->add_css_class("qv-palette-subtitle");
+        Typography::apply(*subtitle, 10);
+        texts->append(*subtitle);
+        content->append(*texts);
+        Gtk::Image* mark = SymbolIcon::image("return.left", 10);
+        mark->add_css_class("qv-palette-return");
+        mark->set_visible(false);
+        content->append(*mark);
+        button->set_child(*content);
+        a11y::setLabel(*button, action.title);
+        a11y::setDescription(*button, action.subtitle);
+        // A click runs that row at once; the highlight does not move first.
+        button->signal_clicked().connect([this, i] { run(model_.actions()[i]); });
+        list_.append(*button);
+        rows_.push_back(button);
+        returnMarks_.push_back(mark);
+    }
+}
+
+int CommandPaletteWindow::listHeight() const { return static_cast<int>(model_.listHeight()); }
+
+void CommandPaletteWindow::refresh() {
+    for (size_t i = 0; i < rows_.size(); ++i) rows_[i]->set_visible(model_.matches(i));
+    empty_.set_visible(model_.visible().empty());
+    const int height = listHeight();
+    // Unbounded first, so that the new minimum never exceeds the old maximum.
+    scroller_.set_max_content_height(-1);
+    scroller_.set_min_content_height(height);
+    scroller_.set_max_content_height(height);
+    highlighted_ = SIZE_MAX;
+    showCursor();
+}
+
+void CommandPaletteWindow::showCursor() {
+    const auto& visible = model_.visible();
+    const size_t index = model_.cursor() < visible.size() ? visible[model_.cursor()] : SIZE_MAX;
+    if (index == highlighted_) return;
+    if (highlighted_ < rows_.size()) {
+        rows_[highlighted_]->remove_css_class("qv-selected");
+        returnMarks_[highlighted_]->set_visible(false);
+        a11y::setSelected(*rows_[highlighted_], false);
+    }
+    highlighted_ = index;
+    if (index < rows_.size()) {
+        rows_[index]->add_css_class("qv-selected");
+        returnMarks_[index]->set_visible(true);
+        a11y::setSelected(*rows_[index], true);
+        scrollToCursor();
+    }
+}
+
+void CommandPaletteWindow::scrollToCursor() {
+    // The rows have one height, so the row's place follows from its position in the list.
+    const double rowY = 8 + static_cast<double>(model_.cursor()) * CommandPaletteModel::kRowHeight;
+    auto adjustment = scroller_.get_vadjustment();
+    const double page = adjustment->get_page_size();
+    const double target = rowY + CommandPaletteModel::kRowHeight / 2 - page / 2;
+    adjustment->set_value(
+        std::clamp(target, adjustment->get_lower(),
+                   std::max(adjustment->get_lower(), adjustment->get_upper() - page)));
+}
+
+void CommandPaletteWindow::runCursor() {
+    if (const auto* action = model_.current()) run(*action);
+}
+
+void CommandPaletteWindow::run(const CommandPaletteModel::Action& action) {
+    if (ran_) return;
+    ran_ = true;
+    using Command = CommandPaletteModel::Command;
+    const CommandPaletteModel::Action chosen = action;
+    // Settings closes first and then opens its window; every other entry does its work first.
+    if (chosen.command == Command::Settings) {
+        close();
+        if (callbacks_.openSettings) callbacks_.openSettings();
+        return;
+    }
+    Callbacks callbacks = callbacks_;
+    switch (chosen.command) {
+        case Command::SwitchSite:
+            if (callbacks.switchSite && chosen.site) callbacks.switchSite(*chosen.site);
+            break;
+        case Command::GoTo:
+        case Command::Preview:
+            if (callbacks.select && chosen.destination) callbacks.select(*chosen.destination);
+            break;
+        case Command::NewChat:
+            if (callbacks.newChat) callbacks.newChat();
+            if (callbacks.select) callbacks.select(Destination::Agent);
+            break;
+        case Command::Debug:
+            if (callbacks.debug) callbacks.debug();
+            break;
+        case Command::AddSite:
+            if (callbacks.addSite) callbacks.addSite();
+            break;
+        case Command::VSCode:
+            if (callbacks.openInVSCode) callbacks.openInVSCode();
+            break;
+        case Command::Settings:
+            break;
+    }
+    close();
+}
+
+}  // namespace qv

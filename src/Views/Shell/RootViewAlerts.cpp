@@ -1,0 +1,138 @@
+#include <adwaita.h>
+
+#include "Controllers/Shell/UpdatePrompt.h"
+#include "Platform/Core/Task.h"
+#include "Services/Update/UpdateChecker.h"
+#include "Views/Shell/RootView.h"
+
+namespace qv {
+namespace {
+
+constexpr const char* kInstall = "install";
+constexpr const char* kDownload = "download";
+constexpr const char* kLater = "later";
+constexpr const char* kOk = "ok";
+
+struct AlertLink {
+    RootView* view;
+    RootController::Alert kind;
+};
+
+}  // namespace
+
+AdwMessageDialog* RootView::alert(RootController::Alert kind) const {
+    switch (kind) {
+        case RootController::Alert::UpdateAvailable:
+            return availableAlert_;
+        case RootController::Alert::UpToDate:
+            return upToDateAlert_;
+        case RootController::Alert::UpdateError:
+            return errorAlert_;
+    }
+    return nullptr;
+}
+
+void RootView::presentAlert(RootController::Alert kind) {
+    const auto& updater = controller_.context().updater;
+    if (!updater) return;
+    AdwMessageDialog*& slot = kind == RootController::Alert::UpdateAvailable ? availableAlert_
+                              : kind == RootController::Alert::UpToDate      ? upToDateAlert_
+                                                                             : errorAlert_;
+    // One alert of a kind at a time; a newer state replaces the old one's text.
+    if (slot) gtk_window_destroy(GTK_WINDOW(slot));
+    slot = nullptr;
+
+    GtkWindow* parent = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(gobj())));
+    AdwMessageDialog* dialog = nullptr;
+    switch (kind) {
+        case RootController::Alert::UpdateAvailable: {
+            if (!updater->available()) return;
+            const auto release = *updater->available();
+            const UpdatePrompt prompt =
+                UpdatePrompt::forRelease(release, updater->canSelfInstall());
+            dialog = ADW_MESSAGE_DIALOG(
+                adw_message_dialog_new(parent, UpdatePrompt::kAvailableHeading, nullptr));
+            // The notes come from the feed: plain text, never markup.
+            adw_message_dialog_set_body(dialog, prompt.message.c_str());
+            if (prompt.offersInstall) {
+                adw_message_dialog_add_response(dialog, kInstall, UpdatePrompt::kInstallTitle);
+                adw_message_dialog_set_response_appearance(dialog, kInstall,
+                                                           ADW_RESPONSE_SUGGESTED);
+            }
+            if (prompt.offersDownload) {
+                adw_message_dialog_add_response(dialog, kDownload, prompt.downloadTitle.c_str());
+            }
+            adw_message_dialog_add_response(dialog, kLater, UpdatePrompt::kLaterTitle);
+            adw_message_dialog_set_close_response(dialog, kLater);
+            adw_message_dialog_set_default_response(dialog,
+                                                    prompt.offersInstall ? kInstall : kLater);
+            break;
+        }
+        case RootController::Alert::UpToDate: {
+            const std::string body = UpdatePrompt::upToDateMessage(updater->currentVersion());
+            dialog = ADW_MESSAGE_DIALOG(
+                adw_message_dialog_new(parent, UpdatePrompt::kUpToDateHeading, nullptr));
+            adw_message_dialog_set_body(dialog, body.c_str());
+            adw_message_dialog_add_response(dialog, kOk, "OK");
+            adw_message_dialog_set_close_response(dialog, kOk);
+            break;
+        }
+        case RootController::Alert::UpdateError: {
+            dialog = ADW_MESSAGE_DIALOG(
+                adw_message_dialog_new(parent, UpdatePrompt::kErrorHeading, nullptr));
+            adw_message_dialog_set_body(dialog, updater->lastError().value_or("").c_str());
+            adw_message_dialog_add_response(dialog, kOk, "OK");
+            adw_message_dialog_set_close_response(dialog, kOk);
+            break;
+        }
+    }
+    slot = dialog;
+    refreshAlerts();
+
+    auto* link = new AlertLink{this, kind};
+    g_signal_connect_data(
+        dialog, "response", G_CALLBACK(+[](AdwMessageDialog*, const char* response, AlertLink* l) {
+            RootView* view = l->view;
+            const auto& u = view->controller_.context().updater;
+            const std::string answer = response ? response : "";
+            if (answer == kInstall && u && u->available()) {
+                view->controller_.alertClosed(l->kind);
+                detach(u->installAndRelaunch(*u->available()));
+            } else if (answer == kDownload && u && u->available()) {
+                view->controller_.alertClosed(l->kind);
+                // Only an address a browser may be handed; any other scheme the feed names is
+                // refused.
+                const std::string url = u->available()->url;
+                if (UpdateChecker::isAllowed(url)) {
+                    g_app_info_launch_default_for_uri_async(url.c_str(), nullptr, nullptr, nullptr,
+                                                            nullptr);
+                }
+            } else {
+                view->controller_.dismissed(l->kind);
+            }
+        }),
+        link, +[](gpointer data, GClosure*) { delete static_cast<AlertLink*>(data); },
+        GConnectFlags(0));
+    g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget* widget, AlertLink* l) {
+                         RootView* view = l->view;
+                         for (AdwMessageDialog** s :
+                              {&view->availableAlert_, &view->upToDateAlert_, &view->errorAlert_}) {
+                             if (*s == ADW_MESSAGE_DIALOG(widget)) *s = nullptr;
+                         }
+                     }),
+                     link);
+    gtk_window_present(GTK_WINDOW(dialog));
+}
+
+void RootView::refreshAlerts() {
+    const auto& updater = controller_.context().updater;
+    if (!availableAlert_ || !updater) return;
+    if (!adw_message_dialog_has_response(availableAlert_, kInstall)) return;
+    const bool installing = updater->installing();
+    adw_message_dialog_set_response_label(
+        availableAlert_, kInstall,
+        installing ? UpdatePrompt::kInstallingTitle : UpdatePrompt::kInstallTitle);
+    adw_message_dialog_set_response_enabled(availableAlert_, kInstall, !installing);
+}
+
+}  // namespace qv

@@ -1,0 +1,355 @@
+#include "Views/Shell/ShellPopovers.h"
+
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/spinner.h>
+
+#include <algorithm>
+
+#include "Controllers/Shell/CommandPaletteModel.h"
+#include "Controllers/Shell/ModelSelection.h"
+#include "Controllers/Shell/PopoverPlacement.h"
+#include "Controllers/Shell/ProjectControlModel.h"
+#include "DesignSystem/BrandMarkID.h"
+#include "DesignSystem/Components/BrandMarkView.h"
+#include "DesignSystem/Components/SymbolIcon.h"
+#include "DesignSystem/Components/TintedSymbol.h"
+#include "DesignSystem/Components/Typography.h"
+#include "DesignSystem/SiteAccent.h"
+#include "Engine/AgentEngine.h"
+#include "Platform/Core/OnDeviceModel.h"
+#include "Providers/ProviderRegistry.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Settings/SettingsStoreOperations.h"
+#include "Views/Shell/TopBarChrome.h"
+
+namespace qv {
+namespace {
+
+int widthOf(TopBarPopoverKind kind) { return static_cast<int>(PopoverPlacement::width(kind)); }
+
+// Runs after the popover has been closed.
+std::function<void()> closing(const PopoverActions& actions, std::function<void()> work) {
+    return [close = actions.close, work = std::move(work)] {
+        if (close) close();
+        if (work) work();
+    };
+}
+
+PopoverRow* menuRow(const std::string& title, std::string_view symbol, bool selected, bool enabled,
+                    std::function<void()> run) {
+    auto* row = Gtk::make_managed<PopoverRow>(title, std::nullopt, selected, enabled,
+                                              PopoverParts::rowIcon(symbol));
+    row->signal_clicked().connect(std::move(run));
+    return row;
+}
+
+// A scroll view as high as its content up to `maxHeight`.
+Gtk::ScrolledWindow* boundedScroller(Gtk::Widget& content, double maxHeight) {
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    scroller->set_propagate_natural_height(true);
+    scroller->set_max_content_height(static_cast<int>(maxHeight));
+    scroller->set_child(content);
+    return scroller;
+}
+
+Gtk::Widget* providerGlyph(const ProviderInfo& provider, bool selected) {
+    const AdaptiveColor tint =
+        Theme::adaptive(selected ? Theme::violet : Theme::Chrome::textSecondary);
+    Gtk::Widget* glyph = nullptr;
+    if (auto brand = brandMarkIDFrom(provider.id)) {
+        glyph = Gtk::make_managed<BrandMarkView>(*brand, tint, 16);
+    } else {
+        glyph = Gtk::make_managed<TintedSymbol>(provider.icon, 0.8 * 18, tint);
+    }
+    glyph->set_size_request(18, 18);
+    return glyph;
+}
+
+}  // namespace
+
+std::string OverflowState::updateTitle() const {
+    if (checking) return "Checking for Updates\u2026";
+    if (availableVersion) return "Update " + *availableVersion + "\u2026";
+    return "Check for Updates\u2026";
+}
+
+namespace ShellPopovers {
+
+Gtk::Box* navigation(Destination current, const PopoverActions& actions) {
+    Gtk::Box* panel = PopoverParts::panel(widthOf(TopBarPopoverKind::Navigation));
+    for (Destination d : kAllDestinations) {
+        panel->append(*menuRow(std::string(title(d)), icon(d), d == current, true,
+                               closing(actions, [select = actions.select, d] { select(d); })));
+    }
+    return panel;
+}
+
+Gtk::Box* overflow(const OverflowState& state, const PopoverActions& actions) {
+    Gtk::Box* panel = PopoverParts::panel(widthOf(TopBarPopoverKind::Overflow));
+    if (state.showsPreviewRow) {
+        const bool shows = state.showsPreview;
+        panel->append(*menuRow(
+            shows ? "Hide live preview" : "Show live preview", "rectangle.split.2x1", shows, true,
+            closing(actions, [set = actions.setPreview, shows] { set(!shows); })));
+        panel->append(*PopoverParts::separator());
+    }
+    panel->append(*menuRow("Saved chats", "tray.full", false, true,
+                           closing(actions, actions.requestConversations)));
+    panel->append(*menuRow("Command Palette\u2026", "command", false, true,
+                           closing(actions, actions.requestPalette)));
+    panel->append(*menuRow("Debug Current Site\u2026", "ladybug", false, state.hasActiveSite,
+                           closing(actions, actions.requestDebug)));
+    panel->append(*PopoverParts::separator());
+    panel->append(
+        *menuRow("Add Website\u2026", "plus", false, true, closing(actions, actions.addSite)));
+    panel->append(
+        *menuRow(state.updateTitle(),
+                 state.availableVersion ? "arrow.down.app" : "arrow.triangle.2.circlepath", false,
+                 !state.checking && !state.installing, closing(actions, actions.checkForUpdates)));
+    panel->append(*menuRow("Settings\u2026", "gearshape", false, true,
+                           closing(actions, actions.openSettings)));
+    return panel;
+}
+
+}  // namespace ShellPopovers
+
+ProjectPopover::ProjectPopover(std::shared_ptr<SettingsStore> settings, double maxHeight,
+                               PopoverActions actions)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 2),
+      settings_(std::move(settings)),
+      actions_(std::move(actions)) {
+    add_css_class("qv-popover-panel");
+    set_size_request(widthOf(TopBarPopoverKind::Project), -1);
+    const auto& sites = settings_->workspaces();
+    if (sites.size() > ProjectControlModel::kSearchThreshold) {
+        search_ = Gtk::make_managed<PopoverSearchField>("Search projects");
+        search_->entry().signal_changed().connect([this] { rebuildList(); });
+        append(*search_);
+        // Typing filters at once: the field has the focus as soon as the popover shows.
+        search_->entry().signal_map().connect([entry = &search_->entry()] { entry->grab_focus(); });
+    }
+    if (sites.empty()) {
+        append(*PopoverParts::emptyState("folder.badge.plus", "No projects connected yet"));
+    } else {
+        list_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
+        scroller_ = boundedScroller(*list_, maxHeight);
+        append(*scroller_);
+        rebuildList();
+    }
+    append(*PopoverParts::separator());
+    append(*menuRow("Add Website\u2026", "plus", false, true, closing(actions_, actions_.addSite)));
+}
+
+void ProjectPopover::setSearch(const std::string& text) {
+    if (search_) search_->entry().set_text(text);
+}
+
+void ProjectPopover::rebuildList() {
+    if (!list_) return;
+    while (Gtk::Widget* child = list_->get_first_child()) list_->remove(*child);
+    const std::string search = search_ ? std::string(search_->entry().get_text()) : "";
+    const auto matches = ProjectControlModel::matches(settings_->workspaces(), search);
+    const auto& active = settings_->activeWorkspaceID();
+    const auto& ready = settings_->readyWorkspaceIDs();
+    for (const auto& site : matches) {
+        auto* mark = Gtk::make_managed<TintedSymbol>(
+            std::string(CommandPaletteModel::siteSymbol(site.techStack)), 13,
+            SiteAccent::accentColor(site));
+        mark->set_size_request(18, 18);
+        auto* row = Gtk::make_managed<PopoverRow>(
+            site.name, site.gitOwner + "/" + site.gitRepo, active && *active == site.id, true, mark,
+            TopBarChrome::dot(ready.contains(site.id) ? "success" : "warning"));
+        row->signal_clicked().connect(
+            closing(actions_, [select = actions_.selectSite, id = site.id] { select(id); }));
+        list_->append(*row);
+    }
+    if (matches.empty()) {
+        list_->append(*PopoverParts::emptyState("magnifyingglass", "No matching project"));
+    }
+}
+
+std::vector<std::string> ProjectPopover::rowTitles() const {
+    std::vector<std::string> titles;
+    if (!list_) return titles;
+    for (auto* child = list_->get_first_child(); child; child = child->get_next_sibling()) {
+        if (auto* row = dynamic_cast<PopoverRow*>(child)) titles.push_back(row->title());
+    }
+    return titles;
+}
+
+ModelPopover::ModelPopover(std::shared_ptr<SettingsStore> settings, const OnDeviceModel* onDevice,
+                           double maxHeight, PopoverActions actions)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 2) {
+    add_css_class("qv-popover-panel");
+    set_size_request(widthOf(TopBarPopoverKind::Model), -1);
+    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
+    content->append(*PopoverParts::sectionLabel("Provider"));
+    const std::string current = ModelSelection::effectiveProviderID(*settings);
+    const auto paired = ModelCatalog::pairedProviders(*settings, onDevice);
+    if (paired.empty()) {
+        content->append(*PopoverParts::emptyState("key", "No providers paired yet"));
+    }
+    for (const auto& provider : paired) {
+        const bool selected = provider.id == current;
+        auto* row = Gtk::make_managed<PopoverRow>(provider.displayName, std::nullopt, selected,
+                                                  true, providerGlyph(provider, selected));
+        row->signal_clicked().connect([settings, provider, close = actions.close] {
+            ModelCatalog::select(provider, *settings);
+            if (close) close();
+        });
+        content->append(*row);
+    }
+    if (auto info = ProviderRegistry::info(current)) {
+        content->append(*PopoverParts::separator());
+        content->append(*PopoverParts::sectionLabel("Model"));
+        auto* fallback = Gtk::make_managed<PopoverRow>(
+            "Default \u00b7 " + ModelSelection::label(info->id, info->defaultModel), std::nullopt,
+            settings->model().empty(), true);
+        fallback->signal_clicked().connect([settings, close = actions.close] {
+            settings->setModel("");
+            if (close) close();
+        });
+        content->append(*fallback);
+        for (const auto& model : info->models) {
+            auto* row =
+                Gtk::make_managed<PopoverRow>(ModelSelection::label(info->id, model), std::nullopt,
+                                              settings->model() == model, true);
+            row->signal_clicked().connect([settings, model, close = actions.close] {
+                settings->setModel(model);
+                if (close) close();
+            });
+            content->append(*row);
+        }
+    }
+    append(*boundedScroller(*content, maxHeight));
+}
+
+StatusPopover::StatusPopover(std::shared_ptr<AgentEngine> engine, double maxHeight,
+                             PopoverActions actions)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 2),
+      engine_(std::move(engine)),
+      maxHeight_(maxHeight),
+      actions_(std::move(actions)) {
+    add_css_class("qv-popover-panel");
+    set_size_request(widthOf(TopBarPopoverKind::Status), -1);
+    engineConnection_ = engine_->signalChanged().connect([this](AgentEngine::Property p) {
+        using P = AgentEngine::Property;
+        if (p == P::State || p == P::PendingChanges || p == P::LiveToolEvents ||
+            p == P::LastError) {
+            rebuild();
+        }
+    });
+    rebuild();
+}
+
+StatusPopover::~StatusPopover() { engineConnection_.disconnect(); }
+
+void StatusPopover::rebuild() {
+    while (Gtk::Widget* child = get_first_child()) remove(*child);
+    const auto status = presentAgentStatus(engine_->state(), engine_->pendingChanges().size());
+
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    header->set_margin_start(9);
+    header->set_margin_end(9);
+    header->set_size_request(-1, 30);
+    header->append(*TopBarChrome::dot(colorClass(status)));
+    auto* title = Gtk::make_managed<Gtk::Label>();
+    title->set_text(std::string(label(status)));
+    title->add_css_class("qv-status-header");
+    Typography::apply(*title, 13, FontWeight::Semibold);
+    header->append(*title);
+    append(*header);
+
+    const auto& error = engine_->lastError();
+    if (error && !error->empty()) {
+        auto* line = Gtk::make_managed<Gtk::Label>();
+        // Outside text (a provider's or GitHub's answer): plain text only.
+        line->set_text(*error);
+        line->add_css_class("qv-status-error");
+        line->set_xalign(0);
+        line->set_wrap(true);
+        line->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+        line->set_lines(3);
+        line->set_ellipsize(Pango::EllipsizeMode::END);
+        line->set_max_width_chars(40);
+        line->set_margin_start(9);
+        line->set_margin_end(9);
+        line->set_margin_bottom(6);
+        Typography::apply(*line, 12);
+        append(*line);
+    }
+
+    const auto& events = engine_->liveToolEvents();
+    if (!events.empty()) {
+        append(*PopoverParts::separator());
+        append(*PopoverParts::sectionLabel("Operations"));
+        auto* list = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
+        list->set_margin_top(2);
+        list->set_margin_bottom(2);
+        const size_t shown = std::min<size_t>(events.size(), 6);
+        for (size_t i = 0; i < shown; ++i) {
+            const ToolEvent& event = events[events.size() - 1 - i];
+            auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+            row->set_margin_start(9);
+            row->set_margin_end(9);
+            Gtk::Widget* glyph = nullptr;
+            switch (event.status) {
+                case ToolEvent::Status::Running: {
+                    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+                    spinner->set_spinning(true);
+                    glyph = spinner;
+                    break;
+                }
+                case ToolEvent::Status::Success:
+                    glyph = PopoverParts::rowIcon("checkmark", "success");
+                    break;
+                case ToolEvent::Status::Failure:
+                    glyph = PopoverParts::rowIcon("xmark", "danger");
+                    break;
+            }
+            glyph->set_size_request(14, 14);
+            glyph->set_valign(Gtk::Align::CENTER);
+            row->append(*glyph);
+            auto* summary = Gtk::make_managed<Gtk::Label>();
+            summary->set_text(event.summary);
+            summary->add_css_class("qv-status-summary");
+            summary->set_xalign(0);
+            summary->set_wrap(true);
+            summary->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+            summary->set_lines(2);
+            summary->set_ellipsize(Pango::EllipsizeMode::END);
+            summary->set_max_width_chars(36);
+            summary->set_hexpand(true);
+            Typography::apply(*summary, 12);
+            row->append(*summary);
+            list->append(*row);
+        }
+        append(*boundedScroller(*list, maxHeight_));
+    }
+
+    const size_t pending = engine_->pendingChanges().size();
+    if (pending > 0) {
+        append(*PopoverParts::separator());
+        auto* row = Gtk::make_managed<PopoverRow>(reviewTitle(pending), std::nullopt, false, true,
+                                                  PopoverParts::rowIcon("tray.full", "warning"));
+        row->signal_clicked().connect(closing(actions_, actions_.reviewChanges));
+        append(*row);
+    }
+
+    if (events.empty() && pending == 0 && !error) {
+        auto* line = Gtk::make_managed<Gtk::Label>();
+        line->set_text(status == AgentStatusPresentation::Ready ? "No operation running."
+                                                                : "No operation details yet.");
+        line->add_css_class("qv-status-line");
+        line->set_xalign(0);
+        line->set_margin_start(9);
+        line->set_margin_end(9);
+        line->set_margin_bottom(8);
+        Typography::apply(*line, 12);
+        append(*line);
+    }
+}
+
+}  // namespace qv

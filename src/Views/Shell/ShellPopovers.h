@@ -1,0 +1,102 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Controllers/Shell/AgentStatus.h"
+#include "Controllers/Shell/Destination.h"
+#include "Models/SiteWorkspace.h"
+#include "Platform/Core/Uuid.h"
+#include "Views/Shell/PopoverParts.h"
+
+namespace qv {
+
+class AgentEngine;
+class OnDeviceModel;
+class SettingsStore;
+
+// What the popovers' rows do. Each row first closes its popover (`close`), then does its work.
+struct PopoverActions {
+    std::function<void()> close;
+    std::function<void(Destination)> select;
+    std::function<void(bool)> setPreview;
+    std::function<void(Uuid)> selectSite;
+    std::function<void()> addSite;
+    std::function<void()> requestConversations;
+    std::function<void()> requestPalette;
+    std::function<void()> requestDebug;
+    std::function<void()> checkForUpdates;
+    std::function<void()> openSettings;
+    std::function<void()> reviewChanges;
+};
+
+// What the overflow menu shows besides its fixed rows.
+struct OverflowState {
+    bool showsPreviewRow = false;
+    bool showsPreview = true;
+    bool hasActiveSite = false;
+    bool checking = false;
+    bool installing = false;
+    std::optional<std::string> availableVersion;
+
+    // "Checking for Updates…", "Update 2.0…" or "Check for Updates…".
+    std::string updateTitle() const;
+};
+
+namespace ShellPopovers {
+
+Gtk::Box* navigation(Destination current, const PopoverActions& actions);
+Gtk::Box* overflow(const OverflowState& state, const PopoverActions& actions);
+
+}  // namespace ShellPopovers
+
+// The sites, filtered by a search field once there are more than eight, and "Add Website…".
+class ProjectPopover : public Gtk::Box {
+public:
+    ProjectPopover(std::shared_ptr<SettingsStore> settings, double maxHeight,
+                   PopoverActions actions);
+    // Null with eight sites or fewer.
+    Gtk::Entry* searchEntry() { return search_ ? &search_->entry() : nullptr; }
+    void setSearch(const std::string& text);
+    std::vector<std::string> rowTitles() const;
+
+private:
+    void rebuildList();
+
+    std::shared_ptr<SettingsStore> settings_;
+    PopoverActions actions_;
+    PopoverSearchField* search_ = nullptr;
+    Gtk::ScrolledWindow* scroller_ = nullptr;
+    Gtk::Box* list_ = nullptr;
+};
+
+// Paired providers and the current provider's models.
+class ModelPopover : public Gtk::Box {
+public:
+    ModelPopover(std::shared_ptr<SettingsStore> settings, const OnDeviceModel* onDevice,
+                 double maxHeight, PopoverActions actions);
+};
+
+// The status, the last error, the latest operations and the way to the staged changes; it
+// follows the engine while open.
+class StatusPopover : public Gtk::Box {
+public:
+    StatusPopover(std::shared_ptr<AgentEngine> engine, double maxHeight, PopoverActions actions);
+    ~StatusPopover() override;
+
+private:
+    void rebuild();
+
+    std::shared_ptr<AgentEngine> engine_;
+    double maxHeight_;
+    PopoverActions actions_;
+    sigc::connection engineConnection_;
+};
+
+}  // namespace qv

@@ -1,0 +1,50 @@
+#include "Views/Shell/WorkspaceMenuControl.h"
+
+#include <gtkmm/image.h>
+
+#include "DesignSystem/Components/SymbolIcon.h"
+#include "DesignSystem/Components/Typography.h"
+#include "Views/Shell/Accessible.h"
+
+namespace qv {
+
+WorkspaceMenuControl::WorkspaceMenuControl(std::string title, std::string value,
+                                           std::optional<std::string> systemImage)
+    : title_(std::move(title)) {
+    add_css_class("qv-ws-menu");
+    set_always_show_arrow(false);
+    set_hexpand(false);
+    set_valign(Gtk::Align::CENTER);
+    if (systemImage) {
+        Gtk::Image* image = SymbolIcon::image(*systemImage, 13);
+        image->add_css_class("qv-ws-menu-icon");
+        content_.append(*image);
+    }
+    valueLabel_.set_ellipsize(Pango::EllipsizeMode::END);
+    Typography::apply(valueLabel_, 13, FontWeight::Medium);
+    content_.append(valueLabel_);
+    Gtk::Image* chevron = SymbolIcon::image("chevron.down", 10);
+    chevron->add_css_class("qv-tb-chevron");
+    content_.append(*chevron);
+    set_child(content_);
+    set_tooltip_text(title_);
+    setValue(value);
+}
+
+void WorkspaceMenuControl::setValue(const std::string& value) {
+    value_ = value;
+    valueLabel_.set_text(value);
+    a11y::setLabel(*this, title_ + ": " + value);
+}
+
+std::string WorkspaceMenuControl::menuLabel(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        out += c;
+        if (c == '_') out += '_';
+    }
+    return out;
+}
+
+}  // namespace qv

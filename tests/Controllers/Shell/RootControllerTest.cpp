@@ -1,0 +1,202 @@
+#include "Controllers/Shell/RootController.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Controllers/Shell/ShellTestKit.h"
+#include "Engine/EngineTestKit.h"
+#include "Support/FakeServer.h"
+#include "Support/RunUntilDone.h"
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+using Alert = RootController::Alert;
+
+TEST(RootControllerTest, SoundsOnlyOnAChangeOutOfABusyState) {
+    const auto completion = NotificationSound::Glass;
+    const auto error = NotificationSound::Basso;
+    struct Case {
+        AgentState from;
+        AgentState to;
+        bool enabled;
+        std::optional<NotificationSound> expected;
+    };
+    const Case cases[] = {
+        {AgentState::Thinking, AgentState::Done, true, completion},
+        {AgentState::Committing, AgentState::AwaitingApproval, true, completion},
+        {AgentState::Streaming, AgentState::Done, true, completion},
+        {AgentState::RunningTool, AgentState::Failed, true, error},
+        {AgentState::AwaitingApproval, AgentState::Done, true, std::nullopt},
+        {AgentState::Idle, AgentState::Failed, true, std::nullopt},
+        {AgentState::Thinking, AgentState::Streaming, true, std::nullopt},
+        {AgentState::Streaming, AgentState::Idle, true, std::nullopt},
+        {AgentState::Thinking, AgentState::Done, false, std::nullopt},
+        {AgentState::RunningTool, AgentState::Failed, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(rawValue(c.from)) + " -> " + std::string(rawValue(c.to)) +
+                     (c.enabled ? "" : " (sounds off)"));
+        EXPECT_EQ(RootController::soundFor(c.from, c.to, c.enabled, completion, error), c.expected);
+    }
+}
+
+TEST(RootControllerTest, TheEnginePlaysThroughTheSeamAndRepeatedStatesStaySilent) {
+    test::ShellWorld world;
+    world.settings->setCompletionSound(NotificationSound::Submarine);
+    std::vector<NotificationSound> played;
+    RootController controller(world.context(),
+                              {.playSound = [&](NotificationSound s) { played.push_back(s); }});
+    AgentEngineTestPeer::setState(*world.engine, AgentState::Thinking);
+    AgentEngineTestPeer::setState(*world.engine, AgentState::Done);
+    // The engine announces equal values too: done after done is no change out of busy.
+    AgentEngineTestPeer::setState(*world.engine, AgentState::Done);
+    EXPECT_EQ(played, std::vector<NotificationSound>{NotificationSound::Submarine});
+}
+
+class LaunchCheckTest : public ::testing::Test {
+protected:
+    LaunchCheckTest() {
+        feed.route("GET", "/feed.json", [](const test::FakeRequest&) {
+            return test::FakeResponse::json(
+                200, R"({"version":"2.0.0","url":"","notes":"","sha256":""})");
+        });
+        world.settings->setUpdateFeedURL(feed.url("/feed.json"));
+    }
+    test::FakeServer feed;
+    test::ShellWorld world{false};
+};
+
+TEST_F(LaunchCheckTest, WaitsForOnboardingAndRunsOnceItIsDone) {
+    RootController controller(world.context(), {.launchCheckDelay = 50ms});
+    controller.appeared();
+    test::spinFor(150ms);
+    EXPECT_TRUE(feed.requests().empty());
+    EXPECT_FALSE(controller.launchCheckPending());
+
+    world.settings->setHasCompletedOnboarding(true);
+    EXPECT_TRUE(controller.launchCheckPending());
+    ASSERT_TRUE(test::spinUntil([&] { return world.updater->available().has_value(); }));
+    EXPECT_EQ(feed.requests().size(), 1u);
+    EXPECT_FALSE(world.updater->upToDate());  // an automatic check reports nothing else
+
+    // An equal value announced again is no change: no second check.
+    world.settings->setHasCompletedOnboarding(true);
+    test::spinFor(150ms);
+    EXPECT_EQ(feed.requests().size(), 1u);
+}
+
+TEST_F(LaunchCheckTest, ACancelledWaitStartsNothing) {
+    world.settings->setHasCompletedOnboarding(true);
+    {
+        RootController controller(world.context(), {.launchCheckDelay = 100ms});
+        controller.appeared();
+        EXPECT_TRUE(controller.launchCheckPending());
+        // Back to onboarding during the wait cancels it.
+        world.settings->setHasCompletedOnboarding(false);
+        EXPECT_FALSE(controller.launchCheckPending());
+        world.settings->setHasCompletedOnboarding(true);
+    }
+    // The window went away during the new wait.
+    test::spinFor(250ms);
+    EXPECT_TRUE(feed.requests().empty());
+}
+
+// Drives the updater's published state the way its own operations do.
+class UpdateAlertTest : public ::testing::Test {
+protected:
+    UpdateAlertTest() {
+        controller.signalAlert().connect([this](Alert a) { shown.push_back(a); });
+    }
+    void offer(std::string version) {
+        feed.route("GET", "/feed.json", [version](const test::FakeRequest&) {
+            return test::FakeResponse::json(
+                200, R"({"version":")" + version + R"(","url":"","notes":"","sha256":""})");
+        });
+        world.settings->setUpdateFeedURL(feed.url("/feed.json"));
+        test::runUntilDone(world.updater->check(feed.url("/feed.json"), true));
+    }
+    test::FakeServer feed;
+    test::ShellWorld world;
+    RootController controller{world.context()};
+    std::vector<Alert> shown;
+};
+
+TEST_F(UpdateAlertTest, ANewReleaseShowsItsAlertAndLaterForgetsIt) {
+    offer("3.0.0");
+    ASSERT_EQ(shown, std::vector<Alert>{Alert::UpdateAvailable});
+    EXPECT_TRUE(controller.alertShown(Alert::UpdateAvailable));
+    // Announcements with the same release raise nothing more.
+    world.updater->clearUpToDate();
+    EXPECT_EQ(shown.size(), 1u);
+
+    controller.dismissed(Alert::UpdateAvailable);
+    EXPECT_FALSE(world.updater->available().has_value());
+    EXPECT_FALSE(controller.alertShown(Alert::UpdateAvailable));
+}
+
+TEST_F(UpdateAlertTest, UpToDateAndErrorsShowTheirAlertsAndOkClearsThem) {
+    offer("1.0.0");
+    ASSERT_EQ(shown, std::vector<Alert>{Alert::UpToDate});
+    controller.dismissed(Alert::UpToDate);
+    EXPECT_FALSE(world.updater->upToDate());
+
+    // An address the updater refuses is an error a user-initiated check reports.
+    test::runUntilDone(world.updater->check("ftp://example.invalid/feed.json", true));
+    ASSERT_EQ(shown.back(), Alert::UpdateError);
+    controller.dismissed(Alert::UpdateError);
+    EXPECT_FALSE(world.updater->lastError().has_value());
+}
+
+TEST_F(UpdateAlertTest, AnErrorWhileAReleaseIsOfferedWaitsUntilNoInstallRuns) {
+    offer("3.0.0");
+    shown.clear();
+    // A release is still offered: the error alone raises no alert.
+    test::runUntilDone(world.updater->check("ftp://example.invalid/feed.json", true));
+    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(world.updater->lastError().has_value());
+}
+
+TEST(RootControllerTest, AddSiteFromElsewhereLeavesAFlagTheNewScreenTakesOnce) {
+    test::ShellWorld world;
+    RootController controller(world.context());
+    int posted = 0;
+    world.notifications.requestAddSite.connect([&] { ++posted; });
+    std::vector<bool> takenWhileBuilding;
+    controller.signalDestinationChanged().connect([&] {
+        // The sites screen is built here, during the switch.
+        takenWhileBuilding.push_back(controller.context().consumePendingAddSite());
+        takenWhileBuilding.push_back(controller.context().consumePendingAddSite());
+    });
+
+    controller.addSite();
+    EXPECT_EQ(controller.shownDestination(), Destination::Sites);
+    EXPECT_EQ(takenWhileBuilding, (std::vector<bool>{true, false}));
+    EXPECT_EQ(posted, 0);
+    // Nothing lingers for a later sites screen.
+    EXPECT_FALSE(controller.context().consumePendingAddSite());
+
+    // Already on Sites: the screen that shows gets the request.
+    controller.addSite();
+    EXPECT_EQ(posted, 1);
+}
+
+TEST(RootControllerTest, NavigationOutlivingTheControllerDoesNothing) {
+    test::ShellWorld world;
+    ScreenContext kept;
+    {
+        RootController controller(world.context());
+        kept = controller.context();
+        kept.navigate(Destination::History);
+        EXPECT_EQ(kept.currentDestination(), Destination::History);
+    }
+    kept.navigate(Destination::Sites);
+    EXPECT_EQ(kept.currentDestination(), std::nullopt);
+    EXPECT_FALSE(kept.consumePendingAddSite());
+    EXPECT_EQ(world.preferences->string("shell.destination"), "History");
+}
+
+}  // namespace
+}  // namespace qv

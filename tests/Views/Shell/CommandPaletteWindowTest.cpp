@@ -1,0 +1,145 @@
+#include "Views/Shell/CommandPaletteWindow.h"
+
+#include <gtest/gtest.h>
+
+#include "Controllers/Shell/ShellTestKit.h"
+#include "Support/RunUntilDone.h"
+#include "Views/Shell/RootView.h"
+
+namespace qv {
+namespace {
+
+// Whether the keyboard focus of the widget's window is in the widget (the window need not be
+// the active one).
+bool holdsFocus(Gtk::Widget& widget) {
+    auto* root = dynamic_cast<Gtk::Window*>(widget.get_root());
+    Gtk::Widget* focus = root ? root->get_focus() : nullptr;
+    return focus && (focus == &widget || focus->is_ancestor(widget));
+}
+
+using namespace std::chrono_literals;
+
+SiteWorkspace site(std::string name, std::string repo) {
+    SiteWorkspace s;
+    s.name = std::move(name);
+    s.gitOwner = "octo";
+    s.gitRepo = std::move(repo);
+    return s;
+}
+
+class CommandPaletteWindowTest : public ::testing::Test {
+protected:
+    CommandPaletteWindowTest() {
+        world.settings->setWorkspaces({site("Harbor", "harbor"), site("Orchard", "orchard")});
+        window = new Gtk::Window();
+        window->set_default_size(1200, 800);
+        root = Gtk::make_managed<RootView>(world.context());
+        window->set_child(*root);
+        window->present();
+        test::spinUntil([&] { return root->get_mapped(); });
+    }
+    ~CommandPaletteWindowTest() override {
+        window->destroy();
+        delete window;
+    }
+    CommandPaletteWindow& open() {
+        world.notifications.requestPalette.emit();
+        EXPECT_NE(root->palette(), nullptr);
+        return *root->palette();
+    }
+    // Runs the row whose entry has this id, as Return on the highlighted row would.
+    void runEntry(const std::string& id) {
+        CommandPaletteWindow& palette = open();
+        const auto& actions = palette.model().actions();
+        for (const auto& action : actions) {
+            if (action.id == id) {
+                palette.run(action);
+                break;
+            }
+        }
+        EXPECT_TRUE(test::spinUntil([&] { return root->palette() == nullptr; }, 2s));
+    }
+
+    test::ShellWorld world;
+    Gtk::Window* window;
+    RootView* root;
+};
+
+TEST_F(CommandPaletteWindowTest, OpensModalWithTheQueryEmptyAndTheFirstRowHighlighted) {
+    CommandPaletteWindow& palette = open();
+    EXPECT_EQ(palette.get_title(), "Command Palette");
+    EXPECT_TRUE(palette.get_modal());
+    EXPECT_EQ(palette.get_transient_for(), window);
+    EXPECT_EQ(palette.searchEntry().get_text(), "");
+    EXPECT_TRUE(palette.row(0).has_css_class("qv-selected"));
+    EXPECT_TRUE(test::spinUntil([&] { return holdsFocus(palette.searchEntry()); }, 2s));
+    // A second request brings the same palette forward.
+    world.notifications.requestPalette.emit();
+    EXPECT_EQ(root->palette(), &palette);
+}
+
+TEST_F(CommandPaletteWindowTest, TypingOnlyShowsAndHidesTheRowsBuiltAtOpening) {
+    CommandPaletteWindow& palette = open();
+    Gtk::Button* first = &palette.row(0);
+    palette.searchEntry().set_text("hist");
+    EXPECT_EQ(&palette.row(0), first);
+    EXPECT_FALSE(palette.row(0).get_visible());
+    EXPECT_EQ(palette.model().visible().size(), 1u);
+    EXPECT_EQ(palette.listHeight(), 62);
+    EXPECT_FALSE(palette.noMatches().get_visible());
+
+    palette.searchEntry().set_text("no such thing");
+    EXPECT_TRUE(palette.noMatches().get_visible());
+    EXPECT_EQ(palette.listHeight(), 16);
+    palette.runCursor();  // nothing to run
+    EXPECT_EQ(root->palette(), &palette);
+
+    palette.searchEntry().set_text("");
+    EXPECT_EQ(palette.listHeight(), 360);
+    palette.model().move(-1);
+    EXPECT_EQ(palette.model().current()->id, "vscode");
+}
+
+TEST_F(CommandPaletteWindowTest, EntriesRunTheirWorkAndClose) {
+    runEntry("go-History");
+    EXPECT_EQ(root->controller().shownDestination(), Destination::History);
+
+    // Switching the site changes the active site only.
+    runEntry("site-" + world.settings->workspaces()[1].id.str());
+    EXPECT_EQ(world.settings->activeWorkspaceID(), world.settings->workspaces()[1].id);
+    EXPECT_EQ(root->controller().shownDestination(), Destination::History);
+
+    runEntry("preview");
+    EXPECT_EQ(root->controller().shownDestination(), Destination::Preview);
+
+    runEntry("new-chat");
+    EXPECT_EQ(root->controller().shownDestination(), Destination::Agent);
+
+    int vscode = 0;
+    world.notifications.openInVSCode.connect([&] { ++vscode; });
+    runEntry("vscode");
+    EXPECT_EQ(vscode, 1);
+}
+
+TEST_F(CommandPaletteWindowTest, DebugOpensTheSheetAfterThePaletteHasGone) {
+    runEntry("debug");
+    EXPECT_EQ(root->sheet(RootView::Sheet::DebugBrief), nullptr);
+    EXPECT_TRUE(
+        test::spinUntil([&] { return root->sheet(RootView::Sheet::DebugBrief) != nullptr; }, 2s));
+}
+
+TEST_F(CommandPaletteWindowTest, AddWebsiteShowsSitesAtOnceAndThenAsksForTheSheet) {
+    int posted = 0;
+    world.notifications.requestAddSite.connect([&] { ++posted; });
+    runEntry("add");
+    // From elsewhere the new sites screen takes the request while it is built.
+    EXPECT_EQ(root->controller().shownDestination(), Destination::Sites);
+    EXPECT_EQ(posted, 0);
+    // On Sites the screen that shows is asked a moment later.
+    runEntry("add");
+    EXPECT_EQ(posted, 0);
+    EXPECT_TRUE(test::spinUntil([&] { return posted == 1; }, 2s));
+}
+
+}  // namespace
+}  // namespace qv

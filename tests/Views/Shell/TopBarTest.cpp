@@ -1,0 +1,190 @@
+#include "Views/Shell/TopBar.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/label.h>
+
+#include "Controllers/Shell/ShellTestKit.h"
+#include "Engine/EngineTestKit.h"
+#include "Support/RunUntilDone.h"
+#include "Views/Shell/RootView.h"
+
+namespace qv {
+namespace {
+
+bool shows(Gtk::Widget& widget) { return widget.get_visible(); }
+
+int requestedWidth(Gtk::Widget& widget) {
+    int width = 0;
+    int height = 0;
+    widget.get_size_request(width, height);
+    return width;
+}
+
+bool hasLabel(Gtk::Widget& widget, const std::string& text) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) {
+        if (std::string(label->get_text()) == text && label->get_parent()) return true;
+    }
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
+        if (hasLabel(*child, text)) return true;
+    }
+    return false;
+}
+
+TEST(TopBarTest, EachWidthShowsItsParts) {
+    struct Case {
+        double width;
+        bool wordmark;
+        bool row;
+        bool statusLabel;
+        bool group;
+        bool toggle;
+        int primaryWidth;
+        int height;
+    };
+    const Case cases[] = {
+        {1500, true, true, true, true, false, 78, 68},
+        {1439, false, true, true, true, false, 78, 68},
+        {1319, false, true, true, true, false, 34, 68},
+        {1260, false, true, true, true, false, 34, 68},
+        {1199, false, false, true, false, true, 34, 68},
+        {1100, false, false, true, false, true, 34, 68},
+        {1023, false, false, true, false, false, 34, 68},
+        {900, false, false, true, false, false, 34, 68},
+        {799, false, false, false, false, false, 34, 58},
+    };
+    TopBar bar;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        bar.setLayout(TopBarLayout::forWidth(c.width, true));
+        EXPECT_EQ(shows(bar.wordmark()), c.wordmark);
+        EXPECT_EQ(shows(bar.destinationButton(Destination::Sites)) &&
+                      shows(*bar.destinationButton(Destination::Sites).get_parent()),
+                  c.row);
+        EXPECT_EQ(shows(bar.destinationSelector()), !c.row);
+        EXPECT_EQ(hasLabel(bar.statusControl(), "Ready") &&
+                      bar.statusControl().get_child()->get_last_child()->get_visible(),
+                  c.statusLabel);
+        EXPECT_EQ(shows(bar.viewControlsGroup()), c.group);
+        EXPECT_EQ(shows(bar.previewToggle()), c.toggle);
+        EXPECT_EQ(requestedWidth(bar.primaryButton()), c.primaryWidth);
+        EXPECT_EQ(hasLabel(bar.primaryButton(), "New"), c.primaryWidth == 78);
+        int width = 0;
+        int height = 0;
+        bar.get_size_request(width, height);
+        EXPECT_EQ(height, c.height);
+        // Off the agent destination there are no layout controls at any width.
+        bar.setLayout(TopBarLayout::forWidth(c.width, false));
+        EXPECT_FALSE(shows(bar.viewControlsGroup()));
+        EXPECT_FALSE(shows(bar.previewToggle()));
+        bar.setLayout(TopBarLayout::forWidth(c.width, true));
+    }
+}
+
+TEST(TopBarTest, DestinationItemsKeepTheirWidthAndReadTheirTitles) {
+    TopBar bar;
+    Gtk::Button& command = bar.destinationButton(Destination::CommandCenter);
+    const int before = requestedWidth(command);
+    bar.setDestination(Destination::CommandCenter);
+    EXPECT_EQ(requestedWidth(command), before);
+    EXPECT_TRUE(hasLabel(command, "Command"));
+    EXPECT_EQ(command.get_tooltip_text(), "Command Center");
+    EXPECT_TRUE(command.has_css_class("qv-selected"));
+    bar.setDestination(Destination::History);
+    EXPECT_FALSE(command.has_css_class("qv-selected"));
+    EXPECT_TRUE(hasLabel(bar.destinationSelector(), "History"));
+
+    // Pressing the active item does nothing; another one asks for it.
+    std::vector<Destination> asked;
+    bar.signalSelect().connect([&](Destination d) { asked.push_back(d); });
+    g_signal_emit_by_name(bar.destinationButton(Destination::History).gobj(), "clicked");
+    g_signal_emit_by_name(bar.destinationButton(Destination::Sites).gobj(), "clicked");
+    EXPECT_EQ(asked, std::vector<Destination>{Destination::Sites});
+}
+
+TEST(TopBarTest, PreviewControlsChangeOnlyWhatDiffers) {
+    TopBar bar;
+    bar.setLayout(TopBarLayout::forWidth(1300, true));
+    std::vector<bool> asked;
+    bar.signalPreview().connect([&](bool v) { asked.push_back(v); });
+    bar.setShowsPreview(true);
+    EXPECT_TRUE(bar.conversationAndPreviewButton().has_css_class("qv-selected"));
+    g_signal_emit_by_name(bar.conversationAndPreviewButton().gobj(), "clicked");
+    g_signal_emit_by_name(bar.conversationOnlyButton().gobj(), "clicked");
+    bar.setShowsPreview(false);
+    g_signal_emit_by_name(bar.conversationOnlyButton().gobj(), "clicked");
+    EXPECT_EQ(asked, std::vector<bool>{false});
+    EXPECT_EQ(bar.previewToggle().get_tooltip_text(), "Show live preview");
+    g_signal_emit_by_name(bar.previewToggle().gobj(), "clicked");
+    EXPECT_EQ(asked, (std::vector<bool>{false, true}));
+}
+
+TEST(TopBarTest, ThePrimaryActionFollowsTheRunState) {
+    test::ShellWorld world;
+    RootView root(world.context());
+    TopBar& bar = *root.topBar();
+    struct Case {
+        AgentState state;
+        const char* tooltip;
+    };
+    for (const Case& c :
+         {Case{AgentState::AwaitingApproval, "New change"},
+          Case{AgentState::Committing, "Stop the agent"}, Case{AgentState::Done, "New change"},
+          Case{AgentState::Thinking, "Stop the agent"}}) {
+        SCOPED_TRACE(std::string(rawValue(c.state)));
+        AgentEngineTestPeer::setState(*world.engine, c.state);
+        EXPECT_EQ(bar.primaryButton().get_tooltip_text(), c.tooltip);
+    }
+
+    // Busy: the action stops the run and stays on the current destination.
+    AgentEngineTestPeer::setState(*world.engine, AgentState::Committing);
+    g_signal_emit_by_name(bar.primaryButton().gobj(), "clicked");
+    EXPECT_FALSE(isBusy(world.engine->state()));
+    EXPECT_EQ(root.controller().shownDestination(), Destination::CommandCenter);
+
+    // Waiting for approval is not busy: a new chat on the agent destination.
+    AgentEngineTestPeer::setState(*world.engine, AgentState::AwaitingApproval);
+    g_signal_emit_by_name(bar.primaryButton().gobj(), "clicked");
+    EXPECT_EQ(world.engine->state(), AgentState::Idle);
+    EXPECT_EQ(root.controller().shownDestination(), Destination::Agent);
+}
+
+TEST(TopBarTest, StatusControlNamesTheStatusAndPulsesOnlyWhileWorking) {
+    test::ShellWorld world;
+    auto* window = new Gtk::Window();
+    auto* rootView = Gtk::make_managed<RootView>(world.context());
+    window->set_child(*rootView);
+    window->present();
+    ASSERT_TRUE(test::spinUntil([&] { return rootView->get_mapped(); }));
+    RootView& root = *rootView;
+    StatusControl& status = root.topBar()->statusControl();
+    struct Case {
+        AgentState state;
+        size_t pending;
+        const char* label;
+        bool pulses;
+    };
+    const Case cases[] = {
+        {AgentState::Idle, 0, "Ready", false},
+        {AgentState::Idle, 2, "Reviewing", false},
+        {AgentState::Thinking, 0, "Thinking", true},
+        {AgentState::Streaming, 0, "Working", true},
+        {AgentState::AwaitingApproval, 1, "Waiting", false},
+        {AgentState::Failed, 0, "Failed", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<PendingChange> changes(c.pending);
+        AgentEngineTestPeer::setPendingChanges(*world.engine, changes);
+        AgentEngineTestPeer::setState(*world.engine, c.state);
+        EXPECT_TRUE(hasLabel(status, c.label));
+        EXPECT_EQ(status.pulsing(), c.pulses);
+    }
+    // Narrow: the dot alone, but the name still says the status.
+    root.topBar()->setLayout(TopBarLayout::forWidth(780, false));
+    EXPECT_FALSE(status.get_child()->get_last_child()->get_visible());
+    window->destroy();
+    delete window;
+}
+
+}  // namespace
+}  // namespace qv

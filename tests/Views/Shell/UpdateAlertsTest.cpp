@@ -1,0 +1,137 @@
+#include <adwaita.h>
+#include <gtest/gtest.h>
+#include <gtkmm/window.h>
+
+#include <string>
+
+#include "Controllers/Shell/ShellTestKit.h"
+#include "Support/FakeServer.h"
+#include "Support/RunUntilDone.h"
+#include "Views/Shell/RootView.h"
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+using Alert = RootController::Alert;
+
+const std::string kSha(64, 'b');
+
+class UpdateAlertsTest : public ::testing::Test {
+protected:
+    void show(bool canSelfInstall) {
+        UpdateChecker::Environment environment = world.updaterEnvironment();
+        if (canSelfInstall) environment.installRoot = world.dir / "install";
+        world.updater = std::make_shared<UpdateChecker>(environment);
+        window = new Gtk::Window();
+        root = Gtk::make_managed<RootView>(world.context());
+        window->set_child(*root);
+        window->present();
+        test::spinUntil([&] { return root->get_mapped(); });
+    }
+    ~UpdateAlertsTest() override {
+        if (window) {
+            window->destroy();
+            delete window;
+        }
+    }
+    void offer(const std::string& feedJson) {
+        feed.route("GET", "/feed.json", [feedJson](const test::FakeRequest&) {
+            return test::FakeResponse::json(200, feedJson);
+        });
+        test::runUntilDone(world.updater->check(feed.url("/feed.json"), true));
+    }
+    std::string releaseJson(const std::string& url, const std::string& sha,
+                            const std::string& notes = "Faster.") {
+        return R"({"version":"9.0.0","url":")" + url + R"(","notes":")" + notes +
+               R"(","sha256":")" + sha + R"("})";
+    }
+    bool has(Alert kind, const char* response) {
+        return root->alert(kind) && adw_message_dialog_has_response(root->alert(kind), response);
+    }
+
+    test::FakeServer feed;
+    test::ShellWorld world;
+    Gtk::Window* window = nullptr;
+    RootView* root = nullptr;
+};
+
+TEST_F(UpdateAlertsTest, TheAvailableAlertOffersWhatTheReleaseAndThisCopyAllow) {
+    struct Case {
+        const char* what;
+        bool canSelfInstall;
+        std::string url;
+        std::string sha;
+        bool install;
+        bool download;
+    };
+    const Case cases[] = {
+        {"installable", true, "https://example.com/q.zip", kSha, true, true},
+        {"no self-install", false, "https://example.com/q.zip", kSha, false, true},
+        {"short checksum", true, "https://example.com/q.zip", std::string(63, 'b'), false, true},
+        {"not a zip", true, "https://example.com/q.tar.gz", kSha, false, true},
+        {"no address", true, "", kSha, false, false},
+        {"another scheme", true, "ftp://example.com/q.zip", kSha, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        show(c.canSelfInstall);
+        offer(releaseJson(c.url, c.sha));
+        ASSERT_NE(root->alert(Alert::UpdateAvailable), nullptr);
+        AdwMessageDialog* dialog = root->alert(Alert::UpdateAvailable);
+        EXPECT_STREQ(adw_message_dialog_get_heading(dialog), "Update available");
+        EXPECT_EQ(has(Alert::UpdateAvailable, "install"), c.install);
+        EXPECT_EQ(has(Alert::UpdateAvailable, "download"), c.download);
+        EXPECT_TRUE(has(Alert::UpdateAvailable, "later"));
+        const std::string body = adw_message_dialog_get_body(dialog);
+        EXPECT_EQ(body.find("relaunches.") != std::string::npos, c.install);
+        if (c.download) {
+            EXPECT_STREQ(adw_message_dialog_get_response_label(dialog, "download"),
+                         "Download 9.0.0");
+        }
+        // "Later" forgets the release.
+        adw_message_dialog_response(dialog, "later");
+        EXPECT_FALSE(world.updater->available().has_value());
+        window->destroy();
+        delete window;
+        window = nullptr;
+    }
+}
+
+TEST_F(UpdateAlertsTest, UpToDateAndCheckErrorsHaveTheirAlertsAndOkClearsThem) {
+    show(false);
+    offer(R"({"version":"1.0.0","url":"","notes":"","sha256":""})");
+    AdwMessageDialog* upToDate = root->alert(Alert::UpToDate);
+    ASSERT_NE(upToDate, nullptr);
+    EXPECT_STREQ(adw_message_dialog_get_body(upToDate), "Quorvane 1.0.0 is the latest release.");
+    adw_message_dialog_response(upToDate, "ok");
+    EXPECT_FALSE(world.updater->upToDate());
+
+    test::runUntilDone(world.updater->check("ftp://example.com/feed.json", true));
+    AdwMessageDialog* error = root->alert(Alert::UpdateError);
+    ASSERT_NE(error, nullptr);
+    EXPECT_STREQ(adw_message_dialog_get_heading(error), "Couldn't check for updates");
+    EXPECT_EQ(std::string(adw_message_dialog_get_body(error)), *world.updater->lastError());
+    adw_message_dialog_response(error, "ok");
+    EXPECT_FALSE(world.updater->lastError().has_value());
+}
+
+TEST_F(UpdateAlertsTest, AFailedInstallIsShownNotSwallowed) {
+    show(true);
+    feed.route("GET", "/q.zip",
+               [](const test::FakeRequest&) { return test::FakeResponse::text(404, "gone"); });
+    offer(releaseJson(feed.url("/q.zip"), kSha));
+    AdwMessageDialog* available = root->alert(Alert::UpdateAvailable);
+    ASSERT_NE(available, nullptr);
+    ASSERT_TRUE(has(Alert::UpdateAvailable, "install"));
+    adw_message_dialog_response(available, "install");
+    ASSERT_TRUE(test::spinUntil([&] { return root->alert(Alert::UpdateError) != nullptr; }, 5s));
+    EXPECT_FALSE(world.updater->installing());
+    // The release stays on offer; only the error was raised.
+    EXPECT_TRUE(world.updater->available().has_value());
+    EXPECT_EQ(std::string(adw_message_dialog_get_body(root->alert(Alert::UpdateError))),
+              *world.updater->lastError());
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,64 @@
+#include "Views/Shell/WorkspaceCommandRow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Views/Shell/WorkspaceActionButton.h"
+#include "Views/Shell/WorkspaceMenuControl.h"
+#include "Views/Shell/WorkspaceSearchField.h"
+
+namespace qv {
+namespace {
+
+TEST(WorkspaceCommandRowTest, TheGutterFollowsTheScreenWidthWithinItsBounds) {
+    struct Case {
+        double width;
+        double gutter;
+    };
+    for (const Case& c : {Case{600, 20}, Case{833, 20}, Case{1000, 24}, Case{1200, 28.8},
+                          Case{1500, 36}, Case{2400, 36}}) {
+        SCOPED_TRACE(c.width);
+        EXPECT_DOUBLE_EQ(WorkspaceCommandRow::gutterFor(c.width), c.gutter);
+    }
+    WorkspaceCommandRow row(24);
+    EXPECT_EQ(row.get_margin_start(), 24);
+    EXPECT_EQ(row.get_margin_end(), 24);
+    EXPECT_EQ(row.get_margin_top(), 16);
+    EXPECT_EQ(row.get_margin_bottom(), 12);
+}
+
+TEST(WorkspaceCommandRowTest, TheClearButtonShowsWithTextAndEmptiesIt) {
+    WorkspaceSearchField field("Search sites");
+    std::vector<std::string> seen;
+    field.signalChanged().connect([&](const std::string& text) { seen.push_back(text); });
+    EXPECT_FALSE(field.clearButton().get_visible());
+    field.entry().set_text("h");
+    EXPECT_TRUE(field.clearButton().get_visible());
+    g_signal_emit_by_name(field.clearButton().gobj(), "clicked");
+    EXPECT_EQ(field.text(), "");
+    EXPECT_FALSE(field.clearButton().get_visible());
+    EXPECT_EQ(seen, (std::vector<std::string>{"h", ""}));
+}
+
+TEST(WorkspaceCommandRowTest, LoadingKeepsTheButtonPressableAndMenuLabelsKeepUnderscores) {
+    WorkspaceActionButton refresh("Refresh", "arrow.clockwise", false);
+    int pressed = 0;
+    refresh.signal_clicked().connect([&] { ++pressed; });
+    refresh.setLoading(true);
+    EXPECT_TRUE(refresh.get_sensitive());
+    g_signal_emit_by_name(refresh.gobj(), "clicked");
+    EXPECT_EQ(pressed, 1);
+    EXPECT_TRUE(refresh.has_css_class("qv-resting"));
+    EXPECT_TRUE(WorkspaceActionButton("Add Website", "plus", true).has_css_class("qv-accent"));
+
+    EXPECT_EQ(WorkspaceMenuControl::menuLabel("my_site__x"), "my__site____x");
+    WorkspaceMenuControl menu("Sort", "Name", std::nullopt);
+    menu.setValue("Technology");
+    EXPECT_EQ(menu.value(), "Technology");
+    EXPECT_EQ(menu.get_tooltip_text(), "Sort");
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include "Controllers/Shared/TokenPresence.h"
+#include "Controllers/Shell/ShellTestKit.h"
+#include "Services/Deploy/DeploymentService.h"
+#include "Support/FakeServer.h"
+#include "Support/RunUntilDone.h"
+#include "Views/Shared/ChoiceMenuButton.h"
+#include "Views/Sites/AddSiteSheet.h"
+#include "Views/Sites/DeploymentSheet.h"
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeRequest;
+using test::FakeResponse;
+using test::FakeServer;
+
+void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+
+constexpr const char* kRepos =
+    R"([{"id":1,"name":"blog","full_name":"ana/blog","owner":{"login":"ana"},)"
+    R"("default_branch":"main","homepage":"https://blog.example/","private":false},)"
+    R"({"id":2,"name":"shop","full_name":"ana/shop","owner":{"login":"ana"},)"
+    R"("default_branch":"trunk","private":true}])";
+
+class AddSiteSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.route("GET", "/user/repos",
+                     [](const FakeRequest&) { return FakeResponse::json(200, kRepos); });
+    }
+
+    std::unique_ptr<AddSiteSheet> open() {
+        auto tokens = TokenPresence::create(world.settings);
+        test::spinUntil([&] { return tokens->known(); });
+        auto controller =
+            AddSiteController::create({world.settings, tokens, server.url(), world.http});
+        auto sheet = std::make_unique<AddSiteSheet>(controller);
+        test::spinFor(30ms);
+        return sheet;
+    }
+
+    test::ShellWorld world;
+    FakeServer server;
+};
+
+TEST_F(AddSiteSheetTest, WithTheDefaultTokenTheListLoadsAndPickingFillsTheForm) {
+    world.keychain->set("tok", "github.token");
+    auto sheet = open();
+    EXPECT_TRUE(sheet->showsAccountPicker());
+    EXPECT_EQ(sheet->accountPicker().shownLabel(), "Default account");
+    EXPECT_FALSE(sheet->showsTokenBanner());
+    ASSERT_TRUE(test::spinUntil([&] { return sheet->repoRowTitles().size() == 2; }));
+    EXPECT_EQ(sheet->repoRowTitles(), (std::vector<std::string>{"blog.example", "shop"}));
+    EXPECT_TRUE(sheet->showsRepositoryList());
+
+    sheet->pickRow(0);
+    EXPECT_EQ(sheet->nameField().get_text(), "blog.example");
+    EXPECT_EQ(sheet->liveURLField().get_text(), "https://blog.example/");
+    sheet->pickRow(1);
+    EXPECT_EQ(sheet->ownerField().get_text(), "ana");
+    EXPECT_EQ(sheet->branchField().get_text(), "trunk");
+    // The live address of the first pick stays: the second has no homepage.
+    EXPECT_EQ(sheet->liveURLField().get_text(), "https://blog.example/");
+    EXPECT_TRUE(sheet->saveButton().get_sensitive());
+}
+
+TEST_F(AddSiteSheetTest, AccountsWithoutTokensShowTheBannerAndNoSelection) {
+    GitHubCredential work{Uuid::generate(), "Work", std::nullopt};
+    world.settings->setGithubAccounts({work});
+    auto sheet = open();
+    EXPECT_TRUE(sheet->showsAccountPicker());
+    EXPECT_EQ(sheet->accountPicker().shownLabel(), "");
+    EXPECT_TRUE(sheet->showsTokenBanner());
+    ASSERT_TRUE(test::spinUntil([&] { return !sheet->listMessage().empty(); }));
+    EXPECT_EQ(sheet->listMessage(), AddSiteRules::kNoTokenForList);
+
+    world.keychain->set("tok-work", Keychain::githubTokenKey(work.id));
+    world.settings->setGithubAccounts({work});  // announces the change; the cache refreshes
+    sheet->accountPicker().choose(work.id.str());
+    ASSERT_TRUE(test::spinUntil([&] { return !sheet->showsTokenBanner(); }));
+    ASSERT_TRUE(test::spinUntil([&] { return sheet->repoRowTitles().size() == 2; }));
+}
+
+TEST_F(AddSiteSheetTest, WithoutAnyAccountTheNoAccountsTextReplacesThePicker) {
+    auto sheet = open();
+    EXPECT_FALSE(sheet->showsAccountPicker());
+    EXPECT_TRUE(sheet->showsTokenBanner());
+}
+
+TEST_F(AddSiteSheetTest, TheHookFieldAndItsHelpFollowTheHost) {
+    auto sheet = open();
+    for (DeploymentType type : kAllDeploymentTypes) {
+        SCOPED_TRACE(rawValue(type));
+        sheet->deploymentPicker().choose(std::string(rawValue(type)));
+        EXPECT_EQ(sheet->controller().form().deployment, type);
+        const bool hookHost = AddSiteRules::showsHookField(type);
+        EXPECT_EQ(sheet->showsHookField(), hookHost);
+        if (hookHost) {
+            EXPECT_EQ(sheet->hookHelpTitle(), "Deploy hook for " + std::string(rawValue(type)));
+        }
+    }
+}
+
+TEST_F(AddSiteSheetTest, AccentChipsChooseOneColourOrAuto) {
+    auto sheet = open();
+    EXPECT_TRUE(sheet->accentChip(-1).get_active());
+    sheet->accentChip(2).set_active(true);
+    EXPECT_EQ(sheet->controller().form().accentHex, std::optional<std::string>("#34C759"));
+    EXPECT_FALSE(sheet->accentChip(-1).get_active());
+    sheet->accentChip(-1).set_active(true);
+    EXPECT_EQ(sheet->controller().form().accentHex, std::nullopt);
+    EXPECT_FALSE(sheet->accentChip(2).get_active());
+}
+
+TEST_F(AddSiteSheetTest, SavingShowsWhatStopsItOrAddsTheSiteAndCloses) {
+    auto sheet = open();
+    click(sheet->sourceButton(AddSiteSource::Manual));
+    EXPECT_EQ(sheet->controller().form().source, AddSiteSource::Manual);
+    EXPECT_FALSE(sheet->saveButton().get_sensitive());
+    sheet->nameField().set_text("Blog");
+    sheet->ownerField().set_text("https://gitlab.com/a/b");
+    sheet->repoField().set_text("b");
+    EXPECT_TRUE(sheet->saveButton().get_sensitive());
+    click(sheet->saveButton());
+    EXPECT_EQ(sheet->problemsText(), AddSiteRules::kWebAddress);
+    EXPECT_TRUE(world.settings->workspaces().empty());
+
+    sheet->ownerField().set_text("ana");
+    sheet->branchField().set_text("");
+    click(sheet->saveButton());
+    ASSERT_TRUE(test::spinUntil([&] { return world.settings->workspaces().size() == 1; }));
+    EXPECT_EQ(world.settings->workspaces()[0].gitBranch, "main");
+    EXPECT_FALSE(sheet->get_visible());
+}
+
+class DeploymentSheetTest : public ::testing::Test {
+protected:
+    std::unique_ptr<DeploymentSheet> open(DeploymentType type) {
+        site.deployment = type;
+        site.gitOwner = "ana";
+        site.gitRepo = "blog";
+        auto controller = DeploymentController::create({world.keychain, world.http, 5s}, site);
+        auto sheet = std::make_unique<DeploymentSheet>(controller);
+        test::spinFor(20ms);
+        return sheet;
+    }
+
+    void trigger(DeploymentSheet& sheet) {
+        click(sheet.triggerButton());
+        ASSERT_TRUE(test::spinUntil([&] { return !sheet.bannerText().empty(); }));
+    }
+
+    test::ShellWorld world;
+    SiteWorkspace site;
+};
+
+TEST_F(DeploymentSheetTest, HostsWithoutHooksExplainWhyAndReportSuccess) {
+    struct Case {
+        DeploymentType type;
+        const char* note;
+        const char* banner;
+    } cases[] = {
+        {DeploymentType::GithubPages,
+         "GitHub Pages rebuilds automatically on push — no hook needed.",
+         "This host rebuilds automatically on push."},
+        {DeploymentType::SshFtp,
+         "SSH/SFTP has no automation here — sync your build to the server manually.",
+         "No auto-deploy — sync the change to your server manually."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note);
+        auto sheet = open(c.type);
+        EXPECT_FALSE(sheet->showsHookForm());
+        EXPECT_EQ(sheet->noteText(), c.note);
+        trigger(*sheet);
+        EXPECT_EQ(sheet->bannerText(), c.banner);
+        EXPECT_TRUE(sheet->bannerIsSuccess());
+    }
+}
+
+TEST_F(DeploymentSheetTest, HookHostsWarnWithoutAHookAndRefuseAPlainAddress) {
+    auto sheet = open(DeploymentType::Netlify);
+    EXPECT_TRUE(sheet->showsHookForm());
+    EXPECT_EQ(sheet->noteText(), "");
+    trigger(*sheet);
+    EXPECT_EQ(sheet->bannerText(), "Add a deploy hook URL to trigger rebuilds from here.");
+    EXPECT_FALSE(sheet->bannerIsSuccess());
+
+    sheet->hookField().set_text("http://example.com/h");
+    click(sheet->saveHookButton());
+    EXPECT_EQ(sheet->hookProblemText(), "The deploy hook URL must start with https://.");
+    test::spinFor(20ms);
+    EXPECT_EQ(world.keychain->get(DeploymentService::hookKey(site.id)), std::nullopt);
+    EXPECT_FALSE(sheet->bannerText().empty());  // a refused save leaves the banner
+
+    sheet->hookField().set_text("https://hooks.example/1");
+    click(sheet->saveHookButton());
+    ASSERT_TRUE(test::spinUntil([&] { return sheet->bannerText().empty(); }));
+    EXPECT_EQ(sheet->hookProblemText(), "");
+}
+
+}  // namespace
+}  // namespace qv
