@@ -79,6 +79,8 @@ void AgentEngine::setLastError(std::optional<std::string> error) {
     changed(Property::LastError);
 }
 
+void AgentEngine::clearLastError() { setLastError(std::nullopt); }
+
 void AgentEngine::setLastCommitNote(std::optional<std::string> note) {
     lastCommitNote_ = std::move(note);
     changed(Property::LastCommitNote);

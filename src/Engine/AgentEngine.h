@@ -101,6 +101,8 @@ public:
     const std::vector<ToolEvent>& liveToolEvents() const { return liveToolEvents_; }
     AgentState state() const { return state_; }
     const std::optional<std::string>& lastError() const { return lastError_; }
+    // For the views: the error has been seen or dismissed.
+    void clearLastError();
     double sessionCostUSD() const { return sessionCostUSD_; }
     const std::optional<std::string>& lastCommitNote() const { return lastCommitNote_; }
     // Left by a view for the chat composer; the engine never reads or clears it.
@@ -258,10 +260,14 @@ public:
     using ProviderSource = std::function<Task<std::shared_ptr<LLMProvider>>()>;
     void setProviderSource(ProviderSource source);
 
+    // Told once whether the message went into the transcript (true) or was refused (false),
+    // possibly before send() returns.
+    using SendOutcome = std::function<void(bool accepted)>;
+
     // Checks that the agent can work, records the message and starts a run in place of any
     // window run still going. Refusals are published through lastError(). The provider and
     // token checks read the secret store, so they finish on the main loop after this returns.
-    void send(std::string text, std::vector<Attachment> attachments = {});
+    void send(std::string text, std::vector<Attachment> attachments = {}, SendOutcome outcome = {});
     // Stops a busy window run, keeping what it produced with the notice "Stopped.".
     void cancelGeneration();
 
@@ -286,7 +292,8 @@ private:
 
     Task<std::shared_ptr<LLMProvider>> currentProvider();
     Task<std::optional<GitHubClient>> gitHubFor(std::optional<SiteWorkspace> site);
-    Task<void> sendChecked(std::string message, std::vector<Attachment> attachments);
+    Task<void> sendChecked(std::string message, std::vector<Attachment> attachments,
+                           SendOutcome outcome);
     LLMMessage userTurn(const std::string& message,
                         const std::vector<Attachment>& attachments) const;
     // Gives every tool call left without a result by a stopped run a "Not executed" result, so

@@ -72,25 +72,29 @@ Task<std::shared_ptr<LLMProvider>> AgentEngine::currentProvider() {
     co_return provider;
 }
 
-void AgentEngine::send(std::string text, std::vector<Attachment> attachments) {
+void AgentEngine::send(std::string text, std::vector<Attachment> attachments, SendOutcome outcome) {
     std::string message = text::trim(text);
     if (message.empty()) {
+        if (outcome) outcome(false);
         return;
     }
     if (!activeWorkspace()) {
         setLastError(kNoSiteText);
+        if (outcome) outcome(false);
         return;
     }
-    detach(sendChecked(std::move(message), std::move(attachments)));
+    detach(sendChecked(std::move(message), std::move(attachments), std::move(outcome)));
 }
 
-Task<void> AgentEngine::sendChecked(std::string message, std::vector<Attachment> attachments) {
+Task<void> AgentEngine::sendChecked(std::string message, std::vector<Attachment> attachments,
+                                    SendOutcome outcome) {
     std::shared_ptr<AgentEngine> self = shared_from_this();
 
     Task<std::shared_ptr<LLMProvider>> choose = currentProvider();
     std::shared_ptr<LLMProvider> provider = co_await choose;
     if (!provider) {
         setLastError(kNoProviderText);
+        if (outcome) outcome(false);
         co_return;
     }
     // Only the presence of a token is checked here; the run reads it again when it needs it.
@@ -98,6 +102,7 @@ Task<void> AgentEngine::sendChecked(std::string message, std::vector<Attachment>
     std::optional<GitHubClient> client = co_await resolve;
     if (!client) {
         setLastError(kNoTokenText);
+        if (outcome) outcome(false);
         co_return;
     }
 
@@ -110,6 +115,7 @@ Task<void> AgentEngine::sendChecked(std::string message, std::vector<Attachment>
     appendToTranscript(std::move(entry));
     // The user's message is on disk before any model call.
     saveNow();
+    if (outcome) outcome(true);
     LLMMessage turn = userTurn(message, attachments);
 
     cancelActiveTask();

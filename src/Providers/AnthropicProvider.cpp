@@ -19,11 +19,8 @@ ModelCapabilities AnthropicProvider::capabilities(std::string_view model) const 
 Task<LLMResult> AnthropicProvider::complete(std::vector<LLMMessage> messages,
                                             std::vector<ToolSpec> tools, std::string model,
                                             Cancellable cancel) {
-    // A named task: g++ 12 can destroy an aggregate temporary inside a co_await twice.
-    LLMStreamCallbacks none;
-    Task<LLMResult> task =
-        stream(std::move(messages), std::move(tools), std::move(model), std::move(none), cancel);
-    co_return co_await std::move(task);
+    return streamQuietly(std::move(messages), std::move(tools), std::move(model),
+                         std::move(cancel));
 }
 
 Task<LLMResult> AnthropicProvider::stream(std::vector<LLMMessage> messages,

@@ -54,12 +54,7 @@ Task<LLMResult> GeminiProvider::stream(std::vector<LLMMessage> messages,
     Task<LLMResult> plainCall =
         complete(std::move(messages), std::move(tools), std::move(model), cancel);
     LLMResult plain = co_await std::move(plainCall);
-    if (!plain) co_return plain;
-    if (plain->reasoning && !plain->reasoning->empty()) {
-        progress.activity(LLMStreamActivity::Reasoning);
-        progress.reasoning(*plain->reasoning);
-    }
-    if (plain->content && !plain->content->empty()) progress.text(*plain->content);
+    if (plain) handOver(*plain, progress);
     co_return plain;
 }
 

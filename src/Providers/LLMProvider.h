@@ -40,6 +40,13 @@ public:
     virtual Task<LLMResult> stream(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
                                    std::string model, LLMStreamCallbacks callbacks,
                                    Cancellable cancel);
+
+protected:
+    // For backends whose plain call is the streamed one: `stream` with no callbacks.
+    Task<LLMResult> streamQuietly(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
+                                  std::string model, Cancellable cancel);
+    // Hands a whole reply to the callbacks at once: its reasoning, then its text.
+    static void handOver(const LLMResponse& reply, const LLMStreamCallbacks& callbacks);
 };
 
 }  // namespace qv

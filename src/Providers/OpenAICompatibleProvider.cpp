@@ -11,6 +11,11 @@ namespace qv {
 OpenAICompatibleProvider::OpenAICompatibleProvider(Config config, std::shared_ptr<HttpClient> http)
     : config_(std::move(config)), http_(std::move(http)) {}
 
+std::optional<std::string> OpenAICompatibleProvider::baseURLProblem(std::string_view baseURL) {
+    if (baseURL.empty() || checkCredentialUrl(baseURL)) return std::nullopt;
+    return std::string(kInsecureBaseURL);
+}
+
 ModelCapabilities OpenAICompatibleProvider::capabilities(std::string_view model) const {
     return ModelCapabilities{config_.visionModels.contains(std::string(model)), true,
                              ModelReasoningSupport::openAICompatible(model)};
@@ -19,16 +24,18 @@ ModelCapabilities OpenAICompatibleProvider::capabilities(std::string_view model)
 Task<LLMResult> OpenAICompatibleProvider::complete(std::vector<LLMMessage> messages,
                                                    std::vector<ToolSpec> tools, std::string model,
                                                    Cancellable cancel) {
-    // A named task: g++ 12 can destroy an aggregate temporary inside a co_await twice.
-    LLMStreamCallbacks none;
-    Task<LLMResult> task =
-        stream(std::move(messages), std::move(tools), std::move(model), std::move(none), cancel);
-    co_return co_await std::move(task);
+    return streamQuietly(std::move(messages), std::move(tools), std::move(model),
+                         std::move(cancel));
 }
 
 Task<LLMResult> OpenAICompatibleProvider::stream(std::vector<LLMMessage> messages,
                                                  std::vector<ToolSpec> tools, std::string model,
                                                  LLMStreamCallbacks callbacks, Cancellable cancel) {
+    // Refused before anything is built, with a text the user can act on: the key would travel in
+    // the clear, or to a scheme that is not the web's.
+    if (auto problem = baseURLProblem(config_.baseURL)) {
+        co_return std::unexpected(LLMFailure(LLMError::refused(std::move(*problem))));
+    }
     ProviderHttp::Call call;
     call.url = config_.baseURL + "/chat/completions";
     for (auto& [name, value] : OpenAIRequest::headers(config_.apiKey, config_.extraHeaders)) {

@@ -46,6 +46,9 @@ public:
     static void setPendingChanges(AgentEngine& e, std::vector<PendingChange> changes) {
         e.setPendingChanges(std::move(changes));
     }
+    static void setLastError(AgentEngine& e, std::optional<std::string> error) {
+        e.setLastError(std::move(error));
+    }
     static void accumulateCost(AgentEngine& e, std::optional<TokenUsage> usage,
                                std::string_view provider) {
         e.accumulateCost(usage, provider);

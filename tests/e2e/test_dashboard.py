@@ -79,7 +79,8 @@ def test_recent_commits_of_the_active_site():
             app.click(app.find("push button", "Add Site"))
             qv.wait_until(lambda: qv.is_selected(app.find("push button", "Sites")),
                           what="Sites selected")
-            qv.expect(not app.find_all("frame", "Add Website"), "a sheet opened")
+            sheets = [n for r, n in app.windows() if r == "frame" and n != "Quorvane"]
+            qv.expect(not sheets, f"a sheet opened: {sheets}")
 
 
 def test_a_refused_token_shows_no_commits():
@@ -96,7 +97,10 @@ def test_commits_load_while_the_reply_is_held():
     one_site()
     with HeldGitHub(files={("octo", "orchard"): {}}) as github:
         github.commits = COMMITS[:1]
-        with qv.App(env={"QV_GITHUB_API_URL": github.url}) as app:
+        # The spinner turns for as long as the reply is held, and each of its frames repaints the
+        # whole window under the virtual display's software GL, which leaves the program too
+        # busy to answer the accessibility bus. Drawing with cairo repaints only the spinner.
+        with qv.App(env={"QV_GITHUB_API_URL": github.url, "GSK_RENDERER": "cairo"}) as app:
             app.resize(1500, 1100)
             app.find("label", "Loading commits\u2026")
             github.release()

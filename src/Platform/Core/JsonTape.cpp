@@ -5,22 +5,17 @@
 #include <charconv>
 #include <cstring>
 
+#include "Platform/Core/Text.h"
+
 namespace qv {
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool readHex4(std::string_view text, std::size_t at, std::uint32_t& out) {
     if (at + 4 > text.size()) return false;
     out = 0;
     for (std::size_t i = at; i < at + 4; ++i) {
-        const int digit = hexValue(text[i]);
+        const int digit = text::hexDigitValue(text[i]);
         if (digit < 0) return false;
         out = out * 16 + static_cast<std::uint32_t>(digit);
     }

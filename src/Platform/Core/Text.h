@@ -12,6 +12,14 @@ bool isWhitespace(char32_t c);
 // Strips Unicode white space and line breaks from both ends. Invalid bytes are kept as they are.
 std::string trim(std::string_view s);
 
+// The value of a hexadecimal digit, or -1.
+constexpr int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 // Strips spaces and tabs only, as header and field syntaxes do.
 std::string_view trimSpacesAndTabs(std::string_view s);
 

@@ -4,18 +4,9 @@
 
 #include <cstring>
 
+#include "Platform/Core/Text.h"
+
 namespace qv {
-
-namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
 
 Uuid Uuid::generate() {
     gchar* text = g_uuid_string_random();
@@ -34,8 +25,8 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
             ++i;
             continue;
         }
-        int hi = hexValue(text[i]);
-        int lo = hexValue(text[i + 1]);
+        int hi = text::hexDigitValue(text[i]);
+        int lo = text::hexDigitValue(text[i + 1]);
         if (hi < 0 || lo < 0) return std::nullopt;
         u.bytes_[byte++] = static_cast<std::uint8_t>(hi * 16 + lo);
         i += 2;

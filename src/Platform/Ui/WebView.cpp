@@ -53,7 +53,14 @@ WebView::WebView(std::shared_ptr<BrowserController> browser, std::optional<std::
     gtk_widget_set_vexpand(GTK_WIDGET(view), TRUE);
     gtk_box_append(gobj(), GTK_WIDGET(view));
 
+    // The browser's address follows the page's own navigations, so readers can tell whose
+    // records the store holds.
+    uriHandler_ = g_signal_connect(view, "notify::uri", G_CALLBACK(&WebView::onUriChanged), this);
+
     load();
+    // Screens make a new view each time they show; what an earlier view's page reported must
+    // not add to this page's records.
+    browser_->inspector()->reset();
     browser_->registerPage(page_);
 
     // The picking switch lives in the shared store; every change is pushed into this page.
@@ -64,9 +71,34 @@ WebView::WebView(std::shared_ptr<BrowserController> browser, std::optional<std::
 
 WebView::~WebView() {
     inspectModeConnection_.disconnect();
+    g_signal_handler_disconnect(page_->view(), uriHandler_);
     g_signal_handler_disconnect(contentManager_.get(), messageHandler_);
     webkit_user_content_manager_unregister_script_message_handler(
         contentManager_.get(), std::string(InspectorMessageHandler::kName).c_str(), nullptr);
+    setPickingInNewDocuments(false);
+    // Each view has a web process of its own (tens of megabytes) that WebKit neither ends nor
+    // reuses once the view is gone; a page call still waiting then fails instead.
+    webkit_web_view_terminate_web_process(page_->view());
+}
+
+void WebView::onUriChanged(WebKitWebView*, GParamSpec*, gpointer self) {
+    auto* view = static_cast<WebView*>(self);
+    if (view->browser_->page() == view->page_) view->browser_->registerPage(view->page_);
+}
+
+void WebView::setPickingInNewDocuments(bool on) {
+    if (pickingScript_ != nullptr) {
+        webkit_user_content_manager_remove_script(contentManager_.get(), pickingScript_);
+        webkit_user_script_unref(pickingScript_);
+        pickingScript_ = nullptr;
+    }
+    if (!on) return;
+    // Added after the inspector script, so it runs once the picker exists.
+    pickingScript_ =
+        webkit_user_script_new("window.__qvSetInspect && window.__qvSetInspect(true);",
+                               WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(contentManager_.get(), pickingScript_);
 }
 
 std::string WebView::requestUrl(const std::optional<std::string>& url) {
@@ -98,6 +130,8 @@ void WebView::update() {
     const bool inspect = browser_->inspector()->inspectMode();
     if (inspect != lastInspect_) {
         lastInspect_ = inspect;
+        // A reload or a new address starts a new document; it must pick too.
+        setPickingInNewDocuments(inspect);
         const char* call = inspect ? "window.__qvSetInspect && window.__qvSetInspect(true);"
                                    : "window.__qvSetInspect && window.__qvSetInspect(false);";
         webkit_web_view_evaluate_javascript(page_->view(), call, -1, nullptr, nullptr, nullptr,

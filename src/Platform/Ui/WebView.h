@@ -39,10 +39,17 @@ public:
     // The address a load asks for: the URL, or the empty page without one.
     static std::string requestUrl(const std::optional<std::string>& url);
 
+    sigc::signal<void()>& signalLoadStarted() { return page_->signalLoadStarted(); }
+    sigc::signal<void(const std::string&, const std::string&)>& signalLoadFailed() {
+        return page_->signalLoadFailed();
+    }
+
 private:
     static void onScriptMessage(WebKitUserContentManager* manager, JSCValue* value, gpointer self);
+    static void onUriChanged(WebKitWebView* view, GParamSpec* spec, gpointer self);
 
     void load();
+    void setPickingInNewDocuments(bool on);
 
     std::shared_ptr<BrowserController> browser_;
     std::optional<std::string> url_;
@@ -55,6 +62,9 @@ private:
 
     gobj::Ptr<WebKitUserContentManager> contentManager_;
     gulong messageHandler_ = 0;
+    gulong uriHandler_ = 0;
+    // Switches picking on in each document as it starts, while the switch is on.
+    WebKitUserScript* pickingScript_ = nullptr;
     std::shared_ptr<WebKitPage> page_;
     sigc::connection inspectModeConnection_;
 };

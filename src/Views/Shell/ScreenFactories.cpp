@@ -4,9 +4,11 @@
 
 #include "Controllers/ScreenContext.h"
 #include "DesignSystem/Components/StateViews.h"
+#include "Views/Chat/AgentWorkspaceView.h"
 #include "Views/CommandCenter/CommandCenterView.h"
 #include "Views/History/HistoryView.h"
 #include "Views/Onboarding/OnboardingView.h"
+#include "Views/Preview/DebugBriefSheet.h"
 #include "Views/Preview/PreviewFactory.h"
 #include "Views/Sites/SitesView.h"
 
@@ -40,8 +42,8 @@ Gtk::Widget* makeSitesView(const ScreenContext& context) {
     return Gtk::make_managed<SitesView>(context);
 }
 
-Gtk::Widget* makeAgentWorkspaceView(const ScreenContext&) {
-    return makeComingNextView("Agent", "bubble.left.and.text.bubble.right");
+Gtk::Widget* makeAgentWorkspaceView(const ScreenContext& context) {
+    return Gtk::make_managed<AgentWorkspaceView>(context);
 }
 
 Gtk::Widget* makePreviewScreen(const ScreenContext& context) {
@@ -52,8 +54,10 @@ Gtk::Widget* makeHistoryView(const ScreenContext& context) {
     return Gtk::make_managed<HistoryView>(context);
 }
 
-Gtk::Window* makeDebugBriefSheet(const ScreenContext&, std::function<void(std::string)>) {
-    return makeComingNextSheet("Debug Brief", "ladybug.fill");
+Gtk::Window* makeDebugBriefSheet(const ScreenContext& context,
+                                 std::function<void(std::string)> onSendToAgent) {
+    return Gtk::make_managed<DebugBriefSheet>(
+        context, [onSendToAgent](const std::string& prompt) { onSendToAgent(prompt); });
 }
 
 Gtk::Window* makeConversationsSheet(const ScreenContext&) {

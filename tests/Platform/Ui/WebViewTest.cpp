@@ -99,7 +99,9 @@ TEST_F(WebViewTest, FetchAndXhrRecords) {
 
 TEST_F(WebViewTest, OneTimingSamplePerDocument) {
     int samples = 0;
-    browser->inspector()->signalPerformance().connect([&samples] { ++samples; });
+    // Counts the page's samples, not the store emptying itself for the new view.
+    browser->inspector()->signalPerformance().connect(
+        [&] { samples += inspector().performance().loadTimeMs.has_value(); });
     open(server.url("/console.html"));
     ASSERT_TRUE(waitForPage("/console.html"));
     spinFor(std::chrono::milliseconds(300));
@@ -183,7 +185,7 @@ TEST_F(WebViewTest, PickingSwitches) {
     EXPECT_EQ(evaluate("String(window.pageSawClick === true)"), "true");
 }
 
-TEST_F(WebViewTest, ReloadEmptiesTheStoreAndDropsPicking) {
+TEST_F(WebViewTest, ReloadEmptiesTheStoreAndKeepsPicking) {
     WebView& webView = open(server.url("/console.html"));
     ASSERT_TRUE(waitForPage("/console.html"));
     ASSERT_TRUE(spinUntil([&] { return inspector().errorCount() >= 3; }, kPageTimeout));
@@ -201,17 +203,41 @@ TEST_F(WebViewTest, ReloadEmptiesTheStoreAndDropsPicking) {
     spinFor(std::chrono::milliseconds(200));
     EXPECT_EQ(inspector().consoleLogs().size(), lines);
 
-    // The new document starts without picking although the switch is still on.
+    // The switch is still on, so the new document picks as the old one did.
     EXPECT_TRUE(inspector().inspectMode());
     int picks = 0;
     browser->inspector()->signalInspectedElement().connect([&picks] { ++picks; });
     ASSERT_TRUE(await(browser->click("p", Cancellable())));
+    ASSERT_TRUE(spinUntil([&] { return picks == 1; }, kPageTimeout));
+    ASSERT_TRUE(inspector().inspectedElement());
+    EXPECT_EQ(inspector().inspectedElement()->tag, "p");
+
+    // Switched off, later documents no longer pick.
+    browser->inspector()->setInspectMode(false);
+    webView.setReloadToken(Uuid::generate());
+    ASSERT_TRUE(waitForPage("/console.html"));
+    ASSERT_TRUE(await(browser->click("p", Cancellable())));
     spinFor(std::chrono::milliseconds(200));
-    EXPECT_EQ(picks, 0);
+    EXPECT_FALSE(inspector().inspectedElement()) << "the reload cleared it and nothing picked";
 
     webView.setUrl(server.url("/frames.html"));
     EXPECT_TRUE(inspector().consoleLogs().empty());
     ASSERT_TRUE(waitForPage("/frames.html"));
+}
+
+TEST_F(WebViewTest, ALoadReplacedByAnotherIsNoFailure) {
+    WebView& webView = open(server.url("/console.html"));
+    std::vector<std::string> failures;
+    webView.signalLoadFailed().connect([&failures](const std::string& message, const std::string&) {
+        failures.push_back(message);
+    });
+    // The first load is still going when the second one cancels it.
+    webView.setUrl(server.url("/frames.html"));
+    ASSERT_TRUE(waitForPage("/frames.html"));
+    spinFor(std::chrono::milliseconds(100));
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    // The browser's address follows the page, so readers know whose records the store holds.
+    EXPECT_EQ(browser->currentURL(), server.url("/frames.html"));
 }
 
 TEST_F(WebViewTest, WithoutAnAddressShowsTheEmptyPage) {
@@ -220,6 +246,18 @@ TEST_F(WebViewTest, WithoutAnAddressShowsTheEmptyPage) {
         spinUntil([&] { return !webkit_web_view_is_loading(view->webKitView()); }, kPageTimeout));
     EXPECT_EQ(view->page()->currentUrl(), "about:blank");
     EXPECT_EQ(browser->page(), view->page());
+}
+
+TEST_F(WebViewTest, ANewViewStartsWithEmptyRecords) {
+    open(server.url("/console.html"));
+    ASSERT_TRUE(waitForPage("/console.html"));
+    ASSERT_TRUE(spinUntil([&] { return inspector().errorCount() >= 3; }, kPageTimeout));
+    const int errors = inspector().errorCount();
+    // The screen is made again, as on each switch back to it: the same page, counted once.
+    open(server.url("/console.html"));
+    ASSERT_TRUE(waitForPage("/console.html"));
+    spinFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(inspector().errorCount(), errors);
 }
 
 TEST_F(WebViewTest, TheLatestViewIsTheOneTheAgentDrives) {

@@ -1,0 +1,284 @@
+// Preview targets, measured under Xvfb with the cairo renderer (fixed, so runs compare):
+//   - 10,000 console lines in one burst: store plus panel within 150 ms of main-thread time;
+//   - a console filter switch within 100 ms before the frame that shows it is painted;
+//   - scrolling the 10,000 lines at no more than 33 ms per frame on average;
+//   - after twenty switches between the preview and another screen, at most one preview web
+//     process still runs.
+// Run inside an X server: xvfb-run -a ./bench_UiPreviewInspector (prints figures; exit 1 when a
+// target is missed).
+#include <adwaita.h>
+#include <dirent.h>
+#include <gtkmm.h>
+#include <libsoup/soup.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Controllers/ScreenContext.h"
+#include "DesignSystem/Components/ButtonStyles.h"
+#include "DesignSystem/Components/ThemeCssProvider.h"
+#include "Engine/AgentEngine.h"
+#include "Platform/Core/Json.h"
+#include "Platform/Core/Preferences.h"
+#include "Platform/Core/SecretStore.h"
+#include "Services/Notifications/AppNotifications.h"
+#include "Services/Inspection/BrowserController.h"
+#include "Platform/Core/Keychain.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Inspection/WebInspectorModel.h"
+#include "Views/Preview/ConsolePanel.h"
+#include "Views/Preview/InspectorPanel.h"
+#include "Views/Preview/PreviewView.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+// Runs the main loop until the window's frame clock has painted `frames` more frames.
+void waitForPaints(Gtk::Widget& widget, int frames = 1) {
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj());
+    if (clock == nullptr) return;
+    int painted = 0;
+    const gulong id = g_signal_connect_swapped(clock, "after-paint",
+                                               G_CALLBACK(+[](int* count) { ++*count; }), &painted);
+    gtk_widget_queue_draw(widget.gobj());
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (painted < frames && Clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+    g_signal_handler_disconnect(clock, id);
+}
+
+void pump(std::chrono::milliseconds duration) {
+    const auto end = Clock::now() + duration;
+    while (Clock::now() < end) {
+        while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+        g_usleep(1000);
+    }
+}
+
+struct Figures {
+    double burstCpu = 0;
+    double burstToPaint = 0;
+    double filterToPaint = 0;
+    double scrollFrame = 0;
+    int webProcessesLeft = -1;
+};
+
+void measureInspector(Figures& out) {
+    auto store = std::make_shared<qv::WebInspectorModel>();
+    Gtk::Window window;
+    window.set_decorated(false);
+    window.set_default_size(1000, 700);
+    auto* panel = Gtk::make_managed<qv::InspectorPanel>(store);
+    window.set_child(*panel);
+    window.present();
+    pump(std::chrono::milliseconds(300));
+    waitForPaints(window, 2);
+
+    const char* levels[] = {"log", "info", "warn", "error"};
+    std::vector<qv::Json> messages;
+    messages.reserve(10'000);
+    for (int i = 0; i < 10'000; ++i) {
+        messages.push_back(qv::Json{
+            {"type", "console"},
+            {"level", levels[i % 4]},
+            {"text", "line " + std::to_string(i) +
+                         " of a page that logs in a loop: value=" + std::to_string(i * 7)}});
+    }
+    const double cpu0 = threadCpuMs();
+    const auto t0 = Clock::now();
+    for (const qv::Json& message : messages) store->ingest(message);
+    while (panel->console().shownRows() < 10'000) g_main_context_iteration(nullptr, TRUE);
+    waitForPaints(window);
+    out.burstToPaint = ms(Clock::now() - t0);
+    out.burstCpu = threadCpuMs() - cpu0;
+
+    const auto t1 = Clock::now();
+    store->setConsoleFilter(qv::WebInspectorModel::ConsoleFilter::Errors);
+    waitForPaints(window);
+    out.filterToPaint = ms(Clock::now() - t1);
+    store->setConsoleFilter(qv::WebInspectorModel::ConsoleFilter::All);
+    waitForPaints(window, 2);
+
+    GtkWidget* scroller = gtk_widget_get_parent(GTK_WIDGET(panel->console().listView()));
+    GtkAdjustment* adjustment = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller));
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+    constexpr int kFrames = 120;
+    int frames = 0;
+    Clock::time_point first{};
+    Clock::time_point last{};
+    struct Scroll {
+        GtkAdjustment* adjustment;
+        int* frames;
+        Clock::time_point* first;
+        Clock::time_point* last;
+    } scroll{adjustment, &frames, &first, &last};
+    const gulong id = g_signal_connect_swapped(
+        clock, "after-paint", G_CALLBACK(+[](Scroll* s) {
+            const auto now = Clock::now();
+            if (*s->frames == 0) *s->first = now;
+            *s->last = now;
+            ++*s->frames;
+            // One page down per frame, as a fast fling would.
+            gtk_adjustment_set_value(s->adjustment,
+                                     gtk_adjustment_get_value(s->adjustment) +
+                                         gtk_adjustment_get_page_size(s->adjustment));
+        }),
+        &scroll);
+    gtk_adjustment_set_value(adjustment, 0);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (frames <= kFrames && Clock::now() < deadline) {
+        gtk_widget_queue_draw(GTK_WIDGET(window.gobj()));
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    g_signal_handler_disconnect(clock, id);
+    out.scrollFrame = frames > 1 ? ms(last - first) / (frames - 1) : -1;
+    window.destroy();
+    pump(std::chrono::milliseconds(50));
+}
+
+int webProcesses() {
+    int count = 0;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return -1;
+    const std::string parent = std::to_string(getpid());
+    while (dirent* entry = readdir(proc)) {
+        const std::string pid = entry->d_name;
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat("/proc/" + pid + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto open = line.find('(');
+        const auto close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state, ppid;
+        rest >> state >> ppid;
+        if (ppid == parent && state != "Z" &&
+            line.substr(open + 1, close - open - 1).starts_with("WebKitWebProces")) {
+            ++count;
+        }
+    }
+    closedir(proc);
+    return count;
+}
+
+void servePage(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer) {
+    static const char page[] =
+        "<!doctype html><html><head><title>Bench</title></head><body><h1>Bench</h1>"
+        "<script>console.error('boom');</script></body></html>";
+    soup_server_message_set_status(message, 200, nullptr);
+    soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, page,
+                                     sizeof page - 1);
+}
+
+void measureSwitches(Figures& out) {
+    std::string pattern = (fs::temp_directory_path() / "qv-bench-XXXXXX").string();
+    if (g_mkdtemp(pattern.data()) == nullptr) return;
+    const fs::path dir(pattern);
+
+    SoupServer* server = soup_server_new(nullptr, nullptr);
+    soup_server_add_handler(server, nullptr, servePage, nullptr, nullptr);
+    soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
+    GSList* uris = soup_server_get_uris(server);
+    gchar* address = g_uri_to_string(static_cast<GUri*>(uris->data));
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+
+    qv::AppNotifications notifications;
+    auto keychain = std::make_shared<qv::Keychain>(std::make_shared<qv::MemorySecretStore>());
+    auto settings = std::make_shared<qv::SettingsStore>(dir / "settings.json", keychain);
+    qv::SiteWorkspace site;
+    site.name = "Bench";
+    site.gitOwner = "bench";
+    site.gitRepo = "site";
+    site.deploymentConfig["liveURL"] = address;
+    settings->setWorkspaces({site});
+    auto browser = std::make_shared<qv::BrowserController>(notifications);
+    auto preferences = std::make_shared<qv::Preferences>(dir / "preferences.ini");
+    auto engine = std::make_shared<qv::AgentEngine>(settings, browser, preferences);
+    qv::ScreenContext context;
+    context.settings = settings;
+    context.browser = browser;
+    context.engine = engine;
+    context.preferences = preferences;
+    context.notifications = &notifications;
+
+    Gtk::Window window;
+    window.set_decorated(false);
+    window.set_default_size(1100, 800);
+    window.present();
+    for (int i = 0; i < 20; ++i) {
+        // The root view builds the shown screen afresh and destroys the one before.
+        auto* preview = Gtk::make_managed<qv::PreviewView>(context, true);
+        window.set_child(*preview);
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        while (!browser->inspector()->performance().loadTimeMs && Clock::now() < deadline) {
+            g_main_context_iteration(nullptr, TRUE);
+        }
+        window.set_child(*Gtk::make_managed<Gtk::Label>("Sites"));
+        pump(std::chrono::milliseconds(20));
+    }
+    // WebKit ends a terminated process within about two seconds.
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (webProcesses() > 1 && Clock::now() < deadline) pump(std::chrono::milliseconds(50));
+    out.webProcessesLeft = webProcesses();
+    window.destroy();
+    pump(std::chrono::milliseconds(50));
+    g_free(address);
+    g_object_unref(server);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+}  // namespace
+
+int main() {
+    g_setenv("GSK_RENDERER", "cairo", TRUE);
+    // Web processes run unsandboxed where the bench runs as root in a container.
+    g_setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", FALSE);
+    g_setenv("QV_TEST_HOST", "1", TRUE);
+    Gtk::init_gtkmm_internals();
+    gtk_init();
+    adw_init();
+    // The application's own styles, so rows have their real sizes.
+    qv::ThemeCssProvider::install();
+    qv::installComponentStyles();
+    auto styles = Gtk::CssProvider::create();
+    styles->load_from_resource("/app/quorvane/Quorvane/css/preview.css");
+    Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), styles,
+                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+
+    Figures figures;
+    measureInspector(figures);
+    measureSwitches(figures);
+
+    std::printf("renderer: cairo\n");
+    std::printf(
+        "burst of 10,000 lines, store + panel: %.1f ms main-thread CPU, %.1f ms to paint "
+        "(target 150)\n",
+        figures.burstCpu, figures.burstToPaint);
+    std::printf("console filter switch to paint: %.1f ms (target 100)\n", figures.filterToPaint);
+    std::printf("scrolling: %.1f ms per frame on average (target 33)\n", figures.scrollFrame);
+    std::printf("preview web processes after 20 switches: %d (target at most 1)\n",
+                figures.webProcessesLeft);
+    const bool met = figures.burstCpu <= 150 && figures.filterToPaint <= 100 &&
+                     figures.scrollFrame > 0 && figures.scrollFrame <= 33 &&
+                     figures.webProcessesLeft >= 0 && figures.webProcessesLeft <= 1;
+    return met ? 0 : 1;
+}

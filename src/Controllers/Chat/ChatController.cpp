@@ -1,0 +1,295 @@
+#include "Controllers/Chat/ChatController.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "Controllers/Chat/ComposerRules.h"
+#include "Platform/Core/Preferences.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Settings/SettingsStoreOperations.h"
+
+namespace qv {
+
+std::shared_ptr<ChatController> ChatController::create(std::shared_ptr<AgentEngine> engine,
+                                                       std::shared_ptr<SettingsStore> settings,
+                                                       std::shared_ptr<Preferences> preferences,
+                                                       Options options) {
+    std::shared_ptr<ChatController> controller(new ChatController(
+        std::move(engine), std::move(settings), std::move(preferences), options));
+    controller->start();
+    return controller;
+}
+
+std::shared_ptr<ChatController> ChatController::create(std::shared_ptr<AgentEngine> engine,
+                                                       std::shared_ptr<SettingsStore> settings,
+                                                       std::shared_ptr<Preferences> preferences) {
+    return create(std::move(engine), std::move(settings), std::move(preferences), Options{});
+}
+
+ChatController::ChatController(std::shared_ptr<AgentEngine> engine,
+                               std::shared_ptr<SettingsStore> settings,
+                               std::shared_ptr<Preferences> preferences, Options options)
+    : engine_(std::move(engine)),
+      settings_(std::move(settings)),
+      preferences_(std::move(preferences)),
+      options_(options) {}
+
+ChatController::~ChatController() { close(); }
+
+void ChatController::start() {
+    if (preferences_) {
+        draft_ = preferences_->string(kDraftKey).value_or("");
+    }
+    std::weak_ptr<ChatController> weak = weak_from_this();
+    engineChanged_ = engine_->signalChanged().connect([weak](AgentEngine::Property property) {
+        if (std::shared_ptr<ChatController> self = weak.lock()) {
+            self->onEngineChanged(property);
+        }
+    });
+    takePrefilledPrompt();
+}
+
+void ChatController::close() {
+    if (closed_) {
+        return;
+    }
+    flushDraft();
+    closed_ = true;
+    engineChanged_.disconnect();
+    draftSave_.cancel();
+    if (importCancel_) {
+        importCancel_->cancel();
+    }
+}
+
+void ChatController::onEngineChanged(AgentEngine::Property property) {
+    switch (property) {
+        case AgentEngine::Property::PrefilledPrompt:
+            takePrefilledPrompt();
+            break;
+        case AgentEngine::Property::State:
+            changed(Property::Sendability);
+            break;
+        case AgentEngine::Property::LastError:
+            if (!engine_->lastError()) {
+                refusedText_.reset();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void ChatController::takePrefilledPrompt() {
+    std::optional<std::string> prompt = engine_->prefilledPrompt();
+    if (!prompt) {
+        return;
+    }
+    engine_->setPrefilledPrompt(std::nullopt);
+    setDraft(std::move(*prompt));
+}
+
+// ---- Draft -----------------------------------------------------------------------------------
+
+void ChatController::setDraft(std::string draft) {
+    if (closed_ || draft == draft_) {
+        return;
+    }
+    draft_ = std::move(draft);
+    draftDirty_ = true;
+    // Every write rewrites the preferences file, so typing is saved once it pauses.
+    std::weak_ptr<ChatController> weak = weak_from_this();
+    draftSave_ = TimeoutSource(options_.draftSaveDelay, [weak] {
+        if (std::shared_ptr<ChatController> self = weak.lock()) {
+            self->saveDraft();
+        }
+    });
+    changed(Property::Draft);
+    changed(Property::Sendability);
+}
+
+void ChatController::saveDraft() {
+    if (!draftDirty_) {
+        return;
+    }
+    draftDirty_ = false;
+    if (preferences_) {
+        preferences_->setString(kDraftKey, draft_);
+    }
+}
+
+void ChatController::flushDraft() {
+    if (closed_) {
+        return;
+    }
+    draftSave_.cancel();
+    saveDraft();
+}
+
+// ---- Sending ---------------------------------------------------------------------------------
+
+bool ChatController::busy() const { return isBusy(engine_->state()); }
+
+bool ChatController::canSend() const {
+    return !closed_ && !sending_ &&
+           ComposerRules::canSend(draft_, attachments_.size(), engine_->state());
+}
+
+bool ChatController::canAttach() const {
+    return !closed_ && !busy() && !importing_ &&
+           attachments_.size() < ComposerRules::kMaxAttachments;
+}
+
+void ChatController::sendIfPossible() {
+    if (!canSend()) {
+        return;
+    }
+    InFlight sent;
+    sent.draft = draft_;
+    sent.text = ComposerRules::textToSend(draft_, attachments_.size());
+    sent.attachments = attachments_;
+    std::string text = sent.text;
+    std::vector<Attachment> files = sent.attachments;
+    inFlight_ = std::move(sent);
+
+    setDraft({});
+    attachments_.clear();
+    changed(Property::Attachments);
+    if (attachmentError_) {
+        attachmentError_.reset();
+        changed(Property::AttachmentError);
+    }
+    sending_ = true;
+    changed(Property::Sendability);
+
+    std::weak_ptr<ChatController> weak = weak_from_this();
+    engine_->send(std::move(text), std::move(files), [weak](bool accepted) {
+        if (std::shared_ptr<ChatController> self = weak.lock()) {
+            self->sendOutcome(accepted);
+        }
+    });
+}
+
+void ChatController::sendOutcome(bool accepted) {
+    sending_ = false;
+    std::optional<InFlight> sent = std::move(inFlight_);
+    inFlight_.reset();
+    if (closed_) {
+        return;
+    }
+    if (accepted) {
+        refusedText_.reset();
+    } else if (sent) {
+        refusedText_ = sent->text;
+        // What the user typed or attached meanwhile is theirs; only an untouched composer gets
+        // the refused message back.
+        if (draft_.empty() && attachments_.empty()) {
+            setDraft(sent->draft);
+            attachments_ = std::move(sent->attachments);
+            changed(Property::Attachments);
+        }
+    }
+    changed(Property::Sendability);
+}
+
+void ChatController::retryLastPrompt() {
+    std::optional<std::string> text =
+        refusedText_ ? refusedText_ : ComposerRules::lastUserText(engine_->transcript());
+    engine_->clearLastError();
+    if (!text) {
+        return;
+    }
+    setDraft(std::move(*text));
+    sendIfPossible();
+}
+
+void ChatController::dismissError() { engine_->clearLastError(); }
+
+void ChatController::stop() { engine_->cancelGeneration(); }
+
+// ---- Attachments -----------------------------------------------------------------------------
+
+void ChatController::importAttachments(std::vector<std::string> paths) {
+    if (closed_ || importing_) {
+        return;
+    }
+    importing_ = true;
+    changed(Property::Sendability);
+    Cancellable cancel;
+    importCancel_ = cancel;
+    detach(runImport(std::move(paths), cancel));
+}
+
+Task<void> ChatController::runImport(std::vector<std::string> paths, Cancellable cancel) {
+    std::shared_ptr<ChatController> self = shared_from_this();
+    std::optional<AttachmentImportError> failure;
+    for (const std::string& path : paths) {
+        if (attachments_.size() >= AttachmentImport::kMaxAttachments) {
+            failure = AttachmentImportError::tooMany();
+            break;
+        }
+        Task<Result<Attachment, AttachmentImportError>> read = AttachmentImport::read(path, cancel);
+        Result<Attachment, AttachmentImportError> attachment = co_await read;
+        if (closed_ || cancel.isCancelled()) {
+            co_return;
+        }
+        if (!attachment) {
+            failure = attachment.error();
+            break;
+        }
+        attachments_.push_back(std::move(*attachment));
+        changed(Property::Attachments);
+    }
+    importing_ = false;
+    importCancel_.reset();
+    if (failure) {
+        attachmentError_ = failure->message();
+        changed(Property::AttachmentError);
+        changed(Property::Sendability);
+        co_return;
+    }
+    attachmentError_.reset();
+    changed(Property::AttachmentError);
+    changed(Property::Sendability);
+    focusComposer_.emit();
+}
+
+void ChatController::importFailed(std::string description) {
+    if (closed_) {
+        return;
+    }
+    attachmentError_ = std::move(description);
+    changed(Property::AttachmentError);
+}
+
+void ChatController::removeAttachment(const Uuid& id) {
+    const std::size_t before = attachments_.size();
+    std::erase_if(attachments_, [&id](const Attachment& a) { return a.id == id; });
+    if (attachments_.size() != before) {
+        changed(Property::Attachments);
+        changed(Property::Sendability);
+    }
+}
+
+// ---- Starter tasks, review -------------------------------------------------------------------
+
+std::optional<SiteWorkspace> ChatController::activeSite() const {
+    if (!settings_) {
+        return std::nullopt;
+    }
+    return SettingsStoreOperations::activeWorkspace(*settings_);
+}
+
+void ChatController::applyStarterTask(const AgentTemplate& task) {
+    setDraft(StarterTasks::contextualPrompt(task, activeSite()));
+}
+
+void ChatController::setReviewingChange(std::optional<PendingChange> change) {
+    if (closed_) {
+        return;
+    }
+    reviewingChange_ = std::move(change);
+    changed(Property::ReviewingChange);
+}
+
+}  // namespace qv

@@ -1,0 +1,147 @@
+#pragma once
+
+#include <sigc++/signal.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Controllers/Chat/AttachmentImport.h"
+#include "Controllers/Chat/StarterTasks.h"
+#include "Engine/AgentEngine.h"
+#include "Models/Attachment.h"
+#include "Models/PendingChange.h"
+#include "Platform/Core/Async.h"
+#include "Platform/Core/Cancellable.h"
+
+namespace qv {
+
+class Preferences;
+class SettingsStore;
+
+// What the chat pane holds besides the engine's own state: the composer's draft and files, the
+// attachment error, a message on its way into the engine, and the change under review. Main
+// thread only. Create it with create(): an import keeps it alive while it reads, and close()
+// (when the pane goes away) makes every late result a no-op.
+class ChatController : public std::enable_shared_from_this<ChatController> {
+public:
+    static constexpr const char* kDraftKey = "agent.composerDraft";
+    static constexpr std::chrono::milliseconds kDraftSaveDelay{500};
+
+    enum class Property {
+        Draft,
+        Attachments,
+        AttachmentError,
+        // Whether Send or the paperclip can act: the engine's state, a send in flight, the draft.
+        Sendability,
+        ReviewingChange,
+    };
+
+    struct Options {
+        std::chrono::milliseconds draftSaveDelay = kDraftSaveDelay;
+    };
+
+    // Takes the draft from the preferences and a prompt another view left in the engine.
+    static std::shared_ptr<ChatController> create(std::shared_ptr<AgentEngine> engine,
+                                                  std::shared_ptr<SettingsStore> settings,
+                                                  std::shared_ptr<Preferences> preferences,
+                                                  Options options);
+    static std::shared_ptr<ChatController> create(std::shared_ptr<AgentEngine> engine,
+                                                  std::shared_ptr<SettingsStore> settings,
+                                                  std::shared_ptr<Preferences> preferences);
+    ~ChatController();
+    ChatController(const ChatController&) = delete;
+    ChatController& operator=(const ChatController&) = delete;
+
+    sigc::signal<void(Property)>& signalChanged() { return changed_; }
+    // A finished import asks for the cursor in the message field.
+    sigc::signal<void()>& signalFocusComposer() { return focusComposer_; }
+
+    const std::shared_ptr<AgentEngine>& engine() const { return engine_; }
+    const std::shared_ptr<SettingsStore>& settings() const { return settings_; }
+
+    const std::string& draft() const { return draft_; }
+    // The message field's text; written to the preferences shortly after the last change.
+    void setDraft(std::string draft);
+    const std::vector<Attachment>& attachments() const { return attachments_; }
+    const std::optional<std::string>& attachmentError() const { return attachmentError_; }
+
+    // A message handed to the engine whose acceptance has not come back yet.
+    bool sending() const { return sending_; }
+    bool busy() const;
+    bool canSend() const;
+    bool canAttach() const;
+
+    // Sends the draft (or the request to review the files) with the files, and empties the
+    // composer. Should the engine refuse it, the text and files come back unless the user has
+    // typed or attached anew, and a retry sends that text.
+    void sendIfPossible();
+    void retryLastPrompt();
+    void dismissError();
+    void stop();
+
+    // Reads the files in order, appending each as it is read; the first refusal stops.
+    void importAttachments(std::vector<std::string> paths);
+    // The file picker itself failed.
+    void importFailed(std::string description);
+    bool importing() const { return importing_; }
+    void removeAttachment(const Uuid& id);
+
+    // Puts a starter task's prompt, worded for the active site, into the message field.
+    void applyStarterTask(const AgentTemplate& task);
+    std::optional<SiteWorkspace> activeSite() const;
+
+    const std::optional<PendingChange>& reviewingChange() const { return reviewingChange_; }
+    void setReviewingChange(std::optional<PendingChange> change);
+
+    // Writes a draft change still waiting for its delay.
+    void flushDraft();
+    // The pane is gone: stop following the engine, stop reading files, keep nothing pending.
+    void close();
+    bool closed() const { return closed_; }
+
+private:
+    ChatController(std::shared_ptr<AgentEngine> engine, std::shared_ptr<SettingsStore> settings,
+                   std::shared_ptr<Preferences> preferences, Options options);
+    void start();
+    void onEngineChanged(AgentEngine::Property property);
+    void takePrefilledPrompt();
+    void sendOutcome(bool accepted);
+    void saveDraft();
+    Task<void> runImport(std::vector<std::string> paths, Cancellable cancel);
+    void changed(Property property) { changed_.emit(property); }
+
+    std::shared_ptr<AgentEngine> engine_;
+    std::shared_ptr<SettingsStore> settings_;
+    std::shared_ptr<Preferences> preferences_;
+    Options options_;
+    sigc::signal<void(Property)> changed_;
+    sigc::signal<void()> focusComposer_;
+    sigc::connection engineChanged_;
+
+    std::string draft_;
+    std::vector<Attachment> attachments_;
+    std::optional<std::string> attachmentError_;
+    std::optional<PendingChange> reviewingChange_;
+
+    // What went out with the message in flight, to put back should the engine refuse it.
+    struct InFlight {
+        std::string draft;
+        std::string text;
+        std::vector<Attachment> attachments;
+    };
+    std::optional<InFlight> inFlight_;
+    bool sending_ = false;
+    // The text of the last refused message; what a retry sends until the error goes away.
+    std::optional<std::string> refusedText_;
+
+    bool importing_ = false;
+    std::optional<Cancellable> importCancel_;
+    TimeoutSource draftSave_;
+    bool draftDirty_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace qv

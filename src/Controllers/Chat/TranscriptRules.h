@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Models/ToolEvent.h"
+
+namespace qv {
+
+// When the transcript follows its newest row, and what counts as a change worth following.
+struct TranscriptRules {
+    TranscriptRules() = delete;
+
+    // Padding above the first and below the last row of the transcript.
+    static constexpr double kContentPadding = 20;
+    // How far above the visible bottom the end of the transcript may be and still be followed.
+    static constexpr double kNearBottomSlack = 96;
+    // Rows built when the transcript first shows, and built at a time when scrolling up.
+    static constexpr int kInitialRows = 30;
+    static constexpr int kPageRows = 10;
+
+    // `bottomEdge` is the end of the transcript measured from the top of the visible area; 0
+    // means nothing was measured yet.
+    static bool isNearBottom(double bottomEdge, double viewportHeight);
+    // `topMarker` is the top of the content measured the same way (20 when at the top).
+    static bool isScrolledUnder(double topMarker);
+
+    // One key per event: its id in upper case, "-", its status; a change of the list of keys is
+    // an event added, removed or changing status.
+    static std::vector<std::string> toolEventKeys(const std::vector<ToolEvent>& events);
+};
+
+}  // namespace qv

@@ -1,0 +1,207 @@
+#include "Controllers/Preview/DebugBriefController.h"
+
+#include <utility>
+
+#include "Controllers/Preview/DebugBriefRules.h"
+#include "Controllers/Preview/PreviewRules.h"
+#include "Engine/AgentEngine.h"
+#include "Engine/PromptGuard.h"
+#include "Platform/Core/BuildInfo.h"
+#include "Services/Inspection/BrowserController.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Settings/SettingsStoreOperations.h"
+#include "Services/Inspection/SiteAuditor.h"
+
+namespace qv {
+namespace {
+
+constexpr const char* kPageMarkupScript = "document.documentElement.outerHTML";
+constexpr const char* kPlaceholder = "\u2014";
+
+// The registered page belongs to this site: the browser's address has the origin of the site's
+// live URL. Records the store kept from another site's page must not land in this site's brief.
+bool pageShowsSite(const BrowserController& browser, const SiteWorkspace& site) {
+    const std::optional<std::string> live =
+        SiteWorkspace::normalizedLiveURL(site.configuredLiveURL());
+    const std::optional<std::string>& current = browser.currentURL();
+    return live && current && sameOrigin(*current, *live);
+}
+
+DebugBrief::Context contextOf(const std::optional<SiteWorkspace>& site,
+                              const std::optional<std::string>& repoPath) {
+    DebugBrief::Context context;
+    if (!site) {
+        context.siteName = kPlaceholder;
+        context.slug = kPlaceholder;
+        context.branch = kPlaceholder;
+        context.techStack = kPlaceholder;
+        context.deployment = kPlaceholder;
+        return context;
+    }
+    context.siteName = site->name;
+    context.slug = site->gitOwner + "/" + site->gitRepo;
+    context.branch = site->gitBranch;
+    context.liveURL = site->configuredLiveURL();
+    context.repoPath = repoPath;
+    context.techStack = std::string(rawValue(site->techStack));
+    context.deployment = std::string(rawValue(site->deployment));
+    return context;
+}
+
+}  // namespace
+
+DebugBriefController::Dependencies DebugBriefController::standardDependencies() {
+    Dependencies deps;
+    deps.editors = EditorBridge::shared();
+    deps.workspaces = LocalWorkspaceStore::standard();
+    deps.appVersion = kAppVersion;
+    deps.clock = [] { return now(); };
+    return deps;
+}
+
+std::shared_ptr<DebugBriefController> DebugBriefController::create(Dependencies dependencies) {
+    return std::shared_ptr<DebugBriefController>(new DebugBriefController(std::move(dependencies)));
+}
+
+DebugBriefController::DebugBriefController(Dependencies dependencies)
+    : deps_(std::move(dependencies)) {}
+
+void DebugBriefController::capture() {
+    if (started_) return;
+    started_ = true;
+    detach(run(shared_from_this()));
+}
+
+Task<void> DebugBriefController::run(std::shared_ptr<DebugBriefController> self) {
+    const Dependencies& deps = self->deps_;
+    // One reading of the active site serves every step below.
+    std::optional<SiteWorkspace> site;
+    if (deps.settings) site = SettingsStoreOperations::activeWorkspace(*deps.settings);
+    const bool ownPage = site && deps.browser && pageShowsSite(*deps.browser, *site);
+
+    std::string markup;
+    if (ownPage) {
+        Task<BrowserResult<std::string>> reading =
+            deps.browser->evaluate(kPageMarkupScript, Cancellable());
+        BrowserResult<std::string> read = co_await reading;
+        // An unreadable page counts as an empty one.
+        if (read) markup = std::move(*read);
+    }
+
+    const WebInspectorModel none;
+    const WebInspectorModel& records = ownPage ? *deps.browser->inspector() : none;
+    const std::vector<SiteAuditIssue> findings = SiteAuditor::audit(markup, records);
+    std::vector<std::string> injection = PromptGuard::injectionFindings(markup);
+
+    std::optional<std::string> repoPath;
+    if (site && deps.workspaces && deps.workspaces->isCloned(*site)) {
+        if (auto folder = deps.workspaces->cloneDirectory(*site)) repoPath = folder->string();
+    }
+    self->repoPath_ = repoPath;
+
+    DebugBrief brief;
+    brief.appVersion = deps.appVersion.empty() ? "dev" : deps.appVersion;
+    brief.generatedAt = deps.clock ? deps.clock() : now();
+    brief.context = contextOf(site, repoPath);
+    for (const ConsoleLog& log : records.consoleLogs()) {
+        if (log.level == ConsoleLog::Level::Error) brief.consoleErrors.push_back(log.text);
+    }
+    for (const ConsoleLog& log : records.consoleLogs()) {
+        if (log.level == ConsoleLog::Level::Warn) brief.consoleWarnings.push_back(log.text);
+    }
+    for (const NetworkRequest& request : records.networkRequests()) {
+        if (!request.status || *request.status < 400) continue;
+        brief.failedRequests.push_back(
+            DebugBrief::Request{Uuid::generate(), request.method, request.url, *request.status});
+    }
+    brief.loadMs = records.performance().loadTimeMs;
+    brief.domReadyMs = records.performance().domReadyMs;
+    brief.transferKB = records.performance().transferKB;
+    for (const SiteAuditIssue& issue : findings) {
+        brief.audit.push_back(DebugBrief::Finding{
+            Uuid::generate(), std::string(rawValue(issue.severity)), issue.title, issue.detail});
+    }
+    brief.injection = std::move(injection);
+    if (deps.engine) {
+        brief.lastAgentError = deps.engine->lastError();
+        brief.stagedChanges = static_cast<std::int64_t>(deps.engine->pendingChanges().size());
+    }
+
+    // Write failures are not reported: the path is handed out either way.
+    std::optional<std::string> briefPath;
+    if (deps.editors) briefPath = deps.editors->writeBrief(brief, repoPath);
+
+    std::vector<EditorBridge::DetectedEditor> editors;
+    std::vector<EditorBridge::DetectedAgent> agents;
+    if (deps.editors) {
+        Task<std::vector<EditorBridge::DetectedEditor>> findEditors =
+            deps.editors->detectedGUIEditors();
+        editors = co_await findEditors;
+        Task<std::vector<EditorBridge::DetectedAgent>> findAgents =
+            deps.editors->detectedCLIAgents();
+        agents = co_await findAgents;
+    }
+
+    // The brief shows only with the tools that can take it.
+    self->brief_ = std::move(brief);
+    self->briefPath_ = std::move(briefPath);
+    self->guiEditors_ = std::move(editors);
+    self->cliAgents_ = std::move(agents);
+    self->changed_.emit(Property::Captured);
+}
+
+void DebugBriefController::setStatus(std::string text) {
+    status_ = std::move(text);
+    changed_.emit(Property::Status);
+}
+
+void DebugBriefController::openInEditor(std::size_t index) {
+    if (!briefPath_ || index >= guiEditors_.size() || !deps_.editors) return;
+    const EditorBridge::DetectedEditor& found = guiEditors_[index];
+    const bool launched = deps_.editors->openGUI(*briefPath_, found.editor, found.cli);
+    setStatus((launched ? "Opened in " : "Couldn't open ") + found.editor.displayName + ".");
+}
+
+void DebugBriefController::askTerminal(std::size_t index) {
+    if (index >= cliAgents_.size()) return;
+    const EditorBridge::DetectedAgent& found = cliAgents_[index];
+    // The prompt goes on the clipboard before the question, so it is there even after "Cancel".
+    if (brief_ && deps_.copyText) {
+        deps_.copyText(brief_->prompt(debug_brief::targetForAgent(found.agent.id), briefPath_));
+    }
+    confirmTerminal_ = TerminalRequest{
+        found.agent.displayName, debug_brief::terminalCommand(found.cli, repoPath_), found.cli};
+    changed_.emit(Property::ConfirmTerminal);
+}
+
+void DebugBriefController::launchTerminal() {
+    if (!confirmTerminal_) return;
+    const TerminalRequest request = *confirmTerminal_;
+    // The terminal gets the clone and the agent as separate arguments; the command text above is
+    // only what the user is shown.
+    const bool launched =
+        repoPath_ && deps_.editors && deps_.editors->openAgentInTerminal(request.cli, *repoPath_);
+    setStatus(launched ? "Launched " + request.agentName +
+                             " in a terminal \u2014 the prompt is on your clipboard."
+                       : std::string("Couldn't open a terminal."));
+    cancelTerminal();
+}
+
+void DebugBriefController::cancelTerminal() {
+    if (!confirmTerminal_) return;
+    confirmTerminal_.reset();
+    changed_.emit(Property::ConfirmTerminal);
+}
+
+void DebugBriefController::copyPrompt(AgentTarget target) {
+    if (!brief_ || !briefPath_) return;
+    if (deps_.copyText) deps_.copyText(brief_->prompt(target, briefPath_));
+    setStatus("Prompt copied for " + std::string(debug_brief::targetLabel(target)) + ".");
+}
+
+std::optional<std::string> DebugBriefController::inAppPrompt() const {
+    if (!brief_) return std::nullopt;
+    return brief_->prompt(AgentTarget::InApp, briefPath_);
+}
+
+}  // namespace qv

@@ -1,0 +1,168 @@
+#include "Controllers/Preview/PreviewController.h"
+
+#include <utility>
+
+#include "Controllers/Preview/PreviewRules.h"
+#include "Engine/AgentEngine.h"
+#include "Platform/Core/Preferences.h"
+#include "Services/Notifications/AppNotifications.h"
+#include "Services/Inspection/BrowserController.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Inspection/SiteAuditor.h"
+
+namespace qv {
+namespace {
+
+constexpr const char* kPageMarkupScript = "document.documentElement.outerHTML";
+
+}  // namespace
+
+std::shared_ptr<PreviewController> PreviewController::create(ScreenContext context,
+                                                             std::chrono::milliseconds reloadHold) {
+    std::shared_ptr<PreviewController> controller(
+        new PreviewController(std::move(context), reloadHold));
+    if (controller->context_.settings) {
+        std::weak_ptr<PreviewController> weak = controller;
+        controller->settingsConnection_ = controller->context_.settings->signalChanged().connect(
+            [weak](SettingsStore::Property property) {
+                if (property != SettingsStore::Property::Workspaces &&
+                    property != SettingsStore::Property::ActiveWorkspaceID) {
+                    return;
+                }
+                if (auto self = weak.lock()) self->settingsChanged();
+            });
+    }
+    return controller;
+}
+
+PreviewController::PreviewController(ScreenContext context, std::chrono::milliseconds reloadHold)
+    : context_(std::move(context)), reloadHold_(reloadHold) {
+    lastLiveURL_ = liveURL();
+}
+
+PreviewController::~PreviewController() { settingsConnection_.disconnect(); }
+
+std::optional<std::string> PreviewController::liveURL() const {
+    if (!context_.settings) return std::nullopt;
+    return previewLiveURL(*context_.settings);
+}
+
+std::string PreviewController::addressText() const { return liveURL().value_or(""); }
+
+void PreviewController::settingsChanged() {
+    std::optional<std::string> current = liveURL();
+    if (current == lastLiveURL_) return;
+    lastLiveURL_ = std::move(current);
+    emit(Property::LiveURL);
+}
+
+void PreviewController::restoreDevice() {
+    std::optional<std::string> stored;
+    if (context_.preferences) stored = context_.preferences->string(kPreviewDeviceKey);
+    setDevice(deviceFromPreference(stored ? std::optional<std::string_view>(*stored)
+                                          : std::optional<std::string_view>()));
+}
+
+void PreviewController::setDevice(PreviewDevice device) {
+    // An unknown stored value stays as it is until a preset is actually chosen.
+    if (device == device_) return;
+    device_ = device;
+    if (context_.preferences) {
+        context_.preferences->setString(kPreviewDeviceKey, std::string(rawValue(device)));
+    }
+    emit(Property::Device);
+}
+
+void PreviewController::reload() {
+    if (reloading_ || !liveURL()) return;
+    reloading_ = true;
+    reloadToken_ = Uuid::generate();
+    emit(Property::Reloading);
+    emit(Property::ReloadToken);
+    std::weak_ptr<PreviewController> weak = weak_from_this();
+    reloadTimer_ = TimeoutSource(reloadHold_, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->reloading_ = false;
+        self->emit(Property::Reloading);
+    });
+}
+
+void PreviewController::setShowInspector(bool show) {
+    if (show == showInspector_) return;
+    showInspector_ = show;
+    emit(Property::ShowInspector);
+}
+
+bool PreviewController::canReadPage() const {
+    return context_.browser && context_.browser->page() != nullptr && !loadFailure_;
+}
+
+void PreviewController::runAudit() {
+    auditing_ = true;
+    emit(Property::Auditing);
+    detach(audit(shared_from_this()));
+}
+
+Task<void> PreviewController::audit(std::shared_ptr<PreviewController> self) {
+    std::string markup;
+    if (self->context_.browser) {
+        Task<BrowserResult<std::string>> reading =
+            self->context_.browser->evaluate(kPageMarkupScript, Cancellable());
+        BrowserResult<std::string> read = co_await reading;
+        // An unreadable page is audited as an empty one; the failure itself is not shown.
+        if (read) markup = std::move(*read);
+    }
+    if (self->context_.browser) {
+        self->auditIssues_ = SiteAuditor::audit(markup, *self->context_.browser->inspector());
+    } else {
+        self->auditIssues_ = SiteAuditor::audit(markup, WebInspectorModel());
+    }
+    self->showAudit_ = true;
+    self->auditing_ = false;
+    self->emit(Property::Audit);
+    self->emit(Property::Auditing);
+}
+
+void PreviewController::closeAudit() {
+    if (!showAudit_) return;
+    showAudit_ = false;
+    emit(Property::Audit);
+}
+
+void PreviewController::analyzeWithAI() { handOff(analyzePrompt(liveURL())); }
+
+void PreviewController::fixWithAI() {
+    closeAudit();
+    const std::optional<std::string> address = liveURL();
+    handOff(SiteAuditor::fixPrompt(auditIssues_, address.value_or("the preview")));
+}
+
+void PreviewController::handOff(std::string prompt) {
+    // The prompt is set first: a new chat keeps a prepared prompt, and the chat view takes it
+    // into its composer when it shows. Nothing is sent from here.
+    if (context_.engine) {
+        context_.engine->setPrefilledPrompt(std::move(prompt));
+        context_.engine->newChat();
+    }
+    context_.navigate(Destination::Agent);
+}
+
+void PreviewController::requestDebug() {
+    AppNotifications& hub =
+        context_.notifications ? *context_.notifications : AppNotifications::shared();
+    hub.requestDebug.emit();
+}
+
+void PreviewController::pageLoadStarted() {
+    if (!loadFailure_) return;
+    loadFailure_.reset();
+    emit(Property::LoadFailure);
+}
+
+void PreviewController::pageLoadFailed(std::string message, std::string address) {
+    loadFailure_ = LoadFailure{std::move(message), std::move(address)};
+    emit(Property::LoadFailure);
+}
+
+}  // namespace qv

@@ -1,0 +1,80 @@
+#include "Controllers/Preview/PreviewRules.h"
+
+#include <glib.h>
+
+#include <algorithm>
+
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Settings/SettingsStoreOperations.h"
+
+namespace qv {
+namespace {
+
+struct Origin {
+    std::string scheme;
+    std::string host;
+    int port = -1;
+
+    bool operator==(const Origin&) const = default;
+};
+
+std::optional<Origin> originOf(std::string_view text) {
+    const std::string copy(text);
+    GUri* uri = g_uri_parse(copy.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (uri == nullptr) return std::nullopt;
+    Origin origin;
+    const char* scheme = g_uri_get_scheme(uri);
+    const char* host = g_uri_get_host(uri);
+    if (scheme != nullptr && host != nullptr && host[0] != '\0') {
+        gchar* lowerScheme = g_ascii_strdown(scheme, -1);
+        gchar* lowerHost = g_ascii_strdown(host, -1);
+        origin.scheme = lowerScheme;
+        origin.host = lowerHost;
+        g_free(lowerScheme);
+        g_free(lowerHost);
+        origin.port = g_uri_get_port(uri);
+    }
+    g_uri_unref(uri);
+    if (origin.scheme != "http" && origin.scheme != "https") return std::nullopt;
+    if (origin.port < 0) origin.port = origin.scheme == "https" ? 443 : 80;
+    return origin;
+}
+
+}  // namespace
+
+double screenGutter(double width) {
+    if (!(width > 0)) return 20;
+    return std::clamp(0.024 * width, 20.0, 36.0);
+}
+
+DesktopCanvas desktopCanvas(double width, double height) {
+    const double w = std::max(width, 1.0);
+    const double h = std::max(height, 1.0);
+    const double layoutWidth = std::max(w, kDesktopLayoutWidth);
+    const double scale = w / layoutWidth;
+    return DesktopCanvas{layoutWidth, h / scale, scale};
+}
+
+std::optional<std::string> previewLiveURL(const SettingsStore& settings) {
+    const std::optional<SiteWorkspace> site = SettingsStoreOperations::activeWorkspace(settings);
+    if (!site) return std::nullopt;
+    const std::string configured = site->configuredLiveURL();
+    if (configured.empty()) return std::nullopt;
+    return SiteWorkspace::normalizedLiveURL(configured);
+}
+
+std::string analyzePrompt(const std::optional<std::string>& address) {
+    return "Look at my live site at " + address.value_or("the preview") +
+           " using your browser tools (browser_look, and\n"
+           "browser_screenshot if you can see images). Analyze the design, content, SEO,\n"
+           "accessibility, and performance. Tell me the 3-5 most impactful improvements,\n"
+           "ranked. Don't change anything yet \u2014 just report.";
+}
+
+bool sameOrigin(std::string_view a, std::string_view b) {
+    const auto left = originOf(a);
+    const auto right = originOf(b);
+    return left && right && *left == *right;
+}
+
+}  // namespace qv

@@ -1,0 +1,180 @@
+#include "Views/Chat/AgentWorkspaceView.h"
+
+#include <glibmm/main.h>
+#include <sigc++/adaptors/track_obj.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Platform/Core/Preferences.h"
+#include "Services/Notifications/AppNotifications.h"
+#include "Views/Chat/ChatView.h"
+#include "Views/Chat/WorkspaceSplitter.h"
+#include "Views/Preview/PreviewFactory.h"
+
+namespace qv {
+
+namespace {
+
+void measureChild(Gtk::Widget& child, Gtk::Orientation orientation, int forSize, int& minimum,
+                  int& natural) {
+    int b1 = 0, b2 = 0;
+    child.measure(orientation, forSize, minimum, natural, b1, b2);
+}
+
+}  // namespace
+
+AgentWorkspaceView::AgentWorkspaceView(const ScreenContext& context)
+    : Glib::ObjectBase("QvAgentWorkspaceView"), context_(context) {
+    add_css_class("qv-agent-workspace");
+    set_overflow(Gtk::Overflow::HIDDEN);
+    set_hexpand(true);
+    set_vexpand(true);
+    chat_ = std::make_unique<ChatView>(context_);
+    chat_->set_parent(*this);
+    splitter_ = std::make_unique<WorkspaceSplitter>();
+    splitter_->set_parent(*this);
+    splitter_->signalResize().connect(sigc::mem_fun(*this, &AgentWorkspaceView::onResize));
+    splitter_->signalResizeEnded().connect(
+        sigc::mem_fun(*this, &AgentWorkspaceView::onResizeEnded));
+
+    readPreferences();
+    if (context_.preferences) {
+        preferencesChanged_ = context_.preferences->signalChanged().connect(sigc::track_obj(
+            [this](const std::string& key) {
+                if (key == kPreviewVisibleKey || key == kAgentWidthKey) {
+                    readPreferences();
+                    syncPreview();
+                    queue_resize();
+                }
+            },
+            *this));
+    }
+    syncPreview();
+
+    // The agent asks for a page only while this screen is on screen.
+    signal_map().connect(sigc::track_obj(
+        [this] {
+            if (!context_.notifications) return;
+            previewRequest_ = context_.notifications->requestAgentPreview.connect([this] {
+                if (context_.preferences) {
+                    context_.preferences->setBoolean(kPreviewVisibleKey, true);
+                } else {
+                    showsPreview_ = true;
+                    syncPreview();
+                    queue_resize();
+                }
+            });
+        },
+        *this));
+    signal_unmap().connect(sigc::track_obj([this] { previewRequest_.disconnect(); }, *this));
+    // A managed workspace is destroyed by GTK, which checks for children before our destructor.
+    destroyed_ = signal_destroy().connect(sigc::mem_fun(*this, &AgentWorkspaceView::release));
+}
+
+AgentWorkspaceView::~AgentWorkspaceView() { release(); }
+
+void AgentWorkspaceView::release() {
+    preferencesChanged_.disconnect();
+    paneWidthIdle_.disconnect();
+    previewRequest_.disconnect();
+    if (preview_) {
+        preview_->unparent();
+        preview_ = nullptr;
+    }
+    if (splitter_ && splitter_->get_parent() == this) splitter_->unparent();
+    if (chat_ && chat_->get_parent() == this) chat_->unparent();
+}
+
+void AgentWorkspaceView::readPreferences() {
+    if (!context_.preferences) return;
+    showsPreview_ = context_.preferences->boolean(kPreviewVisibleKey).value_or(true);
+    // During a drag the width in memory leads; the stored one catches up when it ends.
+    if (!splitter_->dragging()) {
+        const double stored = context_.preferences->number(kAgentWidthKey).value_or(0);
+        storedWidth_ = std::isfinite(stored) ? stored : 0;
+    }
+}
+
+void AgentWorkspaceView::syncPreview() {
+    // The preview exists only while it is switched on: a page the agent could use must be one
+    // the user can see.
+    if (showsPreview_ && !preview_) {
+        preview_ = makePreviewView(context_, true);
+        preview_->insert_after(*this, *splitter_);
+    } else if (!showsPreview_ && preview_) {
+        preview_->unparent();
+        preview_ = nullptr;
+    }
+}
+
+void AgentWorkspaceView::onResize(double width) {
+    storedWidth_ = WorkspaceMetrics::clampChat(width, available_);
+    queue_resize();
+}
+
+void AgentWorkspaceView::onResizeEnded() {
+    if (context_.preferences) context_.preferences->setNumber(kAgentWidthKey, storedWidth_);
+}
+
+Gtk::SizeRequestMode AgentWorkspaceView::get_request_mode_vfunc() const {
+    return Gtk::SizeRequestMode::CONSTANT_SIZE;
+}
+
+void AgentWorkspaceView::measure_vfunc(Gtk::Orientation orientation, int, int& minimum,
+                                       int& natural, int& minimumBaseline,
+                                       int& naturalBaseline) const {
+    minimumBaseline = naturalBaseline = -1;
+    minimum = natural = 0;
+    Gtk::Widget* shown = showsPreview_ ? preview_ : static_cast<Gtk::Widget*>(chat_.get());
+    if (orientation == Gtk::Orientation::HORIZONTAL) {
+        if (shown) measureChild(*shown, orientation, -1, minimum, natural);
+        return;
+    }
+    for (Gtk::Widget* child : {static_cast<Gtk::Widget*>(chat_.get()), preview_}) {
+        if (!child) continue;
+        int childMin = 0, childNat = 0;
+        measureChild(*child, orientation, -1, childMin, childNat);
+        minimum = std::max(minimum, childMin);
+        natural = std::max(natural, childNat);
+    }
+}
+
+void AgentWorkspaceView::size_allocate_vfunc(int width, int height, int) {
+    available_ = width;
+    layout_ = WorkspaceMetrics::layout(width, showsPreview_, storedWidth_);
+    const bool chatShown = layout_.mode != WorkspaceMode::PreviewOnly;
+    const bool split = layout_.mode == WorkspaceMode::Split;
+    chat_->set_child_visible(chatShown);
+    splitter_->set_child_visible(split);
+    splitter_->setWidths(layout_.chatWidth, width);
+
+    auto allocate = [height](Gtk::Widget& child, int x, int w) {
+        int childMin = 0, childNat = 0;
+        measureChild(child, Gtk::Orientation::HORIZONTAL, -1, childMin, childNat);
+        child.size_allocate(Gtk::Allocation(x, 0, std::max(w, childMin), height), -1);
+    };
+    const int chatWidth = static_cast<int>(std::floor(layout_.chatWidth));
+    if (chatShown) {
+        allocate(*chat_, 0, chatWidth);
+        // The pane's width rules change the next layout, never the one running.
+        if (layout_.chatWidth != chat_->paneWidth() && !paneWidthIdle_.connected()) {
+            paneWidthIdle_ = Glib::signal_idle().connect(sigc::track_obj(
+                [this] {
+                    chat_->setPaneWidth(layout_.chatWidth);
+                    return false;
+                },
+                *this));
+        }
+    }
+    if (split) {
+        const int splitterWidth = static_cast<int>(WorkspaceMetrics::kSplitterWidth);
+        allocate(*splitter_, chatWidth, splitterWidth);
+        if (preview_)
+            allocate(*preview_, chatWidth + splitterWidth, width - chatWidth - splitterWidth);
+    } else if (preview_ && layout_.mode == WorkspaceMode::PreviewOnly) {
+        allocate(*preview_, 0, width);
+    }
+}
+
+}  // namespace qv

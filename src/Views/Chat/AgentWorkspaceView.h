@@ -1,0 +1,62 @@
+#pragma once
+
+#include <gtkmm/widget.h>
+#include <sigc++/connection.h>
+
+#include <memory>
+
+#include "Controllers/Chat/WorkspaceLayout.h"
+#include "Controllers/ScreenContext.h"
+
+namespace qv {
+
+class ChatView;
+class WorkspaceSplitter;
+
+// The agent destination: the live preview alone, the chat beside the preview with a splitter
+// between them, or the chat alone, chosen from the width it is given and the preview switch.
+// Remembers the chat width the user chose.
+class AgentWorkspaceView : public Gtk::Widget {
+public:
+    static constexpr const char* kPreviewVisibleKey = "workspace.previewVisible";
+    static constexpr const char* kAgentWidthKey = "workspace.agentWidth";
+
+    explicit AgentWorkspaceView(const ScreenContext& context);
+    ~AgentWorkspaceView() override;
+
+    bool showsPreview() const { return showsPreview_; }
+    double storedWidth() const { return storedWidth_; }
+    const WorkspaceLayout& layout() const { return layout_; }
+    ChatView& chat() { return *chat_; }
+    WorkspaceSplitter& splitter() { return *splitter_; }
+    // Present only while the preview is switched on.
+    Gtk::Widget* preview() { return preview_; }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+
+private:
+    void readPreferences();
+    void syncPreview();
+    void onResize(double width);
+    void onResizeEnded();
+    void release();
+
+    ScreenContext context_;
+    std::unique_ptr<ChatView> chat_;
+    std::unique_ptr<WorkspaceSplitter> splitter_;
+    Gtk::Widget* preview_ = nullptr;
+    bool showsPreview_ = true;
+    double storedWidth_ = 0;
+    WorkspaceLayout layout_;
+    int available_ = 0;
+    sigc::connection preferencesChanged_;
+    sigc::connection previewRequest_;
+    sigc::connection paneWidthIdle_;
+    sigc::connection destroyed_;
+};
+
+}  // namespace qv

@@ -1,0 +1,185 @@
+#include "Views/Chat/ChatView.h"
+
+#include <glibmm/main.h>
+#include <gtk/gtk.h>
+#include <gtkmm/root.h>
+#include <gtkmm/shortcutcontroller.h>
+#include <sigc++/adaptors/track_obj.h>
+
+#include <cmath>
+
+#include "DesignSystem/Components/SymbolIcon.h"
+#include "Platform/Core/Text.h"
+#include "Views/Chat/ComposerView.h"
+#include "Views/Chat/RowLayout.h"
+#include "Views/Chat/TranscriptView.h"
+
+namespace qv {
+
+ChatView::ChatView(const ScreenContext& context)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL), context_(context) {
+    add_css_class("qv-chat-view");
+    controller_ = ChatController::create(context_.engine, context_.settings, context_.preferences);
+
+    transcript_ = std::make_unique<TranscriptView>(context_.engine, context_.settings);
+    transcript_->set_vexpand(true);
+    transcript_->signalTaskChosen().connect(sigc::track_obj(
+        [this](const AgentTemplate& task) {
+            controller_->applyStarterTask(task);
+            composer_->focusField();
+        },
+        *this));
+    primary_.append(*transcript_);
+
+    pendingSlot_.set_transition_type(Gtk::RevealerTransitionType::SLIDE_UP);
+    pendingSlot_.set_reveal_child(false);
+    primary_.append(pendingSlot_);
+
+    // The engine's error: its text unchanged, a retry and a dismiss.
+    errorBar_.add_css_class("qv-error-bar");
+    auto* warning = SymbolIcon::image("exclamationmark.triangle.fill", 12);
+    warning->add_css_class("qv-tint-danger");
+    errorBar_.append(*warning);
+    errorText_.set_xalign(0);
+    errorText_.set_wrap(true);
+    errorText_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    errorText_.set_lines(2);
+    errorText_.set_ellipsize(Pango::EllipsizeMode::END);
+    errorText_.set_hexpand(true);
+    errorText_.set_use_markup(false);
+    errorText_.add_css_class("qv-error-text");
+    errorBar_.append(errorText_);
+    retry_.set_label("Retry");
+    retry_.set_valign(Gtk::Align::CENTER);
+    retry_.signal_clicked().connect(
+        sigc::track_obj([this] { controller_->retryLastPrompt(); }, *this));
+    errorBar_.append(retry_);
+    dismiss_.set_child(*SymbolIcon::image("xmark", 12));
+    dismiss_.add_css_class("flat");
+    dismiss_.set_valign(Gtk::Align::CENTER);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(dismiss_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   "Dismiss error", -1);
+    dismiss_.signal_clicked().connect(
+        sigc::track_obj([this] { controller_->dismissError(); }, *this));
+    errorBar_.append(dismiss_);
+    primary_.append(errorBar_);
+
+    divider_.add_css_class("qv-chat-divider");
+    primary_.append(divider_);
+
+    composer_ = std::make_unique<ComposerView>(controller_);
+    composerPad_.append(*composer_);
+    composerPad_.set_margin_top(14);
+    composerPad_.set_margin_bottom(14);
+    RowLayout::Options options;
+    options.mainCap = ChatMetrics::kColumnCap;
+    composerColumn_ = std::make_unique<RowLayout>(nullptr, composerPad_, nullptr, options);
+    primary_.append(*composerColumn_);
+
+    primary_.set_hexpand(true);
+    append(primary_);
+    railSlot_.set_transition_type(Gtk::RevealerTransitionType::SLIDE_LEFT);
+    railSlot_.set_reveal_child(false);
+    railSlot_.set_visible(false);
+    append(railSlot_);
+
+    // Ctrl+period stops a busy run from anywhere in the window. The field binds the same keys to
+    // its emoji chooser, so the shortcut runs in the capture phase, before the field sees them.
+    auto shortcuts = Gtk::ShortcutController::create();
+    shortcuts->set_scope(Gtk::ShortcutScope::GLOBAL);
+    shortcuts->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    auto stop = Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
+        if (!controller_->busy()) return false;
+        controller_->stop();
+        return true;
+    });
+    shortcuts->add_shortcut(
+        Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string("<Control>period"), stop));
+    add_controller(shortcuts);
+
+    engineChanged_ =
+        context_.engine->signalChanged().connect(sigc::mem_fun(*this, &ChatView::onEngineChanged));
+    signal_map().connect(sigc::mem_fun(*this, &ChatView::onMapped));
+    signal_unmap().connect(sigc::track_obj([this] { controller_->flushDraft(); }, *this));
+
+    setPaneWidth(0);
+    renderError();
+}
+
+ChatView::~ChatView() {
+    engineChanged_.disconnect();
+    focusIdle_.disconnect();
+    controller_->close();
+    composerPad_.remove(*composer_);
+    primary_.remove(*composerColumn_);
+    composerColumn_.reset();
+    composer_.reset();
+    primary_.remove(*transcript_);
+    transcript_.reset();
+}
+
+double ChatView::composerSidePadding() const { return ChatMetrics::sidePadding(metrics_.width); }
+
+void ChatView::setPaneWidth(double width) {
+    paneWidth_ = width;
+    metrics_ = AgentWorkspaceMetrics::fromPaneWidth(width);
+    const int padding = static_cast<int>(ChatMetrics::sidePadding(metrics_.width));
+    composerPad_.set_margin_start(padding);
+    composerPad_.set_margin_end(padding);
+    transcript_->setMetrics(metrics_);
+    updateRail();
+}
+
+void ChatView::updateRail() {
+    const bool visible =
+        ChatMetrics::showsRail(paneWidth_, !context_.engine->liveToolEvents().empty(),
+                               !context_.engine->pendingChanges().empty());
+    railVisible_ = visible;
+    transcript_->setRailVisible(visible);
+    if (railSlot_.get_child()) {
+        railSlot_.set_visible(true);
+        railSlot_.set_reveal_child(visible);
+        railSlot_.get_child()->set_size_request(
+            static_cast<int>(ChatMetrics::railWidth(metrics_.width)), -1);
+    }
+}
+
+void ChatView::onEngineChanged(AgentEngine::Property property) {
+    switch (property) {
+        case AgentEngine::Property::LastError:
+            renderError();
+            break;
+        case AgentEngine::Property::LiveToolEvents:
+        case AgentEngine::Property::PendingChanges:
+            updateRail();
+            break;
+        default:
+            break;
+    }
+}
+
+void ChatView::renderError() {
+    const std::optional<std::string>& error = context_.engine->lastError();
+    // An empty error text still shows the bar.
+    errorBar_.set_visible(error.has_value());
+    errorText_.set_text(error ? text::makeValidUtf8(*error) : std::string());
+}
+
+void ChatView::onMapped() {
+    if (!text::trim(controller_->draft()).empty()) {
+        composer_->setFocusChrome(true);
+        return;
+    }
+    composer_->setFocusChrome(false);
+    // The window may give the field focus as it maps; an empty chat starts without it.
+    focusIdle_ = Glib::signal_idle().connect(sigc::track_obj(
+        [this] {
+            if (composer_->fieldHasFocus()) {
+                if (Gtk::Root* root = get_root()) root->unset_focus();
+            }
+            return false;
+        },
+        *this));
+}
+
+}  // namespace qv

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/revealer.h>
+#include <gtkmm/separator.h>
+
+#include <memory>
+
+#include "Controllers/Chat/ChatController.h"
+#include "Controllers/Chat/ChatMetrics.h"
+#include "Controllers/ScreenContext.h"
+
+namespace qv {
+
+class ComposerView;
+class RowLayout;
+class TranscriptView;
+
+// The agent conversation pane: the transcript, the staged changes, the engine's error with a
+// retry, and the composer; on wide panes the execution rail beside them.
+class ChatView : public Gtk::Box {
+public:
+    explicit ChatView(const ScreenContext& context);
+    ~ChatView() override;
+
+    // The pane's width; the metrics, the rail and every width rule follow it. The container
+    // that allocates the pane tells it, one main-loop turn after the layout that decided it.
+    void setPaneWidth(double width);
+    double paneWidth() const { return paneWidth_; }
+    AgentWorkspaceMetrics metrics() const { return metrics_; }
+    bool showsExecutionRail() const { return railVisible_; }
+
+    const std::shared_ptr<ChatController>& controller() const { return controller_; }
+    TranscriptView& transcript() { return *transcript_; }
+    ComposerView& composer() { return *composer_; }
+    Gtk::Widget& errorBar() { return errorBar_; }
+    Glib::ustring errorText() const { return errorText_.get_text(); }
+    Gtk::Button& retryButton() { return retry_; }
+    Gtk::Button& dismissButton() { return dismiss_; }
+    // The slots the staged changes fill.
+    Gtk::Revealer& pendingBarSlot() { return pendingSlot_; }
+    Gtk::Revealer& railSlot() { return railSlot_; }
+    double composerSidePadding() const;
+
+private:
+    void onEngineChanged(AgentEngine::Property property);
+    void renderError();
+    void updateRail();
+    void onMapped();
+
+    ScreenContext context_;
+    std::shared_ptr<ChatController> controller_;
+    sigc::connection engineChanged_;
+    sigc::connection focusIdle_;
+    AgentWorkspaceMetrics metrics_;
+    double paneWidth_ = 0;
+    bool railVisible_ = false;
+
+    Gtk::Box primary_{Gtk::Orientation::VERTICAL};
+    std::unique_ptr<TranscriptView> transcript_;
+    Gtk::Revealer pendingSlot_;
+    Gtk::Box errorBar_{Gtk::Orientation::HORIZONTAL, 8};
+    Gtk::Label errorText_;
+    Gtk::Button retry_;
+    Gtk::Button dismiss_;
+    Gtk::Separator divider_;
+    std::unique_ptr<ComposerView> composer_;
+    Gtk::Box composerPad_{Gtk::Orientation::VERTICAL};
+    std::unique_ptr<RowLayout> composerColumn_;
+    Gtk::Revealer railSlot_;
+};
+
+}  // namespace qv

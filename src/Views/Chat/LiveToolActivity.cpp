@@ -1,0 +1,192 @@
+#include "Views/Chat/LiveToolActivity.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+
+#include "Controllers/Chat/ToolActivityGroup.h"
+#include "DesignSystem/Components/SymbolIcon.h"
+#include "DesignSystem/Theme.h"
+
+namespace qv {
+
+namespace {
+
+std::string tintClass(ThemeToken token) {
+    switch (token) {
+        case ThemeToken::Danger:
+            return "qv-tint-danger";
+        case ThemeToken::Warning:
+            return "qv-tint-warning";
+        case ThemeToken::Success:
+            return "qv-tint-success";
+        default:
+            return "qv-tint-violet";
+    }
+}
+
+void setTint(Gtk::Widget& widget, ThemeToken token) {
+    for (const char* cls : {"qv-tint-danger", "qv-tint-warning", "qv-tint-success"}) {
+        widget.remove_css_class(cls);
+    }
+    widget.add_css_class(tintClass(token));
+}
+
+}  // namespace
+
+struct LiveToolActivity::Group {
+    Gtk::Expander expander;
+    Gtk::Box label{Gtk::Orientation::HORIZONTAL, 6};
+    Gtk::Image* icon = nullptr;
+    Gtk::Label title;
+    Gtk::Label summary;
+    Gtk::Box spacer;
+    Gtk::Spinner spinner;
+    Gtk::Box lines{Gtk::Orientation::VERTICAL, 5};
+    std::vector<std::unique_ptr<Gtk::Box>> rows;
+
+    explicit Group(const ToolActivityGroup& group) {
+        icon = SymbolIcon::image(group.icon, 14);
+        title.set_text(group.title);
+        title.add_css_class("qv-activity-group-title");
+        summary.add_css_class("qv-activity-group-summary");
+        summary.set_ellipsize(Pango::EllipsizeMode::END);
+        spacer.set_hexpand(true);
+        spinner.add_css_class("qv-mini-spinner");
+        label.append(*icon);
+        label.append(title);
+        label.append(summary);
+        label.append(spacer);
+        label.append(spinner);
+        expander.set_label_widget(label);
+        expander.set_expanded(false);
+        lines.set_margin_start(22);
+        lines.set_margin_top(4);
+        expander.set_child(lines);
+        expander.add_css_class("qv-activity-group");
+    }
+
+    ~Group() {
+        for (auto& row : rows) lines.remove(*row);
+        rows.clear();
+        expander.unset_child();
+        gtk_expander_set_label_widget(expander.gobj(), nullptr);
+    }
+
+    void update(const ToolActivityGroup& group) {
+        summary.set_text(group.summary());
+        setTint(*icon, group.tint());
+        spinner.set_visible(group.hasRunning());
+        spinner.set_spinning(group.hasRunning());
+        while (rows.size() > group.events.size()) {
+            lines.remove(*rows.back());
+            rows.pop_back();
+        }
+        for (std::size_t i = 0; i < group.events.size(); ++i) {
+            const ToolEvent& event = group.events[i];
+            if (i >= rows.size()) {
+                auto row = std::make_unique<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+                row->append(*SymbolIcon::image(ToolActivityGroup::statusIcon(event), 12));
+                auto* text = Gtk::make_managed<Gtk::Label>();
+                text->set_wrap(true);
+                text->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+                text->set_lines(2);
+                text->set_ellipsize(Pango::EllipsizeMode::END);
+                text->set_xalign(0);
+                text->add_css_class("qv-activity-line");
+                row->append(*text);
+                lines.append(*row);
+                rows.push_back(std::move(row));
+            }
+            Gtk::Box& row = *rows[i];
+            auto* image = dynamic_cast<Gtk::Image*>(row.get_first_child());
+            auto* text = dynamic_cast<Gtk::Label*>(image->get_next_sibling());
+            image->set_from_icon_name(SymbolIcon::iconName(ToolActivityGroup::statusIcon(event)));
+            setTint(*image, ToolActivityGroup::statusTint(event.status));
+            text->set_text(event.summary);
+            if (event.status == ToolEvent::Status::Failure) {
+                row.add_css_class("qv-failed");
+            } else {
+                row.remove_css_class("qv-failed");
+            }
+        }
+    }
+};
+
+LiveToolActivity::LiveToolActivity(const std::vector<ToolEvent>& events)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 6) {
+    add_css_class("qv-activity-card");
+    auto* sparkles = SymbolIcon::image("sparkles", 12);
+    sparkles->add_css_class("qv-tint-violet");
+    title_.set_text("Agent activity");
+    title_.add_css_class("qv-activity-title");
+    spacer_.set_hexpand(true);
+    spinner_.add_css_class("qv-mini-spinner");
+    header_.append(*sparkles);
+    header_.append(title_);
+    header_.append(spacer_);
+    header_.append(spinner_);
+    append(header_);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   "Agent activity", -1);
+    setEvents(events);
+}
+
+LiveToolActivity::~LiveToolActivity() {
+    // A managed card is finalized after GTK has taken its children away.
+    for (auto& [id, group] : groups_) {
+        if (group->expander.get_parent()) remove(group->expander);
+    }
+    groups_.clear();
+}
+
+void LiveToolActivity::setEvents(const std::vector<ToolEvent>& events) {
+    if (events == events_ && !groups_.empty()) return;
+    events_ = events;
+    bool running = false;
+    for (const ToolEvent& event : events) {
+        running = running || event.status == ToolEvent::Status::Running;
+    }
+    spinner_.set_visible(running);
+    spinner_.set_spinning(running);
+
+    const std::vector<ToolActivityGroup> groups = ToolActivityGroup::group(events);
+    std::vector<std::string> order;
+    for (const ToolActivityGroup& group : groups) order.push_back(group.id);
+    // A category that has gone loses its row, so it comes back collapsed.
+    for (auto it = groups_.begin(); it != groups_.end();) {
+        if (std::find(order.begin(), order.end(), it->first) == order.end()) {
+            remove(it->second->expander);
+            it = groups_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    Gtk::Widget* previous = &header_;
+    for (const ToolActivityGroup& group : groups) {
+        auto it = groups_.find(group.id);
+        if (it == groups_.end()) {
+            it = groups_.emplace(group.id, std::make_unique<Group>(group)).first;
+            insert_child_after(it->second->expander, *previous);
+        } else if (it->second->expander.get_prev_sibling() != previous) {
+            reorder_child_after(it->second->expander, *previous);
+        }
+        it->second->update(group);
+        previous = &it->second->expander;
+    }
+    order_ = std::move(order);
+}
+
+std::vector<std::string> LiveToolActivity::groupIDs() const { return order_; }
+
+Gtk::Expander* LiveToolActivity::groupRow(const std::string& id) {
+    auto it = groups_.find(id);
+    return it == groups_.end() ? nullptr : &it->second->expander;
+}
+
+Glib::ustring LiveToolActivity::groupSummary(const std::string& id) const {
+    auto it = groups_.find(id);
+    return it == groups_.end() ? Glib::ustring() : it->second->summary.get_text();
+}
+
+}  // namespace qv

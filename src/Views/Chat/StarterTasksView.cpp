@@ -1,0 +1,213 @@
+#include "Views/Chat/StarterTasksView.h"
+
+#include <gtk/gtk.h>
+#include <sigc++/adaptors/track_obj.h>
+
+#include "DesignSystem/Components/Badge.h"
+#include "DesignSystem/Components/BrandIllustration.h"
+#include "DesignSystem/Components/IconTile.h"
+#include "DesignSystem/Components/QVAppear.h"
+#include "DesignSystem/Components/SymbolIcon.h"
+#include "DesignSystem/Components/Typography.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Settings/SettingsStoreOperations.h"
+
+namespace qv {
+
+SmartTaskCard::SmartTaskCard(const AgentTemplate& task, bool wide, bool recommended)
+    : task_(task), recommended_(recommended) {
+    add_css_class("qv-task-card");
+    auto* body = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 5);
+    body->set_valign(Gtk::Align::START);
+    set_size_request(-1, wide ? 112 : 100);
+
+    auto* top = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    auto* tile = Gtk::make_managed<IconTile>(task.icon, task.accent, 28);
+    tile->set_size_request(28, 28);
+    tile->set_halign(Gtk::Align::START);
+    top->append(*tile);
+    auto* spacer = Gtk::make_managed<Gtk::Box>();
+    spacer->set_hexpand(true);
+    top->append(*spacer);
+    if (recommended) {
+        auto* badge = Gtk::make_managed<Gtk::Label>();
+        badge->set_text("Recommended");
+        badge->add_css_class("qv-recommended-badge");
+        badge->set_valign(Gtk::Align::START);
+        Typography::apply(*badge, 10.5, FontWeight::Semibold);
+        top->append(*badge);
+    }
+    body->append(*top);
+
+    auto* title = Gtk::make_managed<Gtk::Label>();
+    title->set_text(task.title);
+    title->set_xalign(0);
+    title->set_ellipsize(Pango::EllipsizeMode::END);
+    title->set_single_line_mode(true);
+    title->add_css_class("qv-text-primary");
+    Typography::apply(*title, 13, FontWeight::Semibold);
+    body->append(*title);
+
+    auto* subtitle = Gtk::make_managed<Gtk::Label>();
+    subtitle->set_text(task.subtitle);
+    subtitle->set_xalign(0);
+    subtitle->set_wrap(true);
+    subtitle->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    subtitle->set_lines(wide ? 3 : 2);
+    subtitle->set_ellipsize(Pango::EllipsizeMode::END);
+    // Its width follows the cell; the text never widens the card.
+    subtitle->set_width_chars(1);
+    subtitle->set_max_width_chars(1);
+    subtitle->set_hexpand(true);
+    subtitle->add_css_class("qv-text-secondary");
+    Typography::apply(*subtitle, 12);
+    body->append(*subtitle);
+    title->set_width_chars(1);
+    title->set_max_width_chars(1);
+    title->set_hexpand(true);
+
+    set_child(*body);
+    const std::string label = "Starter task: " + task.title;
+    const std::string hint = task.subtitle + " Fills the message field for editing.";
+    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   label.c_str(), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, hint.c_str(),
+                                   -1);
+}
+
+StarterTasksView::StarterTasksView(std::shared_ptr<SettingsStore> settings)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), settings_(std::move(settings)) {
+    add_css_class("qv-idle-screen");
+    set_hexpand(true);
+
+    introTitle_.set_text("What would you like to improve?");
+    introTitle_.set_xalign(0);
+    introTitle_.set_wrap(true);
+    introTitle_.add_css_class("qv-text-primary");
+    introTitle_.add_css_class("qv-intro-title");
+    introMessage_.set_text(
+        "Describe the outcome in plain language. The agent will inspect your repository, propose "
+        "a plan, and wait for your approval before editing.");
+    introMessage_.set_xalign(0);
+    introMessage_.set_wrap(true);
+    introMessage_.set_max_width_chars(90);
+    introMessage_.add_css_class("qv-text-secondary");
+    introMessage_.add_css_class("qv-intro-message");
+    Typography::apply(introMessage_, 13.5);
+    introText_.append(introTitle_);
+    introText_.append(introMessage_);
+    introText_.set_valign(Gtk::Align::CENTER);
+    introText_.set_hexpand(true);
+    introSpacer_.set_size_request(12, -1);
+    intro_.set_valign(Gtk::Align::CENTER);
+
+    auto* sparkles = SymbolIcon::image("sparkles", 11);
+    sparkles->add_css_class("qv-tint-violet");
+    auto* heading = Gtk::make_managed<Gtk::Label>();
+    heading->set_text("Suggested improvements");
+    heading->add_css_class("qv-text-secondary");
+    Typography::apply(*heading, 12, FontWeight::Semibold);
+    auto* spacer = Gtk::make_managed<Gtk::Box>();
+    spacer->set_hexpand(true);
+    spacer->set_size_request(8, -1);
+    auto* hint = Gtk::make_managed<Gtk::Label>();
+    hint->set_text("Click to prefill the message");
+    hint->add_css_class("qv-text-tertiary");
+    Typography::apply(*hint, 11);
+    sectionHeader_.append(*sparkles);
+    sectionHeader_.append(*heading);
+    sectionHeader_.append(*spacer);
+    sectionHeader_.append(*hint);
+    grid_.set_selection_mode(Gtk::SelectionMode::NONE);
+    grid_.set_homogeneous(true);
+    grid_.set_column_spacing(12);
+    grid_.set_row_spacing(12);
+    grid_.set_activate_on_single_click(false);
+    section_.append(sectionHeader_);
+    section_.append(grid_);
+
+    // The content belongs to its appear wrapper, so it goes with it whichever is destroyed first.
+    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 24);
+    content->append(intro_);
+    content->append(section_);
+    append(*qvAppear(*content, 0));
+
+    if (settings_) {
+        settingsChanged_ = settings_->signalChanged().connect(sigc::track_obj(
+            [this](SettingsStore::Property property) {
+                if (property == SettingsStore::Property::Workspaces ||
+                    property == SettingsStore::Property::ActiveWorkspaceID) {
+                    rebuild();
+                }
+            },
+            *this));
+    }
+    rebuild();
+}
+
+StarterTasksView::~StarterTasksView() {
+    settingsChanged_.disconnect();
+    while (Gtk::Widget* child = intro_.get_first_child()) intro_.remove(*child);
+}
+
+std::optional<SiteWorkspace> StarterTasksView::site() const {
+    if (!settings_) return std::nullopt;
+    return SettingsStoreOperations::activeWorkspace(*settings_);
+}
+
+void StarterTasksView::setPaneWidth(double width) {
+    if (built_ && width == width_) return;
+    const bool wide = StarterTasks::isWide(width);
+    const int columns = StarterTasks::columns(width);
+    width_ = width;
+    if (built_ && wide == wide_ && columns == columns_) return;
+    wide_ = wide;
+    columns_ = columns;
+    rebuild();
+}
+
+void StarterTasksView::rebuild() {
+    built_ = true;
+    const std::optional<SiteWorkspace> active = site();
+
+    while (Gtk::Widget* child = intro_.get_first_child()) intro_.remove(*child);
+    illustration_ = std::make_unique<BrandIllustration>(wide_ ? 56 : 48);
+    illustration_->set_valign(Gtk::Align::CENTER);
+    Typography::apply(introTitle_, wide_ ? 21 : 17, FontWeight::Bold);
+    intro_.set_size_request(-1, wide_ ? 88 : 72);
+    intro_.append(*illustration_);
+    intro_.append(introText_);
+    intro_.append(introSpacer_);
+    badges_.reset();
+    if (wide_ && active) {
+        badges_ = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, 5);
+        badges_->set_valign(Gtk::Align::CENTER);
+        const AdaptiveColor tint = Theme::adaptive(Theme::tertiaryText);
+        const AdaptiveColor surface = Theme::adaptive(Theme::secondarySurface);
+        auto* stack = Gtk::make_managed<Badge>(
+            std::string(rawValue(active->techStack)),
+            std::string(StarterTasks::stackSymbol(active->techStack)), tint, surface);
+        auto* host =
+            Gtk::make_managed<Badge>(std::string(rawValue(active->deployment)),
+                                     std::string("arrow.up.forward.square"), tint, surface);
+        stack->set_halign(Gtk::Align::END);
+        host->set_halign(Gtk::Align::END);
+        badges_->append(*stack);
+        badges_->append(*host);
+        intro_.append(*badges_);
+    }
+
+    while (Gtk::FlowBoxChild* child = grid_.get_child_at_index(0)) grid_.remove(*child);
+    cards_.clear();
+    grid_.set_min_children_per_line(columns_);
+    grid_.set_max_children_per_line(columns_);
+    for (const AgentTemplate& task : StarterTasks::ordered(active)) {
+        auto* card = Gtk::make_managed<SmartTaskCard>(task, wide_,
+                                                      StarterTasks::isRecommended(task, active));
+        card->signal_clicked().connect(
+            sigc::track_obj([this, card] { taskChosen_.emit(card->task()); }, *this));
+        grid_.append(*card);
+        cards_.push_back(card);
+    }
+}
+
+}  // namespace qv

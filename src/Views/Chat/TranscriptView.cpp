@@ -1,0 +1,432 @@
+#include "Views/Chat/TranscriptView.h"
+
+#include <glibmm/main.h>
+#include <gtk/gtk.h>
+#include <sigc++/adaptors/track_obj.h>
+
+#include <algorithm>
+
+#include "Controllers/Chat/TranscriptRules.h"
+#include "DesignSystem/Components/QVAppear.h"
+#include "DesignSystem/Components/SymbolIcon.h"
+#include "DesignSystem/Motion.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Views/Chat/LiveToolActivity.h"
+#include "Views/Chat/MessageBubble.h"
+#include "Views/Chat/RowLayout.h"
+#include "Views/Chat/StarterTasksView.h"
+#include "Views/Chat/TypingIndicator.h"
+
+namespace qv {
+
+TranscriptView::TranscriptView(std::shared_ptr<AgentEngine> engine,
+                               std::shared_ptr<SettingsStore> settings)
+    : engine_(std::move(engine)), settings_(std::move(settings)) {
+    add_css_class("qv-transcript");
+    content_.set_margin_top(static_cast<int>(TranscriptRules::kContentPadding));
+    content_.set_margin_bottom(static_cast<int>(TranscriptRules::kContentPadding));
+    content_.append(idleSlot_);
+    content_.append(toolsSlot_);
+    content_.append(messages_);
+    content_.append(liveSlot_);
+    anchor_.set_size_request(-1, 1);
+    content_.append(anchor_);
+    RowLayout::Options options;
+    options.mainCap = ChatMetrics::kColumnCap;
+    column_ = std::make_unique<RowLayout>(nullptr, content_, nullptr, options);
+    scroller_.set_child(*column_);
+    scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    scroller_.set_vexpand(true);
+    scroller_.set_hexpand(true);
+    set_child(scroller_);
+
+    auto* jumpRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    jumpRow->append(*SymbolIcon::image("arrow.down", 12));
+    auto* jumpLabel = Gtk::make_managed<Gtk::Label>("Jump to latest");
+    jumpRow->append(*jumpLabel);
+    jump_.set_child(*jumpRow);
+    jump_.add_css_class("suggested-action");
+    jump_.add_css_class("qv-jump-to-latest");
+    jump_.set_tooltip_text("Show the newest agent activity");
+    jump_.set_halign(Gtk::Align::END);
+    jump_.set_valign(Gtk::Align::END);
+    jump_.set_margin_end(12);
+    jump_.set_margin_bottom(12);
+    jump_.set_visible(false);
+    jump_.signal_clicked().connect(sigc::mem_fun(*this, &TranscriptView::jumpToLatest));
+    add_overlay(jump_);
+
+    Glib::RefPtr<Gtk::Adjustment> adjustment = scroller_.get_vadjustment();
+    adjustment->signal_value_changed().connect(
+        sigc::mem_fun(*this, &TranscriptView::onValueChanged));
+    adjustment->signal_changed().connect(
+        sigc::mem_fun(*this, &TranscriptView::onAdjustmentChanged));
+
+    engineChanged_ =
+        engine_->signalChanged().connect(sigc::mem_fun(*this, &TranscriptView::onEngineChanged));
+
+    setMetrics(metrics_);
+    lastAnswer_ = engine_->liveAssistantText();
+    lastReasoning_ = engine_->liveReasoningText();
+    lastToolKeys_ = TranscriptRules::toolEventKeys(engine_->liveToolEvents());
+    lastPendingCount_ = engine_->pendingChanges().size();
+    rebuildRows();
+    updateIdleScreen();
+    updateLiveTools();
+    updateLiveAnswer();
+    // A transcript that comes on screen opens at its newest row.
+    followPending_ = true;
+    armFollowEnd();
+}
+
+TranscriptView::~TranscriptView() {
+    engineChanged_.disconnect();
+    pagingIdle_.disconnect();
+    reallocate_.disconnect();
+    jumpAnimation_ = Animation();
+    for (Gtk::Box* slot : {&idleSlot_, &toolsSlot_, &messages_, &liveSlot_}) {
+        while (Gtk::Widget* child = slot->get_first_child()) slot->remove(*child);
+    }
+    scroller_.unset_child();
+}
+
+std::optional<std::string> TranscriptView::providerID() const {
+    if (!settings_) return std::nullopt;
+    return settings_->preferOnDevice() ? std::string("ondevice") : settings_->providerID();
+}
+
+// ---- Engine ----------------------------------------------------------------------------------
+
+void TranscriptView::onEngineChanged(AgentEngine::Property property) {
+    switch (property) {
+        case AgentEngine::Property::Transcript: {
+            const std::size_t before = ids_.size();
+            reconcileTranscript();
+            updateIdleScreen();
+            if (ids_.size() != before) followBottom();
+            break;
+        }
+        case AgentEngine::Property::LiveAssistantText:
+        case AgentEngine::Property::LiveReasoningText: {
+            updateLiveAnswer();
+            const bool changed = engine_->liveAssistantText() != lastAnswer_ ||
+                                 engine_->liveReasoningText() != lastReasoning_;
+            lastAnswer_ = engine_->liveAssistantText();
+            lastReasoning_ = engine_->liveReasoningText();
+            if (changed) followBottom();
+            break;
+        }
+        case AgentEngine::Property::LiveToolEvents: {
+            updateLiveTools();
+            std::vector<std::string> keys =
+                TranscriptRules::toolEventKeys(engine_->liveToolEvents());
+            if (keys != lastToolKeys_) {
+                lastToolKeys_ = std::move(keys);
+                followBottom();
+            }
+            break;
+        }
+        case AgentEngine::Property::PendingChanges:
+            if (engine_->pendingChanges().size() != lastPendingCount_) {
+                lastPendingCount_ = engine_->pendingChanges().size();
+                followBottom();
+            }
+            break;
+        case AgentEngine::Property::State:
+            updateLiveAnswer();
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- Rows ------------------------------------------------------------------------------------
+
+TranscriptView::Row TranscriptView::makeRow(const ChatMessage& message) {
+    Row row;
+    row.id = message.id;
+    row.bubble = Gtk::make_managed<MessageBubble>(message, false, metrics_, providerID());
+    row.wrapper = qvAppear(*row.bubble, 0);
+    return row;
+}
+
+void TranscriptView::reconcileTranscript() {
+    const std::vector<ChatMessage>& transcript = engine_->transcript();
+    bool prefix = ids_.size() <= transcript.size();
+    for (std::size_t i = 0; prefix && i < ids_.size(); ++i) {
+        prefix = transcript[i].id == ids_[i];
+    }
+    if (!prefix) {
+        rebuildRows();
+        return;
+    }
+    // Messages are only ever appended to an open conversation.
+    for (std::size_t i = ids_.size(); i < transcript.size(); ++i) {
+        ids_.push_back(transcript[i].id);
+        Row row = makeRow(transcript[i]);
+        messages_.append(*row.wrapper);
+        rows_.push_back(row);
+    }
+    messages_.set_visible(!rows_.empty());
+}
+
+void TranscriptView::rebuildRows() {
+    while (Gtk::Widget* child = messages_.get_first_child()) messages_.remove(*child);
+    rows_.clear();
+    const std::vector<ChatMessage>& transcript = engine_->transcript();
+    ids_.clear();
+    ids_.reserve(transcript.size());
+    for (const ChatMessage& message : transcript) ids_.push_back(message.id);
+    const std::size_t initial = static_cast<std::size_t>(TranscriptRules::kInitialRows);
+    firstBuilt_ = transcript.size() > initial ? transcript.size() - initial : 0;
+    for (std::size_t i = firstBuilt_; i < transcript.size(); ++i) {
+        Row row = makeRow(transcript[i]);
+        messages_.append(*row.wrapper);
+        rows_.push_back(row);
+    }
+    messages_.set_visible(!rows_.empty());
+    pagingAnchor_.reset();
+}
+
+void TranscriptView::buildOlderRows() {
+    if (firstBuilt_ == 0 || firstBuilt_ > ids_.size()) return;
+    const std::vector<ChatMessage>& transcript = engine_->transcript();
+    if (transcript.size() != ids_.size()) return;
+    Glib::RefPtr<Gtk::Adjustment> adjustment = scroller_.get_vadjustment();
+    const double oldUpper = adjustment->get_upper();
+    const double oldValue = adjustment->get_value();
+    const std::size_t page = static_cast<std::size_t>(TranscriptRules::kPageRows);
+    const std::size_t from = firstBuilt_ > page ? firstBuilt_ - page : 0;
+    for (std::size_t i = firstBuilt_; i-- > from;) {
+        Row row = makeRow(transcript[i]);
+        messages_.prepend(*row.wrapper);
+        rows_.push_front(row);
+    }
+    firstBuilt_ = from;
+    // Rows added above push what is on screen down by their height: move the view down as far,
+    // before the next layout, so that nothing visibly jumps.
+    if (std::optional<double> upper = contentHeight()) {
+        setScroll(oldValue + (*upper - oldUpper), *upper);
+    } else {
+        pagingAnchor_ = oldUpper;
+        pagingValue_ = oldValue;
+    }
+}
+
+std::optional<double> TranscriptView::contentHeight() {
+    Gtk::Widget* viewport = scroller_.get_child();
+    if (!viewport || viewport->get_width() <= 0) return std::nullopt;
+    int minimum = 0, natural = 0, b1 = 0, b2 = 0;
+    column_->measure(Gtk::Orientation::VERTICAL, viewport->get_width(), minimum, natural, b1, b2);
+    // The viewport scrolls over the content's minimum height, never less than itself.
+    return std::max<double>(minimum, viewport->get_height());
+}
+
+void TranscriptView::setScroll(double value, double upper) {
+    Glib::RefPtr<Gtk::Adjustment> adjustment = scroller_.get_vadjustment();
+    const double page = adjustment->get_page_size();
+    const double clamped = std::clamp(value, 0.0, std::max(0.0, upper - page));
+    configuring_ = true;
+    adjustment->configure(clamped, 0, upper, adjustment->get_step_increment(),
+                          adjustment->get_page_increment(), page);
+    configuring_ = false;
+}
+
+MessageBubble* TranscriptView::messageRow(std::size_t indexFromNewest) {
+    if (indexFromNewest >= rows_.size()) return nullptr;
+    return rows_[rows_.size() - 1 - indexFromNewest].bubble;
+}
+
+void TranscriptView::updateIdleScreen() {
+    const bool empty = engine_->transcript().empty();
+    if (empty && !idle_) {
+        idle_ = Gtk::make_managed<StarterTasksView>(settings_);
+        idle_->setPaneWidth(metrics_.width);
+        idle_->signalTaskChosen().connect(
+            sigc::track_obj([this](const AgentTemplate& task) { taskChosen_.emit(task); }, *this));
+        idleSlot_.append(*idle_);
+    } else if (!empty && idle_) {
+        idleSlot_.remove(*idle_);
+        idle_ = nullptr;
+    }
+    idleSlot_.set_visible(idle_ != nullptr);
+}
+
+void TranscriptView::updateLiveTools() {
+    const std::vector<ToolEvent>& events = engine_->liveToolEvents();
+    const bool show = !railVisible_ && !events.empty();
+    if (show && !liveTools_) {
+        liveTools_ = Gtk::make_managed<LiveToolActivity>(events);
+        toolsSlot_.append(*liveTools_);
+    } else if (show) {
+        liveTools_->setEvents(events);
+    } else if (liveTools_) {
+        toolsSlot_.remove(*liveTools_);
+        liveTools_ = nullptr;
+    }
+    toolsSlot_.set_visible(liveTools_ != nullptr);
+}
+
+void TranscriptView::updateLiveAnswer() {
+    const bool busy = isBusy(engine_->state());
+    const std::string& answer = engine_->liveAssistantText();
+    const std::string& reasoning = engine_->liveReasoningText();
+    const bool streaming = busy && (!answer.empty() || !reasoning.empty());
+    const bool typing = busy && !streaming;
+
+    if (streaming) {
+        ChatMessage live;
+        live.role = ChatRole::Assistant;
+        live.text = answer;
+        if (!reasoning.empty()) live.reasoning = reasoning;
+        if (!streaming_) {
+            streaming_ = Gtk::make_managed<MessageBubble>(live, true, metrics_, providerID());
+            streamingWrapper_ = qvAppear(*streaming_, 0);
+            liveSlot_.append(*streamingWrapper_);
+        } else {
+            // The same bubble grows in place; only the paragraph that changed is laid out again.
+            live.id = streaming_->message().id;
+            live.date = streaming_->message().date;
+            streaming_->update(live, true);
+        }
+    } else if (streaming_) {
+        liveSlot_.remove(*streamingWrapper_);
+        streaming_ = nullptr;
+        streamingWrapper_ = nullptr;
+    }
+
+    if (typing && !typing_) {
+        typing_ = Gtk::make_managed<TypingIndicator>(providerID());
+        typingWrapper_ = qvAppear(*typing_, 0);
+        liveSlot_.append(*typingWrapper_);
+    } else if (!typing && typing_) {
+        liveSlot_.remove(*typingWrapper_);
+        typing_ = nullptr;
+        typingWrapper_ = nullptr;
+    }
+    liveSlot_.set_visible(streaming_ != nullptr || typing_ != nullptr);
+}
+
+// ---- Layout inputs ---------------------------------------------------------------------------
+
+void TranscriptView::setMetrics(AgentWorkspaceMetrics metrics) {
+    const bool changed = !(metrics == metrics_);
+    metrics_ = metrics;
+    const int padding = static_cast<int>(ChatMetrics::sidePadding(metrics_.width));
+    content_.set_margin_start(padding);
+    content_.set_margin_end(padding);
+    if (!changed) return;
+    for (Row& row : rows_) row.bubble->setMetrics(metrics_);
+    if (streaming_) streaming_->setMetrics(metrics_);
+    if (idle_) idle_->setPaneWidth(metrics_.width);
+}
+
+void TranscriptView::setRailVisible(bool visible) {
+    if (visible == railVisible_) return;
+    railVisible_ = visible;
+    updateLiveTools();
+}
+
+// ---- Following the bottom --------------------------------------------------------------------
+
+void TranscriptView::followBottom() {
+    if (!nearBottom_) {
+        setUnseen(true);
+        return;
+    }
+    followPending_ = true;
+    scrollToBottom();
+    armFollowEnd();
+}
+
+void TranscriptView::armFollowEnd() {
+    // Following lasts through the next full frame, whose layout allocates the new rows and
+    // reports their height through the adjustment's `changed`.
+    followFrames_ = 0;
+    if (followTick_ != 0) return;
+    followTick_ = scroller_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        if (++followFrames_ < 2) return true;
+        followPending_ = false;
+        followTick_ = 0;
+        return false;
+    });
+}
+
+void TranscriptView::scrollToBottom() {
+    // The new height is measured now, before the layout that will show it, so the frame that
+    // shows new rows already shows them at the bottom.
+    if (std::optional<double> upper = contentHeight()) {
+        setScroll(*upper, *upper);
+    }
+}
+
+void TranscriptView::onAdjustmentChanged() {
+    if (configuring_) return;
+    // The layout found a height other than the one measured ahead (or none could be measured):
+    // correct the position, and allocate once more after this layout, which has already placed
+    // the content at the old position.
+    Glib::RefPtr<Gtk::Adjustment> adjustment = scroller_.get_vadjustment();
+    bool moved = false;
+    if (pagingAnchor_) {
+        const double grown = adjustment->get_upper() - *pagingAnchor_;
+        pagingAnchor_.reset();
+        adjustment->set_value(pagingValue_ + grown);
+        moved = true;
+    }
+    if (followPending_) {
+        adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+        moved = true;
+    }
+    if (moved && !reallocate_.connected()) {
+        reallocate_ = Glib::signal_idle().connect(sigc::track_obj(
+            [this] {
+                if (Gtk::Widget* viewport = scroller_.get_child()) viewport->queue_allocate();
+                return false;
+            },
+            *this));
+    }
+}
+
+void TranscriptView::onValueChanged() {
+    Glib::RefPtr<Gtk::Adjustment> adjustment = scroller_.get_vadjustment();
+    const double value = adjustment->get_value();
+    const double page = adjustment->get_page_size();
+    if (!jumping_) {
+        const double bottomEdge =
+            adjustment->get_upper() - TranscriptRules::kContentPadding - value;
+        nearBottom_ = TranscriptRules::isNearBottom(bottomEdge, page);
+        if (nearBottom_) setUnseen(false);
+    }
+    scrolledUnder_.emit(TranscriptRules::isScrolledUnder(TranscriptRules::kContentPadding - value));
+    // Older rows are built while the user nears the top, one page at a time.
+    if (value < page && firstBuilt_ > 0 && !pagingIdle_.connected() && !pagingAnchor_) {
+        pagingIdle_ = Glib::signal_idle().connect(sigc::track_obj(
+            [this] {
+                buildOlderRows();
+                return false;
+            },
+            *this));
+    }
+}
+
+void TranscriptView::setUnseen(bool unseen) {
+    hasUnseen_ = unseen;
+    jump_.set_visible(unseen);
+}
+
+void TranscriptView::jumpToLatest() {
+    setUnseen(false);
+    nearBottom_ = true;
+    Glib::RefPtr<Gtk::Adjustment> adjustment = scroller_.get_vadjustment();
+    const double from = adjustment->get_value();
+    jumping_ = true;
+    jumpAnimation_ = Animation::spring(scroller_, 0, 1, Motion::snappy, [this, from](double t) {
+        Glib::RefPtr<Gtk::Adjustment> a = scroller_.get_vadjustment();
+        const double to = a->get_upper() - a->get_page_size();
+        a->set_value(from + (to - from) * t);
+        if (t >= 1) jumping_ = false;
+    });
+    jumpAnimation_.play();
+}
+
+}  // namespace qv

@@ -1,0 +1,126 @@
+#include "Views/Chat/WorkspaceSplitter.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <gdkmm/cursor.h>
+#include <gtk/gtk.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/gesturedrag.h>
+#include <sigc++/adaptors/track_obj.h>
+
+#include "Controllers/Chat/WorkspaceLayout.h"
+#include "DesignSystem/Components/DrawingSupport.h"
+#include "DesignSystem/Theme.h"
+
+namespace qv {
+
+SeparatorRoleClassInit::SeparatorRoleClassInit()
+    : Glib::ExtraClassInit(+[](void* klass, void*) {
+          gtk_widget_class_set_accessible_role(GTK_WIDGET_CLASS(klass),
+                                               GTK_ACCESSIBLE_ROLE_SEPARATOR);
+      }) {}
+
+WorkspaceSplitter::WorkspaceSplitter()
+    : Glib::ObjectBase("QvWorkspaceSplitter"), SeparatorRoleClassInit(), Gtk::Widget() {
+    set_focusable(true);
+    set_can_focus(true);
+    set_cursor(Gdk::Cursor::create("col-resize"));
+    add_css_class("qv-workspace-splitter");
+    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   "Resize Agent and Preview panes", -1);
+
+    auto drag = Gtk::GestureDrag::create();
+    drag->signal_drag_begin().connect(
+        sigc::track_obj([this](double, double) { beginDrag(); }, *this));
+    drag->signal_drag_update().connect(
+        sigc::track_obj([this](double dx, double) { dragBy(dx); }, *this));
+    drag->signal_drag_end().connect(sigc::track_obj(
+        [this](double dx, double) {
+            dragBy(dx);
+            endDrag();
+        },
+        *this));
+    add_controller(drag);
+
+    auto keys = Gtk::EventControllerKey::create();
+    keys->signal_key_pressed().connect(
+        sigc::track_obj(
+            [this](guint keyval, guint, Gdk::ModifierType) {
+                if (keyval == GDK_KEY_Right || keyval == GDK_KEY_KP_Right) {
+                    adjust(1);
+                    return true;
+                }
+                if (keyval == GDK_KEY_Left || keyval == GDK_KEY_KP_Left) {
+                    adjust(-1);
+                    return true;
+                }
+                return false;
+            },
+            *this),
+        false);
+    add_controller(keys);
+    updateAccessibleValue();
+}
+
+void WorkspaceSplitter::setWidths(double chatWidth, double available) {
+    if (chatWidth == chatWidth_ && available == available_) return;
+    chatWidth_ = chatWidth;
+    available_ = available;
+    updateAccessibleValue();
+}
+
+void WorkspaceSplitter::updateAccessibleValue() {
+    // GTK 4.8 gives a custom widget no accessible Value; the description carries it too.
+    const std::string text = WorkspaceMetrics::valueText(chatWidth_);
+    const double upper =
+        std::max(WorkspaceMetrics::kMinimumChat,
+                 available_ - WorkspaceMetrics::kMinimumPreview - WorkspaceMetrics::kSplitterWidth);
+    gtk_accessible_update_property(
+        GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_VALUE_MIN, WorkspaceMetrics::kMinimumChat,
+        GTK_ACCESSIBLE_PROPERTY_VALUE_MAX, upper, GTK_ACCESSIBLE_PROPERTY_VALUE_NOW, chatWidth_,
+        GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT, text.c_str(), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+        text.c_str(), -1);
+}
+
+void WorkspaceSplitter::adjust(int direction) {
+    resize_.emit(chatWidth_ + direction * WorkspaceMetrics::kAdjustStep);
+    resizeEnded_.emit();
+}
+
+void WorkspaceSplitter::beginDrag() {
+    if (!dragStart_) dragStart_ = chatWidth_;
+}
+
+void WorkspaceSplitter::dragBy(double dx) {
+    if (!dragStart_) dragStart_ = chatWidth_;
+    resize_.emit(*dragStart_ + dx);
+}
+
+void WorkspaceSplitter::endDrag() {
+    dragStart_.reset();
+    resizeEnded_.emit();
+}
+
+void WorkspaceSplitter::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural,
+                                      int& minimumBaseline, int& naturalBaseline) const {
+    minimumBaseline = naturalBaseline = -1;
+    if (orientation == Gtk::Orientation::HORIZONTAL) {
+        minimum = natural = static_cast<int>(WorkspaceMetrics::kSplitterWidth);
+    } else {
+        minimum = natural = static_cast<int>(WorkspaceMetrics::kGripHeight);
+    }
+}
+
+void WorkspaceSplitter::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    const double width = get_width();
+    const double height = get_height();
+    GtkSnapshot* s = snapshot->gobj();
+    drawing::fillRounded(s, Rect{0, 0, width, height}, 0,
+                         drawing::resolve(Theme::adaptive(Theme::secondarySurface)));
+    const double gripWidth = WorkspaceMetrics::kGripWidth;
+    const double gripHeight = WorkspaceMetrics::kGripHeight;
+    drawing::fillRounded(
+        s, Rect{(width - gripWidth) / 2, (height - gripHeight) / 2, gripWidth, gripHeight},
+        gripWidth / 2, drawing::resolve(Theme::adaptive(Theme::borderStrong)));
+}
+
+}  // namespace qv

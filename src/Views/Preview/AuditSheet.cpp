@@ -1,0 +1,191 @@
+#include "Views/Preview/AuditSheet.h"
+
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/image.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/separator.h>
+#include <gtkmm/shortcutcontroller.h>
+
+#include "Controllers/Preview/AuditSummary.h"
+#include "DesignSystem/Components/Badge.h"
+#include "DesignSystem/Components/ButtonStyles.h"
+#include "DesignSystem/Components/CommandCard.h"
+#include "DesignSystem/Components/SymbolIcon.h"
+#include "Views/Preview/AccessibleLabel.h"
+#include "Views/Preview/ScoreRing.h"
+
+namespace qv {
+namespace {
+
+const char* severityTintClass(SiteAuditIssue::Severity severity) {
+    switch (severity) {
+        case SiteAuditIssue::Severity::Critical:
+            return "qv-preview-tint-danger";
+        case SiteAuditIssue::Severity::Warning:
+            return "qv-preview-tint-warning";
+        case SiteAuditIssue::Severity::Info:
+            return "qv-preview-tint-info";
+    }
+    return "qv-preview-tint-info";
+}
+
+const char* severityCardClass(SiteAuditIssue::Severity severity) {
+    switch (severity) {
+        case SiteAuditIssue::Severity::Critical:
+            return "qv-issue-critical";
+        case SiteAuditIssue::Severity::Warning:
+            return "qv-issue-warning";
+        case SiteAuditIssue::Severity::Info:
+            return "qv-issue-info";
+    }
+    return "qv-issue-info";
+}
+
+// One finding on a card whose edge takes the severity's colour.
+Gtk::Widget* issueRow(const SiteAuditIssue& issue) {
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+    auto* symbol = SymbolIcon::image(severitySymbol(issue.severity), 18);
+    symbol->set_size_request(26, -1);
+    symbol->set_valign(Gtk::Align::START);
+    symbol->add_css_class(severityTintClass(issue.severity));
+    row->append(*symbol);
+    auto* text = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 3);
+    text->set_hexpand(true);
+    auto* title = Gtk::make_managed<Gtk::Label>();
+    title->set_text(issue.title);
+    title->add_css_class("qv-issue-title");
+    auto* detail = Gtk::make_managed<Gtk::Label>();
+    detail->set_text(issue.detail);
+    detail->add_css_class("qv-callout");
+    detail->add_css_class("qv-text-secondary");
+    for (Gtk::Label* label : {title, detail}) {
+        label->set_wrap(true);
+        label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+        label->set_xalign(0);
+        text->append(*label);
+    }
+    row->append(*text);
+    auto* card = Gtk::make_managed<CommandCard>(*row, 16);
+    card->add_css_class("qv-issue-card");
+    card->add_css_class(severityCardClass(issue.severity));
+    return card;
+}
+
+}  // namespace
+
+AuditSheet::AuditSheet(std::vector<SiteAuditIssue> issues, std::string url,
+                       std::function<void()> onFix)
+    : issues_(std::move(issues)),
+      urlValue_(std::move(url)),
+      onFix_(std::move(onFix)),
+      badges_(Gtk::Orientation::HORIZONTAL, 8),
+      rows_(Gtk::Orientation::VERTICAL, 12) {
+    set_title("Site Audit");
+    set_modal(true);
+    set_resizable(false);
+    set_default_size(560, 560);
+    set_size_request(560, 560);
+    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    // The sheet's surface is its content's, so that a picture of the content shows it too.
+    content->add_css_class("qv-audit-sheet");
+
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 16);
+    header->set_margin(16);
+    ring_ = Gtk::make_managed<ScoreRing>(74, 26, std::nullopt, 0.2);
+    header->append(*ring_);
+    auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
+    titles->set_valign(Gtk::Align::CENTER);
+    titles->set_hexpand(true);
+    auto* title = Gtk::make_managed<Gtk::Label>("Site Audit");
+    title->add_css_class("qv-title3");
+    title->set_xalign(0);
+    url_.add_css_class("qv-preview-caption");
+    url_.add_css_class("qv-text-secondary");
+    url_.set_xalign(0);
+    url_.set_single_line_mode(true);
+    url_.set_ellipsize(Pango::EllipsizeMode::END);
+    titles->append(*title);
+    titles->append(url_);
+    titles->append(badges_);
+    header->append(*titles);
+    content->append(*header);
+    content->append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
+
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    scroller->set_overlay_scrolling(false);
+    scroller->set_vexpand(true);
+    rows_.set_margin(16);
+    scroller->set_child(rows_);
+    content->append(*scroller);
+    content->append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
+
+    auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    footer->set_margin(16);
+    close_.set_label("Close");
+    close_.signal_clicked().connect([this] { close(); });
+    footer->append(close_);
+    auto* space = Gtk::make_managed<Gtk::Box>();
+    space->set_hexpand(true);
+    footer->append(*space);
+    auto* fixContent = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    fixContent->append(*SymbolIcon::image("wand.and.stars", 14));
+    fixContent->append(*Gtk::make_managed<Gtk::Label>("Fix with AI"));
+    fix_.set_child(*fixContent);
+    setAccessibleLabel(fix_, "Fix with AI");
+    PrimaryButtonStyle{true, false}.apply(fix_);
+    // The sheet reports the press and nothing else; the presenter closes it.
+    fix_.signal_clicked().connect([this] {
+        if (onFix_) onFix_();
+    });
+    footer->append(fix_);
+    content->append(*footer);
+    set_child(*content);
+
+    auto escape = Gtk::ShortcutController::create();
+    escape->add_shortcut(Gtk::Shortcut::create(
+        Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
+        Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
+            close();
+            return true;
+        })));
+    add_controller(escape);
+
+    render();
+}
+
+void AuditSheet::setIssues(std::vector<SiteAuditIssue> issues, std::string url) {
+    issues_ = std::move(issues);
+    urlValue_ = std::move(url);
+    render();
+}
+
+void AuditSheet::render() {
+    const AuditSummary summary = AuditSummary::of(issues_);
+    ring_->setScore(summary.score(), scoreTint(summary.score()));
+    // The address is shown as it stands, on one line.
+    url_.set_text(urlValue_);
+
+    while (Gtk::Widget* child = badges_.get_first_child()) badges_.remove(*child);
+    badgeTexts_.clear();
+    const std::pair<SiteAuditIssue::Severity, int> counts[] = {
+        {SiteAuditIssue::Severity::Critical, summary.critical},
+        {SiteAuditIssue::Severity::Warning, summary.warnings},
+        {SiteAuditIssue::Severity::Info, summary.info},
+    };
+    for (const auto& [severity, count] : counts) {
+        std::string text = severityBadgeText(severity, count);
+        badgeTexts_.push_back(text);
+        badges_.append(
+            *Gtk::make_managed<Badge>(std::move(text), std::string(severitySymbol(severity)),
+                                      Theme::adaptive(severityTint(severity)), std::nullopt));
+    }
+
+    while (Gtk::Widget* child = rows_.get_first_child()) rows_.remove(*child);
+    for (const SiteAuditIssue& issue : issues_) rows_.append(*issueRow(issue));
+    rowCount_ = issues_.size();
+
+    fix_.set_visible(summary.canFix());
+}
+
+}  // namespace qv

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Models/SiteAuditIssue.h"
+
+namespace qv {
+
+class ScoreRing;
+
+// The result of a site audit: the score ring, the counts per severity, one card per finding, and
+// "Fix with AI" when something is worth fixing. It holds no state: the presenter gives it the
+// findings (again, when they change) and decides what closing and fixing do.
+class AuditSheet : public Gtk::Window {
+public:
+    AuditSheet(std::vector<SiteAuditIssue> issues, std::string url, std::function<void()> onFix);
+
+    void setIssues(std::vector<SiteAuditIssue> issues, std::string url);
+
+    // For tests and the gallery.
+    ScoreRing& ring() { return *ring_; }
+    Glib::ustring urlText() const { return url_.get_text(); }
+    std::vector<std::string> badgeTexts() const { return badgeTexts_; }
+    std::size_t rowCount() const { return rowCount_; }
+    Gtk::Button& closeButton() { return close_; }
+    // Null when nothing is worth fixing.
+    Gtk::Button* fixButton() { return fix_.get_visible() ? &fix_ : nullptr; }
+
+private:
+    void render();
+
+    std::vector<SiteAuditIssue> issues_;
+    std::string urlValue_;
+    std::function<void()> onFix_;
+    ScoreRing* ring_ = nullptr;
+    Gtk::Label url_;
+    Gtk::Box badges_;
+    Gtk::Box rows_;
+    Gtk::Button close_;
+    Gtk::Button fix_;
+    std::vector<std::string> badgeTexts_;
+    std::size_t rowCount_ = 0;
+};
+
+}  // namespace qv

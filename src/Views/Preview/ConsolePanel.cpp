@@ -1,0 +1,252 @@
+#include "Views/Preview/ConsolePanel.h"
+
+#include <gtkmm/image.h>
+#include <gtkmm/separator.h>
+
+#include <vector>
+
+#include "Controllers/Preview/InspectorFormat.h"
+#include "DesignSystem/Components/SymbolIcon.h"
+#include "Views/Preview/AccessibleLabel.h"
+#include "Views/Preview/InspectorItems.h"
+#include "Views/Preview/SegmentedPicker.h"
+#include "DesignSystem/Components/WrapLabel.h"
+
+namespace qv {
+
+// What the list's filter reads; shared with GTK, which frees it with the filter.
+struct ConsoleFilterState {
+    WebInspectorModel::ConsoleFilter filter = WebInspectorModel::ConsoleFilter::All;
+};
+
+namespace {
+
+const char* levelClass(ConsoleLog::Level level) {
+    switch (level) {
+        case ConsoleLog::Level::Log:
+            return "qv-console-level-log";
+        case ConsoleLog::Level::Info:
+            return "qv-console-level-info";
+        case ConsoleLog::Level::Warn:
+            return "qv-console-level-warn";
+        case ConsoleLog::Level::Error:
+            return "qv-console-level-error";
+    }
+    return "qv-console-level-log";
+}
+
+gboolean passes(gpointer item, gpointer data) {
+    const ConsoleLog::Level level = consoleItemLevel(G_OBJECT(item));
+    switch (static_cast<const ConsoleFilterState*>(data)->filter) {
+        case WebInspectorModel::ConsoleFilter::All:
+            return TRUE;
+        case WebInspectorModel::ConsoleFilter::Logs:
+            return level == ConsoleLog::Level::Log || level == ConsoleLog::Level::Info;
+        case WebInspectorModel::ConsoleFilter::Warnings:
+            return level == ConsoleLog::Level::Warn;
+        case WebInspectorModel::ConsoleFilter::Errors:
+            return level == ConsoleLog::Level::Error;
+    }
+    return TRUE;
+}
+
+// One console line: the level's symbol in a narrow column, then the selectable text.
+class ConsoleRow : public Gtk::Box {
+public:
+    ConsoleRow() : Gtk::Box(Gtk::Orientation::HORIZONTAL, 6) {
+        add_css_class("qv-console-row");
+        symbol_.set_pixel_size(11);
+        symbol_.set_size_request(16, -1);
+        symbol_.set_valign(Gtk::Align::START);
+        symbol_.add_css_class("qv-console-symbol");
+        text_.set_selectable(true);
+        text_.set_hexpand(true);
+        text_.add_css_class("qv-console-text");
+        append(symbol_);
+        append(text_);
+    }
+
+    void show(ConsoleLog::Level level, const char* text) {
+        if (levelClass_ != nullptr) symbol_.remove_css_class(levelClass_);
+        levelClass_ = levelClass(level);
+        symbol_.add_css_class(levelClass_);
+        symbol_.set_from_icon_name(SymbolIcon::iconName(inspector_format::consoleSymbol(level)));
+        // Page text, shown as plain text.
+        text_.set_text(text);
+    }
+
+private:
+    Gtk::Image symbol_;
+    WrapLabel text_;
+    const char* levelClass_ = nullptr;
+};
+
+void setupRow(GtkSignalListItemFactory*, GObject* object, gpointer) {
+    auto* row = Gtk::make_managed<ConsoleRow>();
+    gtk_list_item_set_child(GTK_LIST_ITEM(object), GTK_WIDGET(row->gobj()));
+}
+
+void bindRow(GtkSignalListItemFactory*, GObject* object, gpointer) {
+    GtkListItem* listItem = GTK_LIST_ITEM(object);
+    GObject* item = G_OBJECT(gtk_list_item_get_item(listItem));
+    auto* row = dynamic_cast<ConsoleRow*>(Glib::wrap(gtk_list_item_get_child(listItem)));
+    if (row != nullptr && item != nullptr) row->show(consoleItemLevel(item), consoleItemText(item));
+}
+
+}  // namespace
+
+ConsolePanel::ConsolePanel(std::shared_ptr<WebInspectorModel> inspector)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), inspector_(std::move(inspector)) {
+    add_css_class("qv-console-panel");
+
+    // Filter row.
+    auto* filterRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    filterRow->add_css_class("qv-inspector-filter-row");
+    std::vector<SegmentedPicker::Segment> segments;
+    for (auto filter : WebInspectorModel::kAllConsoleFilters) {
+        segments.push_back({std::string(rawValue(filter)), ""});
+    }
+    picker_ = Gtk::make_managed<SegmentedPicker>(std::move(segments), 320);
+    setAccessibleLabel(*picker_, "Console filter");
+    picker_->set_halign(Gtk::Align::START);
+    filterRow->append(*picker_);
+    auto* space = Gtk::make_managed<Gtk::Box>();
+    space->set_hexpand(true);
+    filterRow->append(*space);
+    chip_.add_css_class("qv-element-chip");
+    chip_.set_valign(Gtk::Align::CENTER);
+    chip_.set_visible(false);
+    filterRow->append(chip_);
+    append(*filterRow);
+    append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
+
+    // The mirror of the store, its filter and the list.
+    store_ = gobj::adopt(g_list_store_new(consoleItemType()));  // (transfer full)
+    filterState_ = new ConsoleFilterState();
+    filter_ = gobj::adopt(gtk_custom_filter_new(&passes, filterState_, [](gpointer data) {
+        delete static_cast<ConsoleFilterState*>(data);
+    }));
+    // gtk_filter_list_model_new takes both references (transfer full).
+    filtered_ = gobj::adopt(gtk_filter_list_model_new(G_LIST_MODEL(g_object_ref(store_.get())),
+                                                      GTK_FILTER(g_object_ref(filter_.get()))));
+    GtkListItemFactory* factory = gtk_signal_list_item_factory_new();
+    g_signal_connect(factory, "setup", G_CALLBACK(setupRow), nullptr);
+    g_signal_connect(factory, "bind", G_CALLBACK(bindRow), nullptr);
+    GtkNoSelection* selection = gtk_no_selection_new(G_LIST_MODEL(g_object_ref(filtered_.get())));
+    // The view takes the selection model and the factory (transfer full).
+    list_ = GTK_LIST_VIEW(gtk_list_view_new(GTK_SELECTION_MODEL(selection), factory));
+    gtk_widget_add_css_class(GTK_WIDGET(list_), "qv-console-list");
+    scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    scroller_.set_overlay_scrolling(false);
+    scroller_.set_vexpand(true);
+    gtk_scrolled_window_set_child(scroller_.gobj(), GTK_WIDGET(list_));
+
+    empty_.set_text("No console output.");
+    empty_.add_css_class("qv-text-secondary");
+    empty_.set_valign(Gtk::Align::CENTER);
+    empty_.set_halign(Gtk::Align::CENTER);
+    body_.add(empty_, "empty");
+    body_.add(scroller_, "lines");
+    body_.set_vexpand(true);
+    append(body_);
+
+    itemsChanged_ = g_signal_connect_swapped(
+        filtered_.get(), "items-changed",
+        G_CALLBACK(+[](gpointer self) { static_cast<ConsolePanel*>(self)->updateEmpty(); }), this);
+
+    picker_->signalSelected().connect([this](std::size_t index) {
+        inspector_->setConsoleFilter(WebInspectorModel::kAllConsoleFilters[index]);
+    });
+    logsConnection_ =
+        inspector_->signalConsoleLogs().connect(sigc::mem_fun(*this, &ConsolePanel::scheduleSync));
+    filterConnection_ = inspector_->signalConsoleFilter().connect(
+        sigc::mem_fun(*this, &ConsolePanel::filterChanged));
+    elementConnection_ = inspector_->signalInspectedElement().connect(
+        sigc::mem_fun(*this, &ConsolePanel::elementChanged));
+    // Frames stop while the panel is off screen; catch up when it shows again.
+    mapConnection_ = signal_map().connect(sigc::mem_fun(*this, &ConsolePanel::sync));
+
+    filterChanged();
+    elementChanged();
+    sync();
+}
+
+ConsolePanel::~ConsolePanel() {
+    logsConnection_.disconnect();
+    filterConnection_.disconnect();
+    elementConnection_.disconnect();
+    mapConnection_.disconnect();
+    // Gone with the widget when GTK destroyed it first.
+    if (tick_ != 0 && gobj() != nullptr) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tick_);
+    g_signal_handler_disconnect(filtered_.get(), itemsChanged_);
+}
+
+void ConsolePanel::scheduleSync() {
+    if (tick_ != 0) return;
+    tick_ = gtk_widget_add_tick_callback(
+        GTK_WIDGET(gobj()),
+        [](GtkWidget*, GdkFrameClock*, gpointer self) -> gboolean {
+            auto* panel = static_cast<ConsolePanel*>(self);
+            panel->tick_ = 0;
+            panel->sync();
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+}
+
+void ConsolePanel::sync() {
+    if (tick_ != 0) {
+        gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tick_);
+        tick_ = 0;
+    }
+    const std::vector<ConsoleLog>& logs = inspector_->consoleLogs();
+    const auto step = tail_.advance(logs);
+    const guint present = g_list_model_get_n_items(G_LIST_MODEL(store_.get()));
+    guint removeAt = 0;
+    guint removals = 0;
+    if (step.reset) {
+        removals = present;
+    } else if (step.droppedFront > 0) {
+        removals = static_cast<guint>(step.droppedFront);
+    }
+    if (removals > 0) g_list_store_splice(store_.get(), removeAt, removals, nullptr, 0);
+    if (step.appendFrom >= logs.size()) return;
+    std::vector<gpointer> items;
+    items.reserve(logs.size() - step.appendFrom);
+    for (std::size_t i = step.appendFrom; i < logs.size(); ++i) {
+        items.push_back(newConsoleItem(logs[i]));
+    }
+    // One splice for the whole burst: the filter and the list update once.
+    g_list_store_splice(store_.get(), g_list_model_get_n_items(G_LIST_MODEL(store_.get())), 0,
+                        items.data(), static_cast<guint>(items.size()));
+    for (gpointer item : items) g_object_unref(item);
+}
+
+void ConsolePanel::filterChanged() {
+    const auto filter = inspector_->consoleFilter();
+    for (std::size_t i = 0; i < std::size(WebInspectorModel::kAllConsoleFilters); ++i) {
+        if (WebInspectorModel::kAllConsoleFilters[i] == filter) picker_->setSelected(i);
+    }
+    if (filterApplied_ && filterState_->filter == filter) return;
+    filterApplied_ = true;
+    filterState_->filter = filter;
+    gtk_filter_changed(GTK_FILTER(filter_.get()), GTK_FILTER_CHANGE_DIFFERENT);
+    updateEmpty();
+}
+
+void ConsolePanel::elementChanged() {
+    const auto& element = inspector_->inspectedElement();
+    chip_.set_visible(element.has_value());
+    // The tag comes from the page: plain text only.
+    chip_.set_text(element ? "<" + element->tag + ">" : std::string());
+}
+
+void ConsolePanel::updateEmpty() { body_.set_visible_child(showsEmptyText() ? "empty" : "lines"); }
+
+unsigned ConsolePanel::shownRows() const {
+    return g_list_model_get_n_items(G_LIST_MODEL(filtered_.get()));
+}
+
+bool ConsolePanel::showsEmptyText() const { return shownRows() == 0; }
+
+}  // namespace qv

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/stack.h>
+
+#include <memory>
+#include <string>
+
+#include "Controllers/Preview/RecordTail.h"
+#include "Models/ConsoleLog.h"
+#include "Platform/Core/GObjectPtr.h"
+#include "Services/Inspection/WebInspectorModel.h"
+
+namespace qv {
+
+class SegmentedPicker;
+struct ConsoleFilterState;
+
+// The console tab: the level filter, the picked element's tag, and the filtered lines in a list
+// that builds rows only for what is on screen. Store changes are taken in once per frame.
+class ConsolePanel : public Gtk::Box {
+public:
+    explicit ConsolePanel(std::shared_ptr<WebInspectorModel> inspector);
+    ~ConsolePanel() override;
+
+    // Takes in what the store reported since the last frame, now.
+    void sync();
+
+    // What the panel shows, for tests and the gallery.
+    unsigned shownRows() const;
+    bool showsEmptyText() const;
+    bool showsChip() const { return chip_.get_visible(); }
+    Glib::ustring chipText() const { return chip_.get_text(); }
+    SegmentedPicker& filterPicker() { return *picker_; }
+    GtkListView* listView() const { return list_; }
+
+private:
+    void scheduleSync();
+    void filterChanged();
+    void elementChanged();
+    void updateEmpty();
+
+    std::shared_ptr<WebInspectorModel> inspector_;
+    RecordTail<ConsoleLog> tail_;
+    gobj::Ptr<GListStore> store_;
+    gobj::Ptr<GtkCustomFilter> filter_;
+    ConsoleFilterState* filterState_ = nullptr;  // owned by the filter
+    bool filterApplied_ = false;
+    gobj::Ptr<GtkFilterListModel> filtered_;
+    GtkListView* list_ = nullptr;
+
+    SegmentedPicker* picker_ = nullptr;
+    Gtk::Label chip_;
+    Gtk::Stack body_;
+    Gtk::Label empty_;
+    Gtk::ScrolledWindow scroller_;
+    guint tick_ = 0;
+    gulong itemsChanged_ = 0;
+    sigc::connection logsConnection_;
+    sigc::connection filterConnection_;
+    sigc::connection elementConnection_;
+    sigc::connection mapConnection_;
+};
+
+}  // namespace qv

@@ -1,0 +1,409 @@
+#include "Views/Preview/DebugBriefSheet.h"
+
+#include <giomm/menu.h>
+#include <glibmm/main.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/separator.h>
+#include <gtkmm/shortcutcontroller.h>
+#include <gtkmm/spinner.h>
+
+#include <chrono>
+
+#include "Controllers/Preview/DebugBriefRules.h"
+#include "DesignSystem/Components/Badge.h"
+#include "DesignSystem/Components/ButtonStyles.h"
+#include "DesignSystem/Components/CommandCard.h"
+#include "DesignSystem/Components/SymbolIcon.h"
+#include "Views/Preview/AccessibleLabel.h"
+#include "Views/Preview/BriefFooterRow.h"
+#include "Views/Preview/ScoreRing.h"
+
+namespace qv {
+namespace {
+
+constexpr const char* kPlaceholder = "\u2014";
+
+const char* tintClass(ThemeToken tint) {
+    if (tint == Theme::danger) return "qv-preview-tint-danger";
+    if (tint == Theme::warning) return "qv-preview-tint-warning";
+    if (tint == Theme::success) return "qv-preview-tint-success";
+    return "qv-preview-tint-accent";
+}
+
+// "3:04:05 PM" or "15:04:05": the user's usual time form, without a date.
+std::string capturedTime(Date when) {
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
+    GDateTime* local = g_date_time_new_from_unix_local(seconds);
+    if (local == nullptr) return {};
+    gchar* text = g_date_time_format(local, "%X");
+    std::string out = text != nullptr ? text : "";
+    g_free(text);
+    g_date_time_unref(local);
+    return out;
+}
+
+Gtk::Label* smallLabel(const std::string& text, const char* colourClass) {
+    auto* label = Gtk::make_managed<Gtk::Label>();
+    label->set_text(text);
+    label->add_css_class("qv-preview-caption");
+    label->add_css_class(colourClass);
+    label->set_xalign(0);
+    return label;
+}
+
+Gtk::Widget* sectionCard(const debug_brief::Section& section) {
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    auto* symbol = SymbolIcon::image(section.symbol, 14);
+    symbol->add_css_class(tintClass(section.tint));
+    header->append(*symbol);
+    auto* title = Gtk::make_managed<Gtk::Label>(section.title);
+    title->add_css_class("qv-section-title");
+    header->append(*title);
+    header->append(*smallLabel(std::to_string(section.count), "qv-text-secondary"));
+    column->append(*header);
+    if (section.rows.empty()) {
+        column->append(*smallLabel(section.emptyText, "qv-text-secondary"));
+    }
+    for (const std::string& row : section.rows) {
+        // Page and agent text: plain, selectable, wrapped across the card.
+        auto* line = Gtk::make_managed<Gtk::Label>();
+        line->set_text(row);
+        line->set_selectable(true);
+        line->set_wrap(true);
+        line->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+        line->set_xalign(0);
+        line->add_css_class("qv-brief-row");
+        column->append(*line);
+    }
+    auto* card = Gtk::make_managed<CommandCard>(*column, 16);
+    card->add_css_class("qv-brief-section");
+    return card;
+}
+
+Gtk::Widget* contextCard(const DebugBrief& brief, const std::optional<std::string>& repoPath) {
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    auto* symbol = SymbolIcon::image("folder.fill", 14);
+    symbol->add_css_class("qv-preview-tint-accent");
+    header->append(*symbol);
+    auto* title = Gtk::make_managed<Gtk::Label>("Context");
+    title->add_css_class("qv-section-title");
+    header->append(*title);
+    column->append(*header);
+    for (const auto& [label, value] : debug_brief::contextRows(brief, repoPath)) {
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+        auto* name = smallLabel(label, "qv-text-secondary");
+        name->set_size_request(70, -1);
+        name->set_valign(Gtk::Align::START);
+        row->append(*name);
+        auto* text = smallLabel(value, "qv-text-primary");
+        text->set_selectable(true);
+        text->set_wrap(true);
+        text->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+        text->set_hexpand(true);
+        row->append(*text);
+        column->append(*row);
+    }
+    auto* card = Gtk::make_managed<CommandCard>(*column, 16);
+    card->add_css_class("qv-brief-context");
+    return card;
+}
+
+}  // namespace
+
+DebugBriefSheet::DebugBriefSheet(const ScreenContext& context, SendToAgent onSendToAgent,
+                                 std::shared_ptr<DebugBriefController> controller)
+    : context_(context),
+      onSendToAgent_(std::move(onSendToAgent)),
+      controller_(std::move(controller)),
+      badgeSlot_(Gtk::Orientation::HORIZONTAL, 0),
+      content_(Gtk::Orientation::VERTICAL, 12),
+      statusRow_(Gtk::Orientation::HORIZONTAL, 6) {
+    if (!controller_) {
+        DebugBriefController::Dependencies deps = DebugBriefController::standardDependencies();
+        deps.settings = context_.settings;
+        deps.browser = context_.browser;
+        deps.engine = context_.engine;
+        deps.copyText = [](const std::string& text) {
+            if (auto display = Gdk::Display::get_default())
+                display->get_clipboard()->set_text(text);
+        };
+        controller_ = DebugBriefController::create(std::move(deps));
+    }
+    set_title("Debug Brief");
+    set_modal(true);
+    set_default_size(640, 640);
+    set_size_request(560, 520);
+    auto* layout = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    // The sheet's surface is its content's, so that a picture of the content shows it too.
+    layout->add_css_class("qv-brief-sheet");
+
+    // Header.
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 14);
+    header->set_margin(16);
+    ring_ = Gtk::make_managed<ScoreRing>(64, 24, Theme::borderSubtle);
+    header->append(*ring_);
+    auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
+    titles->set_valign(Gtk::Align::CENTER);
+    auto* title = Gtk::make_managed<Gtk::Label>("Debug Brief");
+    title->add_css_class("qv-brief-title");
+    title->set_xalign(0);
+    subtitle_.add_css_class("qv-text-secondary");
+    subtitle_.set_xalign(0);
+    subtitle_.set_ellipsize(Pango::EllipsizeMode::END);
+    captured_.add_css_class("qv-preview-caption");
+    captured_.add_css_class("qv-text-tertiary");
+    captured_.set_xalign(0);
+    titles->append(*title);
+    titles->append(subtitle_);
+    titles->append(captured_);
+    header->append(*titles);
+    auto* space = Gtk::make_managed<Gtk::Box>();
+    space->set_hexpand(true);
+    header->append(*space);
+    badgeSlot_.set_valign(Gtk::Align::CENTER);
+    header->append(badgeSlot_);
+    close_.set_child(*SymbolIcon::image("xmark", 12));
+    close_.add_css_class("qv-brief-close");
+    close_.set_size_request(28, 28);
+    close_.set_valign(Gtk::Align::CENTER);
+    close_.set_tooltip_text("Close Debug Brief (Esc)");
+    setAccessibleLabel(close_, "Close Debug Brief");
+    close_.signal_clicked().connect([this] { close(); });
+    header->append(close_);
+    layout->append(*header);
+    layout->append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
+
+    // Content.
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    scroller->set_overlay_scrolling(false);
+    scroller->set_vexpand(true);
+    content_.set_margin(16);
+    scroller->set_child(content_);
+    layout->append(*scroller);
+    layout->append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
+
+    // Footer.
+    auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
+    footer->set_margin(16);
+    statusRow_.append(*SymbolIcon::image("checkmark.circle.fill", 12));
+    statusRow_.append(status_);
+    statusRow_.add_css_class("qv-brief-status");
+    status_.set_xalign(0);
+    status_.set_wrap(true);
+    status_.add_css_class("qv-preview-caption");
+    statusRow_.set_visible(false);
+    footer->append(statusRow_);
+    footer_ = Gtk::make_managed<BriefFooterRow>();
+    footer->append(*footer_);
+    layout->append(*footer);
+    set_child(*layout);
+
+    actions_ = Gio::SimpleActionGroup::create();
+    std::weak_ptr<DebugBriefController> weak = controller_;
+    actions_->add_action_with_parameter(
+        "open-editor", Glib::VARIANT_TYPE_INT32, [weak](const Glib::VariantBase& value) {
+            auto c = weak.lock();
+            if (!c) return;
+            c->openInEditor(static_cast<std::size_t>(
+                Glib::VariantBase::cast_dynamic<Glib::Variant<gint32>>(value).get()));
+        });
+    actions_->add_action_with_parameter(
+        "run-agent", Glib::VARIANT_TYPE_INT32, [weak](const Glib::VariantBase& value) {
+            auto c = weak.lock();
+            if (!c) return;
+            c->askTerminal(static_cast<std::size_t>(
+                Glib::VariantBase::cast_dynamic<Glib::Variant<gint32>>(value).get()));
+        });
+    actions_->add_action_with_parameter(
+        "copy-prompt", Glib::VARIANT_TYPE_STRING, [weak](const Glib::VariantBase& value) {
+            auto c = weak.lock();
+            if (!c) return;
+            const auto raw =
+                Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get();
+            if (auto target = agentTargetFromRaw(raw.raw())) c->copyPrompt(*target);
+        });
+    insert_action_group("brief", actions_);
+
+    footer_->sendButton().signal_clicked().connect(
+        sigc::mem_fun(*this, &DebugBriefSheet::sendToAgent));
+    footer_->closeButton().signal_clicked().connect([this] { close(); });
+
+    auto escape = Gtk::ShortcutController::create();
+    escape->add_shortcut(Gtk::Shortcut::create(
+        Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
+        Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
+            close();
+            return true;
+        })));
+    add_controller(escape);
+
+    connection_ =
+        controller_->signalChanged().connect(sigc::mem_fun(*this, &DebugBriefSheet::changed));
+    render();
+    // The capture starts as the sheet comes on screen, once.
+    signal_map().connect([this] { controller_->capture(); });
+}
+
+DebugBriefSheet::~DebugBriefSheet() {
+    connection_.disconnect();
+    if (alert_ != nullptr) gtk_window_destroy(GTK_WINDOW(alert_));
+}
+
+bool DebugBriefSheet::showsAllClear() const { return badgeSlot_.get_first_child() != nullptr; }
+
+void DebugBriefSheet::changed(DebugBriefController::Property property) {
+    switch (property) {
+        case DebugBriefController::Property::Captured:
+            render();
+            break;
+        case DebugBriefController::Property::Status:
+            renderStatus();
+            break;
+        case DebugBriefController::Property::ConfirmTerminal:
+            renderAlert();
+            break;
+    }
+}
+
+void DebugBriefSheet::render() {
+    const std::optional<DebugBrief>& brief = controller_->brief();
+    ring_->setScore(debug_brief::score(brief), debug_brief::scoreTint(brief));
+    subtitle_.set_text(brief ? brief->context.siteName : std::string(kPlaceholder));
+    captured_.set_visible(brief.has_value());
+    if (brief) captured_.set_text("Captured " + capturedTime(brief->generatedAt));
+
+    while (Gtk::Widget* child = badgeSlot_.get_first_child()) badgeSlot_.remove(*child);
+    if (debug_brief::allClear(brief)) {
+        badgeSlot_.append(*Gtk::make_managed<Badge>("All clear",
+                                                    std::string("checkmark.shield.fill"),
+                                                    Theme::adaptive(Theme::success), std::nullopt));
+    }
+
+    while (Gtk::Widget* child = content_.get_first_child()) content_.remove(*child);
+    if (!brief) {
+        auto* capturing = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+        capturing->set_margin_top(24);
+        capturing->set_halign(Gtk::Align::CENTER);
+        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+        spinner->start();
+        capturing->append(*spinner);
+        auto* label = Gtk::make_managed<Gtk::Label>("Capturing live data\u2026");
+        label->add_css_class("qv-text-secondary");
+        capturing->append(*label);
+        content_.append(*capturing);
+    } else {
+        for (const debug_brief::Section& section : debug_brief::sections(*brief)) {
+            content_.append(*sectionCard(section));
+        }
+        content_.append(*contextCard(*brief, controller_->repoPath()));
+    }
+    renderMenus();
+    renderStatus();
+}
+
+void DebugBriefSheet::renderMenus() {
+    const bool captured = controller_->isCaptured();
+    const bool cloned = controller_->repoPath().has_value();
+
+    auto editors = Gio::Menu::create();
+    for (std::size_t i = 0; i < controller_->guiEditors().size(); ++i) {
+        auto item =
+            Gio::MenuItem::create("Open in " + controller_->guiEditors()[i].editor.displayName, "");
+        item->set_action_and_target("brief.open-editor",
+                                    Glib::Variant<gint32>::create(static_cast<gint32>(i)));
+        editors->append_item(item);
+    }
+    if (controller_->guiEditors().empty()) editors->append("No editors detected", "");
+
+    auto agents = Gio::Menu::create();
+    for (std::size_t i = 0; i < controller_->cliAgents().size(); ++i) {
+        auto item = Gio::MenuItem::create(
+            "Run " + controller_->cliAgents()[i].agent.displayName + " in a terminal", "");
+        item->set_action_and_target("brief.run-agent",
+                                    Glib::Variant<gint32>::create(static_cast<gint32>(i)));
+        agents->append_item(item);
+    }
+    if (controller_->cliAgents().empty()) agents->append("No CLI agents on PATH", "");
+
+    auto copies = Gio::Menu::create();
+    for (AgentTarget target : debug_brief::kCopyTargets) {
+        auto item =
+            Gio::MenuItem::create("Copy for " + std::string(debug_brief::targetLabel(target)), "");
+        item->set_action_and_target("brief.copy-prompt", Glib::Variant<Glib::ustring>::create(
+                                                             std::string(rawValue(target))));
+        copies->append_item(item);
+    }
+
+    BriefFooterRow& footer = *footer_;
+    footer.menu(BriefFooterRow::Editor).set_menu_model(editors);
+    footer.menu(BriefFooterRow::Terminal).set_menu_model(agents);
+    footer.menu(BriefFooterRow::Copy).set_menu_model(copies);
+    footer.menu(BriefFooterRow::Editor).set_sensitive(captured);
+    footer.menu(BriefFooterRow::Terminal).set_sensitive(captured && cloned);
+    footer.menu(BriefFooterRow::Copy).set_sensitive(captured);
+    footer.sendButton().set_sensitive(captured);
+    auto enable = [this](const char* name, bool on) {
+        if (auto action =
+                std::dynamic_pointer_cast<Gio::SimpleAction>(actions_->lookup_action(name))) {
+            action->set_enabled(on);
+        }
+    };
+    enable("open-editor", captured);
+    enable("run-agent", captured && cloned);
+    enable("copy-prompt", captured);
+}
+
+void DebugBriefSheet::renderStatus() {
+    const std::optional<std::string>& status = controller_->status();
+    statusRow_.set_visible(status.has_value());
+    status_.set_text(status.value_or(""));
+}
+
+void DebugBriefSheet::renderAlert() {
+    const auto& request = controller_->confirmTerminal();
+    if (!request) {
+        if (alert_ != nullptr) {
+            AdwMessageDialog* alert = alert_;
+            alert_ = nullptr;
+            gtk_window_destroy(GTK_WINDOW(alert));
+        }
+        return;
+    }
+    if (alert_ != nullptr) return;
+    // The command is shown as the user would type it; what runs gets the folder and the agent
+    // as separate arguments.
+    alert_ = ADW_MESSAGE_DIALOG(
+        adw_message_dialog_new(gobj(), "Run agent in a terminal?",
+                               debug_brief::terminalAlertMessage(request->command).c_str()));
+    adw_message_dialog_add_responses(alert_, "cancel", "Cancel", "launch", "Launch", nullptr);
+    adw_message_dialog_set_default_response(alert_, "launch");
+    adw_message_dialog_set_close_response(alert_, "cancel");
+    g_signal_connect(alert_, "response",
+                     G_CALLBACK(+[](AdwMessageDialog* dialog, const char* response, gpointer self) {
+                         auto* sheet = static_cast<DebugBriefSheet*>(self);
+                         if (sheet->alert_ == dialog) sheet->alert_ = nullptr;
+                         // Any answer but "Launch", closing included, cancels.
+                         if (std::string_view(response) == "launch") {
+                             sheet->controller_->launchTerminal();
+                         } else {
+                             sheet->controller_->cancelTerminal();
+                         }
+                     }),
+                     this);
+    gtk_window_present(GTK_WINDOW(alert_));
+}
+
+void DebugBriefSheet::sendToAgent() {
+    std::optional<std::string> prompt = controller_->inAppPrompt();
+    if (!prompt) return;
+    // The callback may close this sheet: nothing here runs after it.
+    SendToAgent send = onSendToAgent_;
+    if (send) send(*prompt);
+}
+
+}  // namespace qv

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <adwaita.h>
+#include <giomm/simpleactiongroup.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Controllers/Preview/DebugBriefController.h"
+#include "Controllers/ScreenContext.h"
+
+namespace qv {
+
+class Badge;
+class BriefFooterRow;
+class ScoreRing;
+
+// The debug brief: captures the active site's page once when it shows, then shows the score,
+// the errors, failed requests, audit and injection findings and the site's context, and hands
+// the brief to an editor, a coding agent in a terminal, the clipboard or the application's agent.
+class DebugBriefSheet : public Gtk::Window {
+public:
+    using SendToAgent = std::function<void(const std::string& prompt)>;
+
+    // `controller` defaults to one on the application's own tools; `onSendToAgent` gets the
+    // in-app prompt and decides what happens next (the sheet stays open).
+    DebugBriefSheet(const ScreenContext& context, SendToAgent onSendToAgent,
+                    std::shared_ptr<DebugBriefController> controller = nullptr);
+    ~DebugBriefSheet() override;
+
+    DebugBriefController& controller() { return *controller_; }
+
+    // For tests and the gallery.
+    ScoreRing& ring() { return *ring_; }
+    Glib::ustring subtitle() const { return subtitle_.get_text(); }
+    bool showsAllClear() const;
+    BriefFooterRow& footer() { return *footer_; }
+    Gtk::Box& content() { return content_; }
+    Glib::ustring statusText() const { return status_.get_text(); }
+    bool showsStatus() const { return statusRow_.get_visible(); }
+    AdwMessageDialog* terminalAlert() { return alert_; }
+
+private:
+    void changed(DebugBriefController::Property property);
+    void render();
+    void renderMenus();
+    void renderStatus();
+    void renderAlert();
+    void sendToAgent();
+
+    ScreenContext context_;
+    SendToAgent onSendToAgent_;
+    std::shared_ptr<DebugBriefController> controller_;
+    ScoreRing* ring_ = nullptr;
+    Gtk::Label subtitle_;
+    Gtk::Label captured_;
+    Gtk::Box badgeSlot_;
+    Gtk::Button close_;
+    Gtk::Box content_;
+    Gtk::Box statusRow_;
+    Gtk::Label status_;
+    BriefFooterRow* footer_ = nullptr;
+    Glib::RefPtr<Gio::SimpleActionGroup> actions_;
+    AdwMessageDialog* alert_ = nullptr;
+    sigc::connection connection_;
+};
+
+}  // namespace qv

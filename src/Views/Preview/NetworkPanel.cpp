@@ -1,0 +1,176 @@
+#include "Views/Preview/NetworkPanel.h"
+
+#include <vector>
+
+#include "Controllers/Preview/InspectorFormat.h"
+#include "Views/Preview/InspectorItems.h"
+
+namespace qv {
+namespace {
+
+const char* tintClass(ThemeToken tint) {
+    if (tint == Theme::success) return "qv-request-status-success";
+    if (tint == Theme::info) return "qv-request-status-info";
+    if (tint == Theme::warning) return "qv-request-status-warning";
+    if (tint == Theme::danger) return "qv-request-status-danger";
+    return "qv-request-status-pending";
+}
+
+// One request: method, path over host, then size, duration and status at the trailing end.
+class RequestRow : public Gtk::Box {
+public:
+    RequestRow() : Gtk::Box(Gtk::Orientation::HORIZONTAL, 12) {
+        add_css_class("qv-request-row");
+        method_.set_size_request(44, -1);
+        method_.set_xalign(0);
+        method_.add_css_class("qv-request-method");
+        auto* address = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 1);
+        address->set_hexpand(true);
+        address->set_valign(Gtk::Align::CENTER);
+        for (Gtk::Label* line : {&path_, &host_}) {
+            line->set_xalign(0);
+            line->set_ellipsize(Pango::EllipsizeMode::END);
+            line->set_single_line_mode(true);
+            address->append(*line);
+        }
+        path_.add_css_class("qv-request-path");
+        host_.add_css_class("qv-request-host");
+        size_.add_css_class("qv-request-figure");
+        duration_.add_css_class("qv-request-figure");
+        duration_.set_size_request(56, -1);
+        duration_.set_xalign(1);
+        status_.add_css_class("qv-request-status");
+        status_.set_size_request(34, -1);
+        status_.set_xalign(1);
+        append(method_);
+        append(*address);
+        append(size_);
+        append(duration_);
+        append(status_);
+    }
+
+    void show(const NetworkRequest& request) {
+        // Everything here is page content: plain text only.
+        method_.set_text(request.method);
+        const auto lines = inspector_format::pathAndHost(request.url);
+        path_.set_text(lines.path);
+        host_.set_text(lines.host);
+        size_.set_visible(request.sizeBytes.has_value());
+        if (request.sizeBytes) size_.set_text(inspector_format::byteString(*request.sizeBytes));
+        duration_.set_visible(request.durationMs.has_value());
+        if (request.durationMs) {
+            duration_.set_text(inspector_format::durationText(*request.durationMs));
+        }
+        status_.set_text(inspector_format::statusText(request.status));
+        if (tintClass_ != nullptr) status_.remove_css_class(tintClass_);
+        tintClass_ = tintClass(inspector_format::statusTint(request.status));
+        status_.add_css_class(tintClass_);
+    }
+
+    Glib::ustring statusText() const { return status_.get_text(); }
+
+private:
+    Gtk::Label method_;
+    Gtk::Label path_;
+    Gtk::Label host_;
+    Gtk::Label size_;
+    Gtk::Label duration_;
+    Gtk::Label status_;
+    const char* tintClass_ = nullptr;
+};
+
+void setupRow(GtkSignalListItemFactory*, GObject* object, gpointer) {
+    auto* row = Gtk::make_managed<RequestRow>();
+    gtk_list_item_set_child(GTK_LIST_ITEM(object), GTK_WIDGET(row->gobj()));
+}
+
+void bindRow(GtkSignalListItemFactory*, GObject* object, gpointer) {
+    GtkListItem* listItem = GTK_LIST_ITEM(object);
+    GObject* item = G_OBJECT(gtk_list_item_get_item(listItem));
+    auto* row = dynamic_cast<RequestRow*>(Glib::wrap(gtk_list_item_get_child(listItem)));
+    if (row != nullptr && item != nullptr) row->show(requestItemValue(item));
+}
+
+}  // namespace
+
+NetworkPanel::NetworkPanel(std::shared_ptr<WebInspectorModel> inspector)
+    : inspector_(std::move(inspector)) {
+    add_css_class("qv-network-panel");
+    store_ = gobj::adopt(g_list_store_new(requestItemType()));  // (transfer full)
+    GtkListItemFactory* factory = gtk_signal_list_item_factory_new();
+    g_signal_connect(factory, "setup", G_CALLBACK(setupRow), nullptr);
+    g_signal_connect(factory, "bind", G_CALLBACK(bindRow), nullptr);
+    GtkNoSelection* selection = gtk_no_selection_new(G_LIST_MODEL(g_object_ref(store_.get())));
+    // The view takes the selection model and the factory (transfer full).
+    list_ = GTK_LIST_VIEW(gtk_list_view_new(GTK_SELECTION_MODEL(selection), factory));
+    gtk_widget_add_css_class(GTK_WIDGET(list_), "qv-network-list");
+    scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    scroller_.set_overlay_scrolling(false);
+    gtk_scrolled_window_set_child(scroller_.gobj(), GTK_WIDGET(list_));
+
+    empty_.set_text("No network requests captured. Interact with the page to see traffic.");
+    empty_.set_wrap(true);
+    empty_.set_justify(Gtk::Justification::CENTER);
+    empty_.add_css_class("qv-text-secondary");
+    empty_.set_valign(Gtk::Align::CENTER);
+    empty_.set_halign(Gtk::Align::CENTER);
+    add(empty_, "empty");
+    add(scroller_, "requests");
+    set_vexpand(true);
+
+    requestsConnection_ = inspector_->signalNetworkRequests().connect(
+        sigc::mem_fun(*this, &NetworkPanel::scheduleSync));
+    mapConnection_ = signal_map().connect(sigc::mem_fun(*this, &NetworkPanel::sync));
+    sync();
+}
+
+NetworkPanel::~NetworkPanel() {
+    requestsConnection_.disconnect();
+    mapConnection_.disconnect();
+    // Gone with the widget when GTK destroyed it first.
+    if (tick_ != 0 && gobj() != nullptr) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tick_);
+}
+
+void NetworkPanel::scheduleSync() {
+    if (tick_ != 0) return;
+    tick_ = gtk_widget_add_tick_callback(
+        GTK_WIDGET(gobj()),
+        [](GtkWidget*, GdkFrameClock*, gpointer self) -> gboolean {
+            auto* panel = static_cast<NetworkPanel*>(self);
+            panel->tick_ = 0;
+            panel->sync();
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+}
+
+void NetworkPanel::sync() {
+    if (tick_ != 0) {
+        gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tick_);
+        tick_ = 0;
+    }
+    const std::vector<NetworkRequest>& requests = inspector_->networkRequests();
+    const auto step = tail_.advance(requests);
+    const guint present = g_list_model_get_n_items(G_LIST_MODEL(store_.get()));
+    const guint removals =
+        step.reset ? present
+                   : static_cast<guint>(std::min<std::size_t>(step.droppedFront, present));
+    if (removals > 0) g_list_store_splice(store_.get(), 0, removals, nullptr, 0);
+    if (step.appendFrom < requests.size()) {
+        std::vector<gpointer> items;
+        items.reserve(requests.size() - step.appendFrom);
+        for (std::size_t i = step.appendFrom; i < requests.size(); ++i) {
+            items.push_back(newRequestItem(requests[i]));
+        }
+        g_list_store_splice(store_.get(), g_list_model_get_n_items(G_LIST_MODEL(store_.get())), 0,
+                            items.data(), static_cast<guint>(items.size()));
+        for (gpointer item : items) g_object_unref(item);
+    }
+    set_visible_child(showsEmptyText() ? "empty" : "requests");
+}
+
+unsigned NetworkPanel::shownRows() const {
+    return g_list_model_get_n_items(G_LIST_MODEL(store_.get()));
+}
+
+}  // namespace qv

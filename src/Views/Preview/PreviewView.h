@@ -1,0 +1,97 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/paned.h>
+#include <gtkmm/widget.h>
+
+#include <memory>
+
+#include "Controllers/Preview/ConsoleTail.h"
+#include "Controllers/Preview/PreviewController.h"
+#include "Controllers/ScreenContext.h"
+
+namespace qv {
+
+class AuditSheet;
+class EmptyStateView;
+class InspectorPanel;
+class PreviewCanvas;
+class PreviewControlBar;
+
+// The preview screen: the active site's live page at a preset, with its command row, the
+// inspector under the page, the audit sheet and the hand-offs to the agent. The embedded form
+// insets row and page by the screen's gutter and draws the page on a rounded card; the plain form
+// shows the page edge to edge with the row above it.
+class PreviewView : public Gtk::Widget {
+public:
+    PreviewView(const ScreenContext& context, bool embedded);
+    ~PreviewView() override;
+
+    PreviewController& controller() { return *controller_; }
+    PreviewControlBar& bar() { return *bar_; }
+    // Each is null while it is not shown.
+    PreviewCanvas* canvas() { return canvas_; }
+    InspectorPanel* inspector() { return inspector_; }
+    EmptyStateView* emptyState() { return empty_; }
+    AuditSheet* auditSheet() { return audit_; }
+
+    double gutter() const { return gutter_; }
+    // The console counts the badges show.
+    int shownErrors() const { return shownErrors_; }
+    int shownWarnings() const { return shownWarnings_; }
+
+    static constexpr int kIdealInspectorHeight = 260;
+    static constexpr int kMinimumInspectorHeight = 180;
+    static constexpr int kMinimumCanvasHeight = 320;
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+
+private:
+    void changed(PreviewController::Property property);
+    void renderBar();
+    void renderContent();
+    void renderInspector();
+    void placeInspector();
+    void renderAudit();
+    void scheduleBadges();
+    void renderBadges();
+    void onMap();
+    void onUnmap();
+    void copyAddress();
+    void openInBrowser();
+    void release();
+
+    ScreenContext context_;
+    bool embedded_;
+    std::shared_ptr<PreviewController> controller_;
+    PreviewControlBar* bar_ = nullptr;
+    Gtk::Box card_;
+    Gtk::Paned split_;
+    PreviewCanvas* canvas_ = nullptr;
+    InspectorPanel* inspector_ = nullptr;
+    EmptyStateView* empty_ = nullptr;
+    AuditSheet* audit_ = nullptr;
+    int inspectorHeight_ = kIdealInspectorHeight;
+    bool draggingDivider_ = false;
+    double gutter_ = 20;
+
+    ConsoleTail tail_;
+    int shownErrors_ = -1;
+    int shownWarnings_ = -1;
+    guint badgeTick_ = 0;
+
+    sigc::connection controllerConnection_;
+    sigc::connection logsConnection_;
+    sigc::connection refreshConnection_;
+    sigc::connection failedConnection_;
+    sigc::connection startedConnection_;
+    sigc::connection destroyed_;
+    gulong maxPositionHandler_ = 0;
+    gulong positionHandler_ = 0;
+};
+
+}  // namespace qv

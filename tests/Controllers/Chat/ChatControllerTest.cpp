@@ -1,0 +1,364 @@
+#include "Controllers/Chat/ChatController.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine/RunRig.h"
+#include "Platform/Core/Preferences.h"
+#include "Platform/Core/Keychain.h"
+#include "Support/RunUntilDone.h"
+#include "Support/TempDir.h"
+
+namespace qv {
+namespace {
+
+using test::RunRig;
+using test::spinFor;
+using test::spinUntil;
+
+constexpr const char* kNoSite =
+    "Connect a website first (Settings \u2192 GitHub, then + New Site).";
+constexpr const char* kNoProvider = "No AI provider configured. Add an API key in Settings.";
+constexpr const char* kNoToken = "Add a GitHub token in Settings \u2192 GitHub.";
+
+std::shared_ptr<ChatController> controllerFor(
+    RunRig& rig, std::chrono::milliseconds save = std::chrono::milliseconds(50)) {
+    return ChatController::create(rig.engine, rig.settings, rig.preferences,
+                                  ChatController::Options{save});
+}
+
+Task<std::shared_ptr<LLMProvider>> noProvider() { co_return nullptr; }
+
+Task<std::shared_ptr<LLMProvider>> afterAPause(std::shared_ptr<LLMProvider> provider) {
+    Task<Result<void>> pause = sleepFor(std::chrono::milliseconds(60));
+    co_await pause;
+    co_return provider;
+}
+
+// The secret service answers on a later turn of the main loop; this engine's checks do too.
+void answerLater(RunRig& rig) {
+    std::shared_ptr<LLMProvider> model = rig.model;
+    rig.engine->setProviderSource([model] { return afterAPause(model); });
+}
+
+// Puts files into the composer the way the import does.
+void attach(ChatController& controller, const test::TempDir& dir,
+            const std::vector<std::string>& names) {
+    std::vector<std::string> paths;
+    for (const std::string& name : names) {
+        std::ofstream((dir / name).string()) << "content of " << name;
+        paths.push_back((dir / name).string());
+    }
+    controller.importAttachments(paths);
+    ASSERT_TRUE(spinUntil([&] { return !controller.importing(); }));
+}
+
+std::vector<std::string> userTexts(const AgentEngine& engine) {
+    std::vector<std::string> out;
+    for (const ChatMessage& m : engine.transcript()) {
+        if (m.role == ChatRole::User) out.push_back(m.text);
+    }
+    return out;
+}
+
+TEST(ChatController, RefusedMessageComesBackToTheComposer) {
+    enum class Refusal { NoSite, NoProvider, NoToken };
+    struct Case {
+        const char* name;
+        Refusal refusal;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"no site", Refusal::NoSite, kNoSite},
+        {"no provider", Refusal::NoProvider, kNoProvider},
+        {"no token", Refusal::NoToken, kNoToken},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunRig rig(c.refusal != Refusal::NoSite, c.refusal != Refusal::NoToken);
+        if (c.refusal == Refusal::NoProvider) rig.engine->setProviderSource(noProvider);
+        test::TempDir dir;
+        auto controller = controllerFor(rig);
+        attach(*controller, dir, {"notes.txt"});
+        ASSERT_EQ(controller->attachments().size(), 1u);
+        controller->setDraft("  Fix the header\n");
+
+        controller->sendIfPossible();
+        ASSERT_TRUE(spinUntil([&] { return !controller->sending(); }));
+
+        EXPECT_EQ(rig.engine->lastError(), std::optional<std::string>(c.error));
+        EXPECT_TRUE(rig.engine->transcript().empty());
+        EXPECT_EQ(controller->draft(), "  Fix the header\n");
+        ASSERT_EQ(controller->attachments().size(), 1u);
+        EXPECT_EQ(controller->attachments()[0].filename, "notes.txt");
+        EXPECT_TRUE(controller->canSend());
+    }
+}
+
+TEST(ChatController, SendIsDisabledUntilTheEngineAnswers) {
+    RunRig rig;
+    answerLater(rig);
+    auto controller = controllerFor(rig);
+    controller->setDraft("Improve the footer");
+    controller->sendIfPossible();
+    EXPECT_TRUE(controller->sending());
+    EXPECT_EQ(controller->draft(), "");
+    controller->setDraft("Typed while waiting");
+    EXPECT_FALSE(controller->canSend());
+    controller->sendIfPossible();
+    ASSERT_TRUE(spinUntil([&] { return !controller->sending(); }));
+    EXPECT_EQ(userTexts(*rig.engine), std::vector<std::string>{"Improve the footer"});
+    EXPECT_EQ(controller->draft(), "Typed while waiting");
+    ASSERT_TRUE(spinUntil([&] { return !isBusy(rig.engine->state()); }));
+    EXPECT_TRUE(controller->canSend());
+}
+
+TEST(ChatController, WhatTheUserTypedMeanwhileIsKept) {
+    RunRig rig(true, false);
+    answerLater(rig);
+    auto controller = controllerFor(rig);
+    controller->setDraft("First request");
+    controller->sendIfPossible();
+    controller->setDraft("Second thoughts");
+    ASSERT_TRUE(spinUntil([&] { return !controller->sending(); }));
+    EXPECT_EQ(controller->draft(), "Second thoughts");
+    EXPECT_TRUE(controller->attachments().empty());
+
+    // The retry sends the refused text, not an older message, once a token is there.
+    rig.keychain->set("test-token", Keychain::githubTokenKey(std::nullopt));
+    controller->retryLastPrompt();
+    EXPECT_FALSE(rig.engine->lastError().has_value());
+    ASSERT_TRUE(spinUntil([&] { return !controller->sending(); }));
+    EXPECT_EQ(userTexts(*rig.engine), std::vector<std::string>{"First request"});
+}
+
+TEST(ChatController, RetryAfterARefusalSendsTheRefusedText) {
+    RunRig rig;
+    auto controller = controllerFor(rig);
+    controller->setDraft("Older request");
+    controller->sendIfPossible();
+    ASSERT_TRUE(spinUntil([&] { return !controller->sending() && !isBusy(rig.engine->state()); }));
+
+    rig.keychain->remove(Keychain::githubTokenKey(std::nullopt));
+    controller->setDraft("Newer request");
+    controller->sendIfPossible();
+    ASSERT_TRUE(spinUntil([&] { return !controller->sending(); }));
+    EXPECT_EQ(rig.engine->lastError(), std::optional<std::string>(kNoToken));
+
+    rig.keychain->set("test-token", Keychain::githubTokenKey(std::nullopt));
+    controller->retryLastPrompt();
+    ASSERT_TRUE(spinUntil([&] { return !controller->sending() && !isBusy(rig.engine->state()); }));
+    EXPECT_EQ(userTexts(*rig.engine), (std::vector<std::string>{"Older request", "Newer request"}));
+    EXPECT_EQ(controller->draft(), "");
+}
+
+TEST(ChatController, RetryOfAFailedRunSendsTheLastUserTextWithoutItsFiles) {
+    RunRig rig;
+    auto controller = controllerFor(rig);
+    test::TempDir dir;
+    rig.model->steps.push_back({});
+    rig.model->steps[0].failure = LLMFailure(Error{ErrorCode::Network, "offline"});
+    attach(*controller, dir, {"shot.png"});
+    controller->setDraft("Check the hero image");
+    controller->sendIfPossible();
+    ASSERT_TRUE(spinUntil([&] { return rig.engine->state() == AgentState::Failed; }));
+    ASSERT_TRUE(rig.engine->lastError().has_value());
+
+    controller->retryLastPrompt();
+    ASSERT_TRUE(spinUntil([&] { return !controller->sending() && !isBusy(rig.engine->state()); }));
+    const std::vector<ChatMessage>& transcript = rig.engine->transcript();
+    std::vector<const ChatMessage*> users;
+    for (const ChatMessage& m : transcript) {
+        if (m.role == ChatRole::User) users.push_back(&m);
+    }
+    ASSERT_EQ(users.size(), 2u);
+    EXPECT_EQ(users[1]->text, "Check the hero image");
+    EXPECT_TRUE(users[1]->attachments.empty());
+}
+
+TEST(ChatController, RetryWithNothingToSend) {
+    {
+        SCOPED_TRACE("no user message: only the error goes");
+        RunRig rig(false);
+        auto controller = controllerFor(rig);
+        rig.engine->send("hello");
+        ASSERT_TRUE(rig.engine->lastError().has_value());
+        controller->retryLastPrompt();
+        EXPECT_FALSE(rig.engine->lastError().has_value());
+        EXPECT_EQ(controller->draft(), "");
+    }
+    {
+        SCOPED_TRACE("busy engine: the old text waits in the field");
+        RunRig rig;
+        auto controller = controllerFor(rig);
+        rig.engine->send("earlier");
+        ASSERT_TRUE(spinUntil(
+            [&] { return !isBusy(rig.engine->state()) && rig.engine->transcript().size() == 2; }));
+        AgentEngineTestPeer::setState(*rig.engine, AgentState::Thinking);
+        controller->retryLastPrompt();
+        EXPECT_EQ(controller->draft(), "earlier");
+        EXPECT_FALSE(controller->sending());
+        EXPECT_EQ(userTexts(*rig.engine).size(), 1u);
+    }
+}
+
+TEST(ChatController, DraftIsSavedAfterAPauseAndWhenFlushed) {
+    RunRig rig;
+    {
+        auto controller = controllerFor(rig, std::chrono::milliseconds(150));
+        controller->setDraft("Half a thought");
+        EXPECT_FALSE(rig.preferences->string(ChatController::kDraftKey).has_value());
+        ASSERT_TRUE(spinUntil([&] {
+            return rig.preferences->string(ChatController::kDraftKey) == "Half a thought";
+        }));
+        controller->setDraft("Half a thought, finished");
+        controller->flushDraft();
+        EXPECT_EQ(rig.preferences->string(ChatController::kDraftKey), "Half a thought, finished");
+    }
+    Preferences reread(rig.dir / "preferences.ini");
+    EXPECT_EQ(reread.string(ChatController::kDraftKey), "Half a thought, finished");
+    auto next = controllerFor(rig);
+    EXPECT_EQ(next->draft(), "Half a thought, finished");
+}
+
+TEST(ChatController, PrefilledPromptReachesTheDraftOnce) {
+    RunRig rig;
+    rig.engine->setPrefilledPrompt(std::string("Look at my live site"));
+    auto controller = controllerFor(rig);
+    EXPECT_EQ(controller->draft(), "Look at my live site");
+    EXPECT_FALSE(rig.engine->prefilledPrompt().has_value());
+    controller->setDraft("typed");
+    rig.engine->setPrefilledPrompt(std::string("Replaces it"));
+    EXPECT_EQ(controller->draft(), "Replaces it");
+    EXPECT_FALSE(rig.engine->prefilledPrompt().has_value());
+    controller->close();
+    rig.engine->setPrefilledPrompt(std::string("Nobody home"));
+    EXPECT_EQ(rig.engine->prefilledPrompt(), std::optional<std::string>("Nobody home"));
+}
+
+TEST(ChatController, ImportStopsAtTheFirstRefusal) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        std::size_t attached;
+        std::optional<std::string> error;
+        bool focus;
+    };
+    const Case cases[] = {
+        {"seven files",
+         {"1.txt", "2.txt", "3.txt", "4.txt", "5.txt", "6.txt", "7.txt"},
+         5,
+         "You can attach up to 5 files.",
+         false},
+        {"second too large, third never looked at",
+         {"a.txt", "big.txt", "missing.txt"},
+         1,
+         "big.txt is too large.",
+         false},
+        {"unsupported",
+         {"a.md", "b.pdf"},
+         1,
+         "b.pdf is not a supported image or text file.",
+         false},
+        {"all good", {"a.md", "b.json", "c.png"}, 3, std::nullopt, true},
+        {"empty list", {}, 0, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunRig rig;
+        test::TempDir dir;
+        auto controller = controllerFor(rig);
+        controller->importFailed("an earlier error");
+        int focusRequests = 0;
+        controller->signalFocusComposer().connect([&] { ++focusRequests; });
+        std::vector<std::string> paths;
+        for (const std::string& name : c.files) {
+            const std::string path = (dir / name).string();
+            if (name == "big.txt") {
+                std::ofstream(path) << std::string(2'000'000, 'x');
+            } else if (name != "missing.txt") {
+                std::ofstream(path) << "content of " << name;
+            }
+            paths.push_back(path);
+        }
+        controller->importAttachments(paths);
+        if (!paths.empty()) {
+            EXPECT_FALSE(controller->canAttach());
+        }
+        ASSERT_TRUE(spinUntil([&] { return !controller->importing(); }));
+        ASSERT_EQ(controller->attachments().size(), c.attached);
+        for (std::size_t i = 0; i < c.attached; ++i) {
+            EXPECT_EQ(controller->attachments()[i].filename, c.files[i]);
+        }
+        if (c.error) {
+            EXPECT_EQ(controller->attachmentError(), c.error);
+        } else {
+            EXPECT_FALSE(controller->attachmentError().has_value());
+        }
+        EXPECT_EQ(focusRequests, c.focus ? 1 : 0);
+        EXPECT_EQ(controller->canAttach(), c.attached < 5);
+    }
+}
+
+TEST(ChatController, RemovingAChipKeepsTheErrorLine) {
+    RunRig rig;
+    test::TempDir dir;
+    auto controller = controllerFor(rig);
+    attach(*controller, dir, {"a.txt", "b.txt"});
+    controller->importFailed("x.pdf is not a supported image or text file.");
+    const Uuid first = controller->attachments()[0].id;
+    controller->removeAttachment(first);
+    ASSERT_EQ(controller->attachments().size(), 1u);
+    EXPECT_EQ(controller->attachments()[0].filename, "b.txt");
+    EXPECT_TRUE(controller->attachmentError().has_value());
+}
+
+TEST(ChatController, StarterTaskFillsTheDraftAndKeepsFiles) {
+    RunRig rig;
+    test::TempDir dir;
+    SiteWorkspace site = rig.site;
+    site.techStack = TechStack::Nextjs;
+    site.deployment = DeploymentType::Vercel;
+    rig.settings->setWorkspaces({site});
+    auto controller = controllerFor(rig);
+    attach(*controller, dir, {"a.txt"});
+    controller->setDraft("something typed");
+    controller->applyStarterTask(StarterTasks::templates()[1]);
+    EXPECT_TRUE(controller->draft().starts_with(
+        "Project context: Next.js, deployed with Vercel.\n\nRun a practical WCAG 2.2"));
+    EXPECT_EQ(controller->attachments().size(), 1u);
+    EXPECT_TRUE(rig.engine->transcript().empty());
+}
+
+TEST(ChatController, FilesOnlyMessageAsksForAReview) {
+    RunRig rig;
+    test::TempDir dir;
+    auto controller = controllerFor(rig);
+    attach(*controller, dir, {"a.txt", "b.txt"});
+    EXPECT_TRUE(controller->canSend());
+    controller->sendIfPossible();
+    ASSERT_TRUE(spinUntil([&] { return !controller->sending(); }));
+    ASSERT_FALSE(rig.engine->transcript().empty());
+    EXPECT_EQ(rig.engine->transcript()[0].text, "Review the attached files.");
+    EXPECT_EQ(rig.engine->transcript()[0].attachments.size(), 2u);
+}
+
+TEST(ChatController, ClosedControllerDropsLateResults) {
+    RunRig rig(true, false);
+    answerLater(rig);
+    auto controller = controllerFor(rig);
+    controller->setDraft("going nowhere");
+    controller->sendIfPossible();
+    controller->close();
+    ASSERT_TRUE(spinUntil([&] { return !controller->sending(); }));
+    EXPECT_EQ(controller->draft(), "");
+    EXPECT_EQ(rig.engine->lastError(), std::optional<std::string>(kNoToken));
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Controllers/ScreenContext.h"
+#include "Engine/AgentEngine.h"
+#include "Platform/Core/Json.h"
+#include "Platform/Core/Preferences.h"
+#include "Platform/Core/SecretStore.h"
+#include "Services/Notifications/AppNotifications.h"
+#include "Services/Inspection/BrowserController.h"
+#include "Platform/Core/Keychain.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Support/FakeBrowserPage.h"
+#include "Support/TempDir.h"
+
+namespace qv::test {
+
+// The objects a preview screen reads, in a temporary folder: one site "Acme" (acme/site on main)
+// whose live URL is `liveURL`, a page double, and a window destination the screen can set.
+struct PreviewRig {
+    explicit PreviewRig(std::optional<std::string> liveURL = std::string("https://acme.example")) {
+        settings = std::make_shared<SettingsStore>(dir / "settings.json", keychain);
+        site.name = "Acme";
+        site.gitOwner = "acme";
+        site.gitRepo = "site";
+        site.gitBranch = "main";
+        if (liveURL) site.deploymentConfig["liveURL"] = *liveURL;
+        settings->setWorkspaces({site});
+        settings->setActiveWorkspaceID(site.id);
+        browser = std::make_shared<BrowserController>(notifications);
+        preferences = std::make_shared<Preferences>(dir / "preferences.ini");
+        engine = std::make_shared<AgentEngine>(settings, browser, preferences);
+    }
+
+    ScreenContext context() {
+        ScreenContext ctx;
+        ctx.settings = settings;
+        ctx.engine = engine;
+        ctx.browser = browser;
+        ctx.preferences = preferences;
+        ctx.keychain = keychain;
+        ctx.notifications = &notifications;
+        ctx.destination = [this] { return destination; };
+        ctx.navigateTo = [this](Destination to) {
+            destination = to;
+            navigations.push_back(to);
+        };
+        return ctx;
+    }
+
+    // Registers the page double at `url`, answering the markup read with `markup`.
+    void showPage(const std::string& url, const std::string& markup = "<html></html>") {
+        page->url = url;
+        page->answers["document.documentElement.outerHTML"] = FakeBrowserPage::text(markup);
+        browser->registerPage(page);
+    }
+
+    void report(const std::string& type, Json fields) {
+        fields["type"] = type;
+        browser->inspector()->ingest(fields);
+    }
+    void console(const std::string& level, const std::string& text) {
+        report("console", Json{{"level", level}, {"text", text}});
+    }
+
+    TempDir dir;
+    std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
+    std::shared_ptr<Keychain> keychain = std::make_shared<Keychain>(secrets);
+    std::shared_ptr<SettingsStore> settings;
+    AppNotifications notifications;
+    std::shared_ptr<BrowserController> browser;
+    std::shared_ptr<Preferences> preferences;
+    std::shared_ptr<AgentEngine> engine;
+    std::shared_ptr<FakeBrowserPage> page = std::make_shared<FakeBrowserPage>();
+    SiteWorkspace site;
+    std::optional<Destination> destination = Destination::Preview;
+    std::vector<Destination> navigations;
+};
+
+}  // namespace qv::test

@@ -1,0 +1,119 @@
+#include "Views/Chat/AgentWorkspaceView.h"
+
+#include <gtest/gtest.h>
+
+#include "Platform/Core/Preferences.h"
+#include "Views/Chat/ChatStage.h"
+#include "Views/Chat/ChatView.h"
+#include "Views/Chat/WorkspaceSplitter.h"
+
+namespace qv {
+namespace {
+
+using test::ChatStage;
+
+struct WorkspaceFixture : ::testing::Test {
+    ChatStage stage;
+    AgentWorkspaceView* view = nullptr;
+
+    void open(int width, int height = 700) {
+        view = Gtk::make_managed<AgentWorkspaceView>(stage.context);
+        stage.show(*view, width, height);
+    }
+    double allocatedX(Gtk::Widget& widget) {
+        double x = 0, y = 0;
+        widget.translate_coordinates(*view, 0, 0, x, y);
+        return x;
+    }
+};
+
+TEST_F(WorkspaceFixture, WidthChoosesTheLayout) {
+    struct Case {
+        int width;
+        WorkspaceMode mode;
+        int chat;
+    };
+    const Case cases[] = {
+        {935, WorkspaceMode::PreviewOnly, 0},
+        {936, WorkspaceMode::Split, 360},
+        {1000, WorkspaceMode::Split, 380},
+        {1300, WorkspaceMode::Split, 494},
+    };
+    open(935);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        stage.resize(*view, c.width, 700);
+        EXPECT_EQ(view->layout().mode, c.mode);
+        ASSERT_NE(view->preview(), nullptr);
+        if (c.mode == WorkspaceMode::Split) {
+            EXPECT_TRUE(view->chat().get_child_visible());
+            EXPECT_TRUE(view->splitter().get_child_visible());
+            EXPECT_EQ(view->chat().get_width(), c.chat);
+            EXPECT_EQ(allocatedX(view->splitter()), c.chat);
+            EXPECT_EQ(allocatedX(*view->preview()), c.chat + 8);
+            EXPECT_EQ(view->preview()->get_width(), c.width - c.chat - 8);
+            // The chat learns its width from its allocation.
+            EXPECT_EQ(view->chat().metrics().width, c.chat);
+        } else {
+            EXPECT_FALSE(view->chat().get_child_visible());
+            EXPECT_FALSE(view->splitter().get_child_visible());
+            EXPECT_EQ(view->preview()->get_width(), c.width);
+        }
+    }
+    // Resizing the window never rewrites the stored width.
+    EXPECT_FALSE(stage.rig.preferences->number(AgentWorkspaceView::kAgentWidthKey).has_value());
+}
+
+TEST_F(WorkspaceFixture, SplitterKeysAndDragsStoreAClampedWidth) {
+    open(1400);
+    WorkspaceSplitter& splitter = view->splitter();
+    EXPECT_EQ(splitter.chatWidth(), 532);
+    splitter.adjust(+1);
+    ChatStage::pump(50);
+    EXPECT_EQ(stage.rig.preferences->number(AgentWorkspaceView::kAgentWidthKey), 556);
+    EXPECT_EQ(view->chat().get_width(), 556);
+
+    // A drag follows the pointer and is written once, when it ends.
+    splitter.beginDrag();
+    splitter.dragBy(-300);
+    ChatStage::pump(50);
+    EXPECT_EQ(view->chat().get_width(), 360);
+    EXPECT_EQ(stage.rig.preferences->number(AgentWorkspaceView::kAgentWidthKey), 556);
+    splitter.dragBy(5000);
+    ChatStage::pump(50);
+    EXPECT_EQ(view->chat().get_width(), 1400 - 528);
+    splitter.endDrag();
+    EXPECT_EQ(stage.rig.preferences->number(AgentWorkspaceView::kAgentWidthKey), 872);
+    splitter.adjust(+1);
+    EXPECT_EQ(stage.rig.preferences->number(AgentWorkspaceView::kAgentWidthKey), 872);
+    ChatStage::pump(50);
+    EXPECT_EQ(splitter.chatWidth(), 872);
+
+    GtkAccessible* accessible = GTK_ACCESSIBLE(splitter.gobj());
+    EXPECT_EQ(gtk_accessible_get_accessible_role(accessible), GTK_ACCESSIBLE_ROLE_SEPARATOR);
+    EXPECT_TRUE(splitter.get_focusable());
+}
+
+TEST_F(WorkspaceFixture, PreviewSwitchAndAgentRequest) {
+    stage.rig.preferences->setBoolean(AgentWorkspaceView::kPreviewVisibleKey, false);
+    open(1000);
+    EXPECT_EQ(view->layout().mode, WorkspaceMode::ChatOnly);
+    EXPECT_EQ(view->preview(), nullptr);
+    EXPECT_EQ(view->chat().get_width(), 1000);
+
+    stage.notifications.requestAgentPreview.emit();
+    ChatStage::pump(50);
+    EXPECT_EQ(stage.rig.preferences->boolean(AgentWorkspaceView::kPreviewVisibleKey), true);
+    EXPECT_EQ(view->layout().mode, WorkspaceMode::Split);
+    ASSERT_NE(view->preview(), nullptr);
+
+    // Off screen, the request changes nothing here.
+    stage.rig.preferences->setBoolean(AgentWorkspaceView::kPreviewVisibleKey, false);
+    stage.window.unset_child();
+    ChatStage::pump(20);
+    stage.notifications.requestAgentPreview.emit();
+    EXPECT_EQ(stage.rig.preferences->boolean(AgentWorkspaceView::kPreviewVisibleKey), false);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/stylecontext.h>
+#include <gtkmm/window.h>
+
+#include <memory>
+
+#include "Controllers/ScreenContext.h"
+#include "DesignSystem/Components/ButtonStyles.h"
+#include "DesignSystem/Components/ThemeCssProvider.h"
+#include "Engine/RunRig.h"
+#include "Services/Notifications/AppNotifications.h"
+#include "Support/RunUntilDone.h"
+
+namespace qv::test {
+
+// A window under the test display with the application's styles, an engine over the loopback
+// GitHub served by a scripted model, and the screen context the chat screens are built from.
+struct ChatStage {
+    RunRig rig;
+    AppNotifications notifications;
+    ScreenContext context;
+    Gtk::Window window;
+    Gtk::ScrolledWindow wide;
+
+    explicit ChatStage(bool withSite = true, bool withToken = true) : rig(withSite, withToken) {
+        ThemeCssProvider::install();
+        installComponentStyles();
+        static Glib::RefPtr<Gtk::CssProvider> chatCss = [] {
+            auto provider = Gtk::CssProvider::create();
+            provider->load_from_resource("/app/quorvane/Quorvane/css/chat.css");
+            Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), provider,
+                                                        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+            return provider;
+        }();
+        context.settings = rig.settings;
+        context.engine = rig.engine;
+        context.conversations = rig.conversations;
+        context.browser = rig.browser;
+        context.preferences = rig.preferences;
+        context.keychain = rig.keychain;
+        context.gitHubBaseURL = rig.server.url();
+        context.notifications = &notifications;
+        window.set_decorated(false);
+    }
+
+    ~ChatStage() {
+        wide.unset_child();
+        window.unset_child();
+        window.destroy();
+        pump();
+    }
+
+    // The test display is 1400 wide and a window cannot be wider; wider widgets are shown in a
+    // scrolled window that hands them the width they ask for.
+    static constexpr int kWidestWindow = 1300;
+
+    // Shows the widget at a size and waits until it has been laid out at that width.
+    void show(Gtk::Widget& widget, int width, int height) {
+        if (width > kWidestWindow) {
+            widget.set_size_request(width, -1);
+            wide.set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::NEVER);
+            wide.set_child(widget);
+            window.set_child(wide);
+            window.set_default_size(kWidestWindow, height);
+        } else {
+            window.set_child(widget);
+            window.set_default_size(width, height);
+        }
+        window.present();
+        settle(widget, width);
+    }
+
+    // Only for widgets shown at most kWidestWindow wide.
+    void resize(Gtk::Widget& widget, int width, int height) {
+        window.set_default_size(width, height);
+        settle(widget, width);
+    }
+
+    void settle(Gtk::Widget& widget, int width) {
+        spinUntil([&] {
+            if (!widget.get_mapped() || widget.get_width() <= 0) return false;
+            return width > kWidestWindow ? widget.get_width() == width
+                                         : window.get_width() == width;
+        });
+        // Width answers land one turn later; let them and the next layout run.
+        pump(80);
+    }
+
+    static void pump(int milliseconds = 0) {
+        spinFor(std::chrono::milliseconds(milliseconds));
+        while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+    }
+};
+
+// Clicks a button the way its "clicked" handlers see a click.
+inline void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+
+// The widget's border box in the coordinates of `target`.
+inline graphene_rect_t boundsIn(Gtk::Widget& widget, Gtk::Widget& target) {
+    graphene_rect_t bounds;
+    graphene_rect_init(&bounds, 0, 0, 0, 0);
+    if (!gtk_widget_compute_bounds(widget.gobj(), target.gobj(), &bounds)) {
+        graphene_rect_init(&bounds, -1, -1, 0, 0);
+    }
+    return bounds;
+}
+
+}  // namespace qv::test

@@ -1,0 +1,197 @@
+#include "Views/Chat/ChatView.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/flowbox.h>
+
+#include <fstream>
+
+#include "DesignSystem/Components/ActivityBorder.h"
+#include "Support/TempDir.h"
+#include "Views/Chat/ChatStage.h"
+#include "Views/Chat/ComposerView.h"
+#include "Views/Chat/StarterTasksView.h"
+#include "Views/Chat/TranscriptView.h"
+
+namespace qv {
+namespace {
+
+using test::ChatStage;
+using test::spinUntil;
+
+std::string bufferText(ComposerView& composer) {
+    return composer.field().get_buffer()->get_text(false);
+}
+
+struct ChatViewFixture : ::testing::Test {
+    ChatStage stage;
+    std::unique_ptr<ChatView> view;
+
+    void open(int width = 900, int height = 700) {
+        view = std::make_unique<ChatView>(stage.context);
+        view->setPaneWidth(width);
+        stage.show(*view, width, height);
+    }
+    void TearDown() override {
+        stage.wide.unset_child();
+        stage.window.unset_child();
+        view.reset();
+    }
+};
+
+TEST_F(ChatViewFixture, ErrorBarShowsTheEngineErrorUntilDismissed) {
+    open();
+    EXPECT_FALSE(view->errorBar().get_visible());
+    stage.rig.settings->setWorkspaces({});
+    view->controller()->setDraft("refused");
+    view->controller()->sendIfPossible();
+    EXPECT_TRUE(view->errorBar().get_visible());
+    EXPECT_EQ(view->errorText(),
+              "Connect a website first (Settings \u2192 GitHub, then + New Site).");
+    // The refused text is back in the field.
+    EXPECT_EQ(bufferText(view->composer()), "refused");
+    test::click(view->dismissButton());
+    EXPECT_FALSE(view->errorBar().get_visible());
+}
+
+TEST_F(ChatViewFixture, ReturnSendsOnlyWithoutModifiers) {
+    open();
+    ComposerView& composer = view->composer();
+    view->controller()->setDraft("Line one");
+    EXPECT_FALSE(composer.handleReturn(Gdk::ModifierType::SHIFT_MASK));
+    EXPECT_FALSE(composer.handleReturn(Gdk::ModifierType::CONTROL_MASK));
+    EXPECT_TRUE(stage.rig.engine->transcript().empty());
+    EXPECT_TRUE(composer.handleReturn(Gdk::ModifierType{}));
+    // A second press that reaches the field finds it empty and sends nothing more.
+    EXPECT_TRUE(composer.handleReturn(Gdk::ModifierType{}));
+    ASSERT_TRUE(spinUntil([&] { return !isBusy(stage.rig.engine->state()); }));
+    ASSERT_GE(stage.rig.engine->transcript().size(), 1u);
+    EXPECT_EQ(stage.rig.engine->transcript()[0].text, "Line one");
+    int users = 0;
+    for (const ChatMessage& m : stage.rig.engine->transcript()) users += m.role == ChatRole::User;
+    EXPECT_EQ(users, 1);
+    EXPECT_EQ(bufferText(composer), "");
+}
+
+TEST_F(ChatViewFixture, ActionButtonFollowsTheEngineAndTheDraft) {
+    open();
+    ComposerView& composer = view->composer();
+    Gtk::Button& action = composer.actionButton();
+    struct Case {
+        const char* draft;
+        AgentState state;
+        const char* look;
+        bool sensitive;
+        const char* tooltip;
+    };
+    const Case cases[] = {
+        {"", AgentState::Idle, "qv-idle", false, "Send message"},
+        {" \n ", AgentState::Done, "qv-idle", false, "Send message"},
+        {"Fix it", AgentState::AwaitingApproval, "qv-send", true, "Send message"},
+        {"Fix it", AgentState::Failed, "qv-send", true, "Send message"},
+        {"Fix it", AgentState::Thinking, "qv-stop", true, "Stop agent (Ctrl+.)"},
+        {"", AgentState::Committing, "qv-stop", true, "Stop agent (Ctrl+.)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.draft) + " " + std::string(rawValue(c.state)));
+        view->controller()->setDraft(c.draft);
+        AgentEngineTestPeer::setState(*stage.rig.engine, c.state);
+        EXPECT_TRUE(action.has_css_class(c.look));
+        EXPECT_EQ(action.get_sensitive(), c.sensitive);
+        EXPECT_EQ(action.get_tooltip_text(), c.tooltip);
+        EXPECT_EQ(composer.activityBorder().active(), isBusy(c.state));
+        // The paperclip rests while the agent works.
+        EXPECT_EQ(composer.attachButton().get_sensitive(), !isBusy(c.state));
+    }
+}
+
+TEST_F(ChatViewFixture, AttachmentsFillTheStripUpToFive) {
+    open();
+    test::TempDir dir;
+    std::vector<std::string> paths;
+    for (int i = 1; i <= 7; ++i) {
+        const std::string path = (dir / ("file" + std::to_string(i) + ".txt")).string();
+        std::ofstream(path) << "text " << i;
+        paths.push_back(path);
+    }
+    ComposerView& composer = view->composer();
+    EXPECT_FALSE(composer.attachmentStrip().get_visible());
+    view->controller()->importAttachments(paths);
+    ASSERT_TRUE(spinUntil([&] { return !view->controller()->importing(); }));
+    EXPECT_TRUE(composer.attachmentStrip().get_visible());
+    EXPECT_EQ(composer.chipRemoveButtons().size(), 5u);
+    EXPECT_TRUE(composer.attachmentErrorLine().get_visible());
+    EXPECT_EQ(composer.attachmentErrorText(), "You can attach up to 5 files.");
+    EXPECT_FALSE(composer.attachButton().get_sensitive());
+    EXPECT_EQ(composer.actionButton().get_sensitive(), true);
+
+    test::click(*composer.chipRemoveButtons()[0]);
+    EXPECT_EQ(composer.chipRemoveButtons().size(), 4u);
+    EXPECT_TRUE(composer.attachButton().get_sensitive());
+    EXPECT_TRUE(composer.attachmentErrorLine().get_visible());
+}
+
+TEST_F(ChatViewFixture, PrefilledPromptReplacesTheDraftWhileOnScreen) {
+    open();
+    view->controller()->setDraft("old words");
+    stage.rig.engine->setPrefilledPrompt(std::string("Look at my live site"));
+    EXPECT_EQ(bufferText(view->composer()), "Look at my live site");
+    EXPECT_FALSE(stage.rig.engine->prefilledPrompt().has_value());
+}
+
+TEST_F(ChatViewFixture, StarterCardFillsTheFieldAndSendsNothing) {
+    open(900);
+    StarterTasksView* idle = view->transcript().idleScreen();
+    ASSERT_NE(idle, nullptr);
+    ASSERT_EQ(idle->cards().size(), 13u);
+    EXPECT_EQ(idle->columns(), 2);
+    view->controller()->setDraft("will be replaced");
+    test::click(*idle->cards()[0]);
+    ChatStage::pump(30);
+    EXPECT_TRUE(bufferText(view->composer()).starts_with("Project context: "));
+    EXPECT_TRUE(view->composer().fieldHasFocus());
+    EXPECT_TRUE(view->composer().focusLook());
+    EXPECT_TRUE(stage.rig.engine->transcript().empty());
+    EXPECT_NE(view->transcript().idleScreen(), nullptr);
+}
+
+TEST_F(ChatViewFixture, ComposerAndTranscriptStayInTheLeadingColumn) {
+    open(2000, 700);
+    EXPECT_EQ(view->metrics().width, 2000);
+    EXPECT_DOUBLE_EQ(view->composerSidePadding(), 36);
+    double x = 0, y = 0;
+    ASSERT_TRUE(view->composer().translate_coordinates(*view, 0, 0, x, y));
+    EXPECT_NEAR(x, 36, 1);
+    EXPECT_NEAR(view->composer().get_width(), 1680 - 72, 1);
+}
+
+TEST_F(ChatViewFixture, RailBreakpointHidesTheLiveToolsRow) {
+    open(1400);
+    ToolEvent event;
+    event.name = "read_file";
+    AgentEngineTestPeer::setLiveToolEvents(*stage.rig.engine, {event});
+    view->setPaneWidth(1179.5);
+    EXPECT_FALSE(view->showsExecutionRail());
+    EXPECT_NE(view->transcript().liveTools(), nullptr);
+    view->setPaneWidth(1180);
+    EXPECT_TRUE(view->showsExecutionRail());
+    EXPECT_EQ(view->transcript().liveTools(), nullptr);
+    view->setPaneWidth(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_FALSE(view->showsExecutionRail());
+    EXPECT_EQ(view->metrics().width, 0);
+}
+
+TEST_F(ChatViewFixture, EmptyDraftDropsFocusAndATypedOneRaisesTheComposer) {
+    open();
+    ChatStage::pump(50);
+    EXPECT_FALSE(view->composer().fieldHasFocus());
+    EXPECT_FALSE(view->composer().focusChrome());
+    stage.window.unset_child();
+    view.reset();
+    stage.rig.preferences->setString(ChatController::kDraftKey, "Unsent words");
+    open();
+    EXPECT_EQ(bufferText(view->composer()), "Unsent words");
+    EXPECT_TRUE(view->composer().focusChrome());
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,223 @@
+#include "Views/Chat/TranscriptView.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Views/Chat/ChatStage.h"
+#include "Views/Chat/LiveToolActivity.h"
+#include "Views/Chat/MessageBubble.h"
+#include "Views/Chat/MessageText.h"
+#include "Views/Chat/StarterTasksView.h"
+#include "Views/Chat/TypingIndicator.h"
+
+namespace qv {
+namespace {
+
+using test::ChatStage;
+using test::spinUntil;
+
+std::vector<ChatMessage> conversation(std::size_t count, std::size_t length = 400) {
+    std::vector<ChatMessage> messages;
+    for (std::size_t i = 0; i < count; ++i) {
+        ChatMessage m;
+        m.role = i % 2 == 0 ? ChatRole::User : ChatRole::Assistant;
+        m.text = "Message " + std::to_string(i) + " " + std::string(length, 'w');
+        for (std::size_t at = 60; at < m.text.size(); at += 60) m.text[at] = ' ';
+        messages.push_back(std::move(m));
+    }
+    return messages;
+}
+
+void append(AgentEngine& engine, std::string text) {
+    std::vector<ChatMessage> messages = engine.transcript();
+    ChatMessage m;
+    m.role = ChatRole::Assistant;
+    m.text = std::move(text);
+    messages.push_back(std::move(m));
+    engine.setTranscript(std::move(messages));
+}
+
+double bottomValue(Gtk::ScrolledWindow& scroller) {
+    auto adjustment = scroller.get_vadjustment();
+    return adjustment->get_upper() - adjustment->get_page_size();
+}
+
+// Where the newest row ends, measured from the top of the visible area; the row is at the
+// bottom when this is the visible height less the content's bottom padding. A row still rising
+// into place is up to 6 points lower.
+constexpr double kRising = 7;
+double newestRowBottom(TranscriptView& view) {
+    const graphene_rect_t bounds = test::boundsIn(*view.messageRow(0), view.scroller());
+    return bounds.origin.y + bounds.size.height;
+}
+
+struct TranscriptFixture : ::testing::Test {
+    ChatStage stage;
+    std::unique_ptr<TranscriptView> view;
+
+    void open(std::vector<ChatMessage> messages, int width = 900, int height = 600) {
+        stage.rig.engine->setTranscript(std::move(messages));
+        view = std::make_unique<TranscriptView>(stage.rig.engine, stage.rig.settings);
+        view->setMetrics(AgentWorkspaceMetrics::fromPaneWidth(width));
+        stage.show(*view, width, height);
+        ChatStage::pump(100);
+    }
+    void TearDown() override {
+        stage.window.unset_child();
+        view.reset();
+    }
+    Glib::RefPtr<Gtk::Adjustment> adjustment() { return view->scroller().get_vadjustment(); }
+};
+
+TEST_F(TranscriptFixture, LongConversationBuildsOnlyTheNewestRowsAndOpensAtTheBottom) {
+    open(conversation(1000));
+    EXPECT_LE(view->builtMessageRows(), 40u);
+    EXPECT_GE(view->builtMessageRows(), 30u);
+    EXPECT_EQ(view->messageRow(0)->message().text.substr(0, 11), "Message 999");
+    EXPECT_NEAR(adjustment()->get_value(), bottomValue(view->scroller()), 1);
+    EXPECT_NEAR(newestRowBottom(*view), view->scroller().get_height() - 33, kRising);
+    EXPECT_TRUE(view->nearBottom());
+    EXPECT_EQ(view->idleScreen(), nullptr);
+}
+
+TEST_F(TranscriptFixture, ScrollingUpBuildsOlderRowsWithoutMovingTheView) {
+    open(conversation(80));
+    const std::size_t before = view->builtMessageRows();
+    // Look at the oldest built row, then near the top.
+    MessageBubble* oldest = view->messageRow(before - 1);
+    adjustment()->set_value(10);
+    ASSERT_TRUE(spinUntil([&] { return view->builtMessageRows() > before; }));
+    ChatStage::pump(100);
+    double x = 0, y = 0;
+    ASSERT_TRUE(oldest->translate_coordinates(view->scroller(), 0, 0, x, y));
+    // The row that was 10 points below the top edge is still there.
+    EXPECT_NEAR(y, 20 - 10, 2);
+    EXPECT_FALSE(view->hasUnseenActivity());
+
+    // Paging all the way up reaches the first message.
+    for (int i = 0; i < 20 && view->builtMessageRows() < 80; ++i) {
+        adjustment()->set_value(0);
+        ChatStage::pump(30);
+    }
+    EXPECT_EQ(view->builtMessageRows(), 80u);
+    EXPECT_EQ(view->messageRow(79)->message().text.substr(0, 9), "Message 0");
+}
+
+TEST_F(TranscriptFixture, FollowsTheBottomOrRaisesThePill) {
+    open(conversation(40));
+    append(*stage.rig.engine, "A new answer " + std::string(300, 'x'));
+    ChatStage::pump(120);
+    EXPECT_NEAR(adjustment()->get_value(), bottomValue(view->scroller()), 1);
+    // Shown where the value says: the newest row sits at the bottom, 12 + 1 + 20 above it.
+    EXPECT_NEAR(newestRowBottom(*view), view->scroller().get_height() - 33, kRising);
+    EXPECT_FALSE(view->jumpButton().get_visible());
+
+    // Scrolled up: a change leaves the view where it is and shows the pill.
+    adjustment()->set_value(bottomValue(view->scroller()) - 800);
+    ChatStage::pump(50);
+    EXPECT_FALSE(view->nearBottom());
+    const double held = adjustment()->get_value();
+    append(*stage.rig.engine, "Another answer");
+    ChatStage::pump(120);
+    EXPECT_NEAR(adjustment()->get_value(), held, 1);
+    EXPECT_TRUE(view->jumpButton().get_visible());
+    EXPECT_EQ(view->jumpButton().get_tooltip_text(), "Show the newest agent activity");
+
+    // Scrolling back down by hand hides it without a click.
+    adjustment()->set_value(bottomValue(view->scroller()) - 50);
+    ChatStage::pump(30);
+    EXPECT_FALSE(view->jumpButton().get_visible());
+
+    // The pill itself brings the bottom into view.
+    adjustment()->set_value(0);
+    ChatStage::pump(30);
+    append(*stage.rig.engine, "Once more");
+    ChatStage::pump(60);
+    ASSERT_TRUE(view->jumpButton().get_visible());
+    test::click(view->jumpButton());
+    EXPECT_FALSE(view->jumpButton().get_visible());
+    ASSERT_TRUE(spinUntil(
+        [&] { return std::abs(adjustment()->get_value() - bottomValue(view->scroller())) < 1; }));
+    ChatStage::pump(50);
+    EXPECT_NEAR(newestRowBottom(*view), view->scroller().get_height() - 33, kRising);
+    EXPECT_TRUE(view->nearBottom());
+}
+
+TEST_F(TranscriptFixture, RepeatedEqualValuesDoNotRaiseThePill) {
+    open(conversation(40));
+    adjustment()->set_value(0);
+    ChatStage::pump(30);
+    // The engine reports every assignment, also of equal values.
+    AgentEngineTestPeer::setPendingChanges(*stage.rig.engine, {});
+    AgentEngineTestPeer::setLiveToolEvents(*stage.rig.engine, {});
+    stage.rig.engine->setTranscript(stage.rig.engine->transcript());
+    ChatStage::pump(30);
+    EXPECT_FALSE(view->jumpButton().get_visible());
+    ToolEvent event;
+    event.name = "read_file";
+    AgentEngineTestPeer::setLiveToolEvents(*stage.rig.engine, {event});
+    ChatStage::pump(30);
+    EXPECT_TRUE(view->jumpButton().get_visible());
+}
+
+TEST_F(TranscriptFixture, TypingIndicatorGivesWayToTheStreamingBubble) {
+    open({});
+    AgentEngine& engine = *stage.rig.engine;
+    EXPECT_NE(view->idleScreen(), nullptr);
+    EXPECT_EQ(view->typingIndicator(), nullptr);
+    AgentEngineTestPeer::setState(engine, AgentState::Thinking);
+    EXPECT_NE(view->typingIndicator(), nullptr);
+    EXPECT_NE(view->idleScreen(), nullptr);
+    EXPECT_EQ(view->streamingBubble(), nullptr);
+
+    AgentEngineTestPeer::beginStream(engine);
+    engine.appendStreamReasoning("Let me look");
+    EXPECT_EQ(view->typingIndicator(), nullptr);
+    MessageBubble* bubble = view->streamingBubble();
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_TRUE(bubble->streaming());
+    EXPECT_EQ(bubble->textBubble(), nullptr);
+    stage.rig.clock += 40'000;
+    engine.appendStreamText("First paragraph.\n\nSecond");
+    stage.rig.clock += 40'000;
+    engine.appendStreamText("First paragraph.\n\nSecond paragraph grows");
+    // The same bubble grows in place.
+    EXPECT_EQ(view->streamingBubble(), bubble);
+    ASSERT_NE(bubble->text(), nullptr);
+    EXPECT_EQ(bubble->text()->paragraphCount(), 2u);
+    EXPECT_EQ(bubble->text()->paragraph(1).get_text(), "Second paragraph grows");
+    EXPECT_TRUE(bubble->showsCaret());
+
+    AgentEngineTestPeer::setState(engine, AgentState::Done);
+    EXPECT_EQ(view->streamingBubble(), nullptr);
+    EXPECT_EQ(view->typingIndicator(), nullptr);
+}
+
+TEST_F(TranscriptFixture, LiveToolsRowYieldsToTheRail) {
+    open(conversation(2));
+    ToolEvent event;
+    event.name = "read_file";
+    AgentEngineTestPeer::setLiveToolEvents(*stage.rig.engine, {event});
+    ASSERT_NE(view->liveTools(), nullptr);
+    view->setRailVisible(true);
+    EXPECT_EQ(view->liveTools(), nullptr);
+    view->setRailVisible(false);
+    EXPECT_NE(view->liveTools(), nullptr);
+    AgentEngineTestPeer::setLiveToolEvents(*stage.rig.engine, {});
+    EXPECT_EQ(view->liveTools(), nullptr);
+}
+
+TEST_F(TranscriptFixture, NewConversationReplacesTheRows) {
+    open(conversation(5));
+    EXPECT_EQ(view->builtMessageRows(), 5u);
+    stage.rig.engine->setTranscript(conversation(3, 20));
+    EXPECT_EQ(view->builtMessageRows(), 3u);
+    stage.rig.engine->newChat();
+    EXPECT_EQ(view->builtMessageRows(), 0u);
+    EXPECT_NE(view->idleScreen(), nullptr);
+}
+
+}  // namespace
+}  // namespace qv

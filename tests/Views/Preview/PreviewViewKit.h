@@ -1,0 +1,246 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <gtkmm.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "Support/RunUntilDone.h"
+
+namespace qv::test {
+
+// A borderless window of a fixed size that shows one widget, so layouts can be checked at the
+// widths where they change.
+class SizedWindow {
+public:
+    SizedWindow(int width, int height) {
+        window_.set_decorated(false);
+        window_.set_default_size(width, height);
+    }
+    ~SizedWindow() {
+        window_.unset_child();
+        window_.destroy();
+        spinFor(std::chrono::milliseconds(10));
+    }
+
+    // Shows the widget and waits until it has been given its size.
+    void show(Gtk::Widget& widget) {
+        window_.set_child(widget);
+        window_.present();
+        spinUntil([&] { return widget.get_width() > 0 && widget.get_mapped(); },
+                  std::chrono::seconds(5));
+        settle();
+    }
+
+    void resize(int width, int height) {
+        window_.set_default_size(width, height);
+        settle();
+    }
+
+    // Lets pending layout and drawing run.
+    static void settle() {
+        for (int i = 0; i < 5; ++i) {
+            spinFor(std::chrono::milliseconds(20));
+        }
+    }
+
+    Gtk::Window& window() { return window_; }
+
+private:
+    Gtk::Window window_;
+};
+
+inline int minimumWidth(const Gtk::Widget& widget) {
+    int min = 0, nat = 0, b1 = -1, b2 = -1;
+    widget.measure(Gtk::Orientation::HORIZONTAL, -1, min, nat, b1, b2);
+    return min;
+}
+
+// Every label text below a widget that is drawn (mapped), in tree order.
+inline void collectTexts(GtkWidget* widget, std::vector<std::string>& out, bool mappedOnly) {
+    if (mappedOnly && !gtk_widget_get_mapped(widget)) return;
+    if (GTK_IS_LABEL(widget)) out.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child != nullptr;
+         child = gtk_widget_get_next_sibling(child)) {
+        collectTexts(child, out, mappedOnly);
+    }
+}
+
+inline std::vector<std::string> shownTexts(Gtk::Widget& widget) {
+    std::vector<std::string> out;
+    collectTexts(widget.gobj(), out, true);
+    return out;
+}
+
+inline bool showsText(Gtk::Widget& widget, const std::string& text) {
+    for (const std::string& shown : shownTexts(widget)) {
+        if (shown == text) return true;
+    }
+    return false;
+}
+
+}  // namespace qv::test
+
+#include "DesignSystem/Components/ButtonStyles.h"
+#include "DesignSystem/Components/ThemeCssProvider.h"
+
+namespace qv::test {
+
+// The token, component and preview rules the running application loads, so sizes are real.
+inline void installPreviewStyles() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    ThemeCssProvider::install();
+    installComponentStyles();
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_resource("/app/quorvane/Quorvane/css/preview.css");
+    Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), provider,
+                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+}  // namespace qv::test
+
+namespace qv::test {
+
+// Runs what pressing Escape in the window runs: the action of its Escape shortcut, if it has one.
+inline bool pressEscape(Gtk::Window& window) {
+    GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(window.gobj()));
+    GtkShortcutTrigger* escape = gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType(0));
+    bool pressed = false;
+    for (guint i = 0; i < g_list_model_get_n_items(controllers) && !pressed; ++i) {
+        auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers, i));
+        if (GTK_IS_SHORTCUT_CONTROLLER(controller)) {
+            GListModel* shortcuts = G_LIST_MODEL(controller);
+            for (guint j = 0; j < g_list_model_get_n_items(shortcuts) && !pressed; ++j) {
+                auto* shortcut = static_cast<GtkShortcut*>(g_list_model_get_item(shortcuts, j));
+                if (gtk_shortcut_trigger_equal(gtk_shortcut_get_trigger(shortcut), escape)) {
+                    gtk_shortcut_action_activate(gtk_shortcut_get_action(shortcut),
+                                                 GTK_SHORTCUT_ACTION_EXCLUSIVE,
+                                                 GTK_WIDGET(window.gobj()), nullptr);
+                    pressed = true;
+                }
+                g_object_unref(shortcut);
+            }
+        }
+        g_object_unref(controller);
+    }
+    g_object_unref(escape);
+    g_object_unref(controllers);
+    return pressed;
+}
+
+}  // namespace qv::test
+
+namespace qv::test {
+
+// A click, at once: activate() would press the button and report the click only later.
+inline void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+
+}  // namespace qv::test
+
+namespace qv::test {
+
+// Where a widget's border box lies in another widget's coordinates.
+inline graphene_rect_t boundsIn(Gtk::Widget& widget, Gtk::Widget& target) {
+    graphene_rect_t bounds{};
+    if (!gtk_widget_compute_bounds(widget.gobj(), target.gobj(), &bounds)) return {};
+    return bounds;
+}
+
+}  // namespace qv::test
+
+#include <adwaita.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "App/AppStyles.h"
+#include "Support/Ui/Gallery.h"
+
+namespace qv::test {
+
+// Gallery pictures of windows (sheets) and of screens that must settle first (a page that
+// loads), named like renderGallery's: <gallery>/<name>-<w>x<h>-<light|dark>.png. `make` returns
+// the window to picture (presented here, destroyed after) and `ready` says when to take it.
+inline std::vector<std::filesystem::path> renderWindows(const std::string& name,
+                                                        const std::function<Gtk::Window*()>& make,
+                                                        const std::vector<GallerySize>& sizes,
+                                                        const std::function<bool()>& ready = {}) {
+    installAppStyles();
+    std::vector<std::filesystem::path> written;
+    AdwStyleManager* styles = adw_style_manager_get_default();
+    const AdwColorScheme before = adw_style_manager_get_color_scheme(styles);
+    for (const GallerySize& size : sizes) {
+        for (bool dark : {false, true}) {
+            adw_style_manager_set_color_scheme(
+                styles, dark ? ADW_COLOR_SCHEME_FORCE_DARK : ADW_COLOR_SCHEME_FORCE_LIGHT);
+            Gtk::Window* window = make();
+            window->set_decorated(false);
+            window->set_default_size(size.width, size.height);
+            window->present();
+            Gtk::Widget* content = window->get_child();
+            spinUntil([&] { return content->get_width() > 0 && (!ready || ready()); },
+                      std::chrono::seconds(60));
+            SizedWindow::settle();
+            const auto file = galleryFolder() /
+                              (name + "-" + std::to_string(size.width) + "x" +
+                               std::to_string(size.height) + (dark ? "-dark.png" : "-light.png"));
+            GdkPaintable* paintable = gtk_widget_paintable_new(content->gobj());
+            GtkSnapshot* snapshot = gtk_snapshot_new();
+            gdk_paintable_snapshot(paintable, snapshot, content->get_width(),
+                                   content->get_height());
+            GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+            bool saved = false;
+            if (node != nullptr) {
+                graphene_rect_t viewport;
+                graphene_rect_init(&viewport, 0, 0, static_cast<float>(content->get_width()),
+                                   static_cast<float>(content->get_height()));
+                GdkTexture* texture = gsk_renderer_render_texture(
+                    gtk_native_get_renderer(GTK_NATIVE(window->gobj())), node, &viewport);
+                saved = gdk_texture_save_to_png(texture, file.c_str());
+                g_object_unref(texture);
+                gsk_render_node_unref(node);
+            }
+            g_object_unref(paintable);
+            if (saved) {
+                written.push_back(file);
+            } else {
+                ADD_FAILURE() << "could not render " << file;
+            }
+            window->destroy();
+            SizedWindow::settle();
+        }
+    }
+    adw_style_manager_set_color_scheme(styles, before);
+    return written;
+}
+
+}  // namespace qv::test
+
+#include <gio/gio.h>
+
+namespace qv::test {
+
+// A loopback port on which nobody listens (and which browsers do not refuse to use).
+inline int unusedLoopbackPort() {
+    GSocket* socket =
+        g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
+    GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+    GSocketAddress* any = g_inet_socket_address_new(loopback, 0);
+    int port = 0;
+    if (g_socket_bind(socket, any, FALSE, nullptr)) {
+        GSocketAddress* bound = g_socket_get_local_address(socket, nullptr);
+        port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
+        g_object_unref(bound);
+    }
+    g_object_unref(any);
+    g_object_unref(loopback);
+    g_socket_close(socket, nullptr);
+    g_object_unref(socket);
+    return port;
+}
+
+}  // namespace qv::test
