@@ -8,9 +8,9 @@
 #include "Controllers/Preview/InspectorFormat.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Views/Preview/AccessibleLabel.h"
+#include "Views/Preview/ConsoleLineLabel.h"
 #include "Views/Preview/InspectorItems.h"
 #include "Views/Preview/SegmentedPicker.h"
-#include "Views/Preview/WrapLabel.h"
 
 namespace qv {
 
@@ -77,7 +77,7 @@ public:
 
 private:
     Gtk::Image symbol_;
-    WrapLabel text_;
+    ConsoleLineLabel text_;
     const char* levelClass_ = nullptr;
 };
 

@@ -4,13 +4,13 @@
 
 namespace qv {
 
-// A wrapping label that is cheap to size in rows of a long list. A stock wrapping label shapes
-// its whole text several times to find its widths (about 40 ms for 3,000 characters); this one
-// asks for a small fixed minimum and, for long texts, the cap as its natural width without
+// A console line: a wrapping label that is cheap to size in rows of a long list. A stock wrapping
+// label shapes its whole text several times to find its widths (about 40 ms for 3,000 characters);
+// this one asks for a small fixed minimum and, for long texts, the cap as its natural width without
 // shaping, so only the height for the width it is given costs one layout.
-class WrapLabel : public Gtk::Label {
+class ConsoleLineLabel : public Gtk::Label {
 public:
-    WrapLabel();
+    ConsoleLineLabel();
 
     static constexpr int kMinimumWidth = 40;
     // Texts longer than this fill whatever width they get.
