@@ -26,6 +26,13 @@ LLMError LLMError::decoding(std::string text) {
     return error;
 }
 
+LLMError LLMError::refused(std::string text) {
+    LLMError error;
+    error.kind = Kind::Refused;
+    error.detail = std::move(text);
+    return error;
+}
+
 std::string LLMError::message() const {
     switch (kind) {
         case Kind::NoKey:
@@ -38,6 +45,8 @@ std::string LLMError::message() const {
         }
         case Kind::Decoding:
             return "Could not read provider response: " + detail;
+        case Kind::Refused:
+            return detail;
     }
     return {};
 }

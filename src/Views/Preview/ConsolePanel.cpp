@@ -7,8 +7,8 @@
 
 #include "Controllers/Preview/InspectorFormat.h"
 #include "DesignSystem/Components/SymbolIcon.h"
+#include "DesignSystem/Components/WrapLabel.h"
 #include "Views/Preview/AccessibleLabel.h"
-#include "Views/Preview/ConsoleLineLabel.h"
 #include "Views/Preview/InspectorItems.h"
 #include "Views/Preview/SegmentedPicker.h"
 
@@ -77,7 +77,7 @@ public:
 
 private:
     Gtk::Image symbol_;
-    ConsoleLineLabel text_;
+    WrapLabel text_;
     const char* levelClass_ = nullptr;
 };
 
