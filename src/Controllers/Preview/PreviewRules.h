@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "Controllers/Shared/ScreenGutter.h"
+
 namespace qv {
 
 class SettingsStore;
