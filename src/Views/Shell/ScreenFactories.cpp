@@ -4,6 +4,7 @@
 
 #include "Controllers/ScreenContext.h"
 #include "DesignSystem/Components/StateViews.h"
+#include "Views/Chat/AgentWorkspaceView.h"
 #include "Views/CommandCenter/CommandCenterView.h"
 #include "Views/Onboarding/OnboardingView.h"
 #include "Views/Preview/PreviewFactory.h"
@@ -39,8 +40,8 @@ Gtk::Widget* makeSitesView(const ScreenContext& context) {
     return Gtk::make_managed<SitesView>(context);
 }
 
-Gtk::Widget* makeAgentWorkspaceView(const ScreenContext&) {
-    return makeComingNextView("Agent", "bubble.left.and.text.bubble.right");
+Gtk::Widget* makeAgentWorkspaceView(const ScreenContext& context) {
+    return Gtk::make_managed<AgentWorkspaceView>(context);
 }
 
 Gtk::Widget* makePreviewScreen(const ScreenContext& context) {
