@@ -64,6 +64,7 @@ ProviderHttp::Call GeminiProvider::request(std::string path) const {
     // The key goes in a header, never in the address, where proxies and logs would keep it.
     call.headers = {{"Content-Type", "application/json"}, {"x-goog-api-key", apiKey_}};
     call.secret = apiKey_;
+    call.providerName = "Gemini";
     return call;
 }
 

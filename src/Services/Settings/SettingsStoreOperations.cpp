@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "Models/ProviderCatalog.h"
+#include "Platform/Core/Text.h"
+#include "Services/GitHub/GitHubError.h"
 
 namespace qv::SettingsStoreOperations {
 
@@ -142,7 +144,9 @@ std::vector<AccountOption> accountOptions(const SettingsStore& store) {
     return options;
 }
 
-void setAPIKey(SettingsStore& store, const std::string& key, const std::string& providerID) {
+std::optional<std::string> setAPIKey(SettingsStore& store, const std::string& key,
+                                     const std::string& providerID) {
+    if (text::hasControlCharacter(key)) return std::string(kBadKeyText);
     const std::string name = "apikey." + providerID;
     if (key.empty()) {
         store.keychain()->remove(name);
@@ -151,9 +155,11 @@ void setAPIKey(SettingsStore& store, const std::string& key, const std::string& 
     }
     store.signalChanged().emit(SettingsStore::Property::PairedProviderIDs);
     refreshPairedProviders(store);
+    return std::nullopt;
 }
 
-void setGitHubToken(SettingsStore& store, const std::string& token) {
+std::optional<std::string> setGitHubToken(SettingsStore& store, const std::string& token) {
+    if (text::hasControlCharacter(token)) return std::string(kBadTokenText);
     const std::string name = Keychain::githubTokenKey(std::nullopt);
     if (token.empty()) {
         store.keychain()->remove(name);
@@ -162,6 +168,7 @@ void setGitHubToken(SettingsStore& store, const std::string& token) {
     }
     store.signalChanged().emit(SettingsStore::Property::ReadyWorkspaceIDs);
     refreshReadiness(store);
+    return std::nullopt;
 }
 
 void removeGitHubAccount(SettingsStore& store, Uuid id) {

@@ -43,10 +43,15 @@ Task<std::optional<std::string>> resolvedGitHubTokenAsync(std::weak_ptr<Settings
 std::vector<AccountOption> accountOptions(const SettingsStore& store);
 
 // Stores the key untrimmed under "apikey." + provider id, or removes it when empty; then tells
-// observers and refreshes the paired providers.
-void setAPIKey(SettingsStore& store, const std::string& key, const std::string& providerID);
+// observers and refreshes the paired providers. A key with a control character (a pasted line
+// break) is refused: nothing is stored and the text to show comes back.
+std::optional<std::string> setAPIKey(SettingsStore& store, const std::string& key,
+                                     const std::string& providerID);
 // The same for the default GitHub token, refreshing readiness.
-void setGitHubToken(SettingsStore& store, const std::string& token);
+std::optional<std::string> setGitHubToken(SettingsStore& store, const std::string& token);
+
+inline constexpr std::string_view kBadKeyText =
+    "The API key contains a line break or another control character. Paste it again without it.";
 // Removes the account's token and the account; its sites fall back to the default token.
 void removeGitHubAccount(SettingsStore& store, Uuid id);
 

@@ -125,6 +125,27 @@ TEST_F(SettingsStoreOperationsTest, PairedProviders) {
     EXPECT_EQ(store->pairedProviderIDs(), (std::set<std::string>{"anthropic"}));
 }
 
+// A pasted line break would otherwise reach an HTTP header, where libsoup drops the header and the
+// request goes out unauthenticated.
+TEST_F(SettingsStoreOperationsTest, KeysAndTokensWithControlCharactersAreRefusedUnstored) {
+    ops::setGitHubToken(*store, "good");
+    ops::setAPIKey(*store, "good", "openai");
+    for (const std::string& bad : {std::string("tok\n"), std::string("tok\r"), std::string("to\tk"),
+                                   std::string("t\0k", 3)}) {
+        SCOPED_TRACE(testing::PrintToString(bad));
+        EXPECT_EQ(ops::setGitHubToken(*store, bad),
+                  "The GitHub token contains a line break or another control character. Paste "
+                  "it again in Settings \u2192 GitHub.");
+        EXPECT_EQ(ops::setAPIKey(*store, bad, "openai"),
+                  "The API key contains a line break or another control character. Paste it "
+                  "again without it.");
+        EXPECT_EQ(keychain->get(Keychain::githubTokenKey(std::nullopt)), "good");
+        EXPECT_EQ(keychain->get("apikey.openai"), "good");
+    }
+    EXPECT_EQ(ops::setGitHubToken(*store, "tok"), std::nullopt);
+    EXPECT_EQ(keychain->get(Keychain::githubTokenKey(std::nullopt)), "tok");
+}
+
 TEST_F(SettingsStoreOperationsTest, ReadinessFollowsTokensAndSites) {
     const Uuid account = Uuid::generate();
     GitHubCredential credential;
