@@ -12,11 +12,11 @@
 
 #include "App/AppStyles.h"
 #include "App/MainWindow.h"
-#include "App/SettingsWindow.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Platform/Core/BuildInfo.h"
 #include "Services/Notifications/AppNotifications.h"
 #include "Services/Settings/SettingsStore.h"
+#include "Views/Settings/SettingsWindow.h"
 
 namespace qv {
 namespace {
@@ -120,7 +120,7 @@ void Application::watchWindow(MainWindow& window) {
 
 void Application::showSettings() {
     if (settingsWindow_ == nullptr) {
-        settingsWindow_ = new SettingsWindow();
+        settingsWindow_ = new SettingsWindow(context_->screenContext());
         add_window(*settingsWindow_);
         // Closed, it goes away, so that it never keeps the application running on its own.
         settingsWindow_->signal_hide().connect([this] {

@@ -125,21 +125,32 @@ std::string ComponentCss::build() {
     css += "button.qv-reduce-motion:active {\n  transform: none;\n}\n";
 
     // Field chrome: a flat single-line field; the ring follows the caller's focus flag only.
-    css += "entry.qv-field, text.qv-field {\n  background-image: none;\n  background-color: " +
-           c(Theme::elevatedSurface) + ";\n  color: " + c(Theme::textPrimary) +
-           ";\n  border: none;\n  border-radius: 8px;\n  padding: 0 10px;\n  min-height: 28px;\n"
-           "  font-size: 13px;\n  font-weight: 400;\n  box-shadow: inset 0 0 0 1px " +
-           c(Theme::borderStandard) + ";\n  " + ring(false) + "  transition: " +
-           transitions({{"outline-color", Timing::selection}, {"box-shadow", Timing::selection}}) +
-           ";\n}\n";
-    css += "entry.qv-field:focus-within {\n  outline-color: transparent;\n}\n";
-    css += "entry.qv-field:disabled {\n  filter: none;\n  background-color: " +
-           c(Theme::secondarySurface) + ";\n  color: " + c(Theme::disabledText) +
-           ";\n  box-shadow: inset 0 0 0 1px " + c(Theme::borderSubtle) + ";\n}\n";
-    css += "entry.qv-field.qv-focused, entry.qv-field.qv-focused:focus-within {\n  " + ring(true) +
-           "  box-shadow: inset 0 0 0 1px " + c(Theme::borderStandard) + ", " + halo() + ";\n}\n";
-    css += "entry.qv-field.qv-focused:disabled {\n  box-shadow: inset 0 0 0 1px " +
-           c(Theme::borderSubtle) + ", " + halo() + ";\n}\n";
+    css +=
+        "entry.qv-field, spinbutton.qv-field, text.qv-field {\n  background-image: none;\n  "
+        "background-color: " +
+        c(Theme::elevatedSurface) + ";\n  color: " + c(Theme::textPrimary) +
+        ";\n  border: none;\n  border-radius: 8px;\n  padding: 0 10px;\n  min-height: 28px;\n"
+        "  font-size: 13px;\n  font-weight: 400;\n  box-shadow: inset 0 0 0 1px " +
+        c(Theme::borderStandard) + ";\n  " + ring(false) + "  transition: " +
+        transitions({{"outline-color", Timing::selection}, {"box-shadow", Timing::selection}}) +
+        ";\n}\n";
+    css +=
+        "entry.qv-field:focus-within, spinbutton.qv-field:focus-within {\n  outline-color: "
+        "transparent;\n}\n";
+    css +=
+        "entry.qv-field:disabled, spinbutton.qv-field:disabled {\n  filter: none;\n  "
+        "background-color: " +
+        c(Theme::secondarySurface) + ";\n  color: " + c(Theme::disabledText) +
+        ";\n  box-shadow: inset 0 0 0 1px " + c(Theme::borderSubtle) + ";\n}\n";
+    css +=
+        "entry.qv-field.qv-focused, entry.qv-field.qv-focused:focus-within, "
+        "spinbutton.qv-field.qv-focused, spinbutton.qv-field.qv-focused:focus-within {\n  " +
+        ring(true) + "  box-shadow: inset 0 0 0 1px " + c(Theme::borderStandard) + ", " + halo() +
+        ";\n}\n";
+    css +=
+        "entry.qv-field.qv-focused:disabled, spinbutton.qv-field.qv-focused:disabled {\n  "
+        "box-shadow: inset 0 0 0 1px " +
+        c(Theme::borderSubtle) + ", " + halo() + ";\n}\n";
 
     // Text styles of the component views.
     const std::pair<std::string_view, std::string_view> text[] = {

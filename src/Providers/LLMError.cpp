@@ -33,6 +33,13 @@ LLMError LLMError::decoding(std::string text) {
     return error;
 }
 
+LLMError LLMError::refused(std::string text) {
+    LLMError error;
+    error.kind = Kind::Refused;
+    error.detail = std::move(text);
+    return error;
+}
+
 std::string LLMError::message() const {
     switch (kind) {
         case Kind::NoKey:
@@ -49,6 +56,8 @@ std::string LLMError::message() const {
         }
         case Kind::Decoding:
             return "Could not read provider response: " + detail;
+        case Kind::Refused:
+            return detail;
     }
     return {};
 }

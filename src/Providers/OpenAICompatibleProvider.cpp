@@ -11,6 +11,11 @@ namespace qv {
 OpenAICompatibleProvider::OpenAICompatibleProvider(Config config, std::shared_ptr<HttpClient> http)
     : config_(std::move(config)), http_(std::move(http)) {}
 
+std::optional<std::string> OpenAICompatibleProvider::baseURLProblem(std::string_view baseURL) {
+    if (baseURL.empty() || checkCredentialUrl(baseURL)) return std::nullopt;
+    return std::string(kInsecureBaseURL);
+}
+
 ModelCapabilities OpenAICompatibleProvider::capabilities(std::string_view model) const {
     return ModelCapabilities{config_.visionModels.contains(std::string(model)), true,
                              ModelReasoningSupport::openAICompatible(model)};
@@ -26,6 +31,11 @@ Task<LLMResult> OpenAICompatibleProvider::complete(std::vector<LLMMessage> messa
 Task<LLMResult> OpenAICompatibleProvider::stream(std::vector<LLMMessage> messages,
                                                  std::vector<ToolSpec> tools, std::string model,
                                                  LLMStreamCallbacks callbacks, Cancellable cancel) {
+    // Refused before anything is built, with a text the user can act on: the key would travel in
+    // the clear, or to a scheme that is not the web's.
+    if (auto problem = baseURLProblem(config_.baseURL)) {
+        co_return std::unexpected(LLMFailure(LLMError::refused(std::move(*problem))));
+    }
     ProviderHttp::Call call;
     call.url = config_.baseURL + "/chat/completions";
     for (auto& [name, value] : OpenAIRequest::headers(config_.apiKey, config_.extraHeaders)) {

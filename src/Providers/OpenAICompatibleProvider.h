@@ -5,8 +5,10 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,6 +31,13 @@ public:
     };
 
     OpenAICompatibleProvider(Config config, std::shared_ptr<HttpClient> http);
+
+    // What a base URL gets when the key must not go to it: anything but https, or plain http to
+    // a host other than this computer. The same text stops the request and warns under the
+    // custom endpoint's field. None for a usable or blank address.
+    static constexpr const char* kInsecureBaseURL =
+        "Base URL must use https (loopback may use http for testing).";
+    static std::optional<std::string> baseURLProblem(std::string_view baseURL);
 
     const Config& config() const { return config_; }
 

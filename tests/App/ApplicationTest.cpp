@@ -11,6 +11,7 @@
 #include "Support/FakeServer.h"
 #include "Support/RunUntilDone.h"
 #include "Support/TempDir.h"
+#include "Views/Settings/SettingsWindow.h"
 
 namespace qv {
 namespace {
@@ -98,6 +99,27 @@ TEST_F(ApplicationTest, MenuCommandsHaveTheirShortcutsAndPostTheirRequests) {
     EXPECT_TRUE(application()
                     .get_accels_for_action(std::string("app.") + Application::kCheckForUpdates)
                     .empty());
+}
+
+// One settings window at a time: asking again brings it forward; closing it lets it go.
+TEST_F(ApplicationTest, SettingsOpensOneWindowAndClosingReleasesIt) {
+    auto settingsWindows = [&] {
+        std::vector<SettingsWindow*> found;
+        for (Gtk::Window* window : application().get_windows()) {
+            if (auto* settings = dynamic_cast<SettingsWindow*>(window)) found.push_back(settings);
+        }
+        return found;
+    };
+    ASSERT_TRUE(settingsWindows().empty());
+    application().activate_action(Application::kPreferences);
+    application().activate_action(Application::kPreferences);
+    ASSERT_EQ(settingsWindows().size(), 1u);
+    SettingsWindow& window = *settingsWindows().front();
+    EXPECT_EQ(window.get_title(), "GitHub");
+    EXPECT_FALSE(window.get_resizable());
+    ASSERT_TRUE(test::spinUntil([&] { return window.get_mapped(); }));
+    window.close();
+    ASSERT_TRUE(test::spinUntil([&] { return settingsWindows().empty(); }));
 }
 
 TEST_F(ApplicationTest, NewChatEmptiesTheTranscriptWithoutAWindow) {

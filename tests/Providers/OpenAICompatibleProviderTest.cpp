@@ -153,15 +153,17 @@ TEST_F(OpenAICompatibleProviderTest, AddressRules) {
     EXPECT_EQ(server.requests().at(0).rawPath, "/v1//chat/completions");
     EXPECT_EQ(slash.result->content, std::nullopt);
 
-    auto bad = test::streamOnce(provider("http://[bad"), test::hello(), {}, "gpt-4o");
-    ASSERT_FALSE(bad.result);
-    EXPECT_EQ(bad.result.error(), LLMFailure(LLMError::decoding("bad URL http://[bad")));
-
-    // The key never goes over plain http to another host.
-    auto plain = test::streamOnce(provider("http://example.com/v1"), test::hello(), {}, "gpt-4o");
-    ASSERT_FALSE(plain.result);
-    ASSERT_TRUE(plain.result.error().error());
-    EXPECT_EQ(plain.result.error().error()->code, ErrorCode::InvalidInput);
+    // The key never goes over plain http to another host, nor to an address that is not the
+    // web's: refused before anything is sent, with the text the settings show under the field.
+    for (const char* base : {"http://[bad", "http://example.com/v1", "http://192.0.2.1/v1",
+                             "ftp://example.com/v1", "example.com/v1"}) {
+        SCOPED_TRACE(base);
+        auto refused = test::streamOnce(provider(base), test::hello(), {}, "gpt-4o");
+        ASSERT_FALSE(refused.result);
+        EXPECT_EQ(refused.result.error(),
+                  LLMFailure(LLMError::refused(OpenAICompatibleProvider::kInsecureBaseURL)));
+        EXPECT_EQ(refused.result.error().message(), OpenAICompatibleProvider::kInsecureBaseURL);
+    }
     EXPECT_EQ(server.requests().size(), 1u);
 }
 

@@ -81,6 +81,23 @@ std::vector<ThumbnailQueue::Key> ThumbnailQueue::loaded(const Key& key, std::siz
     return dropped;
 }
 
+std::vector<ThumbnailQueue::Key> ThumbnailQueue::settle(const Key& key,
+                                                        std::optional<std::size_t> loadedBytes) {
+    const State current = state(key);
+    if (current == State::Loading) return {};
+    if (current == State::Waiting) std::erase(waiting_, key);
+    if (current == State::Loaded) {
+        Entry& old = entries_[key];
+        bytes_ -= old.bytes;
+        recent_.erase(old.recent);
+    }
+    entries_[key].state = State::Loading;
+    ++loading_;
+    if (loadedBytes) return loaded(key, *loadedBytes);
+    failed(key);
+    return {};
+}
+
 void ThumbnailQueue::failed(const Key& key) {
     auto found = entries_.find(key);
     if (found == entries_.end() || found->second.state != State::Loading) return;

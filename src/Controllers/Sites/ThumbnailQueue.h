@@ -6,6 +6,7 @@
 #include <deque>
 #include <list>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,11 @@ public:
     void failed(const Key& key);
     // A load stopped before it ended: the key is unknown again.
     void cancelled(const Key& key);
+
+    // Records an outcome reached without a load of ours (a picture made by other means): a
+    // picture of `loadedBytes`, or a failure when absent. A key that is loading is left alone.
+    // Returns the keys whose pictures must be dropped, as `loaded` does.
+    std::vector<Key> settle(const Key& key, std::optional<std::size_t> loadedBytes);
 
     // Failed keys are forgotten, so the next showing tries again.
     void forgetFailures();

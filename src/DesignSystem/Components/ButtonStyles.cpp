@@ -86,15 +86,25 @@ void FocusRing::setFocused(Gtk::Widget& widget, bool focused) {
 
 bool FocusRing::isFocused(const Gtk::Widget& widget) { return widget.has_css_class("qv-focused"); }
 
-void fieldChrome(Gtk::Entry& entry, bool focused) {
+void fieldChrome(Gtk::Widget& field, bool focused) {
     installComponentStyles();
-    entry.add_css_class("qv-field");
-    entry.set_has_frame(false);
-    Pango::AttrList attributes;
-    auto font = Pango::Attribute::create_attr_font_desc(Typography::font(13, FontWeight::Regular));
-    attributes.insert(font);
-    entry.set_attributes(attributes);
-    FocusRing::setFocused(entry, focused);
+    field.add_css_class("qv-field");
+    if (auto* entry = dynamic_cast<Gtk::Entry*>(&field)) entry->set_has_frame(false);
+    if (auto* password = dynamic_cast<Gtk::PasswordEntry*>(&field)) {
+        password->set_show_peek_icon(false);
+    }
+    // Every single-line field edits through a text widget of its own; the font goes there.
+    if (GTK_IS_EDITABLE(field.gobj())) {
+        GtkEditable* delegate = gtk_editable_get_delegate(GTK_EDITABLE(field.gobj()));
+        if (delegate != nullptr && GTK_IS_TEXT(delegate)) {
+            Pango::AttrList attributes;
+            auto font =
+                Pango::Attribute::create_attr_font_desc(Typography::font(13, FontWeight::Regular));
+            attributes.insert(font);
+            gtk_text_set_attributes(GTK_TEXT(delegate), attributes.gobj());
+        }
+    }
+    FocusRing::setFocused(field, focused);
 }
 
 void installComponentStyles() {

@@ -32,8 +32,9 @@ struct FocusRing {
     static bool isFocused(const Gtk::Widget& widget);
 };
 
-// The chrome of a single-line text field; `focused` is the caller's own focus state.
-void fieldChrome(Gtk::Entry& entry, bool focused);
+// The chrome of a single-line text field: an entry, a password entry (no peek icon) or a number
+// field. `focused` is the caller's own focus state.
+void fieldChrome(Gtk::Widget& field, bool focused);
 
 // Installs the component CSS once for the default display.
 void installComponentStyles();

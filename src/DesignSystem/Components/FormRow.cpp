@@ -30,10 +30,20 @@ FormRow::FormRow(std::string label, std::optional<HelpTopic> help,
     header_.set_halign(Gtk::Align::START);
     append(header_);
     append(field);
-    if (footnote) {
+    setFootnote(footnote);
+}
+
+FormRow::~FormRow() = default;
+
+void FormRow::setFootnote(const std::optional<std::string>& footnote) {
+    if (!footnote) {
+        if (footnote_) remove(*footnote_);
+        footnote_.reset();
+        return;
+    }
+    if (!footnote_) {
         footnote_ = std::make_unique<Gtk::Label>();
         footnote_->set_use_markup(false);
-        footnote_->set_text(*footnote);
         footnote_->set_xalign(0);
         footnote_->set_wrap(true);
         footnote_->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
@@ -42,8 +52,7 @@ FormRow::FormRow(std::string label, std::optional<HelpTopic> help,
         Typography::apply(*footnote_, 11, FontWeight::Regular);
         append(*footnote_);
     }
+    footnote_->set_text(*footnote);
 }
-
-FormRow::~FormRow() = default;
 
 }  // namespace qv

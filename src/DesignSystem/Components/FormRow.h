@@ -17,6 +17,7 @@ public:
     ~FieldHeader() override;
 
     Glib::ustring label() const { return label_.get_text(); }
+    void setLabel(const std::string& label) { label_.set_text(label); }
     HelpButton* help() { return help_.get(); }
 
 private:
@@ -34,6 +35,9 @@ public:
 
     FieldHeader& header() { return header_; }
     bool hasFootnote() const { return footnote_ != nullptr; }
+    Glib::ustring footnote() const { return footnote_ ? footnote_->get_text() : Glib::ustring(); }
+    // Shows, changes or removes the footnote under the field.
+    void setFootnote(const std::optional<std::string>& footnote);
 
 private:
     FieldHeader header_;

@@ -27,6 +27,8 @@ public:
     virtual void setData(const std::string& key, std::string value) = 0;
     // Starts watching for changes made elsewhere, when it can.
     virtual void synchronize() = 0;
+    // Where the values are kept, for the user to see; empty when there is no such place.
+    virtual std::filesystem::path location() const { return {}; }
 
     // Emitted on the main thread when another machine changed a value.
     sigc::signal<void()>& signalExternalChange() { return signalExternalChange_; }
@@ -52,6 +54,7 @@ public:
     std::optional<std::string> data(const std::string& key) const override;
     void setData(const std::string& key, std::string value) override;
     void synchronize() override;
+    std::filesystem::path location() const override { return folder_; }
 
     const std::filesystem::path& folder() const { return folder_; }
 

@@ -30,14 +30,22 @@ public:
     // The non-blocking read, for work that must not hold up the main loop. The task keeps the
     // secret store alive, not this object.
     Task<std::optional<std::string>> getAsync(std::string key) const;
+    // The non-blocking forms of `set` and `remove`, for work started from a screen. They take
+    // effect in the order they were started, whatever the secret service does meanwhile, and a
+    // read started after one has finished sees it. The task keeps the secret store alive.
+    Task<void> setAsync(std::string value, std::string key);
+    Task<void> removeAsync(std::string key);
 
     // "github.token" without an account, else "github." followed by the upper-case UUID.
     static std::string githubTokenKey(const std::optional<Uuid>& account);
 
     const std::shared_ptr<SecretStore>& store() const { return store_; }
 
+    struct WriteQueue;
+
 private:
     std::shared_ptr<SecretStore> store_;
+    std::shared_ptr<WriteQueue> writes_;
 };
 
 }  // namespace qv

@@ -272,6 +272,8 @@ void LocalBridge::stop() {
 
 std::optional<std::uint16_t> LocalBridge::port() const { return impl_->port; }
 std::optional<std::string> LocalBridge::token() const { return impl_->token; }
+const std::filesystem::path& LocalBridge::folder() const { return impl_->folder; }
+std::filesystem::path LocalBridge::tokenFile() const { return impl_->folder / kTokenFile; }
 bool LocalBridge::isRunning() const { return impl_->isRunning; }
 std::optional<std::string> LocalBridge::lastError() const { return impl_->lastError; }
 size_t LocalBridge::connectionCount() const { return impl_->connections.size(); }

@@ -37,6 +37,11 @@ public:
 
     void setHost(std::weak_ptr<BridgeHost> host);
 
+    // The folder this bridge publishes its token and port in.
+    const std::filesystem::path& folder() const;
+    // "bridge.token" in that folder.
+    std::filesystem::path tokenFile() const;
+
     // Stops whatever runs, then listens on the preferred port (when 1..65535) or one of eight
     // random ports from 49152 to 65000.
     void start(int preferredPort);

@@ -399,5 +399,9 @@ void SettingsStore::assignReadyWorkspaceIDs(std::set<Uuid> value) {
     readyWorkspaceIDs_ = std::move(value);
     changed_.emit(Property::ReadyWorkspaceIDs);
 }
+void SettingsStore::assignGitHubTokenKeys(std::set<std::string> value) {
+    gitHubTokenKeys_ = std::move(value);
+    changed_.emit(Property::GitHubTokenKeys);
+}
 
 }  // namespace qv

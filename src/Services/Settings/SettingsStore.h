@@ -26,13 +26,14 @@ namespace qv {
 //
 // Every assignment of one of the twenty saved settings, even of an equal value, rewrites the
 // whole file atomically (0600) before the setter returns, then runs `onPersist`, then emits
-// `signalChanged()`. The two derived sets are not saved.
+// `signalChanged()`. The three derived sets are not saved.
 //
 // Create it with std::make_shared: work that finishes later on the main loop holds it through
 // weak_from_this(), never keeping it alive.
 //
 // For the operations built on top of the store (sites, tokens, readiness): `save()` is public;
-// the derived sets are assigned with `assignPairedProviderIDs()` / `assignReadyWorkspaceIDs()`;
+// the derived sets are assigned with `assignPairedProviderIDs()`, `assignReadyWorkspaceIDs()`
+// and `assignGitHubTokenKeys()`;
 // `keychain()` is the secret store the store was given; `signalChanged()` tells observers.
 class SettingsStore : public std::enable_shared_from_this<SettingsStore> {
 public:
@@ -59,6 +60,7 @@ public:
         GithubAccounts,
         PairedProviderIDs,
         ReadyWorkspaceIDs,
+        GitHubTokenKeys,
     };
 
     // Loads `file` at once (a missing or unreadable file leaves the defaults). Writes are refused
@@ -113,6 +115,9 @@ public:
     const std::vector<GitHubCredential>& githubAccounts() const { return githubAccounts_; }
     const std::set<std::string>& pairedProviderIDs() const { return pairedProviderIDs_; }
     const std::set<Uuid>& readyWorkspaceIDs() const { return readyWorkspaceIDs_; }
+    // The secret-store keys of the GitHub tokens that hold text ("github.token", "github." +
+    // account UUID), as last read; screens test a token's presence here, never in the keyring.
+    const std::set<std::string>& gitHubTokenKeys() const { return gitHubTokenKeys_; }
 
     void setWorkspaces(std::vector<SiteWorkspace> value);
     void setActiveWorkspaceID(std::optional<Uuid> value);
@@ -138,6 +143,7 @@ public:
     // The derived sets change without a save.
     void assignPairedProviderIDs(std::set<std::string> value);
     void assignReadyWorkspaceIDs(std::set<Uuid> value);
+    void assignGitHubTokenKeys(std::set<std::string> value);
 
     // The file's JSON object for the current values (keys in file order).
     Json encode() const;
@@ -185,6 +191,7 @@ private:
     std::vector<GitHubCredential> githubAccounts_;
     std::set<std::string> pairedProviderIDs_;
     std::set<Uuid> readyWorkspaceIDs_;
+    std::set<std::string> gitHubTokenKeys_;
 };
 
 }  // namespace qv

@@ -13,7 +13,7 @@ namespace qv::SettingsStoreOperations {
 
 namespace {
 
-enum class DerivedSet { Readiness, PairedProviders };
+enum class DerivedSet { Readiness, PairedProviders, GitHubTokens };
 
 // The newest refresh of each set per store; an older one finishing later must not win.
 std::uint64_t& generation(const SettingsStore& store, DerivedSet set) {
@@ -59,6 +59,30 @@ Task<void> computePairedProviders(std::weak_ptr<SettingsStore> weak,
     auto store = weak.lock();
     if (!store || generation(*store, DerivedSet::PairedProviders) != ticket) co_return;
     if (store->pairedProviderIDs() != paired) store->assignPairedProviderIDs(std::move(paired));
+}
+
+Task<void> computeGitHubTokens(std::weak_ptr<SettingsStore> weak,
+                               std::shared_ptr<Keychain> keychain, std::vector<std::string> keys,
+                               std::uint64_t ticket) {
+    std::set<std::string> holding;
+    for (const std::string& key : keys) {
+        Task<std::optional<std::string>> read = keychain->getAsync(key);
+        std::optional<std::string> token = co_await std::move(read);
+        if (present(token)) holding.insert(key);
+    }
+    auto store = weak.lock();
+    if (!store || generation(*store, DerivedSet::GitHubTokens) != ticket) co_return;
+    if (store->gitHubTokenKeys() != holding) store->assignGitHubTokenKeys(std::move(holding));
+}
+
+// After a write of a token whose outcome is known: no read needed, and a refresh still running
+// from before the write must not put the old state back.
+void noteGitHubToken(SettingsStore& store, const std::string& key, bool holdsText) {
+    ++generation(store, DerivedSet::GitHubTokens);
+    std::set<std::string> keys = store.gitHubTokenKeys();
+    if (holdsText ? keys.insert(key).second : keys.erase(key) > 0) {
+        store.assignGitHubTokenKeys(std::move(keys));
+    }
 }
 
 Task<std::optional<std::string>> readToken(std::shared_ptr<Keychain> keychain,
@@ -135,7 +159,7 @@ Task<std::optional<std::string>> resolvedGitHubTokenAsync(std::weak_ptr<Settings
 
 std::vector<AccountOption> accountOptions(const SettingsStore& store) {
     std::vector<AccountOption> options;
-    if (present(store.keychain()->get(Keychain::githubTokenKey(std::nullopt)))) {
+    if (hasGitHubToken(store, std::nullopt)) {
         options.push_back(AccountOption{std::nullopt, "Default account"});
     }
     for (const GitHubCredential& account : store.githubAccounts()) {
@@ -144,45 +168,69 @@ std::vector<AccountOption> accountOptions(const SettingsStore& store) {
     return options;
 }
 
-std::optional<std::string> setAPIKey(SettingsStore& store, const std::string& key,
-                                     const std::string& providerID) {
-    if (text::hasControlCharacter(key)) return std::string(kBadKeyText);
-    const std::string name = "apikey." + providerID;
+bool hasGitHubToken(const SettingsStore& store, const std::optional<Uuid>& account) {
+    return store.gitHubTokenKeys().contains(Keychain::githubTokenKey(account));
+}
+
+Task<std::optional<std::string>> setAPIKey(std::shared_ptr<SettingsStore> store, std::string key,
+                                           std::string providerID) {
+    if (text::hasControlCharacter(key)) co_return std::string(kBadKeyText);
+    std::string name = "apikey." + providerID;
     if (key.empty()) {
-        store.keychain()->remove(name);
+        co_await store->keychain()->removeAsync(std::move(name));
     } else {
-        store.keychain()->set(key, name);
+        co_await store->keychain()->setAsync(std::move(key), std::move(name));
     }
-    store.signalChanged().emit(SettingsStore::Property::PairedProviderIDs);
-    refreshPairedProviders(store);
-    return std::nullopt;
+    store->signalChanged().emit(SettingsStore::Property::PairedProviderIDs);
+    refreshPairedProviders(*store);
+    co_return std::nullopt;
 }
 
-std::optional<std::string> setGitHubToken(SettingsStore& store, const std::string& token) {
-    if (text::hasControlCharacter(token)) return std::string(kBadTokenText);
+Task<std::optional<std::string>> setGitHubToken(std::shared_ptr<SettingsStore> store,
+                                                std::string token) {
+    if (text::hasControlCharacter(token)) co_return std::string(kBadTokenText);
     const std::string name = Keychain::githubTokenKey(std::nullopt);
-    if (token.empty()) {
-        store.keychain()->remove(name);
+    const bool holdsText = !token.empty();
+    if (holdsText) {
+        co_await store->keychain()->setAsync(std::move(token), name);
     } else {
-        store.keychain()->set(token, name);
+        co_await store->keychain()->removeAsync(name);
     }
-    store.signalChanged().emit(SettingsStore::Property::ReadyWorkspaceIDs);
-    refreshReadiness(store);
-    return std::nullopt;
+    noteGitHubToken(*store, name, holdsText);
+    store->signalChanged().emit(SettingsStore::Property::ReadyWorkspaceIDs);
+    refreshReadiness(*store);
+    co_return std::nullopt;
 }
 
-void removeGitHubAccount(SettingsStore& store, Uuid id) {
-    store.keychain()->remove(Keychain::githubTokenKey(id));
-    std::vector<GitHubCredential> accounts = store.githubAccounts();
+Task<std::optional<std::string>> addGitHubAccount(std::shared_ptr<SettingsStore> store,
+                                                  GitHubCredential account, std::string token) {
+    if (text::hasControlCharacter(token)) co_return std::string(kBadTokenText);
+    const std::string name = Keychain::githubTokenKey(account.id);
+    const bool holdsText = !token.empty();
+    // The token is in place before the account is listed, so no screen shows it without one.
+    co_await store->keychain()->setAsync(std::move(token), name);
+    noteGitHubToken(*store, name, holdsText);
+    std::vector<GitHubCredential> accounts = store->githubAccounts();
+    accounts.push_back(std::move(account));
+    store->setGithubAccounts(std::move(accounts));
+    refreshReadiness(*store);
+    co_return std::nullopt;
+}
+
+Task<void> removeGitHubAccount(std::shared_ptr<SettingsStore> store, Uuid id) {
+    const std::string name = Keychain::githubTokenKey(id);
+    co_await store->keychain()->removeAsync(name);
+    noteGitHubToken(*store, name, false);
+    std::vector<GitHubCredential> accounts = store->githubAccounts();
     std::erase_if(accounts, [&](const GitHubCredential& account) { return account.id == id; });
-    store.setGithubAccounts(std::move(accounts));
-    for (std::size_t i = 0; i < store.workspaces().size(); ++i) {
-        if (store.workspaces()[i].githubCredentialID != id) continue;
-        std::vector<SiteWorkspace> sites = store.workspaces();
+    store->setGithubAccounts(std::move(accounts));
+    for (std::size_t i = 0; i < store->workspaces().size(); ++i) {
+        if (store->workspaces()[i].githubCredentialID != id) continue;
+        std::vector<SiteWorkspace> sites = store->workspaces();
         sites[i].githubCredentialID.reset();
-        store.setWorkspaces(std::move(sites));
+        store->setWorkspaces(std::move(sites));
     }
-    refreshReadiness(store);
+    refreshReadiness(*store);
 }
 
 void refreshReadiness(SettingsStore& store) {
@@ -201,6 +249,14 @@ void refreshPairedProviders(SettingsStore& store) {
         computePairedProviders(store.weak_from_this(), store.keychain(), std::move(ids), ticket));
 }
 
+void refreshGitHubTokens(SettingsStore& store) {
+    std::vector<std::string> keys{Keychain::githubTokenKey(std::nullopt)};
+    for (const GitHubCredential& account : store.githubAccounts())
+        keys.push_back(Keychain::githubTokenKey(account.id));
+    const std::uint64_t ticket = ++generation(store, DerivedSet::GitHubTokens);
+    detach(computeGitHubTokens(store.weak_from_this(), store.keychain(), std::move(keys), ticket));
+}
+
 void start(const std::shared_ptr<SettingsStore>& store) {
     std::weak_ptr<SettingsStore> weak = store;
     // Sites added, changed, removed or pulled from sync, and accounts changed, all change which
@@ -210,10 +266,14 @@ void start(const std::shared_ptr<SettingsStore>& store) {
             property != SettingsStore::Property::GithubAccounts) {
             return;
         }
-        if (auto locked = weak.lock()) refreshReadiness(*locked);
+        auto locked = weak.lock();
+        if (!locked) return;
+        refreshReadiness(*locked);
+        if (property == SettingsStore::Property::GithubAccounts) refreshGitHubTokens(*locked);
     });
     refreshReadiness(*store);
     refreshPairedProviders(*store);
+    refreshGitHubTokens(*store);
 }
 
 ProviderSettings providerSettings(const SettingsStore& store) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Models/GitHubCredential.h"
 #include "Models/ProviderSettings.h"
 #include "Models/SiteWorkspace.h"
 #include "Platform/Core/Task.h"
@@ -39,30 +40,43 @@ std::string resolvedModel(const SettingsStore& store, std::string_view defaultMo
 Task<std::optional<std::string>> resolvedGitHubTokenAsync(std::weak_ptr<SettingsStore> store,
                                                           std::optional<SiteWorkspace> site);
 
-// "Default account" first when a default token is stored, then every stored account.
+// "Default account" first when a default token is stored, then every stored account. Reads the
+// cached token state, never the secret store.
 std::vector<AccountOption> accountOptions(const SettingsStore& store);
+// Whether the token of the account (the default token for none) holds text, as last read.
+bool hasGitHubToken(const SettingsStore& store, const std::optional<Uuid>& account);
 
+// The secret writes: each awaits its secret-store write, then tells observers and refreshes what
+// depends on it, so they keep their steps' order without blocking the main loop.
+//
 // Stores the key untrimmed under "apikey." + provider id, or removes it when empty; then tells
-// observers and refreshes the paired providers. A key with a control character (a pasted line
-// break) is refused: nothing is stored and the text to show comes back.
-std::optional<std::string> setAPIKey(SettingsStore& store, const std::string& key,
-                                     const std::string& providerID);
+// observers and refreshes the paired providers.
+//
+// A key or token with a control character (a pasted line break) is refused before anything is
+// written: nothing is stored and the text to show comes back (else nothing).
+Task<std::optional<std::string>> setAPIKey(std::shared_ptr<SettingsStore> store, std::string key,
+                                           std::string providerID);
 // The same for the default GitHub token, refreshing readiness.
-std::optional<std::string> setGitHubToken(SettingsStore& store, const std::string& token);
+Task<std::optional<std::string>> setGitHubToken(std::shared_ptr<SettingsStore> store,
+                                                std::string token);
+// Stores an account's token, then appends the account; readiness follows.
+Task<std::optional<std::string>> addGitHubAccount(std::shared_ptr<SettingsStore> store,
+                                                  GitHubCredential account, std::string token);
 
 inline constexpr std::string_view kBadKeyText =
     "The API key contains a line break or another control character. Paste it again without it.";
 // Removes the account's token and the account; its sites fall back to the default token.
-void removeGitHubAccount(SettingsStore& store, Uuid id);
+Task<void> removeGitHubAccount(std::shared_ptr<SettingsStore> store, Uuid id);
 
 // Start a recomputation and return at once; the set is assigned later on the main loop, only if
-// it changed and no later refresh of the same set has started since.
+// it changed and no later refresh or write of the same set has happened since.
 void refreshReadiness(SettingsStore& store);
 void refreshPairedProviders(SettingsStore& store);
+void refreshGitHubTokens(SettingsStore& store);
 
-// For the store's creation: both refreshes, and readiness recomputed whenever the sites or the
-// accounts change by any route (the operations above, a cloud pull). The connection lives as
-// long as the store.
+// For the store's creation: the three refreshes, readiness recomputed whenever the sites or the
+// accounts change by any route (the operations above, a cloud pull), and the token state
+// whenever the accounts do. The connection lives as long as the store.
 void start(const std::shared_ptr<SettingsStore>& store);
 
 // The settings that choosing and building a backend reads.

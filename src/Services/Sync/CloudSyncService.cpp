@@ -3,6 +3,8 @@
 #include "Platform/Core/BuildInfo.h"
 #include "Services/Settings/SettingsStore.h"
 
+#include <set>
+
 namespace qv {
 
 CloudSyncService::Payload CloudSyncService::Payload::from(const SettingsStore& settings) {
@@ -69,9 +71,13 @@ CloudSyncService::CloudSyncService(std::shared_ptr<KeyValueSync> store)
 std::string CloudSyncService::key() { return std::string(kAppId) + ".sync.v1"; }
 
 void CloudSyncService::push(SettingsStore& settings) {
+    if (!settings.cloudSyncEnabled()) {
+        joined_ = false;
+        return;
+    }
     if (isApplyingRemote_) return;
-    if (!settings.cloudSyncEnabled()) return;
     if (!store_->hasIdentity()) return;
+    if (!joined_) join(settings);
     store_->setData(key(), dumpJson(Payload::from(settings).toJson()));
     store_->synchronize();
 }
@@ -79,27 +85,50 @@ void CloudSyncService::push(SettingsStore& settings) {
 void CloudSyncService::pull(SettingsStore& settings) {
     if (!settings.cloudSyncEnabled()) return;
     if (!store_->hasIdentity()) return;
-    auto data = store_->data(key());
-    if (!data) return;
-    auto json = parseJson(*data);
-    if (!json) return;
-    auto payload = Payload::fromJson(*json);
+    auto payload = storedPayload();
     if (!payload) return;
+    apply(settings, std::move(*payload));
+    joined_ = true;
+}
 
+std::optional<CloudSyncService::Payload> CloudSyncService::storedPayload() const {
+    auto data = store_->data(key());
+    if (!data) return std::nullopt;
+    auto json = parseJson(*data);
+    if (!json) return std::nullopt;
+    return Payload::fromJson(*json);
+}
+
+void CloudSyncService::apply(SettingsStore& settings, Payload payload) {
     // Every assignment saves and runs the persist hook; the flag keeps those saves from pushing
     // the value straight back.
     isApplyingRemote_ = true;
-    settings.setWorkspaces(std::move(payload->workspaces));
-    settings.setActiveWorkspaceID(payload->activeWorkspaceID);
-    settings.setProviderID(std::move(payload->providerID));
-    settings.setModel(std::move(payload->model));
-    settings.setAutoCommit(payload->autoCommit);
-    settings.setSmartRouting(payload->smartRouting);
-    settings.setRoutingStrategy(payload->routingStrategy);
-    settings.setThemeMode(payload->themeMode);
+    settings.setWorkspaces(std::move(payload.workspaces));
+    settings.setActiveWorkspaceID(payload.activeWorkspaceID);
+    settings.setProviderID(std::move(payload.providerID));
+    settings.setModel(std::move(payload.model));
+    settings.setAutoCommit(payload.autoCommit);
+    settings.setSmartRouting(payload.smartRouting);
+    settings.setRoutingStrategy(payload.routingStrategy);
+    settings.setThemeMode(payload.themeMode);
     lastSyncNote_ = kSyncedNote;
     isApplyingRemote_ = false;
     signalChanged_.emit();
+}
+
+void CloudSyncService::join(SettingsStore& settings) {
+    joined_ = true;
+    // Without a readable shared value there is nothing to lose: the local one is pushed as it is.
+    auto shared = storedPayload();
+    if (!shared) return;
+    std::set<Uuid> known;
+    for (const SiteWorkspace& site : shared->workspaces) known.insert(site.id);
+    for (const SiteWorkspace& site : settings.workspaces()) {
+        if (known.insert(site.id).second) shared->workspaces.push_back(site);
+    }
+    if (!shared->activeWorkspaceID) shared->activeWorkspaceID = settings.activeWorkspaceID();
+    if (*shared == Payload::from(settings)) return;
+    apply(settings, std::move(*shared));
 }
 
 void CloudSyncService::startObserving(std::shared_ptr<SettingsStore> settings) {

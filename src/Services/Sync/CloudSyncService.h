@@ -9,6 +9,7 @@
 
 #include <sigc++/signal.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,7 +21,9 @@ class SettingsStore;
 
 // Keeps eight settings equal on all the user's machines through the shared key-value store:
 // sites, active site, provider, model, auto-commit, smart routing, routing strategy and
-// appearance. A pull replaces all eight at once. Main thread only; create with std::make_shared.
+// appearance. A pull replaces all eight at once. Switching sync on joins the shared value instead
+// of overwriting it: the first push after the switch takes the shared value, adds the local sites
+// it lacks, applies that here and pushes it. Main thread only; create with std::make_shared.
 class CloudSyncService : public std::enable_shared_from_this<CloudSyncService> {
 public:
     // The one value kept in the store: the eight settings as a strictly read JSON object.
@@ -49,7 +52,8 @@ public:
     // The store's key: the application id followed by ".sync.v1".
     static std::string key();
 
-    // Writes the local values when sync is on, the user is signed in and no pull is applying.
+    // Writes the local values when sync is on, the user is signed in and no pull is applying;
+    // the first such push since sync was switched on joins the shared value first.
     void push(SettingsStore& settings);
     // Applies the stored value when sync is on and the user is signed in; a value that does not
     // decode is ignored whole.
@@ -58,12 +62,23 @@ public:
     void startObserving(std::shared_ptr<SettingsStore> settings);
 
     bool isApplyingRemote() const { return isApplyingRemote_; }
+    // Whether there is a usable shared store right now (asked afresh each time).
+    bool isSignedIn() const { return store_->hasIdentity(); }
+    // Where the shared store keeps its values; empty for a store without a place.
+    std::filesystem::path location() const { return store_->location(); }
     const std::optional<std::string>& lastSyncNote() const { return lastSyncNote_; }
     sigc::signal<void()>& signalChanged() { return signalChanged_; }
 
 private:
+    // The shared value, when there is a readable one.
+    std::optional<Payload> storedPayload() const;
+    void apply(SettingsStore& settings, Payload payload);
+    void join(SettingsStore& settings);
+
     std::shared_ptr<KeyValueSync> store_;
     bool isApplyingRemote_ = false;
+    // Whether this machine is in step with the shared value since sync was last switched on.
+    bool joined_ = false;
     std::optional<std::string> lastSyncNote_;
     sigc::signal<void()> signalChanged_;
 };

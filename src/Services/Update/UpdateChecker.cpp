@@ -75,12 +75,13 @@ UpdateChecker::Environment UpdateChecker::Environment::forRunningApp(
     if (auto root = InstallLocator::selfInstallRoot()) env.installRoot = *root;
     env.pid = static_cast<int>(::getpid());
     env.requestQuit = std::move(requestQuit);
+    env.builtInFeedURL = kBuiltInUpdateFeedURL;
     return env;
 }
 
-std::string UpdateChecker::resolvedFeedURL(std::string_view setting) {
+std::string UpdateChecker::resolvedFeedURL(std::string_view setting) const {
     std::string trimmed = text::trim(setting);
-    return trimmed.empty() ? std::string(kBuiltInFeedURL) : trimmed;
+    return trimmed.empty() ? environment_.builtInFeedURL : trimmed;
 }
 
 void UpdateChecker::dismissAvailable() {
@@ -134,6 +135,13 @@ std::optional<UpdateChecker::Release> UpdateChecker::releaseFromFeed(const Json&
 Task<void> UpdateChecker::check(std::string feedURL, bool userInitiated) {
     auto self = shared_from_this();
     std::string address = resolvedFeedURL(feedURL);
+    if (address.empty()) {
+        if (userInitiated) {
+            lastError_ = kNoFeedMessage;
+            publish();
+        }
+        co_return;
+    }
     if (!parses(address)) {
         if (userInitiated) {
             lastError_ = "That feed URL isn't valid.";

@@ -45,13 +45,16 @@ public:
         // The install script is started through this; the default runs it with bash in a session
         // of its own so that it outlives the application.
         std::function<Result<void>(const std::filesystem::path& script)> startScript;
+        // The feed used while the feed setting is blank; empty when the build has none.
+        std::string builtInFeedURL;
 
-        // The running application's settings: its version, folders, installation and process.
+        // The running application's settings: its version, folders, installation, process and
+        // the build's own feed.
         static Environment forRunningApp(std::function<bool()> requestQuit);
     };
 
-    static constexpr const char* kBuiltInFeedURL =
-        "https://updates.quorvane.app/linux/x86_64/qv-update.json";
+    static constexpr const char* kNoFeedMessage =
+        "No update feed is set. Enter the address of your feed in Settings › About.";
     static constexpr const char* kUpdateFolderName = "QuorvaneUpdates";
 
     explicit UpdateChecker(Environment environment);
@@ -65,6 +68,7 @@ public:
     // Whether Install may be offered at all; otherwise only the download address is.
     bool canSelfInstall() const { return environment_.installRoot.has_value(); }
     const std::string& currentVersion() const { return environment_.currentVersion; }
+    const std::string& builtInFeedURL() const { return environment_.builtInFeedURL; }
 
     // The three answers of the update alerts, each published: "Later" forgets the release,
     // "OK" on the error alert clears the error, "OK" on the up-to-date alert clears the flag.
@@ -75,13 +79,15 @@ public:
     sigc::signal<void()>& signalChanged() { return signalChanged_; }
 
     // Outcome only through the published state; only a user-initiated check reports problems.
+    // With neither a feed setting nor a built-in feed nothing is requested.
     Task<void> check(std::string feedURL, bool userInitiated);
 
     // Downloads, verifies and unpacks `release`, starts the install script and asks the
     // application to quit. Outcome only through the published state.
     Task<void> installAndRelaunch(Release release);
 
-    static std::string resolvedFeedURL(std::string_view setting);
+    // The trimmed setting, else the built-in feed; empty when there is neither.
+    std::string resolvedFeedURL(std::string_view setting) const;
     static bool isAllowed(std::string_view url);
     static bool isNewer(std::string_view version, std::string_view than);
     // The release a feed describes; nullopt when it is no object or has no "version" string.

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Views/Chat/WrapLabel.h"
+#include "DesignSystem/Components/WrapLabel.h"
 
 namespace qv {
 

@@ -27,7 +27,8 @@ HistoryRow::HistoryRow(std::function<void(const CommitEntry&)> onClick)
     icon_.set_halign(Gtk::Align::CENTER);
     icon_.set_valign(Gtk::Align::CENTER);
     auto* branchIcon = SymbolIcon::image("arrow.triangle.branch", 13);
-    branchIcon->set_hexpand(true);
+    icon_.set_hexpand(false);
+    branchIcon->set_halign(Gtk::Align::CENTER);
     icon_.append(*branchIcon);
     icon_.add_css_class("qv-history-row-icon");
     content->append(icon_);

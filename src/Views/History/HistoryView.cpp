@@ -15,7 +15,7 @@
 #include "Views/History/HistoryRow.h"
 #include "Views/History/HistorySkeleton.h"
 #include "Views/Shared/ChoiceMenuButton.h"
-#include "Views/Shell/ShellBins.h"
+#include "Views/Shared/WidthWatchBin.h"
 
 namespace qv {
 
@@ -59,11 +59,11 @@ HistoryView::HistoryView(const ScreenContext& context)
     body_.set_vexpand(true);
     column_.append(body_);
 
-    watch_ = Gtk::make_managed<SizeWatchBin>();
+    watch_ = Gtk::make_managed<WidthWatchBin>();
     watch_->setChild(&column_);
     watch_->set_hexpand(true);
     watch_->set_vexpand(true);
-    watch_->signalSizeChanged().connect(sigc::mem_fun(*this, &HistoryView::onSizeChanged));
+    watch_->signalWidthChanged().connect(sigc::mem_fun(*this, &HistoryView::onWidthChanged));
     append(*watch_);
 
     changes_ = controller_->signalChanged().connect([this] { render(); });
@@ -204,7 +204,7 @@ void HistoryView::updatePinnedHeader() {
     pinned_.set_visible(scrolled && !label.empty() && list_->get_visible());
 }
 
-void HistoryView::onSizeChanged(int width, int) {
+void HistoryView::onWidthChanged(int width) {
     gutter_ = screenGutter(width - (revealer_.get_child_revealed() ? kDetailsWidth : 0));
     const int gutter = static_cast<int>(gutter_);
     header_.set_margin_start(gutter);

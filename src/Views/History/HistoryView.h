@@ -25,7 +25,7 @@ namespace qv {
 class ChoiceMenuButton;
 class CommitDetails;
 class HistoryRow;
-class SizeWatchBin;
+class WidthWatchBin;
 
 // The commit history of one site's branch: a site menu, a search and "Refresh" above a list of
 // day sections whose header stays pinned at the top while its day scrolls, and a details column
@@ -59,14 +59,14 @@ private:
     void renderContent();
     void rebuildRows();
     void markSelection();
-    void onSizeChanged(int width, int height);
+    void onWidthChanged(int width);
 
     ScreenContext context_;
     std::shared_ptr<HistoryController> controller_;
     HistoryContent shown_ = HistoryContent::NoSites;
     double gutter_ = 20;
 
-    SizeWatchBin* watch_ = nullptr;
+    WidthWatchBin* watch_ = nullptr;
     Gtk::Box column_{Gtk::Orientation::VERTICAL};
     Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 8};
     std::unique_ptr<ChoiceMenuButton> siteMenu_;

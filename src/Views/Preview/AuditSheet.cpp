@@ -85,9 +85,9 @@ AuditSheet::AuditSheet(std::vector<SiteAuditIssue> issues, std::string url,
     set_resizable(false);
     set_default_size(560, 560);
     set_size_request(560, 560);
-    add_css_class("qv-audit-sheet");
-
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    // The sheet's surface is its content's, so that a picture of the content shows it too.
+    content->add_css_class("qv-audit-sheet");
 
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 16);
     header->set_margin(16);

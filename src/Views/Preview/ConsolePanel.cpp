@@ -10,7 +10,7 @@
 #include "Views/Preview/AccessibleLabel.h"
 #include "Views/Preview/InspectorItems.h"
 #include "Views/Preview/SegmentedPicker.h"
-#include "Views/Preview/WrapLabel.h"
+#include "DesignSystem/Components/WrapLabel.h"
 
 namespace qv {
 

@@ -137,9 +137,9 @@ DebugBriefSheet::DebugBriefSheet(const ScreenContext& context, SendToAgent onSen
     set_modal(true);
     set_default_size(640, 640);
     set_size_request(560, 520);
-    add_css_class("qv-brief-sheet");
-
     auto* layout = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    // The sheet's surface is its content's, so that a picture of the content shows it too.
+    layout->add_css_class("qv-brief-sheet");
 
     // Header.
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 14);

@@ -2,8 +2,11 @@
 
 #include <giomm/appinfo.h>
 #include <glibmm/main.h>
+#include <gtkmm/gesturedrag.h>
 #include <gtkmm/image.h>
 #include <gtkmm/spinner.h>
+
+#include <algorithm>
 
 #include "Controllers/Preview/PreviewRules.h"
 #include "DesignSystem/Components/Badge.h"
@@ -64,17 +67,26 @@ PreviewView::PreviewView(const ScreenContext& context, bool embedded)
         bar_->openButton().set_visible(false);
     }
 
-    // The inspector opens at its ideal height once the split knows its own.
+    // The inspector keeps its height while the screen resizes: 260 when it opens, then what
+    // the user drags it to. The split knows its own height only once it is allocated.
     maxPositionHandler_ = g_signal_connect_swapped(
-        split_.gobj(), "notify::max-position", G_CALLBACK(+[](gpointer self) {
+        split_.gobj(), "notify::max-position",
+        G_CALLBACK(+[](gpointer self) { static_cast<PreviewView*>(self)->placeInspector(); }),
+        this);
+    positionHandler_ = g_signal_connect_swapped(
+        split_.gobj(), "notify::position", G_CALLBACK(+[](gpointer self) {
             auto* view = static_cast<PreviewView*>(self);
-            if (!view->placeInspector_ || view->inspector_ == nullptr) return;
-            const int max = view->split_.property_max_position().get_value();
-            if (max <= 0) return;
-            view->placeInspector_ = false;
-            view->split_.set_position(std::max(kMinimumCanvasHeight, max - kIdealInspectorHeight));
+            if (!view->draggingDivider_ || view->inspector_ == nullptr) return;
+            view->inspectorHeight_ = std::max(
+                kMinimumInspectorHeight, view->split_.get_height() - view->split_.get_position());
         }),
         this);
+    // Watches the divider being dragged without taking the drag from the split.
+    auto drag = Gtk::GestureDrag::create();
+    drag->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    drag->signal_drag_begin().connect([this](double, double) { draggingDivider_ = true; });
+    drag->signal_drag_end().connect([this](double, double) { draggingDivider_ = false; });
+    split_.add_controller(drag);
 
     auto& bar = *bar_;
     bar.copyButton().signal_clicked().connect(sigc::mem_fun(*this, &PreviewView::copyAddress));
@@ -129,9 +141,9 @@ void PreviewView::release() {
         gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), badgeTick_);
         badgeTick_ = 0;
     }
-    if (maxPositionHandler_ != 0) {
-        g_signal_handler_disconnect(split_.gobj(), maxPositionHandler_);
-        maxPositionHandler_ = 0;
+    for (gulong* handler : {&maxPositionHandler_, &positionHandler_}) {
+        if (*handler != 0) g_signal_handler_disconnect(split_.gobj(), *handler);
+        *handler = 0;
     }
     if (audit_ != nullptr) {
         AuditSheet* sheet = audit_;
@@ -242,12 +254,17 @@ void PreviewView::renderInspector() {
     inspector_->set_size_request(-1, kMinimumInspectorHeight);
     canvas_->set_size_request(-1, kMinimumCanvasHeight);
     split_.set_end_child(*inspector_);
-    placeInspector_ = true;
+    inspectorHeight_ = kIdealInspectorHeight;
+    placeInspector();
+}
+
+void PreviewView::placeInspector() {
+    if (inspector_ == nullptr) return;
+    // The largest position leaves the inspector its minimum; the ideal one its height.
     const int max = split_.property_max_position().get_value();
-    if (max > 0 && split_.get_height() > 0) {
-        placeInspector_ = false;
-        split_.set_position(std::max(kMinimumCanvasHeight, max - kIdealInspectorHeight));
-    }
+    if (max <= 0 || split_.get_height() <= 0) return;
+    split_.set_position(
+        std::clamp(split_.get_height() - inspectorHeight_, kMinimumCanvasHeight, max));
 }
 
 void PreviewView::renderAudit() {

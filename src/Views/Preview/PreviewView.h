@@ -55,6 +55,7 @@ private:
     void renderBar();
     void renderContent();
     void renderInspector();
+    void placeInspector();
     void renderAudit();
     void scheduleBadges();
     void renderBadges();
@@ -74,7 +75,8 @@ private:
     InspectorPanel* inspector_ = nullptr;
     EmptyStateView* empty_ = nullptr;
     AuditSheet* audit_ = nullptr;
-    bool placeInspector_ = false;
+    int inspectorHeight_ = kIdealInspectorHeight;
+    bool draggingDivider_ = false;
     double gutter_ = 20;
 
     ConsoleTail tail_;
@@ -89,6 +91,7 @@ private:
     sigc::connection startedConnection_;
     sigc::connection destroyed_;
     gulong maxPositionHandler_ = 0;
+    gulong positionHandler_ = 0;
 };
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 
 #include "Controllers/ScreenContext.h"
 #include "DesignSystem/Components/StateViews.h"
+#include "Views/Chat/AgentWorkspaceView.h"
 #include "Views/CommandCenter/CommandCenterView.h"
 #include "Views/History/HistoryView.h"
 #include "Views/Onboarding/OnboardingView.h"
@@ -41,8 +42,8 @@ Gtk::Widget* makeSitesView(const ScreenContext& context) {
     return Gtk::make_managed<SitesView>(context);
 }
 
-Gtk::Widget* makeAgentWorkspaceView(const ScreenContext&) {
-    return makeComingNextView("Agent", "bubble.left.and.text.bubble.right");
+Gtk::Widget* makeAgentWorkspaceView(const ScreenContext& context) {
+    return Gtk::make_managed<AgentWorkspaceView>(context);
 }
 
 Gtk::Widget* makePreviewScreen(const ScreenContext& context) {

@@ -186,7 +186,7 @@ void SiteCard::buildPreview() {
     previewBorder_.set_can_target(false);
     previewLayers_.add_overlay(previewBorder_);
 
-    previewAspect_.set_child(previewLayers_);
+    previewAspect_.setChild(&previewLayers_);
     previewButton_.set_child(previewAspect_);
     content_.append(previewButton_);
 }
@@ -206,7 +206,7 @@ void SiteCard::buildPlaceholder() {
     deploymentLink_.signal_clicked().connect([this] { run(actions_.showDeployment); });
     inner->append(deploymentLink_);
     placeholder_.append(*inner);
-    placeholderAspect_.set_child(placeholder_);
+    placeholderAspect_.setChild(&placeholder_);
     placeholderAspect_.set_visible(false);
     content_.append(placeholderAspect_);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <giomm/simpleactiongroup.h>
-#include <gtkmm/aspectframe.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -15,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "Views/Shared/RatioBin.h"
 #include "Views/Sites/SiteItem.h"
 #include "Views/Sites/SiteThumbnails.h"
 
@@ -93,7 +93,6 @@ private:
 
     // The live thumbnail.
     Gtk::Button previewButton_;
-    Gtk::AspectFrame previewAspect_{0.5f, 0.5f, 16.0f / 9.0f, false};
     Gtk::Overlay previewLayers_;
     Gtk::Overlay webHost_;
     Gtk::Picture picture_;
@@ -103,11 +102,13 @@ private:
     Gtk::Box previewBorder_;
     Gtk::Box bar_{Gtk::Orientation::HORIZONTAL, 6};
     Gtk::Label hostLabel_;
+    // After the layers it holds, so that it lets go of them before they go.
+    RatioBin previewAspect_{16.0 / 9.0};
 
     // Without a live URL.
-    Gtk::AspectFrame placeholderAspect_{0.5f, 0.5f, 16.0f / 9.0f, false};
     Gtk::Box placeholder_{Gtk::Orientation::VERTICAL, 8};
     Gtk::Button deploymentLink_;
+    RatioBin placeholderAspect_{16.0 / 9.0};
 
     Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 12};
     Gtk::Box symbolBox_;

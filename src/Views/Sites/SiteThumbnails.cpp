@@ -112,6 +112,17 @@ Glib::RefPtr<Gdk::Texture> SiteThumbnails::picture(const Key& key) const {
 
 void SiteThumbnails::forgetFailures() { queue_.forgetFailures(); }
 
+void SiteThumbnails::keep(const Key& key, Glib::RefPtr<Gdk::Texture> picture) {
+    if (loads_.contains(key)) return;
+    std::optional<std::size_t> bytes;
+    if (picture) {
+        bytes = static_cast<std::size_t>(picture->get_width()) * picture->get_height() * 4;
+        pictures_[key] = picture;
+    }
+    for (const Key& dropped : queue_.settle(key, bytes)) pictures_.erase(dropped);
+    notify(key);
+}
+
 void SiteThumbnails::pump() {
     const std::size_t busy = liveViews();
     if (busy >= options_.maxLoads) return;

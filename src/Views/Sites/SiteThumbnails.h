@@ -69,6 +69,10 @@ public:
     std::size_t liveViews() const { return loads_.size() + ending_.size(); }
     std::size_t pictureBytes() const { return queue_.pictureBytes(); }
 
+    // Keeps a picture made by other means (the gallery draws its own), or a failure without a
+    // picture, as if a load had ended so.
+    void keep(const Key& key, Glib::RefPtr<Gdk::Texture> picture);
+
     // Failed addresses are tried again the next time a card shows them.
     void forgetFailures();
 

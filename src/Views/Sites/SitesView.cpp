@@ -20,7 +20,7 @@
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Settings/SettingsStoreOperations.h"
 #include "Views/Shared/ChoiceMenuButton.h"
-#include "Views/Shell/ShellBins.h"
+#include "Views/Shared/WidthWatchBin.h"
 #include "Views/Sites/AddSiteSheet.h"
 #include "Views/Sites/DeploymentSheet.h"
 #include "Views/Sites/MemorySheet.h"
@@ -63,11 +63,11 @@ SitesView::SitesView(const ScreenContext& context, SiteThumbnails& thumbnails)
     buildGrid();
     column_.append(scroller_);
 
-    watch_ = Gtk::make_managed<SizeWatchBin>();
+    watch_ = Gtk::make_managed<WidthWatchBin>();
     watch_->setChild(&column_);
     watch_->set_hexpand(true);
     watch_->set_vexpand(true);
-    watch_->signalSizeChanged().connect(sigc::mem_fun(*this, &SitesView::onSizeChanged));
+    watch_->signalWidthChanged().connect(sigc::mem_fun(*this, &SitesView::onWidthChanged));
     append(*watch_);
 
     storeChanges_ =
@@ -180,6 +180,8 @@ void SitesView::buildGrid() {
 
     grid_ = Gtk::make_managed<Gtk::GridView>(Gtk::NoSelection::create(sorted_), factory);
     grid_->add_css_class("qv-site-grid");
+    // Cards take their natural height: the thumbnail's is 9/16 of its width.
+    grid_->set_vscroll_policy(Gtk::Scrollable::Policy::NATURAL);
     grid_->set_margin_bottom(20 - kCellInset);
     scroller_.set_child(*grid_);
     scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
@@ -327,7 +329,7 @@ void SitesView::updateContent() {
     scroller_.set_visible(!none);
 }
 
-void SitesView::onSizeChanged(int width, int) {
+void SitesView::onWidthChanged(int width) {
     gutter_ = screenGutter(width);
     toolbar_.set_margin_start(static_cast<int>(gutter_));
     toolbar_.set_margin_end(static_cast<int>(gutter_));

@@ -27,7 +27,7 @@ namespace qv {
 
 class ChoiceMenuButton;
 class EmptyStateView;
-class SizeWatchBin;
+class WidthWatchBin;
 
 // The site list: a search, a sort and "Add Website" above a grid of site cards that recycles its
 // cards as it scrolls. It owns no sites: every change goes through the settings store, and the
@@ -70,7 +70,7 @@ public:
 private:
     void buildToolbar();
     void buildGrid();
-    void onSizeChanged(int width, int height);
+    void onWidthChanged(int width);
     void syncItems();
     void updateActive();
     void updateContent();
@@ -100,7 +100,7 @@ private:
     Glib::RefPtr<Gtk::SortListModel> sorted_;
     std::set<SiteCard*> bound_;
 
-    SizeWatchBin* watch_ = nullptr;
+    WidthWatchBin* watch_ = nullptr;
     Gtk::Box column_{Gtk::Orientation::VERTICAL};
     Gtk::Box toolbar_{Gtk::Orientation::HORIZONTAL, 8};
     Gtk::Entry searchField_;

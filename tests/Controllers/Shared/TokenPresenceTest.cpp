@@ -26,7 +26,7 @@ TEST(TokenPresenceTest, FollowsTheStoredTokensWithoutBlockingReads) {
     EXPECT_FALSE(presence->hasToken(std::nullopt));
     EXPECT_FALSE(presence->hasToken(work.id));
 
-    SettingsStoreOperations::setGitHubToken(*store, "tok");
+    test::runUntilDone(SettingsStoreOperations::setGitHubToken(store, "tok"));
     ASSERT_TRUE(test::spinUntil([&] { return presence->hasToken(std::nullopt); }));
 
     GitHubCredential home{Uuid::generate(), "Home", "me"};
@@ -36,7 +36,7 @@ TEST(TokenPresenceTest, FollowsTheStoredTokensWithoutBlockingReads) {
     EXPECT_FALSE(presence->hasToken(work.id));
     EXPECT_FALSE(presence->hasToken(Uuid::generate()));
 
-    SettingsStoreOperations::removeGitHubAccount(*store, home.id);
+    test::runUntilDone(SettingsStoreOperations::removeGitHubAccount(store, home.id));
     ASSERT_TRUE(test::spinUntil([&] { return !presence->hasToken(home.id); }));
     const int settled = changes;
     presence->refresh();  // the same answer announces nothing

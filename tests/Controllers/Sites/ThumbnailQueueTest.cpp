@@ -85,5 +85,22 @@ TEST(ThumbnailQueueTest, DropsTheLeastRecentlyShownPicturesBeyondTheBudget) {
     EXPECT_EQ(queue.state(k[3]), State::Loaded);
 }
 
+TEST(ThumbnailQueueTest, OutcomesReachedElsewhereAreKeptLikeLoads) {
+    ThumbnailQueue queue(1, 100);
+    auto k = keys(3);
+    queue.want(k[0]);
+    queue.want(k[1]);
+    EXPECT_EQ(queue.startable(), (std::vector<Key>{k[0]}));
+    EXPECT_TRUE(queue.settle(k[0], 10).empty());  // loading: left alone
+    EXPECT_EQ(queue.state(k[0]), State::Loading);
+    EXPECT_TRUE(queue.settle(k[1], 60).empty());  // no longer waits
+    EXPECT_EQ(queue.state(k[1]), State::Loaded);
+    queue.settle(k[2], std::nullopt);
+    EXPECT_EQ(queue.state(k[2]), State::Failed);
+    EXPECT_EQ(queue.loading(), 1u);
+    EXPECT_EQ(queue.settle(k[2], 60), (std::vector<Key>{k[1]}));
+    EXPECT_EQ(queue.pictureBytes(), 60u);
+}
+
 }  // namespace
 }  // namespace qv

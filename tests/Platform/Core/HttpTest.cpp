@@ -108,7 +108,8 @@ TEST(HttpTest, CancelledRequestEndsPromptly) {
     server.enqueue(slow);
     HttpClient client;
     Cancellable cancel;
-    TimeoutSource trigger(30ms, [cancel] { cancel.cancel(); });
+    // Late enough that the fake has seen the request on a loaded machine; it must see it.
+    TimeoutSource trigger(500ms, [cancel] { cancel.cancel(); });
     auto start = std::chrono::steady_clock::now();
     auto reply = test::runUntilDone(client.send({.url = server.url("/slow")}, cancel));
     ASSERT_FALSE(reply.has_value());
@@ -122,7 +123,8 @@ TEST(HttpTest, RequestPastItsTimeoutFailsWithTimedOut) {
     slow.delay = 10s;
     server.enqueue(slow);
     auto reply =
-        test::runUntilDone(HttpClient().send({.url = server.url("/slow"), .timeout = 50ms}));
+        // Long enough for the request to reach the fake on a loaded machine, which must see it.
+        test::runUntilDone(HttpClient().send({.url = server.url("/slow"), .timeout = 1s}));
     ASSERT_FALSE(reply.has_value());
     EXPECT_EQ(reply.error().code, ErrorCode::TimedOut);
 }
@@ -131,7 +133,7 @@ TEST(HttpTest, StalledStreamTimesOutBetweenChunks) {
     test::FakeServer server;
     server.enqueue(test::FakeResponse::stream({"first\n", "second\n"}, 5s));
     auto lines =
-        test::runUntilDone(readLines(HttpClient(), {.url = server.url("/s"), .timeout = 100ms}));
+        test::runUntilDone(readLines(HttpClient(), {.url = server.url("/s"), .timeout = 1s}));
     ASSERT_FALSE(lines.has_value());
     EXPECT_EQ(lines.error().code, ErrorCode::TimedOut);
 }

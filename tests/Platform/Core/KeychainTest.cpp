@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Core/BuildInfo.h"
+#include "Support/ControlledSecretStore.h"
 #include "Support/RunUntilDone.h"
 
 namespace qv {
@@ -48,6 +49,36 @@ TEST(KeychainTest, AsyncReadOutlivesTheKeychain) {
         return keychain.getAsync("github.token");
     }();
     EXPECT_EQ(test::runUntilDone(std::move(pending)), "tok");
+}
+
+// However the secret service orders its replies, the writes land in the order they were started:
+// the last "Save" wins.
+TEST(KeychainTest, AsyncWritesLandInTheOrderTheyWereStarted) {
+    auto store = std::make_shared<test::ControlledSecretStore>();
+    Keychain keychain(store);
+    store->hold(true);
+    int done = 0;
+    auto count = [](Task<void> write, int* counter) -> Task<void> {
+        co_await std::move(write);
+        ++*counter;
+    };
+    detach(count(keychain.setAsync("first", "apikey.openai"), &done));
+    detach(count(keychain.setAsync("second", "apikey.openai"), &done));
+    detach(count(keychain.removeAsync("github.token"), &done));
+    detach(count(keychain.setAsync(std::string("cut\0short", 9), "k"), &done));  // refused
+    test::spinFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(done, 1);
+    ASSERT_EQ(store->waiting(), 1u);  // the others wait for their turn
+    store->finish(0);
+    ASSERT_TRUE(test::spinUntil([&] { return store->waiting() == 1; }));
+    EXPECT_EQ(store->items().at("apikey.openai"), "first");
+    store->hold(false);
+    store->finishAll();
+    ASSERT_TRUE(test::spinUntil([&] { return done == 4; }));
+    EXPECT_EQ(store->items().at("apikey.openai"), "second");
+    EXPECT_FALSE(store->items().contains("k"));
+    EXPECT_EQ(store->writes(), 3);
+    EXPECT_EQ(store->blockingCalls(), 0);
 }
 
 TEST(KeychainTest, GithubTokenKey) {

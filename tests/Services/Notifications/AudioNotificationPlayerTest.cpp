@@ -62,7 +62,9 @@ TEST_F(AudioNotificationPlayerTest, MissingFileOrNoSoundServerIsSilence) {
         SCOPED_TRACE(rawValue(sound));
         const Outcome outcome = AudioNotificationPlayer::play(sound);
         EXPECT_NE(outcome, Outcome::NoFile);
-        if (!canPlay) EXPECT_EQ(outcome, Outcome::Silent);
+        if (!canPlay) {
+            EXPECT_EQ(outcome, Outcome::Silent);
+        }
     }
 }
 

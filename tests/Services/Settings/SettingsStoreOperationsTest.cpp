@@ -105,21 +105,63 @@ TEST_F(SettingsStoreOperationsTest, AccountOptions) {
     store->setGithubAccounts({named, anonymous});
     EXPECT_EQ(ops::accountOptions(*store),
               (std::vector<AccountOption>{{named.id, "octo"}, {anonymous.id, "GitHub account"}}));
-    ops::setGitHubToken(*store, "tok");
+    test::runUntilDone(ops::setGitHubToken(store, "tok"));
     EXPECT_EQ(ops::accountOptions(*store).front(),
               (AccountOption{std::nullopt, "Default account"}));
+}
+
+// The token state screens read is a cache: it follows the operations at once, outside changes
+// after a refresh, and never goes back to the keyring to answer.
+TEST_F(SettingsStoreOperationsTest, TokenStateIsCachedAndFollowsWrites) {
+    GitHubCredential work;
+    GitHubCredential empty;
+    store->setGithubAccounts({work, empty});
+    keychain->set("w", Keychain::githubTokenKey(work.id));
+    keychain->set("", Keychain::githubTokenKey(empty.id));
+    keychain->set("d", "github.token");
+    EXPECT_FALSE(ops::hasGitHubToken(*store, std::nullopt));  // nothing read yet
+    EXPECT_EQ(ops::accountOptions(*store).size(), 2u);
+
+    ops::start(store);
+    settle();
+    EXPECT_TRUE(ops::hasGitHubToken(*store, std::nullopt));
+    EXPECT_TRUE(ops::hasGitHubToken(*store, work.id));
+    EXPECT_FALSE(ops::hasGitHubToken(*store, empty.id));  // an empty item holds no token
+    EXPECT_FALSE(ops::hasGitHubToken(*store, Uuid::generate()));
+
+    // Removed behind the store's back: seen after the next refresh only.
+    keychain->remove(Keychain::githubTokenKey(work.id));
+    EXPECT_TRUE(ops::hasGitHubToken(*store, work.id));
+    ops::refreshGitHubTokens(*store);
+    settle();
+    EXPECT_FALSE(ops::hasGitHubToken(*store, work.id));
+
+    // A refresh still reading when a write lands must not bring the old state back.
+    ops::refreshGitHubTokens(*store);
+    test::runUntilDone(ops::setGitHubToken(store, ""));
+    EXPECT_FALSE(ops::hasGitHubToken(*store, std::nullopt));
+    settle();
+    EXPECT_FALSE(ops::hasGitHubToken(*store, std::nullopt));
+
+    GitHubCredential added;
+    added.login = "octo";
+    test::runUntilDone(ops::addGitHubAccount(store, added, "tok"));
+    EXPECT_EQ(keychain->get(Keychain::githubTokenKey(added.id)), "tok");
+    EXPECT_EQ(store->githubAccounts().back(), added);
+    EXPECT_TRUE(ops::hasGitHubToken(*store, added.id));
+    EXPECT_EQ(ops::accountOptions(*store).back(), (AccountOption{added.id, "octo"}));
 }
 
 TEST_F(SettingsStoreOperationsTest, PairedProviders) {
     ops::start(store);
     settle();
     EXPECT_TRUE(store->pairedProviderIDs().empty());
-    ops::setAPIKey(*store, " sk-1 ", "openai");
+    test::runUntilDone(ops::setAPIKey(store, " sk-1 ", "openai"));
     EXPECT_EQ(keychain->get("apikey.openai"), " sk-1 ");  // stored as typed
-    ops::setAPIKey(*store, "k", "anthropic");
+    test::runUntilDone(ops::setAPIKey(store, "k", "anthropic"));
     settle();
     EXPECT_EQ(store->pairedProviderIDs(), (std::set<std::string>{"anthropic", "openai"}));
-    ops::setAPIKey(*store, "", "openai");
+    test::runUntilDone(ops::setAPIKey(store, "", "openai"));
     EXPECT_FALSE(keychain->get("apikey.openai"));
     settle();
     EXPECT_EQ(store->pairedProviderIDs(), (std::set<std::string>{"anthropic"}));
@@ -128,22 +170,26 @@ TEST_F(SettingsStoreOperationsTest, PairedProviders) {
 // A pasted line break would otherwise reach an HTTP header, where libsoup drops the header and the
 // request goes out unauthenticated.
 TEST_F(SettingsStoreOperationsTest, KeysAndTokensWithControlCharactersAreRefusedUnstored) {
-    ops::setGitHubToken(*store, "good");
-    ops::setAPIKey(*store, "good", "openai");
+    const std::string tokenText =
+        "The GitHub token contains a line break or another control character. Paste it again in "
+        "Settings \u2192 GitHub.";
+    const std::string keyText =
+        "The API key contains a line break or another control character. Paste it again without "
+        "it.";
+    EXPECT_EQ(test::runUntilDone(ops::setGitHubToken(store, "good")), std::nullopt);
+    EXPECT_EQ(test::runUntilDone(ops::setAPIKey(store, "good", "openai")), std::nullopt);
     for (const std::string& bad : {std::string("tok\n"), std::string("tok\r"), std::string("to\tk"),
                                    std::string("t\0k", 3)}) {
         SCOPED_TRACE(testing::PrintToString(bad));
-        EXPECT_EQ(ops::setGitHubToken(*store, bad),
-                  "The GitHub token contains a line break or another control character. Paste "
-                  "it again in Settings \u2192 GitHub.");
-        EXPECT_EQ(ops::setAPIKey(*store, bad, "openai"),
-                  "The API key contains a line break or another control character. Paste it "
-                  "again without it.");
+        EXPECT_EQ(test::runUntilDone(ops::setGitHubToken(store, bad)), tokenText);
+        EXPECT_EQ(test::runUntilDone(ops::setAPIKey(store, bad, "openai")), keyText);
+        GitHubCredential account;
+        EXPECT_EQ(test::runUntilDone(ops::addGitHubAccount(store, account, bad)), tokenText);
         EXPECT_EQ(keychain->get(Keychain::githubTokenKey(std::nullopt)), "good");
         EXPECT_EQ(keychain->get("apikey.openai"), "good");
+        EXPECT_FALSE(keychain->get(Keychain::githubTokenKey(account.id)));
+        EXPECT_TRUE(store->githubAccounts().empty());
     }
-    EXPECT_EQ(ops::setGitHubToken(*store, "tok"), std::nullopt);
-    EXPECT_EQ(keychain->get(Keychain::githubTokenKey(std::nullopt)), "tok");
 }
 
 TEST_F(SettingsStoreOperationsTest, ReadinessFollowsTokensAndSites) {
@@ -163,7 +209,7 @@ TEST_F(SettingsStoreOperationsTest, ReadinessFollowsTokensAndSites) {
     EXPECT_EQ(store->readyWorkspaceIDs(), (std::set<Uuid>{a.id}));
 
     // A site added later, with the default token set, is ready without a token change.
-    ops::setGitHubToken(*store, "default");
+    test::runUntilDone(ops::setGitHubToken(store, "default"));
     settle();
     ops::addWorkspace(*store, b);
     settle();
@@ -175,7 +221,7 @@ TEST_F(SettingsStoreOperationsTest, ReadinessFollowsTokensAndSites) {
     settle();
     EXPECT_EQ(store->readyWorkspaceIDs(), (std::set<Uuid>{pulled.id}));
 
-    ops::setGitHubToken(*store, "");
+    test::runUntilDone(ops::setGitHubToken(store, ""));
     settle();
     EXPECT_TRUE(store->readyWorkspaceIDs().empty());
 }
@@ -190,7 +236,7 @@ TEST_F(SettingsStoreOperationsTest, RemovingAnAccount) {
     keychain->set("own", Keychain::githubTokenKey(account));
     keychain->set("default", "github.token");
     saves = 0;
-    ops::removeGitHubAccount(*store, account);
+    test::runUntilDone(ops::removeGitHubAccount(store, account));
     EXPECT_EQ(saves, 3);  // the account list, then each site that used it
     EXPECT_TRUE(store->githubAccounts().empty());
     for (const SiteWorkspace& s : store->workspaces())
@@ -206,6 +252,7 @@ TEST_F(SettingsStoreOperationsTest, ARefreshOutlivingItsStoreDoesNothing) {
     keychain->set("default", "github.token");
     ops::refreshReadiness(*store);
     ops::refreshPairedProviders(*store);
+    ops::refreshGitHubTokens(*store);
     std::weak_ptr<SettingsStore> weak = store;
     store.reset();
     EXPECT_TRUE(weak.expired());

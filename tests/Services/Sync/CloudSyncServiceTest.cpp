@@ -200,6 +200,54 @@ TEST_F(CloudSyncServiceTest, ABadPayloadIsIgnoredWhole) {
     }
 }
 
+TEST_F(CloudSyncServiceTest, SwitchingSyncOnJoinsTheSharedValueInsteadOfReplacingIt) {
+    auto& s = *machine_.settings;
+    SiteWorkspace mine = site("mine");
+    s.setWorkspaces({mine});
+    s.setActiveWorkspaceID(mine.id);
+    s.setModel("local-model");
+    kv_->receiveExternalChange(CloudSyncService::key(), remotePayload());
+
+    s.setCloudSyncEnabled(true);
+    std::vector<Uuid> ids;
+    for (const SiteWorkspace& w : s.workspaces()) ids.push_back(w.id);
+    EXPECT_EQ(ids,
+              (std::vector<Uuid>{remote_.workspaces[0].id, remote_.workspaces[1].id, mine.id}));
+    // The shared value's own settings hold; what was pushed is what this machine now has.
+    EXPECT_EQ(s.model(), "gpt-remote");
+    EXPECT_EQ(s.activeWorkspaceID(), remote_.activeWorkspaceID);
+    auto pushed =
+        CloudSyncService::Payload::fromJson(*parseJson(*kv_->data(CloudSyncService::key())));
+    EXPECT_EQ(pushed, CloudSyncService::Payload::from(s));
+    EXPECT_EQ(machine_.sync->lastSyncNote(), "Synced from the sync folder.");
+
+    // The tab's own push, later saves and switching off and on again add nothing twice.
+    machine_.sync->push(s);
+    s.setAutoCommit(false);
+    s.setCloudSyncEnabled(false);
+    s.setCloudSyncEnabled(true);
+    EXPECT_EQ(s.workspaces().size(), 3u);
+}
+
+TEST_F(CloudSyncServiceTest, JoiningWithoutASharedValueOrActiveSite) {
+    auto& s = *machine_.settings;
+    SiteWorkspace mine = site("mine");
+    s.setWorkspaces({mine});
+    s.setActiveWorkspaceID(mine.id);
+    s.setCloudSyncEnabled(true);  // nothing shared yet: the local value is pushed as it is
+    EXPECT_EQ(s.workspaces(), std::vector<SiteWorkspace>{mine});
+    EXPECT_EQ(machine_.sync->lastSyncNote(), std::nullopt);
+    s.setCloudSyncEnabled(false);
+
+    // A shared value naming no active site keeps this machine's choice.
+    Json payload = *parseJson(remotePayload());
+    payload.erase("activeWorkspaceID");
+    kv_->receiveExternalChange(CloudSyncService::key(), dumpJson(payload));
+    s.setCloudSyncEnabled(true);
+    EXPECT_EQ(s.activeWorkspaceID(), mine.id);
+    EXPECT_EQ(s.workspaces().size(), 3u);
+}
+
 TEST_F(CloudSyncServiceTest, ObservedChangesArePulled) {
     auto& s = *machine_.settings;
     s.setCloudSyncEnabled(true);
@@ -237,6 +285,23 @@ TEST_F(CloudSyncFolderTest, TwoMachinesSharingASyncFolder) {
     test::spinFor(300ms);
     // The desktop's pull did not echo back as a change for the laptop.
     EXPECT_EQ(laptop.sync->lastSyncNote(), std::nullopt);
+}
+
+TEST_F(CloudSyncFolderTest, ASecondMachineSwitchingSyncOnKeepsBothMachinesSites) {
+    Machine laptop(dir_ / "laptop", std::make_shared<FolderKeyValueSync>(dir_ / "Sync"));
+    Machine desktop(dir_ / "desktop", std::make_shared<FolderKeyValueSync>(dir_ / "Sync"));
+    laptop.settings->setWorkspaces({site("blog")});
+    laptop.settings->setCloudSyncEnabled(true);
+    laptop.sync->startObserving(laptop.settings);
+    desktop.settings->setWorkspaces({site("shop")});
+    desktop.sync->startObserving(desktop.settings);
+
+    desktop.settings->setCloudSyncEnabled(true);
+    ASSERT_EQ(desktop.settings->workspaces().size(), 2u);
+    EXPECT_EQ(desktop.settings->workspaces()[0].name, "blog");
+    EXPECT_EQ(desktop.settings->workspaces()[1].name, "shop");
+    ASSERT_TRUE(test::spinUntil([&] { return laptop.settings->workspaces().size() == 2; }, 3s));
+    EXPECT_EQ(laptop.settings->workspaces(), desktop.settings->workspaces());
 }
 
 TEST_F(CloudSyncFolderTest, AFolderOthersCanWriteIsNoSync) {

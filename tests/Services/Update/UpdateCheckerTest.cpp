@@ -65,15 +65,6 @@ TEST(UpdateChecker, AllowsHttpsAndLoopbackHttpOnly) {
     }
 }
 
-TEST(UpdateChecker, BlankFeedSettingMeansTheBuiltInFeed) {
-    EXPECT_EQ(UpdateChecker::resolvedFeedURL(""), UpdateChecker::kBuiltInFeedURL);
-    EXPECT_EQ(UpdateChecker::resolvedFeedURL(" \t\n"), UpdateChecker::kBuiltInFeedURL);
-    EXPECT_EQ(UpdateChecker::resolvedFeedURL("  https://a.example/f.json\n"),
-              "https://a.example/f.json");
-    EXPECT_TRUE(std::string_view(UpdateChecker::kBuiltInFeedURL).starts_with("https://"));
-    EXPECT_TRUE(std::string_view(UpdateChecker::kBuiltInFeedURL).ends_with("/qv-update.json"));
-}
-
 TEST(UpdateChecker, ReadsTheFeedTolerantlyButNeedsAVersionString) {
     auto release = UpdateChecker::releaseFromFeed(
         *parseJson(R"({"version":"2.0","notes":"n","sha256":"  ABCDEF\n","url":5,"extra":true})"));
@@ -87,12 +78,14 @@ TEST(UpdateChecker, ReadsTheFeedTolerantlyButNeedsAVersionString) {
 
 class UpdateCheckerFeed : public ::testing::Test {
 protected:
-    std::shared_ptr<UpdateChecker> makeChecker(std::string currentVersion = "1.2.0") {
+    std::shared_ptr<UpdateChecker> makeChecker(std::string currentVersion = "1.2.0",
+                                               std::string builtInFeedURL = "") {
         UpdateChecker::Environment env;
         env.http = std::make_shared<HttpClient>();
         env.currentVersion = std::move(currentVersion);
         env.cachesFolder = dir_ / "cache";
         env.privateTempFolder = dir_ / "tmp";
+        env.builtInFeedURL = std::move(builtInFeedURL);
         return std::make_shared<UpdateChecker>(std::move(env));
     }
 
@@ -129,6 +122,41 @@ TEST_F(UpdateCheckerFeed, PublishesOnlyANewerRelease) {
     ASSERT_EQ(server_.requests().size(), std::size(cases));
     EXPECT_EQ(server_.requests()[0].method, "GET");
     EXPECT_EQ(server_.requests()[0].path, "/qv-update.json");
+}
+
+TEST_F(UpdateCheckerFeed, WithoutAnyFeedNothingIsRequestedAndTheUserIsToldWhereToSetOne) {
+    auto checker = makeChecker();
+    EXPECT_EQ(checker->resolvedFeedURL(" \t\n"), "");
+    int changes = 0;
+    checker->signalChanged().connect([&] { ++changes; });
+
+    test::runUntilDone(checker->check("", false));
+    test::runUntilDone(checker->check("  ", false));
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(checker->lastError(), std::nullopt);
+
+    test::runUntilDone(checker->check(" ", true));
+    EXPECT_EQ(checker->lastError(),
+              "No update feed is set. Enter the address of your feed in Settings › About.");
+    EXPECT_FALSE(checker->checking());
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(server_.requests().empty());
+}
+
+TEST_F(UpdateCheckerFeed, TheBuiltInFeedServesABlankSettingAndASetFeedWins) {
+    auto checker = makeChecker("1.2.0", server_.url("/built-in/qv-update.json"));
+    EXPECT_EQ(checker->builtInFeedURL(), server_.url("/built-in/qv-update.json"));
+    server_.enqueue(test::FakeResponse::json(200, R"({"version":"1.3"})"));
+    test::runUntilDone(checker->check(" ", false));
+    ASSERT_TRUE(checker->available());
+    EXPECT_EQ(checker->available()->version, "1.3");
+
+    server_.enqueue(test::FakeResponse::json(200, R"({"version":"1.2"})"));
+    test::runUntilDone(checker->check("  " + server_.url("/own/qv-update.json") + "\n", true));
+    EXPECT_TRUE(checker->upToDate());
+    ASSERT_EQ(server_.requests().size(), 2u);
+    EXPECT_EQ(server_.requests()[0].path, "/built-in/qv-update.json");
+    EXPECT_EQ(server_.requests()[1].path, "/own/qv-update.json");
 }
 
 TEST_F(UpdateCheckerFeed, UserInitiatedChecksReportProblemsAndLaunchChecksStayQuiet) {

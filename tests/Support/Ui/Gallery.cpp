@@ -90,6 +90,9 @@ std::vector<std::filesystem::path> renderGallery(const std::string& name,
             window->present();
             spinUntil([&] { return frame->get_width() > 0; });
             waitForPaint(*window);
+            // Screens that fit their layout to the width they got do so after the first frame.
+            spinFor(std::chrono::milliseconds(100));
+            waitForPaint(*window);
             if (ready) {
                 EXPECT_TRUE(spinUntil(ready)) << name << " never became ready";
                 waitForPaint(*window);

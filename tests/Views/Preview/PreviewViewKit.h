@@ -151,3 +151,96 @@ inline graphene_rect_t boundsIn(Gtk::Widget& widget, Gtk::Widget& target) {
 }
 
 }  // namespace qv::test
+
+#include <adwaita.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "App/AppStyles.h"
+#include "Support/Ui/Gallery.h"
+
+namespace qv::test {
+
+// Gallery pictures of windows (sheets) and of screens that must settle first (a page that
+// loads), named like renderGallery's: <gallery>/<name>-<w>x<h>-<light|dark>.png. `make` returns
+// the window to picture (presented here, destroyed after) and `ready` says when to take it.
+inline std::vector<std::filesystem::path> renderWindows(const std::string& name,
+                                                        const std::function<Gtk::Window*()>& make,
+                                                        const std::vector<GallerySize>& sizes,
+                                                        const std::function<bool()>& ready = {}) {
+    installAppStyles();
+    std::vector<std::filesystem::path> written;
+    AdwStyleManager* styles = adw_style_manager_get_default();
+    const AdwColorScheme before = adw_style_manager_get_color_scheme(styles);
+    for (const GallerySize& size : sizes) {
+        for (bool dark : {false, true}) {
+            adw_style_manager_set_color_scheme(
+                styles, dark ? ADW_COLOR_SCHEME_FORCE_DARK : ADW_COLOR_SCHEME_FORCE_LIGHT);
+            Gtk::Window* window = make();
+            window->set_decorated(false);
+            window->set_default_size(size.width, size.height);
+            window->present();
+            Gtk::Widget* content = window->get_child();
+            spinUntil([&] { return content->get_width() > 0 && (!ready || ready()); },
+                      std::chrono::seconds(60));
+            SizedWindow::settle();
+            const auto file = galleryFolder() /
+                              (name + "-" + std::to_string(size.width) + "x" +
+                               std::to_string(size.height) + (dark ? "-dark.png" : "-light.png"));
+            GdkPaintable* paintable = gtk_widget_paintable_new(content->gobj());
+            GtkSnapshot* snapshot = gtk_snapshot_new();
+            gdk_paintable_snapshot(paintable, snapshot, content->get_width(),
+                                   content->get_height());
+            GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+            bool saved = false;
+            if (node != nullptr) {
+                graphene_rect_t viewport;
+                graphene_rect_init(&viewport, 0, 0, static_cast<float>(content->get_width()),
+                                   static_cast<float>(content->get_height()));
+                GdkTexture* texture = gsk_renderer_render_texture(
+                    gtk_native_get_renderer(GTK_NATIVE(window->gobj())), node, &viewport);
+                saved = gdk_texture_save_to_png(texture, file.c_str());
+                g_object_unref(texture);
+                gsk_render_node_unref(node);
+            }
+            g_object_unref(paintable);
+            if (saved) {
+                written.push_back(file);
+            } else {
+                ADD_FAILURE() << "could not render " << file;
+            }
+            window->destroy();
+            SizedWindow::settle();
+        }
+    }
+    adw_style_manager_set_color_scheme(styles, before);
+    return written;
+}
+
+}  // namespace qv::test
+
+#include <gio/gio.h>
+
+namespace qv::test {
+
+// A loopback port on which nobody listens (and which browsers do not refuse to use).
+inline int unusedLoopbackPort() {
+    GSocket* socket =
+        g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
+    GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+    GSocketAddress* any = g_inet_socket_address_new(loopback, 0);
+    int port = 0;
+    if (g_socket_bind(socket, any, FALSE, nullptr)) {
+        GSocketAddress* bound = g_socket_get_local_address(socket, nullptr);
+        port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
+        g_object_unref(bound);
+    }
+    g_object_unref(any);
+    g_object_unref(loopback);
+    g_socket_close(socket, nullptr);
+    g_object_unref(socket);
+    return port;
+}
+
+}  // namespace qv::test

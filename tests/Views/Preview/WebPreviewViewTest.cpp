@@ -40,25 +40,6 @@ console.error('first'); console.error('second'); console.warn('careful');
 fetch('/missing').catch(function () {});
 </script></body></html>)";
 
-// A loopback port on which nobody listens (and which browsers do not refuse to use).
-int unusedLoopbackPort() {
-    GSocket* socket =
-        g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
-    GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
-    GSocketAddress* any = g_inet_socket_address_new(loopback, 0);
-    int port = 0;
-    if (g_socket_bind(socket, any, FALSE, nullptr)) {
-        GSocketAddress* bound = g_socket_get_local_address(socket, nullptr);
-        port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
-        g_object_unref(bound);
-    }
-    g_object_unref(any);
-    g_object_unref(loopback);
-    g_socket_close(socket, nullptr);
-    g_object_unref(socket);
-    return port;
-}
-
 // Web processes this test program started and that are still running.
 int webProcesses() {
     int count = 0;
@@ -183,7 +164,8 @@ TEST_F(WebPreviewViewTest, ReloadsWithinTheHoldLoadOnce) {
 }
 
 TEST_F(WebPreviewViewTest, AnUnreachablePageShowsTheErrorPanel) {
-    const std::string address = "http://127.0.0.1:" + std::to_string(unusedLoopbackPort()) + "/";
+    const std::string address =
+        "http://127.0.0.1:" + std::to_string(test::unusedLoopbackPort()) + "/";
     test::PreviewRig unreachable{address};
     PreviewView& screen = show(unreachable);
     ASSERT_TRUE(

@@ -35,8 +35,8 @@ protected:
     std::unique_ptr<AddSiteSheet> open() {
         auto tokens = TokenPresence::create(world.settings);
         test::spinUntil([&] { return tokens->known(); });
-        auto controller = AddSiteController::create(
-            {world.settings, tokens, server.url(), world.http});
+        auto controller =
+            AddSiteController::create({world.settings, tokens, server.url(), world.http});
         auto sheet = std::make_unique<AddSiteSheet>(controller);
         test::spinFor(30ms);
         return sheet;
@@ -163,7 +163,8 @@ TEST_F(DeploymentSheetTest, HostsWithoutHooksExplainWhyAndReportSuccess) {
         const char* note;
         const char* banner;
     } cases[] = {
-        {DeploymentType::GithubPages, "GitHub Pages rebuilds automatically on push — no hook needed.",
+        {DeploymentType::GithubPages,
+         "GitHub Pages rebuilds automatically on push — no hook needed.",
          "This host rebuilds automatically on push."},
         {DeploymentType::SshFtp,
          "SSH/SFTP has no automation here — sync your build to the server manually.",

@@ -1,4 +1,4 @@
-#include "Views/Chat/WrapLabel.h"
+#include "DesignSystem/Components/WrapLabel.h"
 
 #include <pangomm/layout.h>
 

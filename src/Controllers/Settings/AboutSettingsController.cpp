@@ -1,0 +1,112 @@
+#include "Controllers/Settings/AboutSettingsController.h"
+
+#include <giomm/appinfo.h>
+#include <glib.h>
+
+#include <algorithm>
+
+#include "Platform/Core/Text.h"
+#include "Services/Settings/SettingsStore.h"
+
+namespace qv {
+namespace {
+
+std::string hostOf(std::string_view url) {
+    GUri* uri = g_uri_parse(std::string(url).c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (uri == nullptr) return std::string(url);
+    std::string host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
+    g_uri_unref(uri);
+    return host;
+}
+
+bool isSha256(std::string_view text) {
+    return text.size() == 64 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return g_ascii_isxdigit(c); });
+}
+
+void openInBrowser(const std::string& url) {
+    try {
+        Gio::AppInfo::launch_default_for_uri(url);
+    } catch (const Glib::Error&) {
+        // No handler for web addresses: nothing to open, as when a browser refuses.
+    }
+}
+
+}  // namespace
+
+AboutSettingsController::AboutSettingsController(Services services)
+    : services_(std::move(services)) {
+    if (!services_.openURL) services_.openURL = &openInBrowser;
+}
+
+std::string AboutSettingsController::versionText() const {
+    const std::string& version = services_.updater->currentVersion();
+    return "Version " + (version.empty() ? std::string("0.0.0") : version);
+}
+
+std::string AboutSettingsController::helpMessage(std::string_view builtInFeedURL) {
+    std::string message;
+    if (!builtInFeedURL.empty()) {
+        message = "Leave this blank to use the built-in feed at " + hostOf(builtInFeedURL) + ". ";
+    }
+    message +=
+        "Override only if you host your own JSON: "
+        "{\"version\":\"1.1.0\",\"url\":\"\u2026zip\",\"sha256\":\"\u2026\",\"notes\":\"\u2026\"}. "
+        "The app checks once shortly after launch and whenever you choose Check for Updates "
+        "\u2014 it never polls in the background. Install verifies the ZIP checksum, replaces this "
+        "app, and relaunches.";
+    return message;
+}
+
+std::optional<std::string> AboutSettingsController::feedNote() const {
+    if (!text::trimSpacesAndTabs(services_.settings->updateFeedURL()).empty()) return std::nullopt;
+    if (services_.builtInFeedURL.empty()) return "No built-in update feed in this build.";
+    return "Using " + services_.builtInFeedURL;
+}
+
+AboutSettingsController::UpdateState AboutSettingsController::updateState(
+    const UpdateChecker& updater) {
+    if (updater.lastError()) return UpdateState::Failed;
+    if (updater.upToDate()) return UpdateState::UpToDate;
+    if (updater.available()) return UpdateState::Release;
+    return UpdateState::Nothing;
+}
+
+bool AboutSettingsController::installable(const UpdateChecker::Release& release,
+                                          bool canSelfInstall) {
+    return canSelfInstall && isSha256(release.sha256) &&
+           text::toLower(release.url).ends_with(".zip");
+}
+
+bool AboutSettingsController::downloadable(const UpdateChecker::Release& release) {
+    return UpdateChecker::isAllowed(release.url);
+}
+
+bool AboutSettingsController::canCheck() const {
+    return !services_.updater->checking() && !services_.updater->installing();
+}
+
+std::string AboutSettingsController::checkTitle() const {
+    return services_.updater->checking() ? "\u2026" : "Check";
+}
+
+void AboutSettingsController::check() {
+    if (!canCheck()) return;
+    detach(services_.updater->check(services_.settings->updateFeedURL(), true));
+}
+
+void AboutSettingsController::install() {
+    const auto& release = services_.updater->available();
+    if (!release || services_.updater->installing() ||
+        !installable(*release, services_.updater->canSelfInstall())) {
+        return;
+    }
+    detach(services_.updater->installAndRelaunch(*release));
+}
+
+void AboutSettingsController::download() {
+    const auto& release = services_.updater->available();
+    if (release && downloadable(*release)) services_.openURL(release->url);
+}
+
+}  // namespace qv

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Services/Update/UpdateChecker.h"
+
+namespace qv {
+
+class SettingsStore;
+
+// The About tab: what it says about the update feed and the update checker's state, and its three
+// buttons. The checker itself outlives the tab and runs the work; a result that arrives after the
+// tab closed shows the next time the tab is opened. Main thread only.
+class AboutSettingsController {
+public:
+    struct Services {
+        std::shared_ptr<SettingsStore> settings;
+        std::shared_ptr<UpdateChecker> updater;
+        // The feed a blank setting stands for; empty when this build has none.
+        std::string builtInFeedURL;
+        // Opens an address in the browser; the desktop's default handler unless a test says
+        // otherwise.
+        std::function<void(const std::string&)> openURL;
+    };
+
+    // What the update block shows: the first matching case.
+    enum class UpdateState { Failed, UpToDate, Release, Nothing };
+
+    static constexpr const char* kTagline =
+        "The open-source, Linux-native website agent. Edit your sites with plain English, review "
+        "every change, and ship.";
+
+    explicit AboutSettingsController(Services services);
+
+    std::string versionText() const;
+    // The help button's message, which names the built-in feed's host when there is one.
+    static std::string helpMessage(std::string_view builtInFeedURL);
+    std::string helpMessage() const { return helpMessage(services_.builtInFeedURL); }
+    // The field's placeholder: the built-in feed's address, empty without one.
+    const std::string& placeholder() const { return services_.builtInFeedURL; }
+    // The note under the field, only while the setting is blank (spaces and tabs count as blank).
+    std::optional<std::string> feedNote() const;
+
+    static UpdateState updateState(const UpdateChecker& updater);
+    UpdateState updateState() const { return updateState(*services_.updater); }
+    // Offered only for a 64-hex-digit checksum and a ".zip" address, on a copy that can replace
+    // itself.
+    static bool installable(const UpdateChecker::Release& release, bool canSelfInstall);
+    // Offered only for an https address (plain http only to this computer): a feed must not make
+    // the desktop open any other kind of address.
+    static bool downloadable(const UpdateChecker::Release& release);
+
+    bool canCheck() const;
+    std::string checkTitle() const;
+    void check();
+    void install();
+    void download();
+
+private:
+    Services services_;
+};
+
+}  // namespace qv

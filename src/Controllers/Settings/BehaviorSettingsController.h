@@ -1,0 +1,79 @@
+#pragma once
+
+#include <sigc++/signal.h>
+#include <sigc++/trackable.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Controllers/Settings/SettingsLine.h"
+#include "Models/NotificationSound.h"
+#include "Models/ThemeMode.h"
+
+namespace qv {
+
+class CloudSyncService;
+class LocalBridge;
+class SettingsStore;
+
+// Which of the bridge's four states the Behavior tab shows, and its status line.
+struct BridgeState {
+    enum class Kind { Running, Failed, Starting, Off };
+    Kind kind = Kind::Off;
+    SettingsLine line;
+
+    bool operator==(const BridgeState&) const = default;
+};
+
+// The Behavior tab: the texts worked out from the settings, the bridge and the sync folder, and
+// the tab's few actions. The switches, pickers and the port write their settings straight to the
+// store. Main thread only.
+class BehaviorSettingsController : public sigc::trackable {
+public:
+    struct Services {
+        std::shared_ptr<SettingsStore> settings;
+        std::shared_ptr<CloudSyncService> cloudSync;
+        std::shared_ptr<LocalBridge> bridge;
+        // Plays a sound; the notification player unless a test says otherwise.
+        std::function<void(NotificationSound)> play;
+    };
+
+    explicit BehaviorSettingsController(Services services);
+    BehaviorSettingsController(const BehaviorSettingsController&) = delete;
+    BehaviorSettingsController& operator=(const BehaviorSettingsController&) = delete;
+
+    static std::string_view themeFootnote(ThemeMode mode);
+    // The first matching case: running with a port, then an error while the switch is on, then
+    // starting, else off.
+    static BridgeState bridgeState(bool isRunning, std::optional<std::uint16_t> port, bool switchOn,
+                                   const std::optional<std::string>& lastError);
+    BridgeState bridgeState() const;
+    // Whether the sync folder can be used, asked afresh on each call.
+    SettingsLine syncStatus() const;
+    // Present only while the bridge switch is on.
+    std::optional<std::string> portFootnote() const;
+    // The token file's full path.
+    std::filesystem::path tokenFile() const;
+    // "Preview Glass sound" and so on.
+    static std::string previewLabel(NotificationSound sound);
+
+    // Sets the sync switch; turning it on pushes the settings once, at once.
+    void setCloudSyncEnabled(bool on);
+    // The bridge's published token, or none when its file cannot be read.
+    std::optional<std::string> tokenToCopy() const;
+    void previewSound(NotificationSound sound);
+
+    // The bridge's published state changed.
+    sigc::signal<void()>& signalBridgeChanged() { return bridgeChanged_; }
+
+private:
+    Services services_;
+    sigc::signal<void()> bridgeChanged_;
+};
+
+}  // namespace qv

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <gtkmm.h>
+
+#include <memory>
+
+#include "Controllers/ScreenContext.h"
+#include "Controllers/Settings/AboutSettingsController.h"
+#include "DesignSystem/Components/BrandIllustration.h"
+#include "DesignSystem/Components/FormRow.h"
+#include "Views/Settings/SettingsLineView.h"
+#include "Views/Settings/SettingsPage.h"
+#include "Views/Settings/SettingsSection.h"
+
+namespace qv {
+
+class SettingsStore;
+
+// The About tab: the application's name and version, the update feed, and the update checker's
+// state with its buttons.
+class AboutSettingsPage : public SettingsPage {
+public:
+    // `openURL` opens a release's download address; the desktop's handler when empty.
+    explicit AboutSettingsPage(const ScreenContext& context,
+                               std::function<void(const std::string&)> openURL = {});
+    ~AboutSettingsPage() override;
+
+    AboutSettingsController& controller() { return controller_; }
+    Gtk::Label& versionLabel() { return version_; }
+    Gtk::Entry& feedField() { return feed_; }
+    FormRow& feedRow() { return *feedRow_; }
+    Gtk::Button& checkButton() { return check_; }
+    SettingsLineView& feedNote() { return feedNote_; }
+    SettingsLineView& stateLine() { return stateLine_; }
+    Gtk::Box& releaseBlock() { return release_; }
+    SettingsLineView& releaseNotes() { return releaseNotes_; }
+    Gtk::Button& installButton() { return install_; }
+    Gtk::Button& downloadButton() { return download_; }
+    Gtk::ProgressBar& progress() { return progress_; }
+
+private:
+    void render();
+
+    std::shared_ptr<SettingsStore> settings_;
+    std::shared_ptr<UpdateChecker> updater_;
+    AboutSettingsController controller_;
+
+    Gtk::Box header_{Gtk::Orientation::VERTICAL, 8};
+    BrandIllustration mark_{64};
+    Gtk::Label name_;
+    Gtk::Label version_;
+    Gtk::Label tagline_;
+
+    SettingsSection updates_;
+    Gtk::Box feedFieldRow_{Gtk::Orientation::HORIZONTAL, 8};
+    Gtk::Entry feed_;
+    Gtk::Button check_;
+    std::unique_ptr<FormRow> feedRow_;
+    SettingsLineView feedNote_;
+    SettingsLineView stateLine_;
+    Gtk::Box release_{Gtk::Orientation::VERTICAL, 8};
+    SettingsLineView releaseLine_;
+    SettingsLineView releaseNotes_;
+    Gtk::Box releaseButtons_{Gtk::Orientation::HORIZONTAL, 8};
+    Gtk::Button install_;
+    Gtk::Button download_;
+    Gtk::ProgressBar progress_;
+    sigc::connection feedChanged_;
+};
+
+}  // namespace qv

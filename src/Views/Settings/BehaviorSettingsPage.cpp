@@ -1,0 +1,232 @@
+#include "Views/Settings/BehaviorSettingsPage.h"
+
+#include "DesignSystem/Components/ButtonStyles.h"
+#include "DesignSystem/Components/SymbolIcon.h"
+#include "DesignSystem/Components/Typography.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Views/Settings/SettingsStyle.h"
+
+namespace qv {
+namespace {
+
+constexpr const char* kBridgeFootnote =
+    "Lets Codex, Cursor, opencode, or scripts on this computer list sites, run the agent, and "
+    "pull debug briefs over a token-authenticated loopback socket. Off by default; never exposed "
+    "to the network.";
+
+std::vector<SettingsSegmentedPicker::Segment> themeSegments() {
+    return {{"System", "circle.lefthalf.filled"}, {"Light", "sun.max.fill"}, {"Dark", "moon.fill"}};
+}
+
+std::size_t indexOf(ThemeMode mode) {
+    for (std::size_t i = 0; i < kAllThemeModes.size(); ++i) {
+        if (kAllThemeModes[i] == mode) return i;
+    }
+    return 0;
+}
+
+std::vector<SettingsMenuPicker::Choice> soundChoices() {
+    std::vector<SettingsMenuPicker::Choice> choices;
+    for (NotificationSound sound : kAllNotificationSounds) {
+        choices.push_back({std::string(rawValue(sound)), std::string(rawValue(sound))});
+    }
+    return choices;
+}
+
+void setUpPreview(Gtk::Button& button) {
+    button.set_child(*SymbolIcon::image("speaker.wave.2.fill", 11));
+    IconButtonStyle{20, 11}.apply(button);
+    button.set_tooltip_text("Preview sound");
+}
+
+}  // namespace
+
+BehaviorSettingsPage::BehaviorSettingsPage(const ScreenContext& context,
+                                           std::function<void(NotificationSound)> play)
+    : settings_(context.settings),
+      controller_({context.settings, context.cloudSync, context.bridge, std::move(play)}),
+      agent_("Agent"),
+      autoCommit_("Auto-commit (skip the approval step)",
+                  "When on, approved edits commit immediately without a diff review. Recommended "
+                  "off."),
+      appearanceSection_("Appearance"),
+      appearance_("Appearance", themeSegments()),
+      soundsSection_("Sounds", std::nullopt,
+                     "Short system sounds play when an agent task finishes or needs attention."),
+      sounds_("Play notification sounds", std::nullopt),
+      completionPicker_("Task completed"),
+      errorPicker_("Task failed"),
+      syncSection_("Sync Folder"),
+      sync_("Sync workspaces & preferences via the sync folder", std::nullopt),
+      syncStatus_(SettingsLineView::Kind::Status, {}),
+      bridgeSection_("Local Agent Bridge", std::nullopt, kBridgeFootnote),
+      bridge_("Allow local agent connections", std::nullopt),
+      bridgeStatus_(SettingsLineView::Kind::Status, {}),
+      listening_(SettingsLineView::Kind::Status, {}),
+      tokenNote_(SettingsLineView::Kind::Note,
+                 {"Any program on this computer that reads the token file can drive the app. "
+                  "Keep it off when not in use.",
+                  std::nullopt, Theme::secondaryText}) {
+    add_css_class("qv-settings-behavior");
+
+    autoCommit_.signalToggled().connect(
+        sigc::track_obj([this](bool on) { settings_->setAutoCommit(on); }, *this));
+    agent_.card().append(autoCommit_);
+    content().append(agent_);
+
+    appearance_.signalChosen().connect(sigc::track_obj(
+        [this](std::size_t i) { settings_->setThemeMode(kAllThemeModes.at(i)); }, *this));
+    appearanceRow_ = std::make_unique<FormRow>("Appearance", std::nullopt, "", appearance_);
+    appearanceSection_.card().append(*appearanceRow_);
+    content().append(appearanceSection_);
+
+    sounds_.signalToggled().connect(
+        sigc::track_obj([this](bool on) { settings_->setNotificationSoundsEnabled(on); }, *this));
+    soundsSection_.card().append(sounds_);
+    completionPicker_.setChoices(soundChoices(), "");
+    errorPicker_.setChoices(soundChoices(), "");
+    completionPicker_.signalChosen().connect(sigc::track_obj(
+        [this](const std::string& value) {
+            if (auto sound = notificationSoundFromRawValue(value)) {
+                settings_->setCompletionSound(*sound);
+            }
+        },
+        *this));
+    errorPicker_.signalChosen().connect(sigc::track_obj(
+        [this](const std::string& value) {
+            if (auto sound = notificationSoundFromRawValue(value)) settings_->setErrorSound(*sound);
+        },
+        *this));
+    setUpPreview(completionPreview_);
+    setUpPreview(errorPreview_);
+    // Each preview plays the sound its row shows at the moment it is pressed.
+    completionPreview_.signal_clicked().connect(
+        sigc::track_obj([this] { controller_.previewSound(settings_->completionSound()); }, *this));
+    errorPreview_.signal_clicked().connect(
+        sigc::track_obj([this] { controller_.previewSound(settings_->errorSound()); }, *this));
+    completionField_.append(completionPicker_);
+    completionField_.append(completionPreview_);
+    errorField_.append(errorPicker_);
+    errorField_.append(errorPreview_);
+    completionRow_ =
+        std::make_unique<FormRow>("Task completed", std::nullopt, std::nullopt, completionField_);
+    errorRow_ = std::make_unique<FormRow>("Task failed", std::nullopt, std::nullopt, errorField_);
+    soundRows_.append(soundsDivider_);
+    soundRows_.append(*completionRow_);
+    soundRows_.append(*errorRow_);
+    soundsSection_.card().append(soundRows_);
+    content().append(soundsSection_);
+
+    sync_.signalToggled().connect(
+        sigc::track_obj([this](bool on) { controller_.setCloudSyncEnabled(on); }, *this));
+    syncSection_.card().append(sync_);
+    syncSection_.card().append(syncStatus_);
+    content().append(syncSection_);
+
+    bridge_.signalToggled().connect(
+        sigc::track_obj([this](bool on) { settings_->setLocalBridgeEnabled(on); }, *this));
+    bridgeSection_.card().append(bridge_);
+    bridgeSection_.card().append(bridgeStatus_);
+    running_.append(listening_);
+    tokenHeader_ = std::make_unique<FieldHeader>("Token file", std::nullopt);
+    tokenRow_.append(*tokenHeader_);
+    tokenPath_.set_use_markup(false);
+    tokenPath_.set_text(controller_.tokenFile().string());
+    tokenPath_.set_selectable(true);
+    tokenPath_.set_single_line_mode(true);
+    tokenPath_.set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+    tokenPath_.set_xalign(0);
+    tokenPath_.set_hexpand(true);
+    tokenPath_.add_css_class("monospace");
+    tokenPath_.add_css_class("qv-settings-token-path");
+    tokenPath_.add_css_class("qv-text-secondary");
+    tokenRow_.append(tokenPath_);
+    copyToken_.set_label("Copy token");
+    PrimaryButtonStyle{false, true}.apply(copyToken_);
+    copyToken_.set_margin_start(8);
+    copyToken_.signal_clicked().connect(sigc::track_obj(
+        [this] {
+            auto token = controller_.tokenToCopy();
+            if (!token) return;
+            get_clipboard()->set_text(*token);
+        },
+        *this));
+    tokenRow_.append(copyToken_);
+    running_.append(tokenRow_);
+    running_.append(tokenNote_);
+    bridgeSection_.card().append(running_);
+
+    port_.set_range(0, 65535);
+    port_.set_increments(1, 10);
+    port_.set_digits(0);
+    port_.set_numeric(true);
+    port_.set_size_request(110, -1);
+    port_.set_halign(Gtk::Align::START);
+    if (GtkEditable* text = gtk_editable_get_delegate(GTK_EDITABLE(port_.gobj()));
+        text != nullptr && GTK_IS_TEXT(text)) {
+        gtk_text_set_placeholder_text(GTK_TEXT(text), "0 = auto");
+    }
+    port_.set_tooltip_text("0 = auto");
+    SettingsStyle::fieldChromeFollowingFocus(port_);
+    SettingsStyle::setAccessibleLabel(port_, "Port");
+    portRow_ = std::make_unique<FormRow>("Port", std::nullopt, std::nullopt, port_);
+    bridgeSection_.card().append(*portRow_);
+    content().append(bridgeSection_);
+    portChanged_ = port_.signal_value_changed().connect([this] {
+        settings_->setLocalBridgePort(static_cast<std::int64_t>(port_.get_value_as_int()));
+    });
+
+    settings_->signalChanged().connect(
+        sigc::track_obj([this](SettingsStore::Property) { render(); }, *this));
+    controller_.signalBridgeChanged().connect(sigc::track_obj([this] { renderBridge(); }, *this));
+    render();
+}
+
+BehaviorSettingsPage::~BehaviorSettingsPage() { portChanged_.disconnect(); }
+
+void BehaviorSettingsPage::render() {
+    autoCommit_.setActive(settings_->autoCommit());
+
+    appearance_.select(indexOf(settings_->themeMode()));
+    appearanceRow_->setFootnote(
+        std::string(BehaviorSettingsController::themeFootnote(settings_->themeMode())));
+
+    const bool soundsOn = settings_->notificationSoundsEnabled();
+    sounds_.setActive(soundsOn);
+    soundRows_.set_visible(soundsOn);
+    completionPicker_.select(std::string(rawValue(settings_->completionSound())));
+    errorPicker_.select(std::string(rawValue(settings_->errorSound())));
+    SettingsStyle::setAccessibleLabel(
+        completionPreview_, BehaviorSettingsController::previewLabel(settings_->completionSound()));
+    SettingsStyle::setAccessibleLabel(
+        errorPreview_, BehaviorSettingsController::previewLabel(settings_->errorSound()));
+
+    sync_.setActive(settings_->cloudSyncEnabled());
+    syncStatus_.set(controller_.syncStatus());
+
+    bridge_.setActive(settings_->localBridgeEnabled());
+    portRow_->setFootnote(controller_.portFootnote());
+    // Shown as stored, clamped to what a port can be; nothing is written back.
+    const auto stored = settings_->localBridgePort();
+    const double shown = stored < 0 ? 0 : stored > 65535 ? 65535 : static_cast<double>(stored);
+    if (port_.get_value() != shown) {
+        portChanged_.block();
+        port_.set_value(shown);
+        portChanged_.unblock();
+    }
+    renderBridge();
+}
+
+void BehaviorSettingsPage::renderBridge() {
+    const BridgeState state = controller_.bridgeState();
+    const bool running = state.kind == BridgeState::Kind::Running;
+    running_.set_visible(running);
+    bridgeStatus_.set_visible(!running);
+    if (running) {
+        listening_.set(state.line);
+    } else {
+        bridgeStatus_.set(state.line);
+    }
+}
+
+}  // namespace qv

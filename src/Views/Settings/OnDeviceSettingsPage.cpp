@@ -1,0 +1,70 @@
+#include "Views/Settings/OnDeviceSettingsPage.h"
+
+#include "Controllers/Settings/OnDeviceTexts.h"
+#include "DesignSystem/Components/Typography.h"
+#include "Platform/Core/OnDeviceModel.h"
+#include "Services/Settings/SettingsStore.h"
+
+namespace qv {
+
+OnDeviceSettingsPage::OnDeviceSettingsPage(const ScreenContext& context)
+    : settings_(context.settings),
+      model_(context.onDevice),
+      cardSection_(OnDeviceTexts::kSectionTitle),
+      routing_("Routing"),
+      prefer_(OnDeviceTexts::kPreferTitle, std::string(OnDeviceTexts::kPreferDetail)),
+      notes_("Good to know"),
+      textOnly_(SettingsLineView::Kind::Note,
+                {OnDeviceTexts::kTextOnlyNote, "eye.slash", Theme::secondaryText}),
+      noPicker_(SettingsLineView::Kind::Note,
+                {OnDeviceTexts::kNoPickerNote, "info.circle", Theme::secondaryText}) {
+    add_css_class("qv-settings-ondevice");
+    tileSlot_.set_valign(Gtk::Align::CENTER);
+    card_.append(tileSlot_);
+    for (Gtk::Label* label : {&title_, &explanation_}) {
+        label->set_use_markup(false);
+        label->set_xalign(0);
+    }
+    title_.add_css_class("qv-text-primary");
+    Typography::apply(title_, 13, FontWeight::Semibold);
+    explanation_.set_wrap(true);
+    explanation_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    explanation_.add_css_class("qv-text-secondary");
+    Typography::apply(explanation_, 11, FontWeight::Regular);
+    texts_.set_hexpand(true);
+    texts_.set_valign(Gtk::Align::CENTER);
+    texts_.append(title_);
+    texts_.append(explanation_);
+    card_.append(texts_);
+    cardSection_.card().append(card_);
+    content().append(cardSection_);
+
+    prefer_.signalToggled().connect(
+        sigc::track_obj([this](bool on) { settings_->setPreferOnDevice(on); }, *this));
+    routing_.card().append(prefer_);
+    content().append(routing_);
+
+    notes_.card().append(textOnly_);
+    notes_.card().append(noPicker_);
+    content().append(notes_);
+
+    settings_->signalChanged().connect(
+        sigc::track_obj([this](SettingsStore::Property) { render(); }, *this));
+    render();
+}
+
+void OnDeviceSettingsPage::render() {
+    const OnDeviceAvailability availability =
+        model_ ? model_->availability() : OnDeviceAvailability::NotSupported;
+    const OnDeviceCard card = OnDeviceTexts::card(availability);
+    if (tile_) tileSlot_.remove(*tile_);
+    tile_ = std::make_unique<IconTile>(card.symbol, card.accent, 32);
+    tileSlot_.append(*tile_);
+    title_.set_text(card.title);
+    explanation_.set_text(card.explanation);
+    // Unavailable, the switch keeps the stored value and cannot change it.
+    prefer_.setActive(settings_->preferOnDevice());
+    prefer_.setEnabled(availability == OnDeviceAvailability::Available);
+}
+
+}  // namespace qv

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <gtkmm.h>
+
+#include <memory>
+
+#include "Controllers/ScreenContext.h"
+#include "DesignSystem/Components/IconTile.h"
+#include "Views/Settings/SettingsLineView.h"
+#include "Views/Settings/SettingsPage.h"
+#include "Views/Settings/SettingsSection.h"
+#include "Views/Settings/SettingsToggleRow.h"
+
+namespace qv {
+
+class OnDeviceModel;
+class SettingsStore;
+
+// The On-Device tab: whether the on-device model can serve the agent, and the one switch that
+// prefers it.
+class OnDeviceSettingsPage : public SettingsPage {
+public:
+    explicit OnDeviceSettingsPage(const ScreenContext& context);
+
+    Gtk::Label& stateTitle() { return title_; }
+    Gtk::Label& explanation() { return explanation_; }
+    IconTile& tile() { return *tile_; }
+    SettingsToggleRow& preferRow() { return prefer_; }
+
+private:
+    void render();
+
+    std::shared_ptr<SettingsStore> settings_;
+    std::shared_ptr<OnDeviceModel> model_;
+    SettingsSection cardSection_;
+    Gtk::Box card_{Gtk::Orientation::HORIZONTAL, 12};
+    Gtk::Box tileSlot_;
+    std::unique_ptr<IconTile> tile_;
+    Gtk::Box texts_{Gtk::Orientation::VERTICAL, 2};
+    Gtk::Label title_;
+    Gtk::Label explanation_;
+    SettingsSection routing_;
+    SettingsToggleRow prefer_;
+    SettingsSection notes_;
+    SettingsLineView textOnly_;
+    SettingsLineView noPicker_;
+};
+
+}  // namespace qv

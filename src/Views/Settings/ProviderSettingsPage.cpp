@@ -1,0 +1,224 @@
+#include "Views/Settings/ProviderSettingsPage.h"
+
+#include <giomm/appinfo.h>
+
+#include "Controllers/Settings/OnDeviceTexts.h"
+#include "DesignSystem/Components/ButtonStyles.h"
+#include "DesignSystem/Components/HelpButton.h"
+#include "DesignSystem/Components/SymbolIcon.h"
+#include "DesignSystem/Components/Typography.h"
+#include "Platform/Core/OnDeviceModel.h"
+#include "Providers/ProviderRegistry.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Views/Settings/SettingsStyle.h"
+
+namespace qv {
+namespace {
+
+std::vector<SettingsSegmentedPicker::Segment> strategySegments() {
+    std::vector<SettingsSegmentedPicker::Segment> segments;
+    for (RoutingStrategy strategy : kAllRoutingStrategies) {
+        segments.push_back({std::string(rawValue(strategy)), std::nullopt});
+    }
+    return segments;
+}
+
+std::size_t indexOf(RoutingStrategy strategy) {
+    for (std::size_t i = 0; i < kAllRoutingStrategies.size(); ++i) {
+        if (kAllRoutingStrategies[i] == strategy) return i;
+    }
+    return 0;
+}
+
+OnDeviceAvailability availabilityOf(const std::shared_ptr<OnDeviceModel>& model) {
+    return model ? model->availability() : OnDeviceAvailability::NotSupported;
+}
+
+// Replaces the entry's text only when it differs, so the caret stays where the user typed.
+void showText(Gtk::Editable& field, sigc::connection& handler, const std::string& text) {
+    if (field.get_text().raw() == text) return;
+    handler.block();
+    field.set_text(text);
+    handler.unblock();
+}
+
+}  // namespace
+
+ProviderSettingsPage::ProviderSettingsPage(const ScreenContext& context)
+    : settings_(context.settings),
+      onDeviceModel_(context.onDevice),
+      controller_(ProviderSettingsController::create(context.settings)),
+      provider_("Provider"),
+      custom_("Custom Endpoint"),
+      baseURLWarning_(SettingsLineView::Kind::Status, {}),
+      model_("Model"),
+      modelPicker_("Model"),
+      key_("API Key", std::nullopt,
+           "Stored only in the system keyring. Direct API calls \u2014 no proxy servers."),
+      onDevice_("On-Device AI"),
+      onDeviceStatus_(SettingsLineView::Kind::Status, {}),
+      onDeviceNote_(SettingsLineView::Kind::Note,
+                    {OnDeviceTexts::kProviderNote, std::nullopt, Theme::secondaryText}),
+      routingSection_("Smart Routing"),
+      routing_("Auto-route to the best model", std::nullopt),
+      strategy_("Strategy", strategySegments()) {
+    add_css_class("qv-settings-provider");
+    SettingsStyle::followReduceMotion(*this);
+
+    // Provider chips, three equal columns.
+    chipGrid_.set_column_homogeneous(true);
+    chipGrid_.set_column_spacing(8);
+    chipGrid_.set_row_spacing(8);
+    int index = 0;
+    for (const ProviderInfo& row : ProviderRegistry::catalog()) {
+        auto chip = std::make_unique<ProviderChip>(row);
+        chip->signal_clicked().connect(
+            sigc::track_obj([this, id = row.id] { controller_->chooseProvider(id); }, *this));
+        chipGrid_.attach(*chip, index % 3, index / 3);
+        chips_.push_back(std::move(chip));
+        ++index;
+    }
+    provider_.card().append(chipGrid_);
+    content().append(provider_);
+
+    // Custom endpoint.
+    baseURL_.set_placeholder_text("https://\u2026/v1");
+    SettingsStyle::fieldChromeFollowingFocus(baseURL_);
+    SettingsStyle::setAccessibleLabel(baseURL_, "Base URL");
+    baseURLField_.append(baseURL_);
+    baseURLField_.append(baseURLWarning_);
+    baseURLRow_ = std::make_unique<FormRow>("Base URL", std::nullopt, std::nullopt, baseURLField_);
+    custom_.card().append(*baseURLRow_);
+    SettingsStyle::fieldChromeFollowingFocus(customModel_);
+    SettingsStyle::setAccessibleLabel(customModel_, "Model name");
+    customModelRow_ =
+        std::make_unique<FormRow>("Model name", std::nullopt, std::nullopt, customModel_);
+    custom_.card().append(*customModelRow_);
+    content().append(custom_);
+    baseURLChanged_ = baseURL_.signal_changed().connect(
+        [this] { settings_->setCustomBaseURL(baseURL_.get_text()); });
+    customModelChanged_ = customModel_.signal_changed().connect(
+        [this] { settings_->setCustomModel(customModel_.get_text()); });
+
+    // Model.
+    modelPicker_.signalChosen().connect(
+        sigc::track_obj([this](const std::string& model) { settings_->setModel(model); }, *this));
+    modelRow_ = std::make_unique<FormRow>("Model", std::nullopt, std::nullopt, modelPicker_);
+    model_.card().append(*modelRow_);
+    content().append(model_);
+
+    // API key.
+    SettingsStyle::fieldChromeFollowingFocus(keyField_);
+    keyRow_ =
+        std::make_unique<FormRow>(controller_->keyLabel(), std::nullopt, std::nullopt, keyField_);
+    key_.card().append(*keyRow_);
+    saveKey_.set_label("Save Key");
+    PrimaryButtonStyle{true, true}.apply(saveKey_);
+    saveKey_.signal_clicked().connect(
+        sigc::track_obj([this] { keyRow_->setFootnote(controller_->saveKey()); }, *this));
+    keyActions_.append(saveKey_);
+    auto* linkContent = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
+    auto* linkText = Gtk::make_managed<Gtk::Label>();
+    linkText->set_use_markup(false);
+    linkText->set_text("Get a key");
+    Typography::apply(*linkText, 12, FontWeight::Semibold);
+    linkContent->append(*linkText);
+    linkContent->append(*SymbolIcon::image("arrow.up.right", 9));
+    getKey_.set_child(*linkContent);
+    getKey_.add_css_class("qv-settings-link");
+    getKey_.set_has_frame(false);
+    getKey_.set_valign(Gtk::Align::CENTER);
+    SettingsStyle::setAccessibleLabel(getKey_, "Get a key");
+    getKey_.signal_clicked().connect(sigc::track_obj(
+        [this] {
+            auto url = controller_->keySourceURL();
+            if (!url || !HelpButton::isOpenableUrl(*url)) return;
+            try {
+                Gio::AppInfo::launch_default_for_uri(*url);
+            } catch (const Glib::Error&) {
+                // No browser to open it in: the link does nothing, as a refused link would.
+            }
+        },
+        *this));
+    keyActions_.append(getKey_);
+    key_.card().append(keyActions_);
+    content().append(key_);
+    keyChanged_ = keyField_.signal_changed().connect(
+        [this] { controller_->keyEdited(keyField_.get_text()); });
+    controller_->signalKeyLoaded().connect(sigc::track_obj(
+        [this](const std::string& text) { showText(keyField_, keyChanged_, text); }, *this));
+
+    // On-device model.
+    onDevice_.card().append(onDeviceStatus_);
+    onDevice_.card().append(onDeviceNote_);
+    content().append(onDevice_);
+
+    // Smart routing.
+    routing_.signalToggled().connect(
+        sigc::track_obj([this](bool on) { settings_->setSmartRouting(on); }, *this));
+    routingSection_.card().append(routing_);
+    routingSection_.card().append(routingDivider_);
+    strategyRow_ = std::make_unique<FormRow>("Strategy", std::nullopt, std::nullopt, strategy_);
+    strategy_.signalChosen().connect(sigc::track_obj(
+        [this](std::size_t i) { settings_->setRoutingStrategy(kAllRoutingStrategies.at(i)); },
+        *this));
+    routingSection_.card().append(*strategyRow_);
+    content().append(routingSection_);
+
+    settings_->signalChanged().connect(
+        sigc::track_obj([this](SettingsStore::Property) { render(); }, *this));
+    render();
+}
+
+ProviderSettingsPage::~ProviderSettingsPage() {
+    baseURLChanged_.disconnect();
+    customModelChanged_.disconnect();
+    keyChanged_.disconnect();
+}
+
+void ProviderSettingsPage::render() {
+    const std::string& id = settings_->providerID();
+    for (auto& chip : chips_) {
+        const bool selected = chip->provider().id == id;
+        if (chip->selected() != selected) chip->setSelected(selected);
+    }
+
+    custom_.set_visible(id == "custom");
+    showText(baseURL_, baseURLChanged_, settings_->customBaseURL());
+    showText(customModel_, customModelChanged_, settings_->customModel());
+    if (auto warning = controller_->baseURLWarning()) {
+        baseURLWarning_.set({*warning, "exclamationmark.triangle.fill", Theme::danger});
+        baseURLWarning_.set_visible(true);
+    } else {
+        baseURLWarning_.set_visible(false);
+    }
+
+    std::vector<SettingsMenuPicker::Choice> choices;
+    for (const ModelChoice& choice : controller_->modelChoices()) {
+        choices.push_back({choice.label, choice.model});
+    }
+    modelPicker_.setChoices(std::move(choices), settings_->model());
+
+    const bool showsKey = controller_->showsKey();
+    key_.set_visible(showsKey);
+    onDevice_.set_visible(!showsKey);
+    keyRow_->header().setLabel(controller_->keyLabel());
+    SettingsStyle::setAccessibleLabel(keyField_, controller_->keyLabel());
+    getKey_.set_visible(controller_->keySourceURL().has_value());
+    // The key is read each time its field comes into view.
+    if (showsKey && !keyShown_) controller_->loadKey();
+    keyShown_ = showsKey;
+    if (!showsKey) {
+        onDeviceStatus_.set(OnDeviceTexts::providerStatus(availabilityOf(onDeviceModel_)));
+    }
+
+    const bool routing = settings_->smartRouting();
+    routing_.setActive(routing);
+    routingDivider_.set_visible(routing);
+    strategyRow_->set_visible(routing);
+    strategy_.select(indexOf(settings_->routingStrategy()));
+    strategyRow_->setFootnote(
+        std::string(ProviderSettingsController::strategyFootnote(settings_->routingStrategy())));
+}
+
+}  // namespace qv

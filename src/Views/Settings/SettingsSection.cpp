@@ -1,0 +1,54 @@
+#include "Views/Settings/SettingsSection.h"
+
+#include <string>
+
+#include "DesignSystem/Components/Typography.h"
+
+namespace qv {
+
+SettingsSection::SettingsSection(std::string title, std::optional<std::size_t> count,
+                                 std::optional<std::string> footnote)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 8) {
+    add_css_class("qv-settings-section");
+    set_hexpand(true);
+    header_ = std::make_unique<SectionHeader>(std::move(title), std::nullopt,
+                                              count ? &accessory_ : nullptr);
+    append(*header_);
+    if (count) setCount(*count);
+
+    content_.set_hexpand(true);
+    card_ = std::make_unique<CommandCard>(content_, 16);
+    card_->set_hexpand(true);
+    append(*card_);
+
+    if (footnote) {
+        footnote_ = std::make_unique<Gtk::Label>();
+        footnote_->set_use_markup(false);
+        footnote_->set_text(*footnote);
+        footnote_->set_xalign(0);
+        footnote_->set_wrap(true);
+        footnote_->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+        footnote_->set_margin_start(2);
+        footnote_->set_margin_end(2);
+        footnote_->add_css_class("qv-footnote");
+        footnote_->add_css_class("qv-text-tertiary");
+        Typography::apply(*footnote_, 11, FontWeight::Regular);
+        append(*footnote_);
+    }
+}
+
+SettingsSection::~SettingsSection() = default;
+
+void SettingsSection::setCount(std::size_t count) {
+    if (badge_ && badge_->text().raw() == std::to_string(count)) return;
+    if (badge_) accessory_.remove(*badge_);
+    badge_ = std::make_unique<Badge>(std::to_string(count), std::nullopt,
+                                     Theme::adaptive(Theme::secondaryText), std::nullopt);
+    accessory_.append(*badge_);
+}
+
+SettingsRowDivider::SettingsRowDivider() : Gtk::Separator(Gtk::Orientation::HORIZONTAL) {
+    add_css_class("qv-settings-divider");
+}
+
+}  // namespace qv

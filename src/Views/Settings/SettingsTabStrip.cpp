@@ -1,0 +1,80 @@
+#include "Views/Settings/SettingsTabStrip.h"
+
+#include <string>
+
+#include "DesignSystem/Components/ButtonStyles.h"
+#include "DesignSystem/Components/SymbolIcon.h"
+#include "DesignSystem/Components/Typography.h"
+#include "Views/Settings/SettingsStyle.h"
+
+namespace qv {
+
+SettingsTabStrip::SettingsTabStrip() {
+    installComponentStyles();
+    add_css_class("qv-settings-tab-strip");
+    SettingsStyle::followReduceMotion(*this);
+    bar_.set_margin_start(12);
+    bar_.set_margin_end(12);
+    bar_.set_margin_top(10);
+    bar_.set_margin_bottom(10);
+    Gtk::ToggleButton* first = nullptr;
+    for (std::size_t i = 0; i < kAllSettingsTabs.size(); ++i) {
+        const SettingsTab tab = kAllSettingsTabs[i];
+        auto button = std::make_unique<Gtk::ToggleButton>();
+        button->add_css_class("qv-settings-tab");
+        button->set_size_request(84, -1);
+        auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 5);
+        auto* image = SymbolIcon::image(symbol(tab), 15);
+        image->set_size_request(-1, 17);
+        label->append(*image);
+        auto* text = Gtk::make_managed<Gtk::Label>();
+        text->set_use_markup(false);
+        text->set_text(std::string(title(tab)));
+        text->set_single_line_mode(true);
+        Typography::apply(*text, 11, FontWeight::Semibold);
+        label->append(*text);
+        button->set_child(*label);
+        SettingsStyle::setAccessibleLabel(*button, std::string(title(tab)));
+        if (first) {
+            button->set_group(*first);
+        } else {
+            first = button.get();
+        }
+        button->signal_toggled().connect(sigc::track_obj(
+            [this, tab, raw = button.get()] {
+                if (updating_ || !raw->get_active()) return;
+                setSelection(tab);
+                chosen_.emit(tab);
+            },
+            *this));
+        buttons_.append(*button);
+        buttonFor_[i] = std::move(button);
+    }
+    bar_.set_center_widget(buttons_);
+    bar_.set_end_widget(controls_);
+    set_child(bar_);
+    setSelection(SettingsTab::GitHub);
+}
+
+Gtk::ToggleButton& SettingsTabStrip::button(SettingsTab tab) {
+    return *buttonFor_[static_cast<std::size_t>(tab)];
+}
+
+void SettingsTabStrip::setSelection(SettingsTab tab) {
+    selection_ = tab;
+    updating_ = true;
+    for (SettingsTab each : kAllSettingsTabs) {
+        Gtk::ToggleButton& b = button(each);
+        const bool selected = each == tab;
+        b.set_active(selected);
+        SettingsStyle::setAccessibleSelected(b, selected);
+        if (selected) {
+            b.add_css_class("qv-selected");
+        } else {
+            b.remove_css_class("qv-selected");
+        }
+    }
+    updating_ = false;
+}
+
+}  // namespace qv

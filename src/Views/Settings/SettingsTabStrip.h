@@ -1,0 +1,36 @@
+#pragma once
+
+#include <gtkmm.h>
+
+#include <array>
+#include <memory>
+
+#include "Controllers/Settings/SettingsTab.h"
+
+namespace qv {
+
+// The row of five tab buttons across the top of the settings window. It also carries the
+// window's close button and lets the window be dragged by its background.
+class SettingsTabStrip : public Gtk::WindowHandle {
+public:
+    SettingsTabStrip();
+
+    // Shows the selection without announcing it.
+    void setSelection(SettingsTab tab);
+    SettingsTab selection() const { return selection_; }
+    Gtk::ToggleButton& button(SettingsTab tab);
+
+    // The user chose a tab (the chosen tab again included).
+    sigc::signal<void(SettingsTab)>& signalChosen() { return chosen_; }
+
+private:
+    Gtk::CenterBox bar_;
+    Gtk::Box buttons_{Gtk::Orientation::HORIZONTAL, 4};
+    Gtk::WindowControls controls_{Gtk::PackType::END};
+    std::array<std::unique_ptr<Gtk::ToggleButton>, kAllSettingsTabs.size()> buttonFor_;
+    SettingsTab selection_ = SettingsTab::GitHub;
+    bool updating_ = false;
+    sigc::signal<void(SettingsTab)> chosen_;
+};
+
+}  // namespace qv

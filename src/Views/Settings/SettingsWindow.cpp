@@ -1,0 +1,26 @@
+#include "Views/Settings/SettingsWindow.h"
+
+#include <adwaita.h>
+
+#include <string>
+
+namespace qv {
+
+// libadwaita has no C++ binding: the window is an AdwWindow wrapped as a Gtk::Window.
+SettingsWindow::SettingsWindow(ScreenContext context)
+    : Gtk::Window(GTK_WINDOW(adw_window_new())), view_(std::move(context)) {
+    add_css_class("qv-settings-window");
+    set_resizable(false);
+    // Closing hides the window; its owner lets it go then.
+    set_hide_on_close(true);
+    set_title(std::string(title(view_.tab())));
+    view_.signalTabChanged().connect(sigc::track_obj(
+        [this](SettingsTab shown) { set_title(std::string(title(shown))); }, *this));
+    adw_window_set_content(ADW_WINDOW(gobj()), GTK_WIDGET(view_.gobj()));
+}
+
+SettingsWindow::~SettingsWindow() {
+    if (gobj()) adw_window_set_content(ADW_WINDOW(gobj()), nullptr);
+}
+
+}  // namespace qv

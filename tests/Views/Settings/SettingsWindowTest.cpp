@@ -1,0 +1,204 @@
+#include "Views/Settings/SettingsWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Platform/Core/Files.h"
+#include "Views/Settings/AboutSettingsPage.h"
+#include "Views/Settings/BehaviorSettingsPage.h"
+#include "Views/Settings/GitHubSettingsPage.h"
+#include "Views/Settings/OnDeviceSettingsPage.h"
+#include "Views/Settings/ProviderSettingsPage.h"
+#include "Views/Settings/SettingsTestRig.h"
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The page's height for content of a given height, as the window lays it out at its width.
+int pageHeightFor(SettingsPage& page, Gtk::Widget& filler, int contentHeight) {
+    filler.set_size_request(-1, contentHeight - 40);  // the column's insets: 16 above, 24 below
+    int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
+    page.measure(Gtk::Orientation::VERTICAL, SettingsView::kWidth, minimum, natural,
+                 minimumBaseline, naturalBaseline);
+    return natural;
+}
+
+TEST(SettingsPageTest, HeightIsTheContentsBetween300And620) {
+    SettingsPage page;
+    int minimum = 0, natural = 0, unused = -1;
+    page.measure(Gtk::Orientation::VERTICAL, SettingsView::kWidth, minimum, natural, unused,
+                 unused);
+    EXPECT_EQ(natural, 300);  // nothing measured yet
+    Gtk::Box filler;
+    page.content().append(filler);
+    const std::pair<int, int> cases[] = {
+        {120, 300}, {299, 300},  {300, 300}, {450, 450}, {620, 620},
+        {621, 620}, {2000, 620}, {450, 450}, {200, 300},  // and back down again
+    };
+    for (const auto& [content, expected] : cases) {
+        EXPECT_EQ(pageHeightFor(page, filler, content), expected) << content;
+    }
+}
+
+// Pressed tab buttons shrink a little, except when the user asks for less motion.
+TEST(SettingsTabStripTest, PressScaleFollowsReducedMotion) {
+    auto settings = Gtk::Settings::get_default();
+    const bool animations = settings->property_gtk_enable_animations().get_value();
+    SettingsTabStrip strip;
+    settings->property_gtk_enable_animations() = false;
+    EXPECT_TRUE(strip.has_css_class("qv-reduce-motion"));
+    settings->property_gtk_enable_animations() = true;
+    EXPECT_FALSE(strip.has_css_class("qv-reduce-motion"));
+    settings->property_gtk_enable_animations() = animations;
+}
+
+class SettingsWindowTest : public ::testing::Test {
+protected:
+    void open() {
+        window = std::make_unique<SettingsWindow>(rig.context());
+        window->present();
+        ASSERT_TRUE(test::spinUntil([&] { return window->page().get_height() > 0; }));
+        test::SettingsTestRig::settle();
+    }
+    void choose(SettingsTab tab) {
+        window->tabStrip().button(tab).set_active(true);
+        ASSERT_TRUE(test::spinUntil([&] { return window->page().get_height() > 0; }));
+        test::SettingsTestRig::settle();
+    }
+    void TearDown() override {
+        if (!window) return;
+        window->hide();
+        window.reset();
+        test::SettingsTestRig::settle();
+    }
+
+    test::SettingsTestRig rig;
+    std::unique_ptr<SettingsWindow> window;
+};
+
+// Whether assistive tools see the selection is read over the accessibility bus by the end-to-end
+// scenarios; this run has no accessibility backend.
+TEST_F(SettingsWindowTest, EachTabShowsAFreshPageAndMarksItsButton) {
+    open();
+    EXPECT_EQ(window->tab(), SettingsTab::GitHub);
+    EXPECT_EQ(window->get_title(), "GitHub");
+    EXPECT_EQ(window->page().get_width(), SettingsView::kWidth);
+
+    auto* github = dynamic_cast<GitHubSettingsPage*>(&window->page());
+    ASSERT_NE(github, nullptr);
+    EXPECT_EQ(github->accountsSection().countText(), "0");
+    github->labelField().set_text("Work");
+    github->tokenField().set_text("ghp_typed");
+
+    for (SettingsTab tab : kAllSettingsTabs) {
+        SCOPED_TRACE(std::string(rawValue(tab)));
+        choose(tab);
+        EXPECT_EQ(window->tab(), tab);
+        EXPECT_EQ(window->get_title().raw(), std::string(title(tab)));
+        for (SettingsTab other : kAllSettingsTabs) {
+            Gtk::ToggleButton& button = window->tabStrip().button(other);
+            EXPECT_EQ(button.get_active(), other == tab);
+            EXPECT_EQ(button.has_css_class("qv-selected"), other == tab);
+        }
+        Gtk::Widget* page = &window->page();
+        switch (tab) {
+            case SettingsTab::GitHub:
+                EXPECT_NE(dynamic_cast<GitHubSettingsPage*>(page), nullptr);
+                break;
+            case SettingsTab::Provider:
+                EXPECT_NE(dynamic_cast<ProviderSettingsPage*>(page), nullptr);
+                break;
+            case SettingsTab::Behavior:
+                EXPECT_NE(dynamic_cast<BehaviorSettingsPage*>(page), nullptr);
+                break;
+            case SettingsTab::OnDevice:
+                EXPECT_NE(dynamic_cast<OnDeviceSettingsPage*>(page), nullptr);
+                break;
+            case SettingsTab::About:
+                EXPECT_NE(dynamic_cast<AboutSettingsPage*>(page), nullptr);
+                break;
+        }
+        const int height = window->page().get_height();
+        EXPECT_GE(height, SettingsPage::kMinHeight);
+        EXPECT_LE(height, SettingsPage::kMaxHeight);
+    }
+
+    // Back on the first tab, nothing typed before is left.
+    choose(SettingsTab::GitHub);
+    github = dynamic_cast<GitHubSettingsPage*>(&window->page());
+    ASSERT_NE(github, nullptr);
+    EXPECT_EQ(github->labelField().get_text(), "");
+    EXPECT_EQ(github->tokenField().get_text(), "");
+    EXPECT_EQ(github->controller().newToken(), "");
+}
+
+TEST_F(SettingsWindowTest, ThePageAndTheWindowFollowTheContentAsItGrowsAndShrinks) {
+    open();
+    // Where the page starts: the strip and its bottom line above it.
+    double x = 0, strip = 0;
+    ASSERT_TRUE(window->page().translate_coordinates(window->view(), 0, 0, x, strip));
+    const int before = window->page().get_height();
+    ASSERT_GT(before, SettingsPage::kMinHeight);
+    ASSERT_LT(before, SettingsPage::kMaxHeight);
+    EXPECT_EQ(window->view().get_height(), strip + before);
+    // Whatever the window adds around its content stays the same as the content changes.
+    const int frame = window->get_height() - window->view().get_height();
+
+    std::vector<GitHubCredential> accounts;
+    for (int i = 0; i < 14; ++i) accounts.push_back({Uuid::generate(), "Account", std::nullopt});
+    rig.settings->setGithubAccounts(accounts);
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return window->page().get_height() == SettingsPage::kMaxHeight; }, 3s));
+    auto adjustment = window->page().get_vadjustment();
+    EXPECT_GT(adjustment->get_upper(), adjustment->get_page_size());  // the rest scrolls
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return window->get_height() == frame + strip + SettingsPage::kMaxHeight; }, 3s));
+
+    rig.settings->setGithubAccounts({});
+    ASSERT_TRUE(test::spinUntil([&] { return window->page().get_height() == before; }, 3s));
+    ASSERT_TRUE(
+        test::spinUntil([&] { return window->get_height() == frame + strip + before; }, 3s));
+}
+
+// Looking at the settings changes none of them and never waits on the keyring.
+TEST_F(SettingsWindowTest, OpeningEveryTabWritesNothing) {
+    rig.secrets->put("github.token", "ghp_default");
+    rig.secrets->put("apikey.custom", "sk-custom");
+    GitHubCredential work{Uuid::generate(), "Work", "octo"};
+    rig.settings->setGithubAccounts({work});
+    rig.settings->setProviderID("custom");
+    rig.settings->setModel("a-model-no-list-has");
+    rig.settings->setCustomBaseURL("http://192.0.2.1/v1");
+    rig.settings->setSmartRouting(true);
+    rig.settings->setThemeMode(ThemeMode::Dark);
+    rig.settings->setNotificationSoundsEnabled(true);
+    rig.settings->setErrorSound(NotificationSound::Submarine);
+    rig.settings->setCloudSyncEnabled(true);
+    rig.settings->setLocalBridgeEnabled(true);
+    rig.settings->setLocalBridgePort(70000);
+    rig.settings->setPreferOnDevice(true);
+    rig.settings->setUpdateFeedURL("  ");
+    test::SettingsTestRig::settle();
+    const std::string file = files::read(rig.settings->file()).value();
+    rig.saves = 0;
+    rig.secrets->resetCounts();
+    const int syncWrites = rig.sync->writes();
+
+    open();
+    for (SettingsTab tab : kAllSettingsTabs) choose(tab);
+    choose(SettingsTab::Provider);
+    choose(SettingsTab::GitHub);
+
+    EXPECT_EQ(rig.saves, 0);
+    EXPECT_EQ(files::read(rig.settings->file()).value(), file);
+    EXPECT_EQ(rig.secrets->blockingCalls(), 0);
+    EXPECT_EQ(rig.secrets->writes(), 0);
+    EXPECT_EQ(rig.sync->writes(), syncWrites);
+    EXPECT_EQ(rig.settings->localBridgePort(), 70000);
+}
+
+}  // namespace
+}  // namespace qv
