@@ -3,6 +3,7 @@
 #include <adwaita.h>
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
+#include <gtkmm/init.h>
 
 #include <chrono>
 #include <string>

@@ -9,6 +9,7 @@
 #include <adwaita.h>
 #include <dirent.h>
 #include <gtkmm.h>
+#include <gtkmm/init.h>
 #include <libsoup/soup.h>
 #include <time.h>
 #include <unistd.h>

@@ -8,11 +8,7 @@
 namespace qv {
 namespace {
 
-void appendNumber(std::string& out, double value) {
-    std::array<char, 32> buffer{};
-    auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    if (ec == std::errc{}) out.append(buffer.data(), end);
-}
+using text::appendNumber;
 
 }  // namespace
 

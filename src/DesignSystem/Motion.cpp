@@ -6,14 +6,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "Platform/Core/Text.h"
+
 namespace qv {
 namespace {
 
-void appendNumber(std::string& out, double value) {
-    std::array<char, 32> buffer{};
-    auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    if (ec == std::errc{}) out.append(buffer.data(), end);
-}
+using text::appendNumber;
 
 double bezierPoint(double t, double p1, double p2) {
     // B(t) for a curve from 0 to 1 with control values p1 and p2.

@@ -6,13 +6,12 @@
 #include <limits>
 #include <numbers>
 
+#include "DesignSystem/PointNear.h"
+
 namespace qv {
 namespace {
 
-void expectNear(Point actual, Point expected, double eps = 1e-9) {
-    EXPECT_NEAR(actual.x, expected.x, eps) << actual << " vs " << expected;
-    EXPECT_NEAR(actual.y, expected.y, eps) << actual << " vs " << expected;
-}
+using test::expectNear;
 
 // The point of a cubic at t, to check that segments lie on the ellipse they approximate.
 Point at(Point p0, const CubicSegment& s, double t) {

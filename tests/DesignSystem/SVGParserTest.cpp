@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "DesignSystem/PointNear.h"
+
 namespace qv {
 namespace {
 
@@ -14,10 +16,7 @@ using Ops = std::vector<SVGOp>;
 
 std::vector<SVGOp> parse(std::string_view text) { return SVGParser(text).parse(); }
 
-void expectNear(Point actual, Point expected, double eps = 1e-9) {
-    EXPECT_NEAR(actual.x, expected.x, eps) << actual << " vs " << expected;
-    EXPECT_NEAR(actual.y, expected.y, eps) << actual << " vs " << expected;
-}
+using test::expectNear;
 
 struct ParseCase {
     const char* text;

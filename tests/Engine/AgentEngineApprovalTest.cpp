@@ -24,7 +24,7 @@ public:
 
 namespace {
 
-using Peer = AgentEngineRunTestPeer;
+using StagePeer = AgentEngineRunTestPeer;
 using test::RunRig;
 
 PendingChange change(std::string path, std::optional<std::string> baseSHA = std::nullopt) {
@@ -44,7 +44,7 @@ TEST(AgentEngineApproval, EncodesThePathAndSendsTheShaOnlyWhenKnown) {
     PendingChange fresh = change("new.md");
     PendingChange emptySha = change("new.md", "");
     for (const PendingChange& c : {existing, fresh, emptySha}) {
-        Peer::stage(*rig.engine, c, rig.site);
+        StagePeer::stage(*rig.engine, c, rig.site);
     }
     EXPECT_TRUE(test::runUntilDone(rig.engine->approveAll()));
 
@@ -79,7 +79,7 @@ TEST(AgentEngineApproval, FailuresLeaveTheChangePending) {
         RunRig rig;
         rig.acceptCommits("index.html", c.reply);
         PendingChange pending = change("index.html", "def");
-        Peer::stage(*rig.engine, pending, rig.site);
+        StagePeer::stage(*rig.engine, pending, rig.site);
         EXPECT_FALSE(test::runUntilDone(rig.engine->approve(pending)));
         EXPECT_EQ(rig.engine->lastError(), c.error);
         EXPECT_EQ(rig.engine->state(), AgentState::Failed);
@@ -95,7 +95,7 @@ TEST(AgentEngineApproval, ApproveAllTriesEveryChange) {
     rig.acceptCommits("c.html");
     PendingChange a = change("a.html"), b = change("b.html"), c = change("c.html");
     for (const PendingChange& p : {a, b, c}) {
-        Peer::stage(*rig.engine, p, rig.site);
+        StagePeer::stage(*rig.engine, p, rig.site);
     }
     EXPECT_FALSE(test::runUntilDone(rig.engine->approveAll()));
     EXPECT_EQ(rig.commits.size(), 3u);
@@ -123,7 +123,7 @@ TEST(AgentEngineApproval, CommitsToTheSiteTheChangeWasStagedFor) {
     rig.acceptCommits("index.html", RunRig::commitReply(), "acme/other");
 
     PendingChange mine = change("index.html", "s");
-    Peer::stage(*rig.engine, mine, rig.site);
+    StagePeer::stage(*rig.engine, mine, rig.site);
     // The user switches site before approving.
     rig.settings->setActiveWorkspaceID(other.id);
     EXPECT_TRUE(test::runUntilDone(rig.engine->approve(mine)));
@@ -133,7 +133,7 @@ TEST(AgentEngineApproval, CommitsToTheSiteTheChangeWasStagedFor) {
               "GitHub Pages will rebuild shortly. This host rebuilds automatically on push.");
 
     PendingChange theirs = change("index.html", "t");
-    Peer::stage(*rig.engine, theirs, other);
+    StagePeer::stage(*rig.engine, theirs, other);
     EXPECT_TRUE(test::runUntilDone(rig.engine->approve(theirs)));
     EXPECT_EQ(rig.commits.back().first, "/repos/acme/other/contents/index.html");
     EXPECT_EQ(rig.engine->lastCommitNote(),
@@ -142,7 +142,7 @@ TEST(AgentEngineApproval, CommitsToTheSiteTheChangeWasStagedFor) {
 
     // A site the user has removed since takes no commits.
     PendingChange orphan = change("index.html", "u");
-    Peer::stage(*rig.engine, orphan, rig.site);
+    StagePeer::stage(*rig.engine, orphan, rig.site);
     rig.settings->setWorkspaces({other});
     EXPECT_FALSE(test::runUntilDone(rig.engine->approve(orphan)));
     EXPECT_EQ(rig.engine->lastError(), "Missing workspace or GitHub token.");
@@ -153,7 +153,7 @@ TEST(AgentEngineApproval, CommitsToTheSiteTheChangeWasStagedFor) {
 TEST(AgentEngineApproval, RefusesWithoutSiteOrToken) {
     RunRig rig(true, false);
     PendingChange pending = change("index.html");
-    Peer::stage(*rig.engine, pending, rig.site);
+    StagePeer::stage(*rig.engine, pending, rig.site);
     EXPECT_FALSE(test::runUntilDone(rig.engine->approve(pending)));
     EXPECT_EQ(rig.engine->lastError(), "Missing workspace or GitHub token.");
     EXPECT_EQ(rig.engine->state(), AgentState::AwaitingApproval);
@@ -164,8 +164,8 @@ TEST(AgentEngineApproval, RefusesWithoutSiteOrToken) {
 TEST(AgentEngineApproval, DiscardDropsWithoutARequest) {
     RunRig rig;
     PendingChange a = change("a.html"), b = change("b.html");
-    Peer::stage(*rig.engine, a, rig.site);
-    Peer::stage(*rig.engine, b, rig.site);
+    StagePeer::stage(*rig.engine, a, rig.site);
+    StagePeer::stage(*rig.engine, b, rig.site);
     rig.engine->discard(a);
     EXPECT_EQ(rig.engine->pendingChanges(), std::vector<PendingChange>{b});
     EXPECT_EQ(rig.engine->state(), AgentState::AwaitingApproval);

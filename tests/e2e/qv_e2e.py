@@ -616,30 +616,24 @@ class App:
     _frame_margin = None
 
     def resize(self, width, height=900):
-        """Sizes the main window so that its content is `width` by `height` points, then waits
-        until the layout has settled. The client-side frame takes a few pixels around the
-        content; that margin is measured once."""
+        """Sizes the main window so that its content is `width` by `height` points (a click
+        afterwards waits for its target to stop moving). The client-side frame takes a few
+        pixels around the content; that margin is measured once."""
         window = self.x_window()
         if App._frame_margin is None:
             x11().resize(window, width, height)
-            wait_until(lambda: abs(extents(self.window)[2] - width) <= 20,
-                       what=f"a width near {width}")
+            wait_until(lambda: abs(extents(self.window)[2] - width) <= 20 and
+                       abs(extents(self.window)[3] - height) <= 20,
+                       what=f"a size near {width}x{height}")
             _, _, frame_w, frame_h = extents(self.window)
             App._frame_margin = (width - frame_w, height - frame_h)
         mw, mh = App._frame_margin
         if x11().geometry(window)[2:] != (width + mw, height + mh):
             x11().resize(window, width + mw, height + mh)
         # Scenarios test 20 points off the breakpoints, so a few points either way are fine.
-        wait_until(lambda: abs(extents(self.window)[2] - width) <= 4,
-                   what=f"the width {width} (now {extents(self.window)[2]})")
-        last = [None]
-
-        def settled():
-            now = [extents(n) for n in find_all(self.window, "push button")[:40]]
-            same = now == last[0]
-            last[0] = now
-            return same
-        wait_until(settled, what="the layout to settle", interval=0.1)
+        wait_until(lambda: abs(extents(self.window)[2] - width) <= 4 and
+                   abs(extents(self.window)[3] - height) <= 4,
+                   what=f"the size {width}x{height} (now {extents(self.window)[2:]})")
 
     # -- checks
     def lint(self, within=None):

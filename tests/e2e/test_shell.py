@@ -174,6 +174,8 @@ def test_status_follows_a_bridge_run_and_leads_to_review():
         settings.update({"providerID": "custom", "customBaseURL": model.base_url,
                          "customModel": "fake-model", "localBridgeEnabled": True})
         qv.write_settings(settings)
+        # A screen that asks nothing of the model, so that the scripted replies go to the run.
+        qv.write_preferences({"shell.destination": "History"})
         qv.store_secret("apikey.custom", "sk-e2e")
         with qv.App(env={"QV_GITHUB_API_URL": github.url}) as app:
             app.resize(1500, 900)
@@ -205,8 +207,10 @@ def test_navigation_popover_at_1100():
         qv.wait_until(lambda: qv.is_expanded(app.find("push button",
                                                       "Destination: Command Center")),
                       what="the selector expanded")
+        # The popover lies over the shell, so its rows come last in the tree (a screen may have
+        # buttons named like a destination too).
         rows = [qv.name(b) for b in app.find_all("push button")
-                if qv.name(b) in DESTINATIONS]
+                if qv.name(b) in DESTINATIONS][-len(DESTINATIONS):]
         qv.expect(rows == DESTINATIONS, f"navigation rows: {rows}")
         app.lint()
         app.click(app.find("push button", "History"))

@@ -55,16 +55,23 @@ def choose(app, menu_button, title, within=None):
 
 
 def card_actions(app, site_name):
-    """The actions menu of the card that shows `site_name`."""
-    label = app.find("label", site_name)
-    node = label
-    # Up to the card, whose subtree holds its own "Site actions" button.
-    for _ in range(12):
-        node = node.parent
-        found = qv.find_all(node, "push button", "Site actions")
-        if found:
-            return found[0]
-    raise qv.ScenarioError(f"no actions menu near {site_name!r}")
+    """The actions menu of the card that shows `site_name` (the top bar may show the name too)."""
+    app.find("label", site_name)
+    for label in app.find_all("label", site_name):
+        node = label
+        # Up to the card: the first node above the name whose subtree holds a "Site actions"
+        # menu (drawn this instant or not); a subtree with several is the grid, not a card.
+        for _ in range(12):
+            node = node.parent
+            if node is None:
+                break
+            menus = [m for m in qv.find_all(node, "push button", "Site actions", showing=False)
+                     if qv.role(m.parent) != "push button"]
+            if len(menus) == 1:
+                return menus[0]
+            if menus:
+                break
+    raise qv.ScenarioError(f"no card with the actions menu of {site_name!r}")
 
 
 def repos_reply(page_url):

@@ -8,14 +8,13 @@
 #include "Engine/PromptGuard.h"
 #include "Platform/Core/BuildInfo.h"
 #include "Services/Inspection/BrowserController.h"
+#include "Services/Inspection/SiteAuditor.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Settings/SettingsStoreOperations.h"
-#include "Services/Inspection/SiteAuditor.h"
 
 namespace qv {
 namespace {
 
-constexpr const char* kPageMarkupScript = "document.documentElement.outerHTML";
 constexpr const char* kPlaceholder = "\u2014";
 
 // The registered page belongs to this site: the browser's address has the origin of the site's
@@ -82,7 +81,7 @@ Task<void> DebugBriefController::run(std::shared_ptr<DebugBriefController> self)
     std::string markup;
     if (ownPage) {
         Task<BrowserResult<std::string>> reading =
-            deps.browser->evaluate(kPageMarkupScript, Cancellable());
+            deps.browser->evaluate(SiteAuditor::kPageMarkupScript, Cancellable());
         BrowserResult<std::string> read = co_await reading;
         // An unreadable page counts as an empty one.
         if (read) markup = std::move(*read);

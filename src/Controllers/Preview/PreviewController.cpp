@@ -5,17 +5,12 @@
 #include "Controllers/Preview/PreviewRules.h"
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Preferences.h"
-#include "Services/Notifications/AppNotifications.h"
 #include "Services/Inspection/BrowserController.h"
-#include "Services/Settings/SettingsStore.h"
 #include "Services/Inspection/SiteAuditor.h"
+#include "Services/Notifications/AppNotifications.h"
+#include "Services/Settings/SettingsStore.h"
 
 namespace qv {
-namespace {
-
-constexpr const char* kPageMarkupScript = "document.documentElement.outerHTML";
-
-}  // namespace
 
 std::shared_ptr<PreviewController> PreviewController::create(ScreenContext context,
                                                              std::chrono::milliseconds reloadHold) {
@@ -108,7 +103,7 @@ Task<void> PreviewController::audit(std::shared_ptr<PreviewController> self) {
     std::string markup;
     if (self->context_.browser) {
         Task<BrowserResult<std::string>> reading =
-            self->context_.browser->evaluate(kPageMarkupScript, Cancellable());
+            self->context_.browser->evaluate(SiteAuditor::kPageMarkupScript, Cancellable());
         BrowserResult<std::string> read = co_await reading;
         // An unreadable page is audited as an empty one; the failure itself is not shown.
         if (read) markup = std::move(*read);

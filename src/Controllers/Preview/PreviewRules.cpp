@@ -42,11 +42,6 @@ std::optional<Origin> originOf(std::string_view text) {
 
 }  // namespace
 
-double screenGutter(double width) {
-    if (!(width > 0)) return 20;
-    return std::clamp(0.024 * width, 20.0, 36.0);
-}
-
 DesktopCanvas desktopCanvas(double width, double height) {
     const double w = std::max(width, 1.0);
     const double h = std::max(height, 1.0);

@@ -4,15 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "Controllers/Shared/ScreenGutter.h"
+
 namespace qv {
 
 class SettingsStore;
 
 // The pane widths below which the desktop preset shrinks the page rather than reflowing it.
 inline constexpr double kDesktopLayoutWidth = 900;
-
-// The side inset of a full-width screen: 2.4 % of its width, kept between 20 and 36.
-double screenGutter(double width);
 
 // How the desktop preset shows a page in a pane of `width` x `height`: laid out `layoutWidth`
 // wide and drawn at `scale`, so a pane narrower than the desktop width shows the desktop layout

@@ -3,6 +3,8 @@
 #include <glib.h>
 #include <pango/pango.h>
 
+#include <array>
+#include <charconv>
 #include <memory>
 
 namespace qv::text {
@@ -165,6 +167,12 @@ size_t graphemeCount(std::string_view s) {
     std::string valid = makeValidUtf8(s);
     auto starts = clusterStarts(valid);
     return starts.empty() ? 0 : starts.size() - 1;
+}
+
+void appendNumber(std::string& out, double value) {
+    std::array<char, 32> buffer{};
+    auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    if (ec == std::errc{}) out.append(buffer.data(), end);
 }
 
 }  // namespace qv::text

@@ -37,6 +37,9 @@ std::vector<std::string> splitLines(std::string_view s);
 std::string graphemePrefix(std::string_view s, size_t n);
 size_t graphemeCount(std::string_view s);
 
+// Appends the shortest text that reads back as `value` ("0.25", "1e-07"), whatever the locale.
+void appendNumber(std::string& out, double value);
+
 bool isValidUtf8(std::string_view s);
 // Replaces invalid sequences with U+FFFD.
 std::string makeValidUtf8(std::string_view s);

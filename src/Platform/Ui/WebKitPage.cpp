@@ -42,8 +42,6 @@ WebKitPage::WebKitPage(WebKitWebView* view) : view_(gobj::retain(view)) {
                                       G_CALLBACK(&WebKitPage::onScriptDialog), this);
     loadHandler_ =
         g_signal_connect(view_.get(), "load-changed", G_CALLBACK(&WebKitPage::onLoadChanged), this);
-    failHandler_ =
-        g_signal_connect(view_.get(), "load-failed", G_CALLBACK(&WebKitPage::onLoadFailed), this);
 }
 
 WebKitPage::~WebKitPage() {
@@ -51,7 +49,6 @@ WebKitPage::~WebKitPage() {
     g_signal_handler_disconnect(view_.get(), policyHandler_);
     g_signal_handler_disconnect(view_.get(), dialogHandler_);
     g_signal_handler_disconnect(view_.get(), loadHandler_);
-    g_signal_handler_disconnect(view_.get(), failHandler_);
 }
 
 std::optional<std::string> WebKitPage::currentUrl() const {
@@ -78,25 +75,6 @@ void WebKitPage::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer s
     auto* page = static_cast<WebKitPage*>(self);
     if (event == WEBKIT_LOAD_STARTED) page->loadStarted_.emit();
     if (event == WEBKIT_LOAD_FINISHED) page->loadWatchdog_.disconnect();
-}
-
-gboolean WebKitPage::onLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error,
-                                  gpointer self) {
-    auto* page = static_cast<WebKitPage*>(self);
-    const bool cancelled =
-        g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
-    const bool timedOut = cancelled && page->timedOut_;
-    page->timedOut_ = false;
-    // Handled in every case: left to WebKit, its own error page would be committed under the
-    // failed address, where audits and the next load would take it for the site.
-    if (timedOut) {
-        page->loadFailed_.emit(kTimedOutMessage, uri != nullptr ? uri : "");
-    } else if (!cancelled && error != nullptr && error->domain != WEBKIT_POLICY_ERROR) {
-        // A refused or interrupted navigation leaves the current page in place.
-        page->loadFailed_.emit(error->message != nullptr ? error->message : "",
-                               uri != nullptr ? uri : "");
-    }
-    return TRUE;
 }
 
 bool WebKitPage::isAllowedNavigation(const char* uri) {

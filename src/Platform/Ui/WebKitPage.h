@@ -41,23 +41,14 @@ public:
 
     // A main-frame load begins.
     sigc::signal<void()>& signalLoadStarted() { return loadStarted_; }
-    // A main-frame load failed: the error's own text and the address asked for. Loads that were
-    // merely cancelled (by a newer load, or refused by the navigation policy) are not reported,
-    // except one the time limit stopped.
-    sigc::signal<void(const std::string&, const std::string&)>& signalLoadFailed() {
-        return loadFailed_;
-    }
-
-    // The text a load that ran out of time reports.
-    static constexpr const char* kTimedOutMessage = "The request timed out.";
+    // Whether the time limit stopped the current load (WebKit reports that as a cancel).
+    bool stoppedByTimeLimit() const { return timedOut_; }
 
 private:
     static gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
     static gboolean onScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
     static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
-    static gboolean onLoadFailed(WebKitWebView* view, WebKitLoadEvent event, const char* uri,
-                                 GError* error, gpointer self);
 
     static Result<PageValue> finishScript(WebKitWebView* view, GAsyncResult* result, bool call);
 
@@ -65,11 +56,9 @@ private:
     gulong policyHandler_ = 0;
     gulong dialogHandler_ = 0;
     gulong loadHandler_ = 0;
-    gulong failHandler_ = 0;
     sigc::connection loadWatchdog_;
     bool timedOut_ = false;
     sigc::signal<void()> loadStarted_;
-    sigc::signal<void(const std::string&, const std::string&)> loadFailed_;
 };
 
 }  // namespace qv

@@ -56,6 +56,7 @@ WebView::WebView(std::shared_ptr<BrowserController> browser, std::optional<std::
     // The browser's address follows the page's own navigations, so readers can tell whose
     // records the store holds.
     uriHandler_ = g_signal_connect(view, "notify::uri", G_CALLBACK(&WebView::onUriChanged), this);
+    failHandler_ = g_signal_connect(view, "load-failed", G_CALLBACK(&WebView::onLoadFailed), this);
 
     load();
     // Screens make a new view each time they show; what an earlier view's page reported must
@@ -72,6 +73,7 @@ WebView::WebView(std::shared_ptr<BrowserController> browser, std::optional<std::
 WebView::~WebView() {
     inspectModeConnection_.disconnect();
     g_signal_handler_disconnect(page_->view(), uriHandler_);
+    g_signal_handler_disconnect(page_->view(), failHandler_);
     g_signal_handler_disconnect(contentManager_.get(), messageHandler_);
     webkit_user_content_manager_unregister_script_message_handler(
         contentManager_.get(), std::string(InspectorMessageHandler::kName).c_str(), nullptr);
@@ -84,6 +86,23 @@ WebView::~WebView() {
 void WebView::onUriChanged(WebKitWebView*, GParamSpec*, gpointer self) {
     auto* view = static_cast<WebView*>(self);
     if (view->browser_->page() == view->page_) view->browser_->registerPage(view->page_);
+}
+
+gboolean WebView::onLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error,
+                               gpointer self) {
+    auto* view = static_cast<WebView*>(self);
+    const bool cancelled =
+        g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+    const std::string address = uri != nullptr ? uri : "";
+    // Handled in every case: left to WebKit, its own error page would be committed under the
+    // failed address, where audits and the next load would take it for the site.
+    if (cancelled && view->page_->stoppedByTimeLimit()) {
+        view->loadFailed_.emit(kTimedOutMessage, address);
+    } else if (!cancelled && error != nullptr && error->domain != WEBKIT_POLICY_ERROR) {
+        // A refused or interrupted navigation leaves the current page in place.
+        view->loadFailed_.emit(error->message != nullptr ? error->message : "", address);
+    }
+    return TRUE;
 }
 
 void WebView::setPickingInNewDocuments(bool on) {

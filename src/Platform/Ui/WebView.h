@@ -40,13 +40,21 @@ public:
     static std::string requestUrl(const std::optional<std::string>& url);
 
     sigc::signal<void()>& signalLoadStarted() { return page_->signalLoadStarted(); }
+    // A main-frame load failed: the error's own text and the address asked for. Loads that were
+    // merely cancelled (by a newer load, or refused by the navigation policy) are not reported,
+    // except one the time limit stopped.
     sigc::signal<void(const std::string&, const std::string&)>& signalLoadFailed() {
-        return page_->signalLoadFailed();
+        return loadFailed_;
     }
+
+    // The text a load that ran out of time reports.
+    static constexpr const char* kTimedOutMessage = "The request timed out.";
 
 private:
     static void onScriptMessage(WebKitUserContentManager* manager, JSCValue* value, gpointer self);
     static void onUriChanged(WebKitWebView* view, GParamSpec* spec, gpointer self);
+    static gboolean onLoadFailed(WebKitWebView* view, WebKitLoadEvent event, const char* uri,
+                                 GError* error, gpointer self);
 
     void load();
     void setPickingInNewDocuments(bool on);
@@ -63,6 +71,8 @@ private:
     gobj::Ptr<WebKitUserContentManager> contentManager_;
     gulong messageHandler_ = 0;
     gulong uriHandler_ = 0;
+    gulong failHandler_ = 0;
+    sigc::signal<void(const std::string&, const std::string&)> loadFailed_;
     // Switches picking on in each document as it starts, while the switch is on.
     WebKitUserScript* pickingScript_ = nullptr;
     std::shared_ptr<WebKitPage> page_;

@@ -37,6 +37,7 @@ AgentWorkspaceView::AgentWorkspaceView(const ScreenContext& context)
     splitter_->signalResize().connect(sigc::mem_fun(*this, &AgentWorkspaceView::onResize));
     splitter_->signalResizeEnded().connect(
         sigc::mem_fun(*this, &AgentWorkspaceView::onResizeEnded));
+    splitter_->signalStep().connect(sigc::mem_fun(*this, &AgentWorkspaceView::onStep));
 
     readPreferences();
     if (context_.preferences) {
@@ -77,6 +78,7 @@ AgentWorkspaceView::~AgentWorkspaceView() { release(); }
 void AgentWorkspaceView::release() {
     preferencesChanged_.disconnect();
     paneWidthIdle_.disconnect();
+    visibilityIdle_.disconnect();
     previewRequest_.disconnect();
     if (preview_) {
         preview_->unparent();
@@ -113,6 +115,17 @@ void AgentWorkspaceView::onResize(double width) {
     queue_resize();
 }
 
+void AgentWorkspaceView::onStep(int direction) {
+    // From the width in effect now, which keys pressed in quick succession have already moved
+    // before the layout catches up.
+    const double current = WorkspaceMetrics::chatWidth(available_, storedWidth_);
+    storedWidth_ = WorkspaceMetrics::clampChat(current + direction * WorkspaceMetrics::kAdjustStep,
+                                               available_);
+    splitter_->setWidths(storedWidth_, available_);
+    queue_resize();
+    onResizeEnded();
+}
+
 void AgentWorkspaceView::onResizeEnded() {
     if (context_.preferences) context_.preferences->setNumber(kAgentWidthKey, storedWidth_);
 }
@@ -145,11 +158,24 @@ void AgentWorkspaceView::size_allocate_vfunc(int width, int height, int) {
     layout_ = WorkspaceMetrics::layout(width, showsPreview_, storedWidth_);
     const bool chatShown = layout_.mode != WorkspaceMode::PreviewOnly;
     const bool split = layout_.mode == WorkspaceMode::Split;
+    // Child visibility takes effect in this layout; whether a pane exists at all (for assistive
+    // technologies too) changes on the next turn, since visibility may not change mid-layout.
     chat_->set_child_visible(chatShown);
     splitter_->set_child_visible(split);
+    if ((chat_->get_visible() != chatShown || splitter_->get_visible() != split) &&
+        !visibilityIdle_.connected()) {
+        visibilityIdle_ = Glib::signal_idle().connect(sigc::track_obj(
+            [this] {
+                chat_->set_visible(layout_.mode != WorkspaceMode::PreviewOnly);
+                splitter_->set_visible(layout_.mode == WorkspaceMode::Split);
+                return false;
+            },
+            *this));
+    }
     splitter_->setWidths(layout_.chatWidth, width);
 
     auto allocate = [height](Gtk::Widget& child, int x, int w) {
+        if (!child.get_visible()) return;
         int childMin = 0, childNat = 0;
         measureChild(child, Gtk::Orientation::HORIZONTAL, -1, childMin, childNat);
         child.size_allocate(Gtk::Allocation(x, 0, std::max(w, childMin), height), -1);
@@ -170,8 +196,9 @@ void AgentWorkspaceView::size_allocate_vfunc(int width, int height, int) {
     if (split) {
         const int splitterWidth = static_cast<int>(WorkspaceMetrics::kSplitterWidth);
         allocate(*splitter_, chatWidth, splitterWidth);
-        if (preview_)
+        if (preview_) {
             allocate(*preview_, chatWidth + splitterWidth, width - chatWidth - splitterWidth);
+        }
     } else if (preview_ && layout_.mode == WorkspaceMode::PreviewOnly) {
         allocate(*preview_, 0, width);
     }

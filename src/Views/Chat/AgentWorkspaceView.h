@@ -43,6 +43,7 @@ private:
     void syncPreview();
     void onResize(double width);
     void onResizeEnded();
+    void onStep(int direction);
     void release();
 
     ScreenContext context_;
@@ -56,6 +57,7 @@ private:
     sigc::connection preferencesChanged_;
     sigc::connection previewRequest_;
     sigc::connection paneWidthIdle_;
+    sigc::connection visibilityIdle_;
     sigc::connection destroyed_;
 };
 

@@ -36,24 +36,23 @@ ChatView::ChatView(const ScreenContext& context)
     primary_.append(pendingSlot_);
 
     // The engine's error: its text unchanged, a retry and a dismiss.
-    errorBar_.add_css_class("qv-error-bar");
+
     auto* warning = SymbolIcon::image("exclamationmark.triangle.fill", 12);
     warning->add_css_class("qv-tint-danger");
-    errorBar_.append(*warning);
+
     errorText_.set_xalign(0);
     errorText_.set_wrap(true);
     errorText_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
     errorText_.set_lines(2);
     errorText_.set_ellipsize(Pango::EllipsizeMode::END);
-    errorText_.set_hexpand(true);
     errorText_.set_use_markup(false);
     errorText_.add_css_class("qv-error-text");
-    errorBar_.append(errorText_);
+
     retry_.set_label("Retry");
     retry_.set_valign(Gtk::Align::CENTER);
     retry_.signal_clicked().connect(
         sigc::track_obj([this] { controller_->retryLastPrompt(); }, *this));
-    errorBar_.append(retry_);
+    errorActions_.append(retry_);
     dismiss_.set_child(*SymbolIcon::image("xmark", 12));
     dismiss_.add_css_class("flat");
     dismiss_.set_valign(Gtk::Align::CENTER);
@@ -61,8 +60,14 @@ ChatView::ChatView(const ScreenContext& context)
                                    "Dismiss error", -1);
     dismiss_.signal_clicked().connect(
         sigc::track_obj([this] { controller_->dismissError(); }, *this));
-    errorBar_.append(dismiss_);
-    primary_.append(errorBar_);
+    errorActions_.append(dismiss_);
+    errorActions_.set_valign(Gtk::Align::CENTER);
+    RowLayout::Options errorOptions;
+    errorOptions.spacing = 8;
+    errorOptions.centreSides = true;
+    errorBar_ = std::make_unique<RowLayout>(warning, errorText_, &errorActions_, errorOptions);
+    errorBar_->add_css_class("qv-error-bar");
+    primary_.append(*errorBar_);
 
     divider_.add_css_class("qv-chat-divider");
     primary_.append(divider_);
@@ -116,7 +121,10 @@ ChatView::~ChatView() {
     composer_.reset();
     primary_.remove(*transcript_);
     transcript_.reset();
+    primary_.remove(*errorBar_);
 }
+
+Gtk::Widget& ChatView::errorBar() { return *errorBar_; }
 
 double ChatView::composerSidePadding() const { return ChatMetrics::sidePadding(metrics_.width); }
 
@@ -161,7 +169,7 @@ void ChatView::onEngineChanged(AgentEngine::Property property) {
 void ChatView::renderError() {
     const std::optional<std::string>& error = context_.engine->lastError();
     // An empty error text still shows the bar.
-    errorBar_.set_visible(error.has_value());
+    errorBar_->set_visible(error.has_value());
     errorText_.set_text(error ? text::makeValidUtf8(*error) : std::string());
 }
 

@@ -35,7 +35,7 @@ public:
     const std::shared_ptr<ChatController>& controller() const { return controller_; }
     TranscriptView& transcript() { return *transcript_; }
     ComposerView& composer() { return *composer_; }
-    Gtk::Widget& errorBar() { return errorBar_; }
+    Gtk::Widget& errorBar();
     Glib::ustring errorText() const { return errorText_.get_text(); }
     Gtk::Button& retryButton() { return retry_; }
     Gtk::Button& dismissButton() { return dismiss_; }
@@ -61,10 +61,11 @@ private:
     Gtk::Box primary_{Gtk::Orientation::VERTICAL};
     std::unique_ptr<TranscriptView> transcript_;
     Gtk::Revealer pendingSlot_;
-    Gtk::Box errorBar_{Gtk::Orientation::HORIZONTAL, 8};
     Gtk::Label errorText_;
+    Gtk::Box errorActions_{Gtk::Orientation::HORIZONTAL, 8};
     Gtk::Button retry_;
     Gtk::Button dismiss_;
+    std::unique_ptr<RowLayout> errorBar_;
     Gtk::Separator divider_;
     std::unique_ptr<ComposerView> composer_;
     Gtk::Box composerPad_{Gtk::Orientation::VERTICAL};

@@ -13,6 +13,7 @@
 #include "DesignSystem/Components/ReduceMotion.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Platform/Core/Text.h"
+#include "Views/Chat/RowLayout.h"
 
 namespace qv {
 
@@ -48,13 +49,16 @@ ComposerView::ComposerView(std::shared_ptr<ChatController> controller)
     append(strip_);
 
     auto* warning = SymbolIcon::image("exclamationmark.triangle.fill", 12);
-    errorLine_.append(*warning);
     errorText_.set_xalign(0);
     errorText_.set_wrap(true);
+    errorText_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
     errorText_.set_use_markup(false);
-    errorLine_.append(errorText_);
-    errorLine_.add_css_class("qv-attachment-error");
-    append(errorLine_);
+    RowLayout::Options errorOptions;
+    errorOptions.spacing = 6;
+    errorOptions.centreSides = true;
+    errorLine_ = std::make_unique<RowLayout>(warning, errorText_, nullptr, errorOptions);
+    errorLine_->add_css_class("qv-attachment-error");
+    append(*errorLine_);
 
     // The paperclip.
     attach_.set_child(*SymbolIcon::image("paperclip", 14));
@@ -81,23 +85,25 @@ ComposerView::ComposerView(std::shared_ptr<ChatController> controller)
     gtk_accessible_update_state(GTK_ACCESSIBLE(placeholder_.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN,
                                 TRUE, -1);
     fieldScroller_.set_child(field_);
-    fieldScroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    // A scroll bar would hold the field at its own minimum height, taller than one line.
+    fieldScroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::EXTERNAL);
     fieldScroller_.set_propagate_natural_height(true);
     fieldScroller_.set_hexpand(true);
-    fieldScroller_.set_valign(Gtk::Align::END);
     fieldOverlay_.set_child(fieldScroller_);
     fieldOverlay_.add_overlay(placeholder_);
     fieldOverlay_.set_hexpand(true);
+    // The field sits at the bottom of the capsule; the placeholder on its first line.
+    fieldOverlay_.set_valign(Gtk::Align::END);
     field_.signal_realize().connect(sigc::track_obj(
         [this] {
             // One to six lines of the field's own font; more scroll.
-            Glib::RefPtr<Pango::Layout> layout = field_.create_pango_layout("X\nX\nX\nX\nX\nX");
-            int width = 0, height = 0;
-            layout->get_pixel_size(width, height);
-            fieldScroller_.set_max_content_height(height * kFieldLines / 6 + 2 * kFieldPadding);
+            Glib::RefPtr<Pango::Layout> layout = field_.create_pango_layout("X");
+            int width = 0, line = 0;
+            layout->get_pixel_size(width, line);
+            fieldScroller_.set_min_content_height(line + 2 * kFieldPadding);
+            fieldScroller_.set_max_content_height(kFieldLines * line + 2 * kFieldPadding);
         },
         *this));
-
     capsule_.add_css_class("qv-composer-capsule");
     capsule_.append(attach_);
     capsule_.append(fieldOverlay_);
@@ -176,8 +182,11 @@ ComposerView::~ComposerView() {
     if (preeditHandler_ != 0) g_signal_handler_disconnect(field_.gobj(), preeditHandler_);
     if (picker_) picker_->hide();
     if (border_->get_parent()) inputRow_.remove(*border_);
+    if (errorLine_->get_parent()) remove(*errorLine_);
     border_.reset();
 }
+
+Gtk::Widget& ComposerView::attachmentErrorLine() { return *errorLine_; }
 
 bool ComposerView::handleReturn(Gdk::ModifierType state) {
     const Gdk::ModifierType modifiers =
@@ -274,7 +283,7 @@ void ComposerView::renderAttachments() {
 void ComposerView::renderAttachmentError() {
     const std::optional<std::string>& error = controller_->attachmentError();
     errorText_.set_text(error ? text::makeValidUtf8(*error) : std::string());
-    errorLine_.set_visible(error.has_value());
+    errorLine_->set_visible(error.has_value());
 }
 
 void ComposerView::renderActions() {
@@ -324,11 +333,11 @@ void ComposerView::renderFocusLook() {
 void ComposerView::openFilePicker() {
     if (!controller_->canAttach()) return;
     auto* window = dynamic_cast<Gtk::Window*>(get_root());
-    picker_ = window
-                  ? Gtk::FileChooserNative::create(
-                        "Attach files", *window, Gtk::FileChooser::Action::OPEN, "Attach", "Cancel")
-                  : Gtk::FileChooserNative::create("Attach files", Gtk::FileChooser::Action::OPEN,
-                                                   "Attach", "Cancel");
+    picker_ =
+        window ? Gtk::FileChooserNative::create(
+                     "Attach files", *window, Gtk::FileChooser::Action::OPEN, "_Attach", "_Cancel")
+               : Gtk::FileChooserNative::create("Attach files", Gtk::FileChooser::Action::OPEN,
+                                                "_Attach", "_Cancel");
     picker_->set_select_multiple(true);
     picker_->set_modal(true);
     auto filter = Gtk::FileFilter::create();
@@ -348,11 +357,17 @@ void ComposerView::openFilePicker() {
             std::shared_ptr<ChatController> controller = weak.lock();
             if (controller && response == GTK_RESPONSE_ACCEPT) {
                 std::vector<std::string> paths;
-                Glib::RefPtr<Gio::ListModel> files = picker_->get_files();
-                for (guint i = 0; i < files->get_n_items(); ++i) {
-                    auto file = std::dynamic_pointer_cast<Gio::File>(files->get_object(i));
-                    if (file && !file->get_path().empty()) paths.push_back(file->get_path());
+                // The C list: giomm may not have its wrappers for local files registered.
+                GListModel* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(picker_->gobj()));
+                for (guint i = 0; files && i < g_list_model_get_n_items(files); ++i) {
+                    auto* file = static_cast<GFile*>(g_list_model_get_item(files, i));
+                    if (char* path = g_file_get_path(file)) {
+                        paths.emplace_back(path);
+                        g_free(path);
+                    }
+                    g_object_unref(file);
                 }
+                if (files) g_object_unref(files);
                 controller->importAttachments(std::move(paths));
             }
             picker_->hide();

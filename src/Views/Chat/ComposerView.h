@@ -17,6 +17,7 @@
 namespace qv {
 
 class ActivityBorder;
+class RowLayout;
 
 // The bottom band of the chat: the attached files, the attachment error, and the message
 // capsule with its paperclip, field and Send or Stop button.
@@ -43,7 +44,7 @@ public:
     Gtk::Button& attachButton() { return attach_; }
     Gtk::Widget& attachmentStrip() { return strip_; }
     const std::vector<Gtk::Button*>& chipRemoveButtons() const { return chipRemoves_; }
-    Gtk::Widget& attachmentErrorLine() { return errorLine_; }
+    Gtk::Widget& attachmentErrorLine();
     Glib::ustring attachmentErrorText() const { return errorText_.get_text(); }
     bool showsStop() const { return showsStop_; }
     ActivityBorder& activityBorder() { return *border_; }
@@ -67,8 +68,8 @@ private:
     Gtk::ScrolledWindow strip_;
     Gtk::Box chips_{Gtk::Orientation::HORIZONTAL, 8};
     std::vector<Gtk::Button*> chipRemoves_;
-    Gtk::Box errorLine_{Gtk::Orientation::HORIZONTAL, 6};
     Gtk::Label errorText_;
+    std::unique_ptr<RowLayout> errorLine_;
 
     Gtk::Box inputRow_{Gtk::Orientation::HORIZONTAL, 12};
     Gtk::Box capsule_{Gtk::Orientation::HORIZONTAL, 8};

@@ -7,6 +7,7 @@
 #include "Controllers/Chat/ToolActivityGroup.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Theme.h"
+#include "Views/Chat/RowLayout.h"
 
 namespace qv {
 
@@ -43,7 +44,12 @@ struct LiveToolActivity::Group {
     Gtk::Box spacer;
     Gtk::Spinner spinner;
     Gtk::Box lines{Gtk::Orientation::VERTICAL, 5};
-    std::vector<std::unique_ptr<Gtk::Box>> rows;
+    struct Line {
+        Gtk::Image* icon = nullptr;
+        Gtk::Label* text = nullptr;
+        std::unique_ptr<RowLayout> row;
+    };
+    std::vector<Line> rows;
 
     explicit Group(const ToolActivityGroup& group) {
         icon = SymbolIcon::image(group.icon, 14);
@@ -67,7 +73,7 @@ struct LiveToolActivity::Group {
     }
 
     ~Group() {
-        for (auto& row : rows) lines.remove(*row);
+        for (auto& line : rows) lines.remove(*line.row);
         rows.clear();
         expander.unset_child();
         gtk_expander_set_label_widget(expander.gobj(), nullptr);
@@ -79,28 +85,32 @@ struct LiveToolActivity::Group {
         spinner.set_visible(group.hasRunning());
         spinner.set_spinning(group.hasRunning());
         while (rows.size() > group.events.size()) {
-            lines.remove(*rows.back());
+            lines.remove(*rows.back().row);
             rows.pop_back();
         }
         for (std::size_t i = 0; i < group.events.size(); ++i) {
             const ToolEvent& event = group.events[i];
             if (i >= rows.size()) {
-                auto row = std::make_unique<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-                row->append(*SymbolIcon::image(ToolActivityGroup::statusIcon(event), 12));
-                auto* text = Gtk::make_managed<Gtk::Label>();
-                text->set_wrap(true);
-                text->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-                text->set_lines(2);
-                text->set_ellipsize(Pango::EllipsizeMode::END);
-                text->set_xalign(0);
-                text->add_css_class("qv-activity-line");
-                row->append(*text);
-                lines.append(*row);
-                rows.push_back(std::move(row));
+                Line line;
+                line.icon = SymbolIcon::image(ToolActivityGroup::statusIcon(event), 12);
+                line.text = Gtk::make_managed<Gtk::Label>();
+                line.text->set_wrap(true);
+                line.text->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+                line.text->set_lines(2);
+                line.text->set_ellipsize(Pango::EllipsizeMode::END);
+                line.text->set_xalign(0);
+                line.text->add_css_class("qv-activity-line");
+                RowLayout::Options options;
+                options.spacing = 6;
+                options.centreSides = true;
+                line.row = std::make_unique<RowLayout>(line.icon, *line.text, nullptr, options);
+                lines.append(*line.row);
+                rows.push_back(std::move(line));
             }
-            Gtk::Box& row = *rows[i];
-            auto* image = dynamic_cast<Gtk::Image*>(row.get_first_child());
-            auto* text = dynamic_cast<Gtk::Label*>(image->get_next_sibling());
+            Line& line = rows[i];
+            Gtk::Widget& row = *line.row;
+            Gtk::Image* image = line.icon;
+            Gtk::Label* text = line.text;
             image->set_from_icon_name(SymbolIcon::iconName(ToolActivityGroup::statusIcon(event)));
             setTint(*image, ToolActivityGroup::statusTint(event.status));
             text->set_text(event.summary);

@@ -7,11 +7,12 @@ namespace qv {
 
 namespace {
 
+constexpr int kUnbounded = std::numeric_limits<int>::max() / 4;
+
 bool shown(const Gtk::Widget* widget) { return widget != nullptr && widget->get_visible(); }
 
 int capped(double cap) {
-    return std::isfinite(cap) ? static_cast<int>(std::floor(std::max(0.0, cap)))
-                              : std::numeric_limits<int>::max() / 4;
+    return std::isfinite(cap) ? static_cast<int>(std::floor(std::max(0.0, cap))) : kUnbounded;
 }
 
 }  // namespace
@@ -93,7 +94,9 @@ void RowLayout::measure_vfunc(Gtk::Orientation orientation, int forSize, int& mi
         natural = sides + gaps + std::max(std::min(mainNat, cap), std::min(mainMin, cap));
         return;
     }
-    const Widths w = widthsFor(forSize < 0 ? std::numeric_limits<int>::max() / 4 : forSize);
+    // Without a width the row is as wide as it would be given all the room it wants; GTK checks
+    // that this height matches the one for a very large width.
+    const Widths w = widthsFor(forSize < 0 ? kUnbounded : forSize);
     for (Gtk::Widget* side : {leading_, trailing_}) {
         if (!shown(side)) continue;
         int sMin = 0, sNat = 0, b1 = 0, b2 = 0;

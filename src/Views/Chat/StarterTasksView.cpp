@@ -11,6 +11,7 @@
 #include "DesignSystem/Components/Typography.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Settings/SettingsStoreOperations.h"
+#include "Views/Chat/RowLayout.h"
 
 namespace qv {
 
@@ -97,8 +98,6 @@ StarterTasksView::StarterTasksView(std::shared_ptr<SettingsStore> settings)
     introText_.append(introMessage_);
     introText_.set_valign(Gtk::Align::CENTER);
     introText_.set_hexpand(true);
-    introSpacer_.set_size_request(12, -1);
-    intro_.set_valign(Gtk::Align::CENTER);
 
     auto* sparkles = SymbolIcon::image("sparkles", 11);
     sparkles->add_css_class("qv-tint-violet");
@@ -147,6 +146,7 @@ StarterTasksView::StarterTasksView(std::shared_ptr<SettingsStore> settings)
 StarterTasksView::~StarterTasksView() {
     settingsChanged_.disconnect();
     while (Gtk::Widget* child = intro_.get_first_child()) intro_.remove(*child);
+    introRow_.reset();
 }
 
 std::optional<SiteWorkspace> StarterTasksView::site() const {
@@ -170,17 +170,16 @@ void StarterTasksView::rebuild() {
     const std::optional<SiteWorkspace> active = site();
 
     while (Gtk::Widget* child = intro_.get_first_child()) intro_.remove(*child);
+    introRow_.reset();
     illustration_ = std::make_unique<BrandIllustration>(wide_ ? 56 : 48);
     illustration_->set_valign(Gtk::Align::CENTER);
     Typography::apply(introTitle_, wide_ ? 21 : 17, FontWeight::Bold);
     intro_.set_size_request(-1, wide_ ? 88 : 72);
-    intro_.append(*illustration_);
-    intro_.append(introText_);
-    intro_.append(introSpacer_);
     badges_.reset();
     if (wide_ && active) {
         badges_ = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, 5);
         badges_->set_valign(Gtk::Align::CENTER);
+        badges_->set_margin_start(12);
         const AdaptiveColor tint = Theme::adaptive(Theme::tertiaryText);
         const AdaptiveColor surface = Theme::adaptive(Theme::secondarySurface);
         auto* stack = Gtk::make_managed<Badge>(
@@ -193,8 +192,16 @@ void StarterTasksView::rebuild() {
         host->set_halign(Gtk::Align::END);
         badges_->append(*stack);
         badges_->append(*host);
-        intro_.append(*badges_);
     }
+    // The illustration, the texts (which wrap as the width allows) and the site's badges.
+    RowLayout::Options options;
+    options.spacing = 14;
+    options.centreSides = true;
+    introRow_ =
+        std::make_unique<RowLayout>(illustration_.get(), introText_, badges_.get(), options);
+    introRow_->set_valign(Gtk::Align::CENTER);
+    introRow_->set_vexpand(true);
+    intro_.append(*introRow_);
 
     while (Gtk::FlowBoxChild* child = grid_.get_child_at_index(0)) grid_.remove(*child);
     cards_.clear();

@@ -14,6 +14,7 @@
 
 namespace qv {
 
+class RowLayout;
 class SettingsStore;
 
 // One starter task as a card button; choosing it fills the message field, it sends nothing.
@@ -56,13 +57,13 @@ private:
     int columns_ = 1;
     bool built_ = false;
 
-    Gtk::Box intro_{Gtk::Orientation::HORIZONTAL, 14};
+    Gtk::Box intro_{Gtk::Orientation::VERTICAL};
     std::unique_ptr<Gtk::Widget> illustration_;
     Gtk::Box introText_{Gtk::Orientation::VERTICAL, 5};
     Gtk::Label introTitle_;
     Gtk::Label introMessage_;
-    Gtk::Box introSpacer_;
     std::unique_ptr<Gtk::Box> badges_;
+    std::unique_ptr<RowLayout> introRow_;
     Gtk::Box section_{Gtk::Orientation::VERTICAL, 10};
     Gtk::Box sectionHeader_{Gtk::Orientation::HORIZONTAL, 6};
     Gtk::FlowBox grid_;

@@ -48,6 +48,8 @@ TranscriptView::TranscriptView(std::shared_ptr<AgentEngine> engine,
     jump_.add_css_class("suggested-action");
     jump_.add_css_class("qv-jump-to-latest");
     jump_.set_tooltip_text("Show the newest agent activity");
+    gtk_accessible_update_property(GTK_ACCESSIBLE(jump_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   "Jump to latest", -1);
     jump_.set_halign(Gtk::Align::END);
     jump_.set_valign(Gtk::Align::END);
     jump_.set_margin_end(12);

@@ -81,12 +81,11 @@ void WorkspaceSplitter::updateAccessibleValue() {
         text.c_str(), -1);
 }
 
-void WorkspaceSplitter::adjust(int direction) {
-    resize_.emit(chatWidth_ + direction * WorkspaceMetrics::kAdjustStep);
-    resizeEnded_.emit();
-}
+void WorkspaceSplitter::adjust(int direction) { step_.emit(direction); }
 
 void WorkspaceSplitter::beginDrag() {
+    // A click on the divider also gives it the keys.
+    grab_focus();
     if (!dragStart_) dragStart_ = chatWidth_;
 }
 

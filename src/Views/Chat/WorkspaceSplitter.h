@@ -29,6 +29,8 @@ public:
     sigc::signal<void(double)>& signalResize() { return resize_; }
     // A drag ended (the moment to persist the width).
     sigc::signal<void()>& signalResizeEnded() { return resizeEnded_; }
+    // A key asked for one step: +1 wider chat, -1 narrower.
+    sigc::signal<void(int)>& signalStep() { return step_; }
 
     // Keyboard adjustment: +1 for Right (wider chat), -1 for Left.
     void adjust(int direction);
@@ -49,6 +51,7 @@ private:
     std::optional<double> dragStart_;
     sigc::signal<void(double)> resize_;
     sigc::signal<void()> resizeEnded_;
+    sigc::signal<void(int)> step_;
 };
 
 }  // namespace qv

@@ -7,15 +7,15 @@
 
 #include "Controllers/History/CommitDates.h"
 #include "Controllers/Shared/ScreenGutter.h"
-#include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/StateViews.h"
-#include "DesignSystem/Components/SymbolIcon.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Views/History/CommitDetails.h"
 #include "Views/History/HistoryRow.h"
 #include "Views/History/HistorySkeleton.h"
 #include "Views/Shared/ChoiceMenuButton.h"
 #include "Views/Shared/WidthWatchBin.h"
+#include "Views/Shell/WorkspaceActionButton.h"
+#include "Views/Shell/WorkspaceCommandRow.h"
 
 namespace qv {
 
@@ -39,7 +39,7 @@ HistoryView::HistoryView(const ScreenContext& context)
         {context_.settings, context_.gitHubBaseURL, context_.http, [] { return qv::now(); }});
 
     buildHeader();
-    column_.append(header_);
+    column_.append(*header_);
     buildList();
     content_.set_hexpand(true);
     content_.set_vexpand(true);
@@ -81,46 +81,22 @@ HistoryView::~HistoryView() {
 }
 
 void HistoryView::buildHeader() {
-    header_.add_css_class("qv-command-row");
-    header_.set_margin_top(16);
-    header_.set_margin_bottom(12);
-    siteMenu_ = std::make_unique<ChoiceMenuButton>("Site", "folder", "site");
+    header_ = Gtk::make_managed<WorkspaceCommandRow>(gutter_);
+    siteMenu_ = Gtk::make_managed<ChoiceMenuButton>("Site", "folder", "site");
     siteMenu_->signalChosen().connect([this](const std::string& id) {
         controller_->chooseSite(id.empty() ? std::nullopt : Uuid::parse(id));
     });
-    header_.append(*siteMenu_);
+    header_->append(*siteMenu_);
 
-    searchField_.set_placeholder_text("Search commits");
-    searchField_.set_size_request(240, -1);
-    searchField_.set_icon_from_icon_name(SymbolIcon::iconName("magnifyingglass"),
-                                         Gtk::Entry::IconPosition::PRIMARY);
-    searchField_.add_css_class("qv-search-field");
-    setAccessibleLabel(searchField_, "Search commits");
-    searchField_.signal_changed().connect([this] {
-        const std::string text = searchField_.get_text();
-        searchField_.set_icon_from_icon_name(
-            text.empty() ? std::string() : SymbolIcon::iconName("xmark.circle.fill"),
-            Gtk::Entry::IconPosition::SECONDARY);
-        controller_->setSearch(text);
-    });
-    searchField_.signal_icon_release().connect([this](Gtk::Entry::IconPosition position) {
-        if (position == Gtk::Entry::IconPosition::SECONDARY) searchField_.set_text("");
-    });
-    header_.append(searchField_);
+    searchField_ = Gtk::make_managed<WorkspaceSearchField>("Search commits", 240);
+    searchField_->signalChanged().connect(
+        [this](const std::string& text) { controller_->setSearch(text); });
+    header_->append(*searchField_);
+    header_->appendSpacer();
 
-    spacer_.set_hexpand(true);
-    spacer_.set_size_request(8, -1);
-    header_.append(spacer_);
-
-    refreshIcon_ = SymbolIcon::image("arrow.clockwise", 16);
-    refreshContent_.append(refreshSpinner_);
-    refreshContent_.append(*refreshIcon_);
-    refreshContent_.append(*Gtk::make_managed<Gtk::Label>("Refresh"));
-    refresh_.set_child(refreshContent_);
-    PrimaryButtonStyle{false, false}.apply(refresh_);
-    setAccessibleLabel(refresh_, "Refresh");
-    refresh_.signal_clicked().connect([this] { controller_->refresh(); });
-    header_.append(refresh_);
+    refresh_ = Gtk::make_managed<WorkspaceActionButton>("Refresh", "arrow.clockwise", false);
+    refresh_->signal_clicked().connect([this] { controller_->refresh(); });
+    header_->append(*refresh_);
 }
 
 void HistoryView::buildList() {
@@ -207,8 +183,7 @@ void HistoryView::updatePinnedHeader() {
 void HistoryView::onWidthChanged(int width) {
     gutter_ = screenGutter(width - (revealer_.get_child_revealed() ? kDetailsWidth : 0));
     const int gutter = static_cast<int>(gutter_);
-    header_.set_margin_start(gutter);
-    header_.set_margin_end(gutter);
+    header_->setGutter(gutter_);
     list_->set_margin_start(gutter);
     list_->set_margin_end(gutter);
     pinned_.set_margin_start(gutter);
@@ -224,14 +199,8 @@ void HistoryView::render() {
                           controller_->scopeLabel());
 
     const bool loading = controller_->isLoading();
-    refresh_.set_sensitive(!loading);
-    refreshSpinner_.set_visible(loading);
-    refreshIcon_->set_visible(!loading);
-    if (loading) {
-        refreshSpinner_.start();
-    } else {
-        refreshSpinner_.stop();
-    }
+    refresh_->set_sensitive(!loading);
+    refresh_->setLoading(loading);
 
     renderContent();
 

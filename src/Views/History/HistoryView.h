@@ -19,10 +19,14 @@
 #include "Controllers/History/HistoryController.h"
 #include "Controllers/ScreenContext.h"
 #include "Views/History/HistoryRowItem.h"
+#include "Views/Shell/WorkspaceActionButton.h"
+#include "Views/Shell/WorkspaceSearchField.h"
 
 namespace qv {
 
 class ChoiceMenuButton;
+class WorkspaceActionButton;
+class WorkspaceCommandRow;
 class CommitDetails;
 class HistoryRow;
 class WidthWatchBin;
@@ -48,8 +52,8 @@ public:
     std::vector<HistoryRow*> boundRows() const { return {bound_.begin(), bound_.end()}; }
 
     ChoiceMenuButton& siteMenu() { return *siteMenu_; }
-    Gtk::Entry& searchField() { return searchField_; }
-    Gtk::Button& refreshButton() { return refresh_; }
+    Gtk::Entry& searchField() { return searchField_->entry(); }
+    Gtk::Button& refreshButton() { return *refresh_; }
     Gtk::ScrolledWindow& listScroller() { return scroller_; }
 
 private:
@@ -68,14 +72,10 @@ private:
 
     WidthWatchBin* watch_ = nullptr;
     Gtk::Box column_{Gtk::Orientation::VERTICAL};
-    Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 8};
-    std::unique_ptr<ChoiceMenuButton> siteMenu_;
-    Gtk::Entry searchField_;
-    Gtk::Box spacer_;
-    Gtk::Button refresh_;
-    Gtk::Box refreshContent_{Gtk::Orientation::HORIZONTAL, 6};
-    Gtk::Spinner refreshSpinner_;
-    Gtk::Widget* refreshIcon_ = nullptr;
+    WorkspaceCommandRow* header_ = nullptr;
+    ChoiceMenuButton* siteMenu_ = nullptr;
+    WorkspaceSearchField* searchField_ = nullptr;
+    WorkspaceActionButton* refresh_ = nullptr;
 
     Gtk::Box body_{Gtk::Orientation::HORIZONTAL};
     Gtk::Box content_{Gtk::Orientation::VERTICAL};

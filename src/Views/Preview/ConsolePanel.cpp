@@ -7,10 +7,10 @@
 
 #include "Controllers/Preview/InspectorFormat.h"
 #include "DesignSystem/Components/SymbolIcon.h"
+#include "DesignSystem/Components/WrapLabel.h"
 #include "Views/Preview/AccessibleLabel.h"
 #include "Views/Preview/InspectorItems.h"
 #include "Views/Preview/SegmentedPicker.h"
-#include "DesignSystem/Components/WrapLabel.h"
 
 namespace qv {
 

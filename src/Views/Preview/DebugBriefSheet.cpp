@@ -251,7 +251,10 @@ DebugBriefSheet::DebugBriefSheet(const ScreenContext& context, SendToAgent onSen
 
 DebugBriefSheet::~DebugBriefSheet() {
     connection_.disconnect();
-    if (alert_ != nullptr) gtk_window_destroy(GTK_WINDOW(alert_));
+    if (alert_ != nullptr) {
+        g_signal_handlers_disconnect_by_data(alert_, this);
+        gtk_window_destroy(GTK_WINDOW(alert_));
+    }
 }
 
 bool DebugBriefSheet::showsAllClear() const { return badgeSlot_.get_first_child() != nullptr; }
@@ -370,6 +373,7 @@ void DebugBriefSheet::renderAlert() {
         if (alert_ != nullptr) {
             AdwMessageDialog* alert = alert_;
             alert_ = nullptr;
+            g_signal_handlers_disconnect_by_data(alert, this);
             gtk_window_destroy(GTK_WINDOW(alert));
         }
         return;
@@ -387,6 +391,8 @@ void DebugBriefSheet::renderAlert() {
                      G_CALLBACK(+[](AdwMessageDialog* dialog, const char* response, gpointer self) {
                          auto* sheet = static_cast<DebugBriefSheet*>(self);
                          if (sheet->alert_ == dialog) sheet->alert_ = nullptr;
+                         // The dialog closes itself after answering; nothing more from it.
+                         g_signal_handlers_disconnect_by_data(dialog, self);
                          // Any answer but "Launch", closing included, cancels.
                          if (std::string_view(response) == "launch") {
                              sheet->controller_->launchTerminal();
@@ -395,6 +401,10 @@ void DebugBriefSheet::renderAlert() {
                          }
                      }),
                      this);
+    // The alert may go with its parent before this object does.
+    g_signal_connect_swapped(alert_, "destroy",
+                             G_CALLBACK(+[](DebugBriefSheet* sheet) { sheet->alert_ = nullptr; }),
+                             this);
     gtk_window_present(GTK_WINDOW(alert_));
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "Controllers/Preview/PreviewRules.h"
+#include "Controllers/Shared/ScreenGutter.h"
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/StateViews.h"
 #include "DesignSystem/Components/SymbolIcon.h"

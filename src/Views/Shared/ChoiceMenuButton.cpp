@@ -1,9 +1,6 @@
 #include "Views/Shared/ChoiceMenuButton.h"
 
 #include <giomm/menu.h>
-#include <gtk/gtk.h>
-
-#include "DesignSystem/Components/SymbolIcon.h"
 
 namespace qv {
 
@@ -13,11 +10,9 @@ constexpr const char* kGroup = "choice";
 
 ChoiceMenuButton::ChoiceMenuButton(std::string title, std::optional<std::string> symbol,
                                    std::string actionName)
-    : title_(std::move(title)),
-      actionName_(std::move(actionName)),
-      content_(Gtk::Orientation::HORIZONTAL, 7) {
+    : WorkspaceMenuControl(std::move(title), "", std::move(symbol)),
+      actionName_(std::move(actionName)) {
     add_css_class("qv-choice-menu");
-    set_tooltip_text(title_);
     group_ = Gio::SimpleActionGroup::create();
     action_ = Gio::SimpleAction::create_radio_string(actionName_, "");
     action_->signal_activate().connect([this](const Glib::VariantBase& parameter) {
@@ -27,20 +22,6 @@ ChoiceMenuButton::ChoiceMenuButton(std::string title, std::optional<std::string>
     });
     group_->add_action(action_);
     insert_action_group(kGroup, group_);
-
-    if (symbol) {
-        auto* image = SymbolIcon::image(*symbol, 13);
-        image->add_css_class("qv-choice-menu-symbol");
-        content_.append(*image);
-    }
-    value_.set_ellipsize(Pango::EllipsizeMode::END);
-    value_.set_single_line_mode(true);
-    value_.add_css_class("qv-choice-menu-value");
-    content_.append(value_);
-    auto* chevron = SymbolIcon::image("chevron.down", 10);
-    chevron->add_css_class("qv-choice-menu-chevron");
-    content_.append(*chevron);
-    set_child(content_);
     refreshLabel();
 }
 
@@ -53,7 +34,7 @@ void ChoiceMenuButton::setChoices(std::vector<Choice> choices, const std::string
         choices_ = std::move(choices);
         auto menu = Gio::Menu::create();
         for (const Choice& choice : choices_) {
-            auto item = Gio::MenuItem::create(choice.label, "");
+            auto item = Gio::MenuItem::create(menuLabel(choice.label), "");
             item->set_action_and_target(std::string(kGroup) + "." + actionName_,
                                         Glib::Variant<Glib::ustring>::create(choice.id));
             menu->append_item(item);
@@ -80,10 +61,7 @@ void ChoiceMenuButton::refreshLabel() {
     for (const Choice& choice : choices_) {
         if (choice.id == current_) shown = choice.label;
     }
-    value_.set_text(shown);
-    const std::string name = title_ + ": " + shown;
-    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   name.c_str(), -1);
+    if (shown != value()) setValue(shown);
 }
 
 }  // namespace qv

@@ -12,15 +12,15 @@
 #include "Controllers/Shared/TokenPresence.h"
 #include "Controllers/Sites/AddSiteController.h"
 #include "Controllers/Sites/DeploymentController.h"
-#include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/StateViews.h"
-#include "DesignSystem/Components/SymbolIcon.h"
 #include "Engine/AgentEngine.h"
 #include "Services/Notifications/AppNotifications.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Settings/SettingsStoreOperations.h"
 #include "Views/Shared/ChoiceMenuButton.h"
 #include "Views/Shared/WidthWatchBin.h"
+#include "Views/Shell/WorkspaceActionButton.h"
+#include "Views/Shell/WorkspaceCommandRow.h"
 #include "Views/Sites/AddSiteSheet.h"
 #include "Views/Sites/DeploymentSheet.h"
 #include "Views/Sites/MemorySheet.h"
@@ -52,7 +52,7 @@ SitesView::SitesView(const ScreenContext& context, SiteThumbnails& thumbnails)
     };
 
     buildToolbar();
-    column_.append(toolbar_);
+    column_.append(*toolbar_);
     empty_ = std::make_unique<EmptyStateView>(
         "folder.badge.plus", "No websites yet",
         "Connect a GitHub repository to start editing it with the agent.", "Add Website",
@@ -100,25 +100,12 @@ SitesView::~SitesView() {
 }
 
 void SitesView::buildToolbar() {
-    toolbar_.add_css_class("qv-command-row");
-    toolbar_.set_margin_top(16);
-    toolbar_.set_margin_bottom(12);
+    toolbar_ = Gtk::make_managed<WorkspaceCommandRow>(gutter_);
+    searchField_ = Gtk::make_managed<WorkspaceSearchField>("Search sites", 240);
+    searchField_->signalChanged().connect([this](const std::string& text) { setSearch(text); });
+    toolbar_->append(*searchField_);
 
-    searchField_.set_placeholder_text("Search sites");
-    searchField_.set_size_request(240, -1);
-    searchField_.set_hexpand(false);
-    searchField_.set_icon_from_icon_name(SymbolIcon::iconName("magnifyingglass"),
-                                         Gtk::Entry::IconPosition::PRIMARY);
-    searchField_.add_css_class("qv-search-field");
-    gtk_accessible_update_property(GTK_ACCESSIBLE(searchField_.gobj()),
-                                   GTK_ACCESSIBLE_PROPERTY_LABEL, "Search sites", -1);
-    searchField_.signal_changed().connect([this] { setSearch(searchField_.get_text()); });
-    searchField_.signal_icon_release().connect([this](Gtk::Entry::IconPosition position) {
-        if (position == Gtk::Entry::IconPosition::SECONDARY) searchField_.set_text("");
-    });
-    toolbar_.append(searchField_);
-
-    sortMenu_ = std::make_unique<ChoiceMenuButton>("Sort", "arrow.up.arrow.down", "sort");
+    sortMenu_ = Gtk::make_managed<ChoiceMenuButton>("Sort", "arrow.up.arrow.down", "sort");
     std::vector<ChoiceMenuButton::Choice> sorts;
     for (SiteSort sort : kAllSiteSorts) {
         sorts.push_back({std::string(rawValue(sort)), std::string(rawValue(sort))});
@@ -127,21 +114,12 @@ void SitesView::buildToolbar() {
     sortMenu_->signalChosen().connect([this](const std::string& id) {
         setSort(id == rawValue(SiteSort::Technology) ? SiteSort::Technology : SiteSort::Name);
     });
-    toolbar_.append(*sortMenu_);
+    toolbar_->append(*sortMenu_);
+    toolbar_->appendSpacer();
 
-    spacer_.set_hexpand(true);
-    spacer_.set_size_request(8, -1);
-    toolbar_.append(spacer_);
-
-    auto* addContent = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-    addContent->append(*SymbolIcon::image("plus", 16));
-    addContent->append(*Gtk::make_managed<Gtk::Label>("Add Website"));
-    addButton_.set_child(*addContent);
-    PrimaryButtonStyle{true, false}.apply(addButton_);
-    gtk_accessible_update_property(GTK_ACCESSIBLE(addButton_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   "Add Website", -1);
-    addButton_.signal_clicked().connect([this] { showAddSheet(); });
-    toolbar_.append(addButton_);
+    addButton_ = Gtk::make_managed<WorkspaceActionButton>("Add Website", "plus", true);
+    addButton_->signal_clicked().connect([this] { showAddSheet(); });
+    toolbar_->append(*addButton_);
 }
 
 void SitesView::buildGrid() {
@@ -226,12 +204,9 @@ SiteCard::Actions SitesView::cardActions() {
 }
 
 void SitesView::setSearch(const std::string& text) {
-    if (searchField_.get_text().raw() != text) searchField_.set_text(text);
+    if (searchField_->text() != text) searchField_->setText(text);
     if (text == search_) return;
     search_ = text;
-    searchField_.set_icon_from_icon_name(
-        search_.empty() ? std::string() : SymbolIcon::iconName("xmark.circle.fill"),
-        Gtk::Entry::IconPosition::SECONDARY);
     const std::string query = siteSearchQuery(search_);
     if (query == query_) return;
     query_ = query;
@@ -331,8 +306,7 @@ void SitesView::updateContent() {
 
 void SitesView::onWidthChanged(int width) {
     gutter_ = screenGutter(width);
-    toolbar_.set_margin_start(static_cast<int>(gutter_));
-    toolbar_.set_margin_end(static_cast<int>(gutter_));
+    toolbar_->setGutter(gutter_);
     const double inner = std::max(0.0, width - 2 * gutter_);
     columns_ = adaptiveColumns(inner);
     const double used = columns_.count * columns_.width + (columns_.count - 1) * kCardSpacing;

@@ -19,6 +19,8 @@
 #include "Controllers/ScreenContext.h"
 #include "Controllers/Sites/OpenInVSCode.h"
 #include "Controllers/Sites/SiteListRules.h"
+#include "Views/Shell/WorkspaceActionButton.h"
+#include "Views/Shell/WorkspaceSearchField.h"
 #include "Views/Sites/SiteCard.h"
 #include "Views/Sites/SiteItem.h"
 #include "Views/Sites/SiteThumbnails.h"
@@ -26,6 +28,8 @@
 namespace qv {
 
 class ChoiceMenuButton;
+class WorkspaceActionButton;
+class WorkspaceCommandRow;
 class EmptyStateView;
 class WidthWatchBin;
 
@@ -62,9 +66,9 @@ public:
     using VSCodeFlow = std::function<void(SiteWorkspace, OpenInVSCode::Status)>;
     void setVSCodeFlow(VSCodeFlow flow) { vscodeFlow_ = std::move(flow); }
 
-    Gtk::Entry& searchField() { return searchField_; }
+    Gtk::Entry& searchField() { return searchField_->entry(); }
     ChoiceMenuButton& sortMenu() { return *sortMenu_; }
-    Gtk::Button& addButton() { return addButton_; }
+    Gtk::Button& addButton() { return *addButton_; }
     Gtk::GridView& grid() { return *grid_; }
 
 private:
@@ -102,11 +106,10 @@ private:
 
     WidthWatchBin* watch_ = nullptr;
     Gtk::Box column_{Gtk::Orientation::VERTICAL};
-    Gtk::Box toolbar_{Gtk::Orientation::HORIZONTAL, 8};
-    Gtk::Entry searchField_;
-    std::unique_ptr<ChoiceMenuButton> sortMenu_;
-    Gtk::Box spacer_;
-    Gtk::Button addButton_;
+    WorkspaceCommandRow* toolbar_ = nullptr;
+    WorkspaceSearchField* searchField_ = nullptr;
+    ChoiceMenuButton* sortMenu_ = nullptr;
+    WorkspaceActionButton* addButton_ = nullptr;
     std::unique_ptr<EmptyStateView> empty_;
     Gtk::ScrolledWindow scroller_;
     Gtk::GridView* grid_ = nullptr;

@@ -10,6 +10,7 @@
 #include "Engine/EngineTestKit.h"
 #include "Services/PollUntil.h"
 #include "Support/RunUntilDone.h"
+#include "Support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -19,10 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::spinUntil;
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::readFile;
 
 void writeExecutable(const fs::path& p, const std::string& content) {
     fs::create_directories(p.parent_path());

@@ -28,15 +28,6 @@ TEST(PreviewDevice, StoredPresetOrDesktop) {
     EXPECT_EQ(pageWidth(PreviewDevice::Desktop), std::nullopt);
 }
 
-TEST(PreviewRules, GutterFollowsTheWidthWithinItsBounds) {
-    const std::pair<double, double> cases[] = {
-        {500, 20}, {833.3, 20}, {1000, 24}, {1500, 36}, {2000, 36}, {0, 20}, {-5, 20},
-    };
-    for (const auto& [width, gutter] : cases) {
-        EXPECT_NEAR(screenGutter(width), gutter, 0.01) << width;
-    }
-}
-
 TEST(PreviewRules, NarrowDesktopPanesShowTheDesktopLayoutShrunk) {
     // A 600 x 400 pane lays the page out 900 wide at two-thirds scale; its height follows.
     EXPECT_EQ(desktopCanvas(600, 400), (DesktopCanvas{900, 600, 600.0 / 900.0}));

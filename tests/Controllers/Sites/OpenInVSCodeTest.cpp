@@ -22,10 +22,7 @@ void writeExecutable(const fs::path& path, const std::string& body) {
     fs::permissions(path, fs::perms(0755));
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::readFile;
 
 class OpenInVSCodeTest : public ::testing::Test {
 protected:

@@ -19,10 +19,7 @@ using namespace std::chrono_literals;
 // A site folder name that would run code if any shell read it as a command.
 constexpr const char* kHostileName = "My \"site\" 'x'; $(touch pwned) `touch pwned2` &";
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::readFile;
 
 void writeExecutable(const fs::path& p, const std::string& content) {
     fs::create_directories(p.parent_path());

@@ -20,20 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 using test::runUntilDone;
 
-constexpr const char* kToken = "ghp_CLONE0123456789secret";
+constexpr const char* kCloneToken = "ghp_CLONE0123456789secret";
 constexpr auto kGitTimeout = std::chrono::seconds(30);
 
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-}
+using test::readFile;
+using test::writeFile;
 
 void writeScript(const fs::path& file, const std::string& text) {
     writeFile(file, text);
@@ -144,8 +135,8 @@ protected:
     }
 
     void expectNoCredentialIn(const std::string& text) {
-        EXPECT_EQ(text.find(kToken), std::string::npos) << text;
-        EXPECT_EQ(text.find(base64Encode(std::string("x-access-token:") + kToken)),
+        EXPECT_EQ(text.find(kCloneToken), std::string::npos) << text;
+        EXPECT_EQ(text.find(base64Encode(std::string("x-access-token:") + kCloneToken)),
                   std::string::npos)
             << text;
         EXPECT_EQ(text.find("extraheader"), std::string::npos) << text;
@@ -153,14 +144,14 @@ protected:
 
     fs::path bare = tmp / "remote/me/site.git";
     fs::path work = tmp / "work";
-    test::FakeGitRemote remote{tmp / "remote", kToken};
+    test::FakeGitRemote remote{tmp / "remote", kCloneToken};
 };
 
 TEST_F(LocalWorkspaceStoreRemoteTest, ClonesThenRefreshesWithoutLeavingTheToken) {
     LocalWorkspaceStore store = loggingStore(remote.base());
     EXPECT_FALSE(store.isCloned(site));
 
-    auto cloned = runUntilDone(store.ensureClone(site, kToken), kGitTimeout);
+    auto cloned = runUntilDone(store.ensureClone(site, kCloneToken), kGitTimeout);
     ASSERT_TRUE(cloned.has_value()) << userMessage(cloned.error());
     fs::path folder = tmp / "Workspaces/me/site";
     EXPECT_EQ(*cloned, folder);
@@ -172,7 +163,7 @@ TEST_F(LocalWorkspaceStoreRemoteTest, ClonesThenRefreshesWithoutLeavingTheToken)
     writeFile(folder / "index.html", "local edit\n");
     writeFile(folder / ".quorvane/debug-brief.md", "# brief\n");
 
-    auto refreshed = runUntilDone(store.ensureClone(site, kToken), kGitTimeout);
+    auto refreshed = runUntilDone(store.ensureClone(site, kCloneToken), kGitTimeout);
     ASSERT_TRUE(refreshed.has_value()) << userMessage(refreshed.error());
     EXPECT_EQ(*refreshed, folder);
     EXPECT_EQ(readFile(folder / "index.html"), "<h1>v2</h1>\n");
@@ -199,13 +190,13 @@ TEST_F(LocalWorkspaceStoreRemoteTest, ClonesThenRefreshesWithoutLeavingTheToken)
 
 TEST_F(LocalWorkspaceStoreRemoteTest, SitesOnAnotherBranchShareTheCloneFolder) {
     LocalWorkspaceStore store = loggingStore(remote.base());
-    ASSERT_TRUE(runUntilDone(store.ensureClone(site, kToken), kGitTimeout).has_value());
+    ASSERT_TRUE(runUntilDone(store.ensureClone(site, kCloneToken), kGitTimeout).has_value());
 
     SiteWorkspace devSite = site;
     devSite.id = Uuid::generate();
     devSite.gitBranch = "dev";
     EXPECT_EQ(store.cloneDirectory(devSite), store.cloneDirectory(site));
-    auto refreshed = runUntilDone(store.ensureClone(devSite, kToken), kGitTimeout);
+    auto refreshed = runUntilDone(store.ensureClone(devSite, kCloneToken), kGitTimeout);
     ASSERT_TRUE(refreshed.has_value()) << userMessage(refreshed.error());
     EXPECT_EQ(readFile(*refreshed / "dev.html"), "dev\n");
 }
@@ -215,7 +206,7 @@ TEST_F(LocalWorkspaceStoreRemoteTest, MissingBranchAndWrongTokenFailWithGitsWord
 
     SiteWorkspace missing = site;
     missing.gitBranch = "nope";
-    auto noBranch = runUntilDone(store.ensureClone(missing, kToken), kGitTimeout);
+    auto noBranch = runUntilDone(store.ensureClone(missing, kCloneToken), kGitTimeout);
     ASSERT_FALSE(noBranch.has_value());
     EXPECT_EQ(noBranch.error().kind, LocalWorkspaceError::Kind::Failed);
     std::string message = userMessage(noBranch.error());
@@ -239,7 +230,7 @@ TEST_F(LocalWorkspaceStoreRemoteTest, AFolderThatIsNotACloneIsReportedByGit) {
     LocalWorkspaceStore store = loggingStore(remote.base());
     writeFile(tmp / "Workspaces/me/site/notes.txt", "mine\n");
     EXPECT_FALSE(store.isCloned(site));
-    auto result = runUntilDone(store.ensureClone(site, kToken), kGitTimeout);
+    auto result = runUntilDone(store.ensureClone(site, kCloneToken), kGitTimeout);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().kind, LocalWorkspaceError::Kind::Failed);
     EXPECT_NE(userMessage(result.error()).find("already exists"), std::string::npos);
@@ -250,15 +241,15 @@ TEST_F(LocalWorkspaceStoreTest, CredentialGoesThroughTheEnvironmentOnly) {
     fs::path envDump = tmp / "env.txt";
     LocalWorkspaceStore store =
         scriptedStore("env | grep -E '^GIT_(CONFIG|TERMINAL)' | sort > '" + envDump.string() + "'");
-    auto result = runUntilDone(store.ensureClone(site, kToken));
+    auto result = runUntilDone(store.ensureClone(site, kCloneToken));
     ASSERT_TRUE(result.has_value()) << userMessage(result.error());
     std::string env = readFile(envDump);
     EXPECT_NE(env.find("GIT_CONFIG_KEY_0=http.extraheader"), std::string::npos) << env;
     EXPECT_NE(env.find("GIT_CONFIG_VALUE_0=Authorization: Basic " +
-                       base64Encode(std::string("x-access-token:") + kToken)),
+                       base64Encode(std::string("x-access-token:") + kCloneToken)),
               std::string::npos);
     EXPECT_NE(env.find("GIT_TERMINAL_PROMPT=0"), std::string::npos);
-    EXPECT_EQ(readFile(log).find(kToken), std::string::npos);
+    EXPECT_EQ(readFile(log).find(kCloneToken), std::string::npos);
     // The owner folder is made before the clone runs.
     EXPECT_TRUE(fs::is_directory(tmp / "Workspaces/me"));
 }
@@ -281,8 +272,8 @@ TEST_F(LocalWorkspaceStoreTest, ErrorOutputIsTrimmedAndMasked) {
     LocalWorkspaceStore store = scriptedStore(
         "printf '  fatal: could not read from https://x-access-token:ghp_OTHER@github.com/me/site "
         "(%s)\\n\\n' '" +
-        std::string(kToken) + "' >&2\nexit 128");
-    auto result = runUntilDone(store.ensureClone(site, kToken));
+        std::string(kCloneToken) + "' >&2\nexit 128");
+    auto result = runUntilDone(store.ensureClone(site, kCloneToken));
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(userMessage(result.error()),
               "git error: fatal: could not read from https://x-access-token:***@github.com/me/site "
@@ -294,7 +285,7 @@ TEST_F(LocalWorkspaceStoreTest, AFailedFetchSkipsTheReset) {
     writeFile(tmp / "Workspaces/me/site/.git", "gitdir: /elsewhere\n");
     LocalWorkspaceStore store = scriptedStore("echo 'fatal: no network' >&2\nexit 1");
     EXPECT_TRUE(store.isCloned(site));
-    auto result = runUntilDone(store.ensureClone(site, kToken));
+    auto result = runUntilDone(store.ensureClone(site, kCloneToken));
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(userMessage(result.error()), "git error: fatal: no network");
     auto calls = loggedCalls(log);
@@ -304,13 +295,13 @@ TEST_F(LocalWorkspaceStoreTest, AFailedFetchSkipsTheReset) {
 
 TEST_F(LocalWorkspaceStoreTest, MissingGitRunsNothing) {
     LocalWorkspaceStore store({tmp / "Workspaces", (tmp / "no-such-git").string(), ""});
-    auto result = runUntilDone(store.ensureClone(site, kToken));
+    auto result = runUntilDone(store.ensureClone(site, kCloneToken));
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(userMessage(result.error()),
               "git wasn't found on this machine. Install git (install it with your package "
               "manager).");
     LocalWorkspaceStore none({tmp / "Workspaces", "", ""});
-    EXPECT_EQ(runUntilDone(none.ensureClone(site, kToken)).error().kind,
+    EXPECT_EQ(runUntilDone(none.ensureClone(site, kCloneToken)).error().kind,
               LocalWorkspaceError::Kind::GitMissing);
 }
 
@@ -335,7 +326,7 @@ TEST_F(LocalWorkspaceStoreTest, UnsafeNamesNeverReachGitOrTheFileSystem) {
         bad.gitOwner = c.owner;
         bad.gitRepo = c.repo;
         bad.gitBranch = c.branch;
-        auto result = runUntilDone(store.ensureClone(bad, kToken));
+        auto result = runUntilDone(store.ensureClone(bad, kCloneToken));
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error().kind, LocalWorkspaceError::Kind::InvalidName);
     }

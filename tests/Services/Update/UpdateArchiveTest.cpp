@@ -14,15 +14,8 @@ namespace fs = std::filesystem;
 namespace qv {
 namespace {
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& p, const std::string& content) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << content;
-}
+using test::readFile;
+using test::writeFile;
 
 TEST(UpdateArchive, Sha256MatchesKnownDigestsAcrossChunkBoundaries) {
     test::TempDir dir;

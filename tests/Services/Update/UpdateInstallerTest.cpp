@@ -25,12 +25,10 @@ using namespace std::chrono_literals;
 constexpr const char* kNoChecksum =
     "This update has no SHA-256 checksum, so Install is disabled. Use Download instead.";
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::readFile;
 
-void writeFile(const fs::path& p, const std::string& content, fs::perms perms = fs::perms(0644)) {
+void writeInstalledFile(const fs::path& p, const std::string& content,
+                        fs::perms perms = fs::perms(0644)) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << content;
     fs::permissions(p, perms);
@@ -46,11 +44,12 @@ std::string sha256Of(const std::string& bytes) {
 
 // The installed copy, with a program that notes which version was launched.
 void installVersion(const fs::path& root, const std::string& version) {
-    writeFile(root / "bin/quorvane",
-              "#!/bin/sh\necho " + version + " > \"$(dirname \"$0\")/../launched-version\"\n",
-              fs::perms(0755));
-    writeFile(root / "VERSION", version + "\n");
-    writeFile(root / ".quorvane-install", "");
+    writeInstalledFile(
+        root / "bin/quorvane",
+        "#!/bin/sh\necho " + version + " > \"$(dirname \"$0\")/../launched-version\"\n",
+        fs::perms(0755));
+    writeInstalledFile(root / "VERSION", version + "\n");
+    writeInstalledFile(root / ".quorvane-install", "");
 }
 
 class UpdateInstaller : public ::testing::Test {
@@ -177,7 +176,7 @@ TEST_F(UpdateInstaller, ASecondCallWhileInstallingChangesNothing) {
 }
 
 TEST_F(UpdateInstaller, DownloadFailureLeavesAnEmptyUpdateFolderAndWipesLeftovers) {
-    writeFile(updateFolder() / "extract/old-leftover", "x");
+    writeInstalledFile(updateFolder() / "extract/old-leftover", "x");
     server_.route("GET", "/missing.zip",
                   [](const test::FakeRequest&) { return test::FakeResponse::text(404, "no"); });
     auto checker = makeChecker();
@@ -291,10 +290,11 @@ TEST_F(UpdateInstaller, TheScriptSwapsInTheNewVersionAndRelaunchesIt) {
 TEST_F(UpdateInstaller, AFailingSwapPutsTheOldVersionBack) {
     // The move of the staged copy into place fails; every other move works.
     scriptPath_ = (dir_ / "fakebin").string();
-    writeFile(dir_ / "fakebin/mv",
-              "#!/bin/sh\ncase \"$3\" in *.qv-new) echo 'mv: simulated failure' >&2; exit 1;; "
-              "esac\nexec /bin/mv \"$@\"\n",
-              fs::perms(0755));
+    writeInstalledFile(
+        dir_ / "fakebin/mv",
+        "#!/bin/sh\ncase \"$3\" in *.qv-new) echo 'mv: simulated failure' >&2; exit 1;; "
+        "esac\nexec /bin/mv \"$@\"\n",
+        fs::perms(0755));
     auto checker = makeChecker(true);
     test::runUntilDone(checker->installAndRelaunch(serve(test::ZipFixture().app("", "2.0"))));
     ASSERT_EQ(checker->lastError(), std::nullopt);

@@ -68,13 +68,21 @@ TEST_F(WorkspaceFixture, SplitterKeysAndDragsStoreAClampedWidth) {
     open(1400);
     WorkspaceSplitter& splitter = view->splitter();
     EXPECT_EQ(splitter.chatWidth(), 532);
+    // The whole divider takes the pointer, also beside a scroll bar of the chat.
+    EXPECT_EQ(view->pick(532, 300), &splitter);
+    EXPECT_EQ(view->pick(539, 300), &splitter);
+    // Two steps before any layout both count.
     splitter.adjust(+1);
-    ChatStage::pump(50);
+    splitter.adjust(+1);
+    splitter.adjust(-1);
     EXPECT_EQ(stage.rig.preferences->number(AgentWorkspaceView::kAgentWidthKey), 556);
+    EXPECT_EQ(splitter.chatWidth(), 556);
+    ChatStage::pump(50);
     EXPECT_EQ(view->chat().get_width(), 556);
 
     // A drag follows the pointer and is written once, when it ends.
     splitter.beginDrag();
+    EXPECT_TRUE(splitter.has_focus());
     splitter.dragBy(-300);
     ChatStage::pump(50);
     EXPECT_EQ(view->chat().get_width(), 360);

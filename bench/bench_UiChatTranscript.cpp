@@ -1,0 +1,261 @@
+// Chat transcript targets, measured under Xvfb with the cairo renderer (fixed, so runs compare):
+//   - 1,000 messages of 20 to 3,000 characters: opening the chat, and loading the conversation
+//     into an open chat, reach their first painted frame within 150 ms with at most 40 rows built;
+//   - paging from the bottom to the top: mean frame at most 35 ms, none over 100 ms;
+//   - an answer streaming to 32 KB, from the engine's publication to the end of the next painted
+//     frame: mean at most 6 ms and 99th percentile at most 16 ms with 1,000 messages open, and
+//     the 1,000-message mean within 20% of the 10-message one.
+// Run inside an X server: xvfb-run -a ./bench_UiChatTranscript (prints figures; exit 1 when a
+// target is missed). Build without sanitizers for figures worth comparing.
+#include <adwaita.h>
+#include <gtkmm.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "App/AppStyles.h"
+#include "Controllers/ScreenContext.h"
+#include "Engine/AgentEngine.h"
+#include "Platform/Core/Keychain.h"
+#include "Platform/Core/Preferences.h"
+#include "Platform/Core/SecretStore.h"
+#include "Services/Inspection/BrowserController.h"
+#include "Services/Notifications/AppNotifications.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Views/Chat/ChatView.h"
+#include "Views/Chat/TranscriptView.h"
+
+namespace qv {
+// The engine's run-loop state, set here the way a run would.
+class AgentEngineTestPeer {
+public:
+    static void setState(AgentEngine& e, AgentState s) { e.setState(s); }
+    static void beginStream(AgentEngine& e) { e.beginStream(); }
+};
+}  // namespace qv
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qv;
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+void iterate() {
+    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+}
+
+// Runs the main loop until the window's next frame has been painted; returns when it was.
+Clock::time_point nextPaint(Gtk::Window& window) {
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+    struct Mark {
+        bool painted = false;
+        Clock::time_point at;
+    } mark;
+    gulong handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Mark* m) {
+                                                  m->painted = true;
+                                                  m->at = Clock::now();
+                                              }),
+                                              &mark);
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!mark.painted && Clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+    g_signal_handler_disconnect(clock, handler);
+    return mark.at;
+}
+
+std::vector<ChatMessage> conversation(std::size_t count) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> length(20, 3000);
+    std::vector<ChatMessage> messages;
+    for (std::size_t i = 0; i < count; ++i) {
+        ChatMessage m;
+        m.role = i % 2 == 0 ? ChatRole::User : ChatRole::Assistant;
+        const int n = length(random);
+        m.text.reserve(n);
+        for (int c = 0; c < n; ++c) m.text += (c % 7 == 6) ? ' ' : char('a' + (c * 5 + i) % 26);
+        messages.push_back(std::move(m));
+    }
+    return messages;
+}
+
+struct World {
+    fs::path dir;
+    AppNotifications notifications;
+    std::shared_ptr<Preferences> preferences;
+    std::shared_ptr<AgentEngine> engine;
+    ScreenContext context;
+    std::int64_t clock = 1'000'000'000;
+
+    World() {
+        gchar* made = g_dir_make_tmp("qv-bench-XXXXXX", nullptr);
+        dir = made;
+        g_free(made);
+        auto keychain = std::make_shared<Keychain>(std::make_shared<MemorySecretStore>());
+        auto settings = std::make_shared<SettingsStore>(dir / "settings.json", keychain);
+        SiteWorkspace site;
+        site.name = "Bench";
+        site.gitOwner = "acme";
+        site.gitRepo = "site";
+        settings->setWorkspaces({site});
+        auto browser = std::make_shared<BrowserController>(notifications);
+        preferences = std::make_shared<Preferences>(dir / "preferences.ini");
+        AgentEngine::Options options;
+        options.wallClock = [this] { return clock; };
+        engine = std::make_shared<AgentEngine>(settings, browser, preferences, options);
+        context.settings = settings;
+        context.engine = engine;
+        context.preferences = preferences;
+        context.notifications = &notifications;
+    }
+    ~World() {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+};
+
+struct Figures {
+    double mean = 0;
+    double p99 = 0;
+    double max = 0;
+};
+
+Figures summarize(std::vector<double> samples) {
+    Figures f;
+    if (samples.empty()) return f;
+    std::sort(samples.begin(), samples.end());
+    f.mean = std::accumulate(samples.begin(), samples.end(), 0.0) / samples.size();
+    f.p99 = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
+    f.max = samples.back();
+    return f;
+}
+
+bool report(const char* what, double value, double limit, const char* unit) {
+    const bool ok = value <= limit;
+    std::printf("%-58s %9.2f %s  (target <= %g) %s\n", what, value, unit, limit,
+                ok ? "ok" : "MISSED");
+    return ok;
+}
+
+// Streams an answer to 32 KB in chunks and times each publication to its painted frame.
+std::vector<double> streamAnswer(World& world, Gtk::Window& window) {
+    AgentEngine& engine = *world.engine;
+    AgentEngineTestPeer::setState(engine, AgentState::Thinking);
+    AgentEngineTestPeer::beginStream(engine);
+    std::string answer;
+    std::vector<double> samples;
+    int sentence = 0;
+    while (answer.size() < 32 * 1024) {
+        answer += "Sentence " + std::to_string(sentence++) + " of the answer goes on a while. ";
+        if (sentence % 12 == 0) answer += "\n\n";
+        world.clock += 40'000;
+        iterate();
+        const auto start = Clock::now();
+        engine.appendStreamText(answer);
+        const auto painted = nextPaint(window);
+        samples.push_back(ms(painted - start));
+    }
+    AgentEngineTestPeer::setState(engine, AgentState::Done);
+    iterate();
+    return samples;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    g_setenv("GSK_RENDERER", "cairo", TRUE);
+    Gtk::init_gtkmm_internals();
+    gtk_init();
+    adw_init();
+    installAppStyles();
+    (void)argc;
+    (void)argv;
+    bool ok = true;
+
+    // Opening the chat on a long conversation.
+    {
+        World world;
+        world.engine->setTranscript(conversation(1000));
+        Gtk::Window window;
+        window.set_decorated(false);
+        window.set_default_size(900, 900);
+        window.present();
+        nextPaint(window);
+        const auto start = Clock::now();
+        auto* chat = Gtk::make_managed<ChatView>(world.context);
+        chat->setPaneWidth(900);
+        window.set_child(*chat);
+        const auto painted = nextPaint(window);
+        ok &= report("open 1,000 messages: first painted frame", ms(painted - start), 150, "ms");
+        ok &= report("open 1,000 messages: rows built",
+                     double(chat->transcript().builtMessageRows()), 40, "rows");
+
+        // Loading the conversation again into the open chat.
+        SavedConversation saved;
+        saved.title = "Long";
+        saved.messages = conversation(1000);
+        nextPaint(window);
+        const auto loadStart = Clock::now();
+        world.engine->loadConversation(saved);
+        const auto loaded = nextPaint(window);
+        ok &= report("loadConversation 1,000 messages: first painted frame", ms(loaded - loadStart),
+                     150, "ms");
+        ok &= report("loadConversation 1,000 messages: rows built",
+                     double(chat->transcript().builtMessageRows()), 40, "rows");
+
+        // Paging from the bottom to the top, one step per frame.
+        auto adjustment = chat->transcript().scroller().get_vadjustment();
+        std::vector<double> frames;
+        auto last = nextPaint(window);
+        for (int step = 0; step < 5000; ++step) {
+            const double value = adjustment->get_value();
+            if (value <= 0 && chat->transcript().builtMessageRows() >= 1000) break;
+            adjustment->set_value(std::max(0.0, value - 400));
+            const auto painted2 = nextPaint(window);
+            frames.push_back(ms(painted2 - last));
+            last = painted2;
+        }
+        const Figures paging = summarize(frames);
+        std::printf("paging to the top: %zu frames, %zu rows built\n", frames.size(),
+                    chat->transcript().builtMessageRows());
+        ok &= report("paging: mean frame", paging.mean, 35, "ms");
+        ok &= report("paging: longest frame", paging.max, 100, "ms");
+        window.unset_child();
+    }
+
+    // Streaming an answer with 10 and with 1,000 messages open.
+    double shortMean = 0;
+    for (std::size_t count : {std::size_t(10), std::size_t(1000)}) {
+        World world;
+        world.engine->setTranscript(conversation(count));
+        Gtk::Window window;
+        window.set_decorated(false);
+        window.set_default_size(900, 900);
+        auto* chat = Gtk::make_managed<ChatView>(world.context);
+        chat->setPaneWidth(900);
+        window.set_child(*chat);
+        window.present();
+        nextPaint(window);
+        nextPaint(window);
+        const Figures f = summarize(streamAnswer(world, window));
+        const std::string label = "stream to 32 KB, " + std::to_string(count) + " messages";
+        if (count == 10) {
+            shortMean = f.mean;
+            std::printf("%-58s %9.2f ms mean, p99 %.2f ms\n", label.c_str(), f.mean, f.p99);
+        } else {
+            ok &= report((label + ": mean").c_str(), f.mean, 6, "ms");
+            ok &= report((label + ": p99").c_str(), f.p99, 16, "ms");
+            ok &= report("  ... mean against 10 messages", f.mean / std::max(shortMean, 0.001), 1.2,
+                         "x");
+        }
+        window.unset_child();
+    }
+    return ok ? 0 : 1;
+}
