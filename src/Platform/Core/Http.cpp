@@ -133,9 +133,9 @@ Task<Result<HttpStream>> HttpClient::open(HttpRequest request, Cancellable cance
     for (const HttpHeader& h : request.headers) {
         if (h.name.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos ||
             h.value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
-            co_return fail(
-                ErrorCode::InvalidInput,
-                "the header " + text::makeValidUtf8(h.name).substr(0, 64) + " holds a line break");
+            co_return fail(ErrorCode::InvalidInput, "the header " +
+                                                        text::makeValidUtf8(h.name).substr(0, 64) +
+                                                        " holds a line break or a NUL");
         }
     }
     if (request.carriesCredentials) {
