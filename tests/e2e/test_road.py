@@ -354,7 +354,9 @@ def ask_and_commit(app, model, github, host, review):
     app.find("label", "The heading now welcomes visitors; review it when you like.", timeout=60)
     for row in ("Exploring project", "Reading files", "Editing files"):
         app.find("label", row)
-    qv.expect(len(model.messages()) == 4, f"model requests: {model.messages()}")
+    asked = model.requests_to("POST", "/v1/messages")
+    qv.expect(len(asked) == 4 and model.messages() == asked,
+              f"model requests (all with the saved key): {asked}")
     reads = github.requests_to("GET", "/repos/octo/orchard/contents")
     qv.expect(reads, "the agent read nothing from the repository")
 
