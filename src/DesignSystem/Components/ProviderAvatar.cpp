@@ -194,11 +194,16 @@ ProviderAvatar::ProviderAvatar(double size, std::optional<std::string> providerI
     set_valign(Gtk::Align::CENTER);
     gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
     // A managed avatar is destroyed by GTK, which checks for children before our destructor runs.
-    signal_destroy().connect(sigc::mem_fun(*this, &ProviderAvatar::releaseLayers));
+    destroyed_ = signal_destroy().connect(sigc::mem_fun(*this, &ProviderAvatar::releaseLayers));
     rebuild();
 }
 
-ProviderAvatar::~ProviderAvatar() { releaseLayers(); }
+ProviderAvatar::~ProviderAvatar() {
+    // An avatar deleted from C++ gets its destroy signal only after the layers are gone: the
+    // handler must not run then.
+    destroyed_.disconnect();
+    releaseLayers();
+}
 
 void ProviderAvatar::releaseLayers() {
     for (Gtk::Widget* child :
