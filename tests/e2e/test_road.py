@@ -362,7 +362,8 @@ def ask_and_commit(app, model, github, host, review):
 
     # 7. The diff, then "Approve & Commit".
     if review:
-        app.click(app.find("push button", "index.html"))
+        # The pending-changes chip, or the activity rail's row where the window shows the rail.
+        app.click(app.find("push button", re.compile(r"^(Review )?index\.html$")))
         sheet = app.frame("index.html", timeout=20)
         app.find("label", NOTE, within=sheet)
         app.find("label", "Modified", within=sheet)
