@@ -38,7 +38,7 @@ HelpButton::HelpButton(HelpTopic topic) : topic_(std::move(topic)) {
 }
 
 HelpButton::~HelpButton() {
-    // A button deleted from C++ gets its destroy signal after the popover member is gone.
+    // Deleting the button emits "destroy" from the base destructor, after the popover is gone.
     destroyed_.disconnect();
     releasePopover();
 }

@@ -199,8 +199,7 @@ ProviderAvatar::ProviderAvatar(double size, std::optional<std::string> providerI
 }
 
 ProviderAvatar::~ProviderAvatar() {
-    // An avatar deleted from C++ gets its destroy signal only after the layers are gone: the
-    // handler must not run then.
+    // Deleting the avatar emits "destroy" from the base destructor, after the layers are gone.
     destroyed_.disconnect();
     releaseLayers();
 }
