@@ -276,9 +276,22 @@ void LocalBridge::start(int preferredPort) {
                 g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(effective)));
             g_object_unref(effective);
             s.token = token;
+            files::removeStaleTemporaries(s.folder / kTokenFile);
+            files::removeStaleTemporaries(s.folder / kPortFile);
             // Created 0600 from the start: there is no moment when others could read the token.
-            (void)files::writeAtomic(s.folder / kTokenFile, *s.token, 0600);
-            (void)files::writeAtomic(s.folder / kPortFile, std::to_string(*s.port), 0644);
+            auto published = files::writeAtomic(s.folder / kTokenFile, *s.token, 0600);
+            if (published) {
+                published = files::writeAtomic(s.folder / kPortFile, std::to_string(*s.port), 0644);
+            }
+            if (!published) {
+                // Without the files no client can find or log in to the bridge: say so, and
+                // do not listen for nobody.
+                stop();
+                s.lastError = "Could not publish the bridge's files: " + published.error().detail;
+                std::fprintf(stderr, "bridge: %s\n", published.error().detail.c_str());
+                s.changed.emit();
+                return;
+            }
         }
         s.changed.emit();
         return;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "Platform/Core/Files.h"
 #include "Platform/Core/GObjectPtr.h"
 #include "Services/Bridge/BridgeProtocol.h"
+#include "Support/FileFaults.h"
 #include "Support/LoopbackClient.h"
 #include "Support/RunUntilDone.h"
 #include "Support/TempDir.h"
@@ -448,6 +450,26 @@ TEST_F(LocalBridgeTest, LoadOfTwoHundredClientsInWavesLeavesNoDescriptorsBehind)
     // per connection would show as hundreds.
     EXPECT_TRUE(test::spinUntil([&] { return test::openDescriptorCount() <= before + 2; }, 5s))
         << "before " << before << " after " << test::openDescriptorCount();
+}
+
+TEST_F(LocalBridgeTest, FilesThatCannotBeWrittenArePrintedAndPublishedAndNothingListens) {
+    bridge.stop();
+    test::TempDir folder;
+    test::ReadOnlyFolder readOnly(folder.path());
+    if (!readOnly.ready()) GTEST_SKIP() << "no way to make a read-only folder here";
+    LocalBridge blocked(folder.path());
+    testing::internal::CaptureStderr();
+    blocked.start(0);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(blocked.isRunning());
+    EXPECT_FALSE(blocked.port());
+    ASSERT_TRUE(blocked.lastError());
+    EXPECT_TRUE(blocked.lastError()->starts_with(
+        "Could not publish the bridge's files: cannot write " + (folder / "bridge.token").string()))
+        << *blocked.lastError();
+    EXPECT_TRUE(printed.starts_with("bridge: cannot write " + (folder / "bridge.token").string()))
+        << printed;
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);
 }
 
 TEST(BridgeLineReaderTest, KeepsBytesAfterALineAndCapsLongLines) {
