@@ -84,6 +84,8 @@ void BM_SettingsAssignmentWith200Sites(benchmark::State& state) {
     for (auto _ : state) {
         store->setModel("model-" + std::to_string(n++ % 7));
     }
+    // The main thread's share is measured; the writer finishes on its own thread.
+    store->flush();
     state.counters["fileKB"] =
         static_cast<double>(std::filesystem::file_size(store->file())) / 1000.0;
 }

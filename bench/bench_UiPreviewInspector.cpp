@@ -1,7 +1,7 @@
 // Preview targets, measured under Xvfb with the cairo renderer (fixed, so runs compare):
 //   - 10,000 console lines in one burst: store plus panel within 150 ms of main-thread time;
 //   - a console filter switch within 100 ms before the frame that shows it is painted;
-//   - scrolling the 10,000 lines at no more than 33 ms per frame on average;
+//   - scrolling the lines kept at no more than 33 ms per frame on average;
 //   - after twenty switches between the preview and another screen, at most one preview web
 //     process still runs.
 // Run inside an X server: xvfb-run -a ./bench_UiPreviewInspector (prints figures; exit 1 when a
@@ -28,13 +28,13 @@
 #include "DesignSystem/Components/ThemeCssProvider.h"
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Json.h"
+#include "Platform/Core/Keychain.h"
 #include "Platform/Core/Preferences.h"
 #include "Platform/Core/SecretStore.h"
-#include "Services/Notifications/AppNotifications.h"
 #include "Services/Inspection/BrowserController.h"
-#include "Platform/Core/Keychain.h"
-#include "Services/Settings/SettingsStore.h"
 #include "Services/Inspection/WebInspectorModel.h"
+#include "Services/Notifications/AppNotifications.h"
+#include "Services/Settings/SettingsStore.h"
 #include "Views/Preview/ConsolePanel.h"
 #include "Views/Preview/InspectorPanel.h"
 #include "Views/Preview/PreviewView.h"
@@ -105,7 +105,10 @@ void measureInspector(Figures& out) {
     const double cpu0 = threadCpuMs();
     const auto t0 = Clock::now();
     for (const qv::Json& message : messages) store->ingest(message);
-    while (panel->console().shownRows() < 10'000) g_main_context_iteration(nullptr, TRUE);
+    // The store keeps the newest of them, and the panel shows what it keeps.
+    while (panel->console().shownRows() < qv::WebInspectorModel::kMaxConsoleLogs) {
+        g_main_context_iteration(nullptr, TRUE);
+    }
     waitForPaints(window);
     out.burstToPaint = ms(Clock::now() - t0);
     out.burstCpu = threadCpuMs() - cpu0;

@@ -166,6 +166,7 @@ void AppContext::shutdown() {
     settingsConnection_.disconnect();
     engine_->saveBeforeQuit();
     conversations_->flush();
+    settings_->flush();
     bridge_->stop();
 }
 

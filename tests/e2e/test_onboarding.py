@@ -55,8 +55,9 @@ def test_first_launch_by_pointer_and_return():
             app.key("Return")
             finished = time.monotonic()
             app.find("label", "Connect your first website")
-            qv.expect(qv.read_settings().get("hasCompletedOnboarding") is True,
-                      f"the flag was not saved: {qv.read_settings()}")
+            # Saved in the background, a moment after the change.
+            qv.wait_until(lambda: qv.read_settings().get("hasCompletedOnboarding") is True,
+                          what="the onboarding flag in settings.json")
 
             # The launch check comes 2.5 s after onboarding ends; the feed names this version.
             qv.wait_until(lambda: feed.requests, timeout=15, what="the update check")

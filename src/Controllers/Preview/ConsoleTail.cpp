@@ -3,7 +3,7 @@
 namespace qv {
 
 ConsoleTail::Step ConsoleTail::advance(const WebInspectorModel& store) {
-    const std::vector<ConsoleLog>& logs = store.consoleLogs();
+    const auto& logs = store.consoleLogs();
     const Step step = tail_.advance(logs);
     if (step.appendFrom == 0) {
         // The store's own counts also cover lines it dropped before this step saw them.

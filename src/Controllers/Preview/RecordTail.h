@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <optional>
-#include <vector>
 
 #include "Platform/Core/Uuid.h"
 
@@ -25,7 +24,9 @@ public:
         bool operator==(const Step&) const = default;
     };
 
-    Step advance(const std::vector<Record>& records) {
+    // `records`: the store's list, indexable (a vector or a deque).
+    template <class List>
+    Step advance(const List& records) {
         Step step;
         std::optional<std::size_t> lastAt;
         if (last_) {

@@ -1,8 +1,15 @@
 #include "Platform/Core/Files.h"
 
+#include <fcntl.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+#include <vector>
 
 #include "Platform/Core/Paths.h"
 
@@ -15,42 +22,170 @@ Result<void> ensureDir(const std::filesystem::path& dir, int mode) {
     return {};
 }
 
+namespace {
+
+std::string reason(int error) { return g_strerror(error); }
+
+// Where a write to `file` lands: the end of its chain of symbolic links.
+std::filesystem::path linkTarget(const std::filesystem::path& file) {
+    std::filesystem::path at = file;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(at, error)) return at;
+        std::filesystem::path next = std::filesystem::read_symlink(at, error);
+        if (error) return at;
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return at;
+}
+
+bool isTemporaryOf(const std::string& entry, const std::string& name) {
+    // Ours: ".NAME.XXXXXX"; GLib's: "NAME.XXXXXX".
+    std::string_view rest = entry;
+    if (rest.starts_with('.') && rest.substr(1).starts_with(name)) {
+        rest.remove_prefix(1 + name.size());
+    } else if (rest.starts_with(name)) {
+        rest.remove_prefix(name.size());
+    } else {
+        return false;
+    }
+    if (rest.size() != 7 || rest[0] != '.') return false;
+    for (char c : rest.substr(1)) {
+        if (!g_ascii_isalnum(c)) return false;
+    }
+    return true;
+}
+
+void fsyncFolder(const std::filesystem::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
 Result<void> writeAtomic(const std::filesystem::path& file, std::string_view data, int mode) {
-    GError* error = nullptr;
-    if (file.has_parent_path()) {
-        if (auto ok = ensureDir(file.parent_path()); !ok) return ok;
+    const std::filesystem::path target = linkTarget(file);
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    // Our own folder is made when missing; a link's target folder is the user's to make.
+    if (target == file) {
+        if (auto ok = ensureDir(folder); !ok) return ok;
     }
-    if (!g_file_set_contents_full(file.c_str(), data.data(), static_cast<gssize>(data.size()),
-                                  G_FILE_SET_CONTENTS_CONSISTENT, mode, &error)) {
-        Error e = errorFromGError(error);
-        g_error_free(error);
-        return std::unexpected(e);
+    std::string temporary;
+    int fd = -1;
+    // A start-up sweep may take a temporary between its creation and its lock; it is then
+    // unlinked, and a fresh one is made.
+    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+        temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+        fd = g_mkstemp_full(temporary.data(), O_RDWR | O_CLOEXEC, mode);
+        if (fd < 0) break;
+        struct stat st {};
+        // Held until the rename is done: it tells the sweep that a live writer owns the file.
+        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+            ::close(fd);
+            fd = -1;
+        }
     }
-    // The temporary file takes `mode`, but an existing file keeps its own: make it match.
-    g_chmod(file.c_str(), mode);
+    if (fd < 0) {
+        return fail(ErrorCode::Io, "cannot write " + target.string() + ": " + reason(errno));
+    }
+    auto failed = [&](int error) {
+        ::close(fd);
+        g_unlink(temporary.c_str());
+        return fail(ErrorCode::Io, "cannot write " + target.string() + ": " + reason(error));
+    };
+    size_t written = 0;
+    while (written < data.size()) {
+        ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return failed(n < 0 ? errno : ENOSPC);
+        written += static_cast<size_t>(n);
+    }
+    // mkstemp's mode passes through the umask; the file must have exactly `mode`.
+    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || ::fsync(fd) != 0) return failed(errno);
+    if (g_rename(temporary.c_str(), target.c_str()) != 0) return failed(errno);
+    ::close(fd);
+    fsyncFolder(folder);
     return {};
 }
 
+int removeStaleTemporaries(const std::filesystem::path& file) {
+    int removed = 0;
+    std::vector<std::filesystem::path> places{file};
+    if (auto target = linkTarget(file); target != file) places.push_back(target);
+    for (const auto& place : places) {
+        const std::string name = place.filename().string();
+        std::error_code error;
+        std::filesystem::directory_iterator it(place.has_parent_path() ? place.parent_path() : ".",
+                                               error);
+        for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+            const std::filesystem::path entry = it->path();
+            if (!isTemporaryOf(entry.filename().string(), name)) continue;
+            int fd = ::open(entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) continue;
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                ::flock(fd, LOCK_EX | LOCK_NB) == 0 && g_unlink(entry.c_str()) == 0) {
+                ++removed;
+            }
+            ::close(fd);
+        }
+    }
+    return removed;
+}
+
+Result<int> openRegular(const std::filesystem::path& file) {
+    // Non-blocking, so a FIFO opens at once instead of waiting for a writer.
+    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return fail(ErrorCode::NotFound, file.string());
+        return fail(ErrorCode::Io, "cannot read " + file.string() + ": " + reason(errno));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(ErrorCode::Io, "cannot read " + file.string() + ": not a regular file");
+    }
+    return fd;
+}
+
 Result<std::string> read(const std::filesystem::path& file, size_t maxBytes) {
-    GStatBuf st;
-    if (g_stat(file.c_str(), &st) != 0) return fail(ErrorCode::NotFound, file.string());
+    auto opened = openRegular(file);
+    if (!opened) return std::unexpected(opened.error());
+    const int fd = *opened;
+    struct stat st {};
+    ::fstat(fd, &st);
     if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+        ::close(fd);
         return fail(ErrorCode::InvalidData, "file too large: " + file.string());
     }
-    gchar* contents = nullptr;
-    gsize length = 0;
-    GError* error = nullptr;
-    if (!g_file_get_contents(file.c_str(), &contents, &length, &error)) {
-        Error e = errorFromGError(error);
-        g_error_free(error);
-        return std::unexpected(e);
+    std::string out;
+    out.reserve(static_cast<size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int error = errno;
+            ::close(fd);
+            return fail(ErrorCode::Io, "cannot read " + file.string() + ": " + reason(error));
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<size_t>(n));
+        // A file that grows while read is still held to the bound.
+        if (out.size() > maxBytes) {
+            ::close(fd);
+            return fail(ErrorCode::InvalidData, "file too large: " + file.string());
+        }
     }
-    std::string out(contents, length);
-    g_free(contents);
+    ::close(fd);
     return out;
 }
 
-bool exists(const std::filesystem::path& file) { return g_file_test(file.c_str(), G_FILE_TEST_EXISTS); }
+bool exists(const std::filesystem::path& file) {
+    return g_file_test(file.c_str(), G_FILE_TEST_EXISTS);
+}
 
 }  // namespace qv::files
 
@@ -65,9 +200,15 @@ std::filesystem::path ensured(std::filesystem::path dir) {
 
 }  // namespace
 
-std::filesystem::path dataDir() { return ensured(std::filesystem::path(g_get_user_data_dir()) / "Quorvane"); }
-std::filesystem::path cacheDir() { return ensured(std::filesystem::path(g_get_user_cache_dir()) / "Quorvane"); }
-std::filesystem::path configDir() { return ensured(std::filesystem::path(g_get_user_config_dir()) / "Quorvane"); }
+std::filesystem::path dataDir() {
+    return ensured(std::filesystem::path(g_get_user_data_dir()) / "Quorvane");
+}
+std::filesystem::path cacheDir() {
+    return ensured(std::filesystem::path(g_get_user_cache_dir()) / "Quorvane");
+}
+std::filesystem::path configDir() {
+    return ensured(std::filesystem::path(g_get_user_config_dir()) / "Quorvane");
+}
 
 std::filesystem::path privateTempDir() {
     const char* runtime = g_getenv("XDG_RUNTIME_DIR");

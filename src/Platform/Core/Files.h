@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -13,13 +14,29 @@ namespace qv::files {
 Result<void> ensureDir(const std::filesystem::path& dir, int mode = 0700);
 
 // Writes a whole file through a temporary file and a rename, so readers see the old or the new
-// content, never a mix. The file is created with `mode`.
+// content, never a mix, even after a power cut: the temporary is flushed to disk before the
+// rename and the folder after it, so call it off the main thread where that wait matters. The
+// file gets `mode`. A symbolic link is written through: its target is replaced, in the target's
+// folder, and the link stays.
 Result<void> writeAtomic(const std::filesystem::path& file, std::string_view data, int mode = 0600);
 
-// NotFound when missing; InvalidData when larger than maxBytes.
+// Temporaries that writeAtomic (and earlier versions, through GLib) left beside `file` when its
+// writer was killed; those a live writer still holds are left alone. Returns how many went.
+int removeStaleTemporaries(const std::filesystem::path& file);
+
+// Opens a regular file for reading without blocking on what the path is: a FIFO, a folder or a
+// device is refused (Io), never waited on. NotFound when missing, a dangling link included.
+Result<int> openRegular(const std::filesystem::path& file);
+
+// The whole of a regular file, as openRegular finds it; InvalidData when larger than maxBytes.
 Result<std::string> read(const std::filesystem::path& file,
                          size_t maxBytes = std::numeric_limits<size_t>::max());
 
 bool exists(const std::filesystem::path& file);
+
+// For std::unique_ptr<std::FILE, FileCloser>.
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
 
 }  // namespace qv::files

@@ -4,6 +4,7 @@
 #include <sys/random.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -45,6 +46,7 @@ struct Connection {
     gobj::Ptr<GSocketConnection> socket;
     Cancellable cancel;
     BridgeLineReader reader;
+    bool authenticated = false;
 };
 
 }  // namespace
@@ -52,6 +54,7 @@ struct Connection {
 struct LocalBridge::Impl : std::enable_shared_from_this<Impl> {
     std::filesystem::path folder;
     std::chrono::milliseconds loginLimit{};
+    std::chrono::milliseconds idleLimit{};
     std::weak_ptr<BridgeHost> host;
     gobj::Ptr<GSocketService> service;
     gulong incomingHandler = 0;
@@ -74,12 +77,27 @@ struct LocalBridge::Impl : std::enable_shared_from_this<Impl> {
 
     void forget(int id) { connections.erase(id); }
 
+    // At the cap the oldest connection that has not logged in gives its place to a new one: a
+    // real client logs in within milliseconds, so only clients without the token lose out.
+    bool makeRoom() {
+        if (connections.size() < static_cast<size_t>(kMaxConnections)) return true;
+        for (auto it = connections.begin(); it != connections.end(); ++it) {
+            if (it->second->authenticated) continue;
+            it->second->cancel.cancel();
+            connections.erase(it);
+            return true;
+        }
+        return false;
+    }
+
     static gboolean onIncoming(GSocketService*, GSocketConnection* socket, GObject*, gpointer data);
 };
 
 namespace {
 
-Task<std::optional<std::string>> readLine(std::shared_ptr<Connection> conn) {
+// `onBytes` runs whenever a read brings something, for limits that count silence.
+Task<std::optional<std::string>> readLine(std::shared_ptr<Connection> conn,
+                                          std::function<void()> onBytes = {}) {
     for (;;) {
         auto outcome = conn->reader.next();
         if (outcome.kind == BridgeLineReader::Kind::Line) co_return std::move(outcome.line);
@@ -109,6 +127,7 @@ Task<std::optional<std::string>> readLine(std::shared_ptr<Connection> conn) {
         }
         conn->reader.push(std::string_view(data, size));
         g_bytes_unref(bytes);
+        if (onBytes) onBytes();
     }
 }
 
@@ -132,7 +151,8 @@ Task<void> closeConnection(std::shared_ptr<Connection> conn) {
 }
 
 Task<void> serve(std::weak_ptr<LocalBridge::Impl> weakBridge, std::shared_ptr<Connection> conn,
-                 std::string token, std::chrono::milliseconds loginLimit) {
+                 std::string token, std::chrono::milliseconds loginLimit,
+                 std::chrono::milliseconds idleLimit) {
     // A client that has not logged in within the limit is dropped without an answer.
     TimeoutSource authTimer(loginLimit, [c = conn->cancel] { c.cancel(); });
     Task<std::optional<std::string>> readAuth = readLine(conn);
@@ -144,13 +164,24 @@ Task<void> serve(std::weak_ptr<LocalBridge::Impl> weakBridge, std::shared_ptr<Co
             Task<void> refuse = writeLine(conn, std::string(bridge::kAuthRefused));
             co_await refuse;
         } else {
+            conn->authenticated = true;
+            // Silence until the request line is in closes the connection; the timer starts
+            // again with every read, and stops while the request runs.
+            auto closeWhenSilent = [c = conn->cancel, idleLimit] {
+                return TimeoutSource(idleLimit, [c] { c.cancel(); });
+            };
+            TimeoutSource idleTimer = closeWhenSilent();
             Task<void> ok = writeLine(conn, std::string(bridge::kAuthOk));
             co_await ok;
-            Task<std::optional<std::string>> readRequest = readLine(conn);
+            Task<std::optional<std::string>> readRequest =
+                readLine(conn, [&] { idleTimer = closeWhenSilent(); });
             std::optional<std::string> line = co_await readRequest;
+            idleTimer.cancel();
             std::optional<Json> request = line ? bridge::parseRequest(*line) : std::nullopt;
             Json reply;
-            if (!request) {
+            if (conn->cancel.isCancelled()) {
+                // Closed for silence or by a stop: nothing to answer.
+            } else if (!request) {
                 reply = bridge::errorReply("bad request");
             } else {
                 auto bridgeNow = weakBridge.lock();
@@ -177,21 +208,24 @@ gboolean LocalBridge::Impl::onIncoming(GSocketService*, GSocketConnection* socke
     auto* self = static_cast<Impl*>(data);
     auto conn = std::make_shared<Connection>();
     conn->socket = gobj::retain(socket);
-    if (self->connections.size() >= static_cast<size_t>(kMaxConnections)) {
-        // Over the limit the connection is closed at once, unanswered.
+    if (!self->makeRoom()) {
+        // Every place is held by a logged-in client: the newcomer is closed at once, unanswered.
         g_io_stream_close(G_IO_STREAM(socket), nullptr, nullptr);
         return TRUE;
     }
     conn->id = self->nextConnectionId++;
     self->connections[conn->id] = conn;
-    detach(serve(self->weak_from_this(), conn, self->token.value_or(""), self->loginLimit));
+    detach(serve(self->weak_from_this(), conn, self->token.value_or(""), self->loginLimit,
+                 self->idleLimit));
     return TRUE;
 }
 
-LocalBridge::LocalBridge(std::filesystem::path folder, std::chrono::milliseconds loginLimit)
+LocalBridge::LocalBridge(std::filesystem::path folder, std::chrono::milliseconds loginLimit,
+                         std::chrono::milliseconds idleLimit)
     : impl_(std::make_shared<Impl>()) {
     impl_->folder = std::move(folder);
     impl_->loginLimit = loginLimit;
+    impl_->idleLimit = idleLimit;
 }
 
 LocalBridge::~LocalBridge() {
@@ -221,6 +255,7 @@ void LocalBridge::start(int preferredPort) {
 
     for (int candidate : token ? candidates : std::vector<int>{}) {
         auto service = gobj::adopt(g_socket_service_new());
+        g_socket_listener_set_backlog(G_SOCKET_LISTENER(service.get()), kListenBacklog);
         // Bound to the loopback address only: nothing on the machine's other interfaces.
         auto address = gobj::adopt(
             g_inet_socket_address_new_from_string("127.0.0.1", static_cast<guint>(candidate)));
@@ -241,9 +276,22 @@ void LocalBridge::start(int preferredPort) {
                 g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(effective)));
             g_object_unref(effective);
             s.token = token;
+            files::removeStaleTemporaries(s.folder / kTokenFile);
+            files::removeStaleTemporaries(s.folder / kPortFile);
             // Created 0600 from the start: there is no moment when others could read the token.
-            (void)files::writeAtomic(s.folder / kTokenFile, *s.token, 0600);
-            (void)files::writeAtomic(s.folder / kPortFile, std::to_string(*s.port), 0644);
+            auto published = files::writeAtomic(s.folder / kTokenFile, *s.token, 0600);
+            if (published) {
+                published = files::writeAtomic(s.folder / kPortFile, std::to_string(*s.port), 0644);
+            }
+            if (!published) {
+                // Without the files no client can find or log in to the bridge: say so, and
+                // do not listen for nobody.
+                stop();
+                s.lastError = "Could not publish the bridge's files: " + published.error().detail;
+                std::fprintf(stderr, "bridge: %s\n", published.error().detail.c_str());
+                s.changed.emit();
+                return;
+            }
         }
         s.changed.emit();
         return;

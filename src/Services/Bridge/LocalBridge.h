@@ -21,11 +21,17 @@ public:
     static constexpr int kMaxConnections = 32;
     // A client that has not logged in within this time is dropped unanswered.
     static constexpr std::chrono::milliseconds kLoginLimit{10'000};
+    // A logged-in client that sends nothing for this long while no request of its own runs is
+    // dropped, so silent clients cannot hold every place.
+    static constexpr std::chrono::milliseconds kIdleLimit{60'000};
+    // Pending connects the kernel queues for us; a short queue makes a burst wait for retries.
+    static constexpr int kListenBacklog = 128;
 
     // `folder` holds "bridge.token" and "bridge.port"; the data folder unless a test says
-    // otherwise, as it may say a shorter login limit.
+    // otherwise, as it may say shorter limits.
     explicit LocalBridge(std::filesystem::path folder = supportDir(),
-                         std::chrono::milliseconds loginLimit = kLoginLimit);
+                         std::chrono::milliseconds loginLimit = kLoginLimit,
+                         std::chrono::milliseconds idleLimit = kIdleLimit);
     ~LocalBridge();
     LocalBridge(const LocalBridge&) = delete;
     LocalBridge& operator=(const LocalBridge&) = delete;

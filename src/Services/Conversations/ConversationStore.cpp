@@ -1,8 +1,10 @@
 #include "Services/Conversations/ConversationStore.h"
 
 #include <glib.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "Models/FastJsonParser.h"
@@ -50,7 +52,17 @@ std::vector<ConversationRef>::iterator findById(std::vector<ConversationRef>& li
 
 ConversationStore::ConversationStore(std::filesystem::path file)
     : file_(std::move(file)), writer_(file_) {
+    if (int removed = files::removeStaleTemporaries(file_); removed > 0) {
+        std::fprintf(stderr,
+                     "conversations: removed %d temporary file(s) left by an interrupted save\n",
+                     removed);
+    }
     load();
+}
+
+std::optional<std::string> ConversationStore::lastError() const {
+    if (auto failed = writer_.lastError()) return "Conversations could not be saved: " + *failed;
+    return loadError_;
 }
 
 const std::filesystem::path& ConversationStore::fileURL() {
@@ -59,13 +71,26 @@ const std::filesystem::path& ConversationStore::fileURL() {
 }
 
 void ConversationStore::load() {
+    auto unreadable = [this](const std::string& why) {
+        setAsideBeforeWrite_ = true;
+        loadError_ = "Conversations could not be read: " + why;
+        std::fprintf(stderr,
+                     "conversations: %s; starting with none, the file is kept aside at the first "
+                     "save\n",
+                     why.c_str());
+    };
+    Result<int> opened = files::openRegular(file_);
+    if (!opened) {
+        if (opened.error().code != ErrorCode::NotFound) unreadable(opened.error().detail);
+        return;
+    }
     GError* error = nullptr;
     // Mapped rather than copied: the file is read once, straight from the page cache.
-    GMappedFile* mapped = g_mapped_file_new(file_.c_str(), FALSE, &error);
+    GMappedFile* mapped = g_mapped_file_new_from_fd(*opened, FALSE, &error);
+    ::close(*opened);
     if (mapped == nullptr) {
-        const bool missing = g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT);
+        unreadable(std::string("cannot read ") + file_.string() + ": " + error->message);
         g_error_free(error);
-        setAsideBeforeWrite_ = !missing;
         return;
     }
     const size_t length = g_mapped_file_get_length(mapped);
@@ -89,7 +114,7 @@ void ConversationStore::load() {
     g_mapped_file_unref(mapped);
     if (!readable) {
         // All or nothing: one record that cannot be read makes the file unreadable.
-        setAsideBeforeWrite_ = true;
+        unreadable(file_.string() + " is not a readable list of conversations");
         return;
     }
     std::stable_sort(loaded.begin(), loaded.end(),

@@ -69,6 +69,12 @@ public:
     // Blocks until every change so far is on disk (or its write failed).
     void flush();
 
+    // Why the file could not be written (the last write failed) or read at start, for the
+    // window to show; nothing when all is well. Each failure also prints one line on stderr.
+    std::optional<std::string> lastError() const;
+    // Emitted on the main loop when `lastError()` may have changed.
+    sigc::signal<void()>& signalError() { return writer_.signalOutcome(); }
+
     // The title for a transcript without one: the first non-empty line of the first user
     // message, trimmed, cut to 48 characters; "Conversation" when there is none.
     static std::string derivedTitle(const std::vector<ChatMessage>& messages);
@@ -81,6 +87,7 @@ private:
     std::vector<ConversationRef> conversations_;
     sigc::signal<void()> changed_;
     bool setAsideBeforeWrite_ = false;
+    std::optional<std::string> loadError_;
     ConversationFileWriter writer_;
 };
 

@@ -38,6 +38,15 @@ std::string textOr(const Json& message, const char* key, std::string fallback) {
     return it->get<std::string>();
 }
 
+// The text is whole UTF-8, so a cut backs off to the start of the character it would split.
+std::string cutToBytes(std::string text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+    return text;
+}
+
 }  // namespace
 
 std::string_view rawValue(WebInspectorModel::ConsoleFilter filter) {
@@ -73,6 +82,8 @@ void WebInspectorModel::setConsoleFilter(ConsoleFilter filter) {
 
 void WebInspectorModel::reset() {
     consoleLogs_.clear();
+    errorCount_ = 0;
+    warnCount_ = 0;
     signalConsoleLogs_.emit();
     networkRequests_.clear();
     signalNetworkRequests_.emit();
@@ -80,18 +91,6 @@ void WebInspectorModel::reset() {
     signalPerformance_.emit();
     inspectedElement_.reset();
     signalInspectedElement_.emit();
-}
-
-int WebInspectorModel::errorCount() const {
-    int count = 0;
-    for (const ConsoleLog& log : consoleLogs_) count += log.level == ConsoleLog::Level::Error;
-    return count;
-}
-
-int WebInspectorModel::warnCount() const {
-    int count = 0;
-    for (const ConsoleLog& log : consoleLogs_) count += log.level == ConsoleLog::Level::Warn;
-    return count;
 }
 
 std::vector<ConsoleLog> WebInspectorModel::filteredLogs() const {
@@ -126,14 +125,18 @@ void WebInspectorModel::ingest(const Json& message) {
 
     if (kind == "console") {
         const std::string level = textOr(message, "level", "log");
-        consoleLogs_.push_back(ConsoleLog{
+        if (consoleLogs_.size() >= kMaxConsoleLogs) consoleLogs_.pop_front();
+        const ConsoleLog& log = consoleLogs_.emplace_back(ConsoleLog{
             .id = Uuid::generate(),
             .level = consoleLevelFromRaw(level).value_or(ConsoleLog::Level::Log),
-            .text = textOr(message, "text", ""),
+            .text = cutToBytes(textOr(message, "text", ""), kMaxConsoleLineBytes),
             .timestamp = now(),
         });
+        errorCount_ += log.level == ConsoleLog::Level::Error;
+        warnCount_ += log.level == ConsoleLog::Level::Warn;
         signalConsoleLogs_.emit();
     } else if (kind == "network") {
+        if (networkRequests_.size() >= kMaxNetworkRequests) networkRequests_.pop_front();
         networkRequests_.push_back(NetworkRequest{
             .id = Uuid::generate(),
             .method = textOr(message, "method", "GET"),

@@ -2,6 +2,8 @@
 
 #include <sigc++/sigc++.h>
 
+#include <cstddef>
+#include <deque>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -15,15 +17,21 @@
 namespace qv {
 
 // What the previewed pages reported through the inspector channel, plus the inspector's two
-// switches. Main thread only. Every record is page content: a page can post forged messages.
+// switches. Main thread only. Every record is page content: a page can post forged messages, in
+// a loop, so the lists keep only the newest records and a console line is cut to a bound.
 class WebInspectorModel {
 public:
+    static constexpr std::size_t kMaxConsoleLogs = 5'000;
+    static constexpr std::size_t kMaxNetworkRequests = 2'000;
+    static constexpr std::size_t kMaxConsoleLineBytes = 64 * 1024;
+
     enum class ConsoleFilter { All, Logs, Warnings, Errors };
     static constexpr ConsoleFilter kAllConsoleFilters[] = {
         ConsoleFilter::All, ConsoleFilter::Logs, ConsoleFilter::Warnings, ConsoleFilter::Errors};
 
-    const std::vector<ConsoleLog>& consoleLogs() const { return consoleLogs_; }
-    const std::vector<NetworkRequest>& networkRequests() const { return networkRequests_; }
+    // Oldest first.
+    const std::deque<ConsoleLog>& consoleLogs() const { return consoleLogs_; }
+    const std::deque<NetworkRequest>& networkRequests() const { return networkRequests_; }
     const PerformanceMetrics& performance() const { return performance_; }
     const std::optional<InspectedElement>& inspectedElement() const { return inspectedElement_; }
     bool inspectMode() const { return inspectMode_; }
@@ -35,8 +43,9 @@ public:
     // Empties the records; the two switches stay as they are.
     void reset();
 
-    int errorCount() const;
-    int warnCount() const;
+    // Every error and warning line since the last reset, also those no longer kept.
+    int errorCount() const { return errorCount_; }
+    int warnCount() const { return warnCount_; }
     std::vector<ConsoleLog> filteredLogs() const;
 
     // Turns one channel message into records. Malformed messages change nothing.
@@ -51,8 +60,10 @@ public:
     sigc::signal<void()>& signalConsoleFilter() { return signalConsoleFilter_; }
 
 private:
-    std::vector<ConsoleLog> consoleLogs_;
-    std::vector<NetworkRequest> networkRequests_;
+    std::deque<ConsoleLog> consoleLogs_;
+    std::deque<NetworkRequest> networkRequests_;
+    int errorCount_ = 0;
+    int warnCount_ = 0;
     PerformanceMetrics performance_;
     std::optional<InspectedElement> inspectedElement_;
     bool inspectMode_ = false;

@@ -3,13 +3,13 @@
 #include <glib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
 
 #include "Platform/Core/Files.h"
-#include "Platform/Core/StoreFiles.h"
 
 namespace qv {
 
@@ -35,9 +35,33 @@ SettingsStore::SettingsStore(std::filesystem::path file, std::shared_ptr<Keychai
                              std::filesystem::path productionFile)
     : file_(std::move(file)),
       productionFile_(std::move(productionFile)),
-      keychain_(std::move(keychain)) {
+      keychain_(std::move(keychain)),
+      writer_(std::make_unique<BackgroundFileWriter>(file_, "settings")) {
+    if (!writeRefused()) {
+        if (int removed = files::removeStaleTemporaries(file_); removed > 0) {
+            std::fprintf(stderr,
+                         "settings: removed %d temporary file(s) left by an interrupted save\n",
+                         removed);
+        }
+    }
     load();
 }
+
+SettingsStore::~SettingsStore() = default;
+
+bool SettingsStore::writeRefused() const {
+    // Tests never touch the user's real settings, whatever QV_SETTINGS_DIR says.
+    return testHost() && standardized(file_) == standardized(productionFile_);
+}
+
+std::optional<std::string> SettingsStore::lastError() const {
+    if (auto failed = writer_->lastError()) return "Settings could not be saved: " + *failed;
+    return loadError_;
+}
+
+sigc::signal<void()>& SettingsStore::signalError() { return writer_->signalOutcome(); }
+
+void SettingsStore::flush() { writer_->flush(); }
 
 const std::filesystem::path& SettingsStore::fileURL() {
     static const std::filesystem::path file = locateFile();
@@ -68,23 +92,15 @@ std::filesystem::path SettingsStore::productionFileURL() {
 }
 
 void SettingsStore::save() {
-    // Tests never touch the user's real settings, whatever QV_SETTINGS_DIR says.
-    if (testHost() && standardized(file_) == standardized(productionFile_)) {
+    if (writeRefused()) {
         return;
     }
-    const std::string text = encodeText();
-    if (setAsideBeforeWrite_) {
-        setAside();
-    }
-    (void)replaceFileContents(file_, text);
+    // Encoded here, written and flushed to disk on the writer's thread.
+    writer_->submit([text = encodeText()] { return text; },
+                    std::exchange(setAsideBeforeWrite_, false));
     if (onPersist) {
         onPersist();
     }
-}
-
-void SettingsStore::setAside() {
-    setAsideBeforeWrite_ = false;
-    setAsideUnreadableFile(file_);
 }
 
 Json SettingsStore::encode() const { return encodeSettings(true); }
@@ -245,14 +261,22 @@ private:
 }  // namespace
 
 void SettingsStore::load() {
+    auto unreadable = [this](const std::string& why) {
+        setAsideBeforeWrite_ = true;
+        loadError_ = "Settings could not be read: " + why;
+        std::fprintf(stderr,
+                     "settings: %s; starting from the defaults, the file is kept aside at the "
+                     "first save\n",
+                     why.c_str());
+    };
     Result<std::string> bytes = files::read(file_, kMaxFileBytes);
     if (!bytes) {
-        setAsideBeforeWrite_ = bytes.error().code != ErrorCode::NotFound;
+        if (bytes.error().code != ErrorCode::NotFound) unreadable(bytes.error().detail);
         return;
     }
     std::optional<Json> json = parseJson(*bytes);
     if (!json || !json->is_object()) {
-        setAsideBeforeWrite_ = true;
+        unreadable(file_.string() + " is not a settings object in JSON");
         return;
     }
 
@@ -282,7 +306,9 @@ void SettingsStore::load() {
         in.enumeration("errorSound", notificationSoundFromRawValue, NotificationSound::Basso);
     setAsideBeforeWrite_ = in.lostData();
 
-    // Each assignment saves, so the file ends up holding exactly the loaded values.
+    // One save once all are in, so the file ends up holding exactly the loaded values and never
+    // a mix of loaded values and defaults.
+    loading_ = true;
     setWorkspaces(std::move(workspaces));
     setActiveWorkspaceID(activeWorkspaceID);
     setProviderID(std::move(providerID));
@@ -303,10 +329,12 @@ void SettingsStore::load() {
     setNotificationSoundsEnabled(soundsEnabled);
     setCompletionSound(completion);
     setErrorSound(error);
+    loading_ = false;
+    save();
 }
 
 void SettingsStore::assigned(Property property) {
-    save();
+    if (!loading_) save();
     changed_.emit(property);
 }
 

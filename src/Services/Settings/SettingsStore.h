@@ -16,6 +16,7 @@
 #include "Models/RoutingStrategy.h"
 #include "Models/SiteWorkspace.h"
 #include "Models/ThemeMode.h"
+#include "Platform/Core/BackgroundFileWriter.h"
 #include "Platform/Core/Json.h"
 #include "Platform/Core/Keychain.h"
 #include "Platform/Core/Uuid.h"
@@ -24,9 +25,10 @@ namespace qv {
 
 // The user's settings and sites for the whole run, kept in one JSON file. Main thread only.
 //
-// Every assignment of one of the twenty saved settings, even of an equal value, rewrites the
-// whole file atomically (0600) before the setter returns, then runs `onPersist`, then emits
-// `signalChanged()`. The three derived sets are not saved.
+// Every assignment of one of the twenty saved settings, even of an equal value, hands the whole
+// file's text to a background writer (which replaces the file atomically, 0600, and waits for
+// the disk off the main thread; the newest text wins), then runs `onPersist`, then emits
+// `signalChanged()`. `flush()` waits for the file. The three derived sets are not saved.
 //
 // Create it with std::make_shared: work that finishes later on the main loop holds it through
 // weak_from_this(), never keeping it alive.
@@ -67,6 +69,8 @@ public:
     // while QV_TEST_HOST is set and `file` is `productionFile`.
     SettingsStore(std::filesystem::path file, std::shared_ptr<Keychain> keychain,
                   std::filesystem::path productionFile = productionFileURL());
+    // Writes what is still pending before it returns.
+    ~SettingsStore();
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
@@ -81,12 +85,21 @@ public:
 
     const std::filesystem::path& file() const { return file_; }
 
-    // Writes the twenty saved settings now, then runs `onPersist` (unless the test guard stops
-    // the write first). Errors are ignored: the values stay in memory for the next save.
+    // Hands the twenty saved settings to the writer, then runs `onPersist` (unless the test guard
+    // stops the write first). A failed write keeps the values in memory for the next save.
     void save();
+
+    // Blocks until every save so far is on disk (or its write failed).
+    void flush();
 
     // Called after every save that got as far as writing, whether or not the write succeeded.
     std::function<void()> onPersist;
+
+    // Why the file could not be written (the last write failed) or read at start, for the
+    // window to show; nothing when all is well. Each failure also prints one line on stderr.
+    std::optional<std::string> lastError() const;
+    // Emitted on the main loop when `lastError()` may have changed.
+    sigc::signal<void()>& signalError();
 
     // Emitted after each assignment of a property (and its save).
     sigc::signal<void(Property)>& signalChanged() { return changed_; }
@@ -159,7 +172,7 @@ private:
     Json encodeSettings(bool withWorkspaces) const;
     void load();
     void assigned(Property property);
-    void setAside();
+    bool writeRefused() const;
 
     std::filesystem::path file_;
     std::filesystem::path productionFile_;
@@ -168,6 +181,8 @@ private:
     // Set when the file on disk held something that the next save would throw away.
     bool setAsideBeforeWrite_ = false;
     std::vector<std::shared_ptr<const EncodedSite>> siteCache_;
+    std::optional<std::string> loadError_;
+    bool loading_ = false;
 
     std::vector<SiteWorkspace> workspaces_;
     std::optional<Uuid> activeWorkspaceID_;
@@ -192,6 +207,8 @@ private:
     std::set<std::string> pairedProviderIDs_;
     std::set<Uuid> readyWorkspaceIDs_;
     std::set<std::string> gitHubTokenKeys_;
+    // Last: its destructor writes what is pending while the rest still stands.
+    std::unique_ptr<BackgroundFileWriter> writer_;
 };
 
 }  // namespace qv

@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/Core/Files.h"
+
 namespace fs = std::filesystem;
 
 namespace qv {
@@ -26,9 +28,6 @@ struct ArchiveReadDeleter {
 };
 struct ArchiveWriteDeleter {
     void operator()(archive* a) const { archive_write_free(a); }
-};
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
 // Splits a relative archive path into its segments, dropping "." and empty ones; nullopt when the
@@ -98,7 +97,7 @@ std::expected<void, std::string> checkLinksOnDisk(const fs::path& root) {
 }  // namespace
 
 Result<std::string> UpdateArchive::sha256Hex(const std::string& path) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<std::FILE, files::FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) return fail(ErrorCode::Io, "cannot open " + path + ": " + std::strerror(errno));
     std::unique_ptr<GChecksum, decltype(&g_checksum_free)> sum(g_checksum_new(G_CHECKSUM_SHA256),
                                                                &g_checksum_free);

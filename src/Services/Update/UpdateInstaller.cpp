@@ -45,10 +45,6 @@ std::string describe(const Error& error) {
     return error.detail.empty() ? std::string(userMessage(error.code)) : error.detail;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 Result<void> startInOwnSession(const fs::path& script) {
     ProcessOptions options;
     // Its own session keeps the script alive when the application and its terminal go away.
@@ -89,7 +85,7 @@ Task<Result<void>> UpdateChecker::download(std::string url, fs::path target) {
     partial += ".part";
     std::error_code ec;
     {
-        std::unique_ptr<std::FILE, FileCloser> out(std::fopen(partial.c_str(), "wb"));
+        std::unique_ptr<std::FILE, files::FileCloser> out(std::fopen(partial.c_str(), "wb"));
         if (!out) co_return fail(ErrorCode::Io, "cannot write " + partial.string());
         for (;;) {
             auto chunk = co_await stream.readChunk();

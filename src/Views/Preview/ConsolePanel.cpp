@@ -199,7 +199,7 @@ void ConsolePanel::sync() {
         gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tick_);
         tick_ = 0;
     }
-    const std::vector<ConsoleLog>& logs = inspector_->consoleLogs();
+    const auto& logs = inspector_->consoleLogs();
     const auto step = tail_.advance(logs);
     const guint present = g_list_model_get_n_items(G_LIST_MODEL(store_.get()));
     guint removeAt = 0;

@@ -149,7 +149,7 @@ void NetworkPanel::sync() {
         gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tick_);
         tick_ = 0;
     }
-    const std::vector<NetworkRequest>& requests = inspector_->networkRequests();
+    const auto& requests = inspector_->networkRequests();
     const auto step = tail_.advance(requests);
     const guint present = g_list_model_get_n_items(G_LIST_MODEL(store_.get()));
     const guint removals =

@@ -22,6 +22,7 @@ struct OnboardingRig {
         dir / "settings.json", std::make_shared<Keychain>(std::make_shared<MemorySecretStore>()));
 
     Json savedFile() const {
+        settings->flush();
         std::ifstream in(dir / "settings.json");
         std::stringstream text;
         text << in.rdbuf();

@@ -144,6 +144,7 @@ TEST(ModelSelectionTest, ChoosingAProviderFallsBackToItsDefaultAndStopsRouting) 
     EXPECT_EQ(world.settings->providerID(), "anthropic");
 
     // The setters saved: a fresh store reads the choice back.
+    world.settings->flush();
     SettingsStore reread(world.dir / "settings.json", world.keychain,
                          world.dir / "production.json");
     EXPECT_EQ(reread.providerID(), "anthropic");

@@ -80,6 +80,7 @@ protected:
     }
 
     std::string settingsFile() {
+        settings->flush();
         std::ifstream in(dir / "settings.json");
         return std::string(std::istreambuf_iterator<char>(in), {});
     }

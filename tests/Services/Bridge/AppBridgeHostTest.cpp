@@ -46,6 +46,7 @@ protected:
     }
 
     Json savedFile() const {
+        settings->flush();
         return parseJson(*files::read(dir / "settings.json", 1 << 20)).value_or(Json());
     }
 

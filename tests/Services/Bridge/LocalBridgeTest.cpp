@@ -2,11 +2,21 @@
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "Platform/Core/Async.h"
 #include "Platform/Core/Files.h"
 #include "Platform/Core/GObjectPtr.h"
 #include "Services/Bridge/BridgeProtocol.h"
+#include "Support/FileFaults.h"
 #include "Support/LoopbackClient.h"
 #include "Support/RunUntilDone.h"
 #include "Support/TempDir.h"
@@ -30,8 +40,10 @@ public:
         for (size_t i = 0; i < siteList.size(); ++i) siteList[i].active = i == index;
     }
     void setModel(const std::string& model) override { calls.push_back("model " + model); }
+    std::chrono::milliseconds runDelay{0};
     Task<HeadlessResult> runHeadless(std::string prompt, bool autoApprove) override {
         calls.push_back("run " + prompt + (autoApprove ? " approve" : ""));
+        if (runDelay.count() > 0) co_await sleepFor(runDelay);
         co_return result;
     }
     Task<Result<BridgeDebugReply, std::string>> debug(std::string target) override {
@@ -232,21 +244,175 @@ TEST_F(LocalBridgeTest, SilentClientIsDroppedAfterTheLoginLimit) {
     quick.stop();
 }
 
-TEST_F(LocalBridgeTest, LimitsConcurrentConnectionsAndForgetsClosedOnes) {
-    // 32 clients that never log in hold every slot; the 33rd is closed unanswered.
+// Blocking connects to the bridge from a thread of their own, so the bridge's main loop keeps
+// accepting while the test waits.
+int connectTo(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(LocalBridgeTest, ANewClientTakesThePlaceOfTheOldestOneNotLoggedIn) {
+    // 32 clients that never log in hold every place; a 33rd with the token still gets served.
     std::vector<gobj::Ptr<GSocketConnection>> idle;
     auto client = gobj::adopt(g_socket_client_new());
     for (int i = 0; i < LocalBridge::kMaxConnections; ++i) {
         idle.push_back(gobj::adopt(g_socket_client_connect_to_host(
             client.get(), "127.0.0.1", *bridge.port(), nullptr, nullptr)));
         ASSERT_TRUE(idle.back());
-        // Let the bridge accept before the next connect fills the listen backlog.
         ASSERT_TRUE(test::spinUntil([&] { return bridge.connectionCount() == idle.size(); }));
     }
-    EXPECT_EQ(talk({.first = "AUTH " + token() + "\n{\"op\":\"ping\"}\n"}), "");
+    EXPECT_EQ(request(R"({"op":"ping"})"), "{\"ok\":true}\n");
+    // The first of them lost its place: it reads the end of the stream, the others do not.
+    char byte = 0;
+    GInputStream* first = g_io_stream_get_input_stream(G_IO_STREAM(idle.front().get()));
+    EXPECT_EQ(g_input_stream_read(first, &byte, 1, nullptr, nullptr), 0);
+    EXPECT_EQ(bridge.connectionCount(), static_cast<size_t>(LocalBridge::kMaxConnections) - 1);
     for (auto& c : idle) g_io_stream_close(G_IO_STREAM(c.get()), nullptr, nullptr);
     EXPECT_TRUE(test::spinUntil([&] { return bridge.connectionCount() == 0; }));
-    EXPECT_EQ(request(R"({"op":"ping"})"), "{\"ok\":true}\n");
+}
+
+TEST_F(LocalBridgeTest, SlowClientsWithoutTheTokenCannotKeepAValidClientOut) {
+    // 40 clients trickle one byte each and reconnect whenever they are dropped, more than the
+    // places there are.
+    std::atomic<bool> stop{false};
+    std::atomic<int> reconnects{0};
+    std::thread trickle([port = *bridge.port(), &stop, &reconnects] {
+        std::vector<int> fds(40, -1);
+        while (!stop) {
+            for (int& fd : fds) {
+                if (fd >= 0 && send(fd, "A", 1, MSG_NOSIGNAL) == 1) continue;
+                if (fd >= 0) {
+                    close(fd);
+                    ++reconnects;
+                }
+                fd = connectTo(port);
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        for (int fd : fds) {
+            if (fd >= 0) close(fd);
+        }
+    });
+    ASSERT_TRUE(test::spinUntil([&] {
+        return bridge.connectionCount() == LocalBridge::kMaxConnections && reconnects > 40;
+    }));
+    for (int i = 0; i < 5; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        auto got = test::runUntilDone(
+            test::exchange(*bridge.port(), {.first = "AUTH " + token() + "\n{\"op\":\"ping\"}\n"}),
+            5s);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+        EXPECT_EQ(got.value_or("failed"), "OK\n{\"ok\":true}\n");
+    }
+    stop = true;
+    trickle.join();
+    EXPECT_TRUE(test::spinUntil([&] { return bridge.connectionCount() == 0; }));
+}
+
+TEST_F(LocalBridgeTest, ASilentLoggedInClientIsClosedAfterTheIdleLimitButARunningRequestIsNot) {
+    EXPECT_EQ(LocalBridge::kIdleLimit, 60s);
+    test::TempDir quickDir;
+    LocalBridge quick(quickDir.path(), LocalBridge::kLoginLimit, 300ms);
+    quick.setHost(host);
+    quick.start(0);
+    ASSERT_TRUE(quick.isRunning());
+    std::string tok = *quick.token();
+
+    auto start = std::chrono::steady_clock::now();
+    auto got =
+        test::runUntilDone(test::exchange(*quick.port(), {.first = "AUTH " + tok + "\n"}), 15s);
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(got.value_or("failed"), "OK\n");
+    EXPECT_GE(waited, 300ms);
+    EXPECT_LT(waited, 5s);
+    EXPECT_TRUE(test::spinUntil([&] { return quick.connectionCount() == 0; }));
+
+    // At the cap with every place held by a silent logged-in client, a newcomer is turned away
+    // until the silence ends them.
+    int fds[LocalBridge::kMaxConnections];
+    for (int& fd : fds) {
+        fd = connectTo(*quick.port());
+        ASSERT_GE(fd, 0);
+        std::string auth = "AUTH " + tok + "\n";
+        ASSERT_EQ(send(fd, auth.data(), auth.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(auth.size()));
+    }
+    ASSERT_TRUE(
+        test::spinUntil([&] { return quick.connectionCount() == LocalBridge::kMaxConnections; }));
+    EXPECT_EQ(
+        test::runUntilDone(
+            test::exchange(*quick.port(), {.first = "AUTH " + tok + "\n{\"op\":\"ping\"}\n"}), 5s)
+            .value_or("failed"),
+        "");
+    EXPECT_TRUE(test::spinUntil([&] { return quick.connectionCount() == 0; }));
+    for (int fd : fds) close(fd);
+
+    // A run that takes longer than the limit is answered.
+    host->siteList = {site("Blog", "acme", "blog")};
+    host->runDelay = 600ms;
+    got = test::runUntilDone(
+        test::exchange(
+            *quick.port(),
+            {.first = "AUTH " + tok + "\n{\"op\":\"use\",\"site\":\"Blog\",\"prompt\":\"go\"}\n"}),
+        15s);
+    EXPECT_EQ(got.value_or("failed"),
+              "OK\n{\"ok\":true,\"reply\":\"Done.\",\"committed\":1,\"staged\":0}\n");
+    quick.stop();
+}
+
+TEST_F(LocalBridgeTest, ABurstOfAThousandConnectsNeedsNoRetry) {
+    // 100 clients at once, each connecting ten times and talking until the bridge closes. A
+    // connect the kernel had to drop for a full listen queue is retried after a second; none may
+    // take that long.
+    std::atomic<int> finished{0};
+    std::atomic<int> failed{0};
+    std::atomic<int> answered{0};
+    std::atomic<long> slowestMs{0};
+    std::vector<std::thread> clients;
+    std::string script = "AUTH " + token() + "\n{\"op\":\"ping\"}\n";
+    for (int c = 0; c < 100; ++c) {
+        clients.emplace_back([&, port = *bridge.port()] {
+            for (int i = 0; i < 10; ++i) {
+                auto start = std::chrono::steady_clock::now();
+                int fd = connectTo(port);
+                long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - start)
+                              .count();
+                long seen = slowestMs;
+                while (ms > seen && !slowestMs.compare_exchange_weak(seen, ms)) {
+                }
+                if (fd < 0) {
+                    ++failed;
+                    continue;
+                }
+                send(fd, script.data(), script.size(), MSG_NOSIGNAL);
+                std::string got;
+                char buf[256];
+                for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;) got.append(buf, n);
+                if (got == "OK\n{\"ok\":true}\n") ++answered;
+                close(fd);
+            }
+            ++finished;
+            g_main_context_wakeup(nullptr);
+        });
+    }
+    bool done = test::spinUntil([&] { return finished == 100; }, 20s);
+    if (!done) bridge.stop();
+    for (auto& t : clients) t.join();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(failed, 0);
+    EXPECT_LT(slowestMs, 900);
+    // Most are answered; the rest lost their place to a newer connect before logging in.
+    EXPECT_GT(answered, 500);
+    EXPECT_TRUE(test::spinUntil([&] { return bridge.connectionCount() == 0; }));
 }
 
 TEST_F(LocalBridgeTest, LoadOfTwoHundredClientsInWavesLeavesNoDescriptorsBehind) {
@@ -284,6 +450,26 @@ TEST_F(LocalBridgeTest, LoadOfTwoHundredClientsInWavesLeavesNoDescriptorsBehind)
     // per connection would show as hundreds.
     EXPECT_TRUE(test::spinUntil([&] { return test::openDescriptorCount() <= before + 2; }, 5s))
         << "before " << before << " after " << test::openDescriptorCount();
+}
+
+TEST_F(LocalBridgeTest, FilesThatCannotBeWrittenArePrintedAndPublishedAndNothingListens) {
+    bridge.stop();
+    test::TempDir folder;
+    test::ReadOnlyFolder readOnly(folder.path());
+    if (!readOnly.ready()) GTEST_SKIP() << "no way to make a read-only folder here";
+    LocalBridge blocked(folder.path());
+    testing::internal::CaptureStderr();
+    blocked.start(0);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(blocked.isRunning());
+    EXPECT_FALSE(blocked.port());
+    ASSERT_TRUE(blocked.lastError());
+    EXPECT_TRUE(blocked.lastError()->starts_with(
+        "Could not publish the bridge's files: cannot write " + (folder / "bridge.token").string()))
+        << *blocked.lastError();
+    EXPECT_TRUE(printed.starts_with("bridge: cannot write " + (folder / "bridge.token").string()))
+        << printed;
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);
 }
 
 TEST(BridgeLineReaderTest, KeepsBytesAfterALineAndCapsLongLines) {

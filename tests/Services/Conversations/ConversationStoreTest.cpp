@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "Platform/Core/Files.h"
 #include "Platform/Core/Json.h"
+#include "Support/FileFaults.h"
+#include "Support/RunUntilDone.h"
 #include "Support/TempDir.h"
 
 namespace qv {
@@ -149,6 +153,110 @@ TEST_F(ConversationStoreTest, UnreadableFileLoadsEmptyAndSurvivesAsACopy) {
         EXPECT_EQ(files::read(copies[0]).value_or(""), original);
         EXPECT_EQ(onDisk().size(), 2u);
     }
+}
+
+TEST_F(ConversationStoreTest, AFileThatIsNotAFileNeverBlocksStartUpAndLosesNothing) {
+    const auto target = dir_ / "real" / "c.json";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool unreadable;
+        std::filesystem::path keeps;  // where the save lands
+    } cases[] = {
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0); }, true, file_},
+        {"folder", [&] { std::filesystem::create_directory(file_); }, true, file_},
+        {"dangling link", [&] { std::filesystem::create_symlink(target, file_); }, false, target},
+        {"link to a file",
+         [&] {
+             test::writeFile(target, dumpJson(Json::array({conversationAt(5).toJson()})));
+             std::filesystem::create_symlink(target, file_);
+         },
+         false, target},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir_.path());
+        std::filesystem::create_directories(dir_ / "real");
+        c.make();
+        const size_t before = std::string(c.what) == "link to a file" ? 1 : 0;
+        testing::internal::CaptureStderr();
+        {
+            ConversationStore store(file_);
+            const std::string printed = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(printed.empty(), !c.unreadable) << printed;
+            if (c.unreadable) {
+                EXPECT_EQ(printed, "conversations: cannot read " + file_.string() +
+                                       ": not a regular file; starting with none, the file is "
+                                       "kept aside at the first save\n");
+            }
+            EXPECT_EQ(store.lastError().has_value(), c.unreadable);
+            EXPECT_EQ(store.conversations().size(), before);
+            store.save(std::nullopt, userSays("new"), std::nullopt, std::nullopt);
+        }
+        auto json = parseJson(files::read(c.keeps).value_or(""));
+        EXPECT_EQ(json && json->is_array() ? json->size() : 0u, before + 1);
+        EXPECT_EQ(setAside().size(), c.unreadable ? 1u : 0u);
+        EXPECT_EQ(std::filesystem::is_symlink(file_), !c.unreadable);
+    }
+}
+
+TEST_F(ConversationStoreTest, AFailedSaveIsPrintedAndPublishedAndThePreviousFileStaysWhole) {
+    writeFile({conversationAt(1)});
+    const std::string before = fileText();
+    for (const char* fault : {"full disk", "read-only folder"}) {
+        SCOPED_TRACE(fault);
+        ConversationStore store(file_);
+        std::optional<test::FullDisk> full;
+        std::optional<test::ReadOnlyFolder> readOnly;
+        if (std::string(fault) == "full disk") {
+            full.emplace(dir_.path());
+        } else {
+            readOnly.emplace(dir_.path());
+            if (!readOnly->ready()) continue;
+        }
+        const bool checkPrinted = !full || full->mounted();
+        if (checkPrinted) testing::internal::CaptureStderr();
+        store.save(std::nullopt, userSays(std::string(100'000, 'x')), std::nullopt, std::nullopt);
+        store.flush();
+        const std::string printed = checkPrinted ? testing::internal::GetCapturedStderr() : "";
+        ASSERT_TRUE(store.lastError());
+        EXPECT_TRUE(store.lastError()->starts_with(
+            "Conversations could not be saved: cannot write " + file_.string() + ": "));
+        if (checkPrinted) {
+            EXPECT_TRUE(printed.starts_with("conversations: cannot write " + file_.string()))
+                << printed;
+            EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);
+        }
+        EXPECT_EQ(fileText(), before);
+        bool published = false;
+        store.signalError().connect([&] { published = true; });
+        EXPECT_TRUE(test::spinUntil([&] { return published; }));
+        // The store keeps the conversation in memory for the next save.
+        EXPECT_EQ(store.conversations().size(), 2u);
+        full.reset();
+        readOnly.reset();
+        store.persist();
+        store.flush();
+        EXPECT_FALSE(store.lastError());
+        EXPECT_EQ(onDisk().size(), 2u);
+        writeText(before);
+        std::filesystem::remove(dir_ / "filler");
+    }
+}
+
+TEST_F(ConversationStoreTest, StartUpRemovesTemporariesOfAnInterruptedSave) {
+    writeFile({conversationAt(1), conversationAt(2)});
+    const std::string live = fileText();
+    test::writeFile(dir_ / ".conversations.json.Ab12Cd", std::string(50'000, '['));
+    test::writeFile(dir_ / "conversations.json.Ef34Gh", "[");
+    testing::internal::CaptureStderr();
+    ConversationStore store(file_);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "conversations: removed 2 temporary file(s) left by an interrupted save\n");
+    EXPECT_EQ(store.conversations().size(), 2u);
+    EXPECT_EQ(fileText(), live);
+    EXPECT_FALSE(files::exists(dir_ / ".conversations.json.Ab12Cd"));
+    EXPECT_FALSE(files::exists(dir_ / "conversations.json.Ef34Gh"));
 }
 
 TEST_F(ConversationStoreTest, EmptyArrayOrMissingFileLoadsEmpty) {

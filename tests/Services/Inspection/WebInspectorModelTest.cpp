@@ -156,11 +156,52 @@ TEST(WebInspectorModel, FilterRawValuesAreTitles) {
     EXPECT_FALSE(consoleFilterFromRaw("all"));
 }
 
-TEST(WebInspectorModel, StoresTenThousandLines) {
+TEST(WebInspectorModel, KeepsTheNewestRecordsAndCountsEveryErrorAndWarning) {
     WebInspectorModel model;
-    const Json message = parse(R"({"type":"console","text":"spam"})");
-    for (int i = 0; i < 10000; ++i) model.ingest(message);
-    EXPECT_EQ(model.consoleLogs().size(), 10000u);
+    int logChanges = 0;
+    model.signalConsoleLogs().connect([&] { ++logChanges; });
+    const char* levels[] = {"error", "warn", "log"};
+    for (int i = 0; i < 12'000; ++i) {
+        model.ingest(
+            Json{{"type", "console"}, {"level", levels[i % 3]}, {"text", std::to_string(i)}});
+    }
+    for (int i = 0; i < 2'500; ++i) {
+        model.ingest(Json{{"type", "network"}, {"url", "/" + std::to_string(i)}});
+    }
+    ASSERT_EQ(model.consoleLogs().size(), WebInspectorModel::kMaxConsoleLogs);
+    EXPECT_EQ(model.consoleLogs().front().text, "7000");
+    EXPECT_EQ(model.consoleLogs().back().text, "11999");
+    EXPECT_EQ(logChanges, 12'000);
+    EXPECT_EQ(model.errorCount(), 4'000);
+    EXPECT_EQ(model.warnCount(), 4'000);
+    ASSERT_EQ(model.networkRequests().size(), WebInspectorModel::kMaxNetworkRequests);
+    EXPECT_EQ(model.networkRequests().front().url, "/500");
+    EXPECT_EQ(model.networkRequests().back().url, "/2499");
+
+    model.reset();
+    EXPECT_EQ(model.errorCount(), 0);
+    EXPECT_EQ(model.warnCount(), 0);
+}
+
+TEST(WebInspectorModel, AConsoleLineIsCutAt64KiBOnACharacterBoundary) {
+    const std::string a(WebInspectorModel::kMaxConsoleLineBytes - 1, 'a');
+    struct Case {
+        std::string text;
+        std::size_t kept;
+    } cases[] = {
+        {a + "b", a.size() + 1},                     // exactly the limit: whole
+        {a + "bc", a.size() + 1},                    // one byte over
+        {a + "\u00e9", a.size()},                    // a two-byte character across the limit
+        {a.substr(1) + "\U0001F600", a.size() - 1},  // a four-byte one
+        {std::string(1'000'000, 'x'), WebInspectorModel::kMaxConsoleLineBytes},
+    };
+    for (const Case& c : cases) {
+        WebInspectorModel model;
+        model.ingest(Json{{"type", "console"}, {"text", c.text}});
+        const std::string& kept = model.consoleLogs().back().text;
+        EXPECT_EQ(kept.size(), c.kept);
+        EXPECT_EQ(kept, c.text.substr(0, c.kept));
+    }
 }
 
 }  // namespace

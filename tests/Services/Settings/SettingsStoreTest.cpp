@@ -5,9 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include "Platform/Core/Files.h"
+#include "Support/FileFaults.h"
+#include "Support/RunUntilDone.h"
 #include "Support/TempDir.h"
 
 namespace qv {
@@ -16,15 +20,28 @@ namespace {
 class SettingsStoreTest : public ::testing::Test {
 protected:
     std::shared_ptr<SettingsStore> open() {
-        return std::make_shared<SettingsStore>(file_, keychain_, production_);
+        auto store = std::make_shared<SettingsStore>(file_, keychain_, production_);
+        opened_.push_back(store);
+        return store;
     }
 
     void writeFile(std::string_view text) { ASSERT_TRUE(files::writeAtomic(file_, text)); }
 
-    std::string fileText() const { return files::read(file_).value_or("<missing>"); }
+    // Saves are written in the background: what the stores still open have saved, first.
+    void flushAll() const {
+        for (const auto& weak : opened_) {
+            if (auto store = weak.lock()) store->flush();
+        }
+    }
+
+    std::string fileText() const {
+        flushAll();
+        return files::read(file_).value_or("<missing>");
+    }
 
     // Copies set aside next to the settings file.
     std::vector<std::filesystem::path> setAside() const {
+        flushAll();
         std::vector<std::filesystem::path> out;
         for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
             if (entry.path().filename().string().starts_with("settings.json.unreadable-")) {
@@ -39,6 +56,7 @@ protected:
     std::filesystem::path production_ = dir_ / "production" / "settings.json";
     std::shared_ptr<Keychain> keychain_ =
         std::make_shared<Keychain>(std::make_shared<MemorySecretStore>());
+    std::vector<std::weak_ptr<SettingsStore>> opened_;
 };
 
 constexpr const char* kDefaultsJson =
@@ -226,8 +244,10 @@ TEST_F(SettingsStoreTest, EveryAssignmentSavesAndPersistsEvenWhenEqual) {
     store->onPersist = [&] { ++persisted; };
     store->signalChanged().connect([&](SettingsStore::Property p) { changes.push_back(p); });
     store->setModel("same");
+    store->flush();
     std::filesystem::remove(file_);
     store->setModel("same");
+    store->flush();
     EXPECT_TRUE(files::exists(file_));
     EXPECT_EQ(persisted, 2);
     EXPECT_EQ(changes,
@@ -249,6 +269,123 @@ TEST_F(SettingsStoreTest, FailedWriteStillPersistsAndKeepsTheValue) {
     store->setModel("kept");
     EXPECT_EQ(store->model(), "kept");
     EXPECT_EQ(persisted, 1);
+}
+
+TEST_F(SettingsStoreTest, AFileThatIsNotAFileNeverBlocksStartUpAndLosesNothing) {
+    const std::string saved = R"({"model":"kept"})";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* printed;          // part of the line on stderr; empty for none
+        std::filesystem::path keeps;  // where the save lands
+    } cases[] = {
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0); },
+         "not a regular file; starting from the defaults", file_},
+        {"folder",
+         [&] {
+             std::filesystem::create_directory(file_);
+             test::writeFile(file_ / "inside", "x");
+         },
+         "not a regular file; starting from the defaults", file_},
+        {"dangling link", [&] { std::filesystem::create_symlink(dir_ / "real" / "s.json", file_); },
+         "", dir_ / "real" / "s.json"},
+        {"link to a file",
+         [&] {
+             test::writeFile(dir_ / "real" / "s.json", saved);
+             std::filesystem::create_symlink(dir_ / "real" / "s.json", file_);
+         },
+         "", dir_ / "real" / "s.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir_.path());
+        std::filesystem::create_directories(dir_ / "real");
+        c.make();
+        testing::internal::CaptureStderr();
+        auto store = open();
+        const std::string printed = testing::internal::GetCapturedStderr();
+        const bool unreadable = *c.printed != '\0';
+        EXPECT_EQ(printed.find(c.printed) != std::string::npos, true) << printed;
+        EXPECT_EQ(printed.empty(), !unreadable) << printed;
+        EXPECT_EQ(store->lastError().has_value(), unreadable);
+        EXPECT_EQ(store->model(), std::string(c.what) == "link to a file" ? "kept" : "");
+
+        store->setCustomModel("new");
+        store->flush();
+        EXPECT_EQ(parseJson(files::read(c.keeps).value_or("")).value_or(Json())["customModel"],
+                  "new");
+        if (unreadable) {
+            // What stood there is kept aside, as it was.
+            ASSERT_EQ(setAside().size(), 1u);
+            EXPECT_EQ(std::filesystem::status(setAside()[0]).type(),
+                      std::string(c.what) == "fifo" ? std::filesystem::file_type::fifo
+                                                    : std::filesystem::file_type::directory);
+        } else {
+            EXPECT_TRUE(std::filesystem::is_symlink(file_));
+            EXPECT_TRUE(setAside().empty());
+        }
+    }
+}
+
+TEST_F(SettingsStoreTest, ACorruptFileIsPrintedAndPublished) {
+    writeFile("{ not json");
+    testing::internal::CaptureStderr();
+    auto store = open();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "settings: " + file_.string() +
+                  " is not a settings object in JSON; starting from the defaults, the file is "
+                  "kept aside at the first save\n");
+    EXPECT_EQ(store->lastError(), "Settings could not be read: " + file_.string() +
+                                      " is not a settings object in JSON");
+}
+
+TEST_F(SettingsStoreTest, AFailedSaveIsPrintedAndPublishedAndThePreviousFileStaysWhole) {
+    auto store = open();
+    store->setModel("before");
+    int published = 0;
+    store->signalError().connect([&] { ++published; });
+
+    for (const char* fault : {"full disk", "read-only folder"}) {
+        SCOPED_TRACE(fault);
+        const std::string before = fileText();
+        std::optional<test::FullDisk> full;
+        std::optional<test::ReadOnlyFolder> readOnly;
+        if (std::string(fault) == "full disk") {
+            full.emplace(dir_.path());
+        } else {
+            readOnly.emplace(dir_.path());
+            if (!readOnly->ready()) continue;
+        }
+        const bool checkPrinted = !full || full->mounted();
+        if (checkPrinted) testing::internal::CaptureStderr();
+        store->setModel("after");
+        store->flush();
+        const std::string printed = checkPrinted ? testing::internal::GetCapturedStderr() : "";
+        ASSERT_TRUE(store->lastError());
+        EXPECT_TRUE(store->lastError()->starts_with("Settings could not be saved: cannot write " +
+                                                    file_.string() + ": "))
+            << *store->lastError();
+        if (checkPrinted) {
+            EXPECT_TRUE(printed.starts_with("settings: cannot write " + file_.string() + ": "))
+                << printed;
+            EXPECT_TRUE(printed.ends_with("; the previous file is unchanged\n")) << printed;
+            EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);
+        }
+        EXPECT_EQ(files::read(file_).value_or(""), before);
+        EXPECT_EQ(store->model(), "after");
+        EXPECT_TRUE(test::spinUntil([&] { return published == 1; }));
+
+        // The same failure again prints nothing more; a write that works clears the error.
+        full.reset();
+        readOnly.reset();
+        store->setModel("again");
+        store->flush();
+        EXPECT_FALSE(store->lastError());
+        EXPECT_EQ(parseJson(fileText()).value_or(Json())["model"], "again");
+        EXPECT_TRUE(test::spinUntil([&] { return published == 2; }));
+        published = 0;
+        std::filesystem::remove(dir_ / "filler");
+    }
 }
 
 TEST_F(SettingsStoreTest, TestGuardNeverWritesTheProductionFile) {

@@ -145,6 +145,7 @@ TEST_F(CloudSyncServiceTest, APullReplacesTheEightValuesWithoutPushingBack) {
     EXPECT_EQ(kv_->writes(), writes);
     EXPECT_EQ(machine_.sync->lastSyncNote(), "Synced from the sync folder.");
     EXPECT_FALSE(machine_.sync->isApplyingRemote());
+    s.flush();
     auto saved = parseJson(files::read(s.file()).value());
     ASSERT_TRUE(saved);
     EXPECT_EQ((*saved)["model"], "gpt-remote");

@@ -79,11 +79,12 @@ TEST_F(InspectorPanelTest, ABurstArrivesInOneSpliceAndLongLinesAreCut) {
     console("error", std::string(100'000, 'x'));
     EXPECT_EQ(panel.shownRows(), 0u) << "taken in on the next frame, not per report";
     SizedWindow::settle();
-    EXPECT_EQ(panel.shownRows(), 10'001u);
+    EXPECT_EQ(panel.shownRows(), WebInspectorModel::kMaxConsoleLogs)
+        << "the newest the store keeps";
     EXPECT_EQ(splices, 1);
 
-    // The store keeps the whole line; the row shows the first 2,000 characters and "…".
-    EXPECT_EQ(store->consoleLogs().back().text.size(), 100'000u);
+    // The store keeps the line up to its bound; the row shows the first 2,000 characters and "…".
+    EXPECT_EQ(store->consoleLogs().back().text.size(), WebInspectorModel::kMaxConsoleLineBytes);
     store->setConsoleFilter(WebInspectorModel::ConsoleFilter::Errors);
     SizedWindow::settle();
     auto* scroller = gtk_widget_get_parent(GTK_WIDGET(panel.listView()));

@@ -182,6 +182,7 @@ TEST_F(SettingsWindowTest, OpeningEveryTabWritesNothing) {
     rig.settings->setPreferOnDevice(true);
     rig.settings->setUpdateFeedURL("  ");
     test::SettingsTestRig::settle();
+    rig.settings->flush();
     const std::string file = files::read(rig.settings->file()).value();
     rig.saves = 0;
     rig.secrets->resetCounts();
@@ -193,6 +194,7 @@ TEST_F(SettingsWindowTest, OpeningEveryTabWritesNothing) {
     choose(SettingsTab::GitHub);
 
     EXPECT_EQ(rig.saves, 0);
+    rig.settings->flush();
     EXPECT_EQ(files::read(rig.settings->file()).value(), file);
     EXPECT_EQ(rig.secrets->blockingCalls(), 0);
     EXPECT_EQ(rig.secrets->writes(), 0);

@@ -1,0 +1,107 @@
+#include "Platform/Core/BackgroundFileWriter.h"
+
+#include <glib.h>
+
+#include <cstdio>
+#include <utility>
+
+#include "Platform/Core/Files.h"
+#include "Platform/Core/StoreFiles.h"
+
+namespace qv {
+
+// Carries outcomes to the main loop; outlives the writer while a report is on its way.
+struct BackgroundFileWriter::Relay {
+    sigc::signal<void()> outcome;
+    bool alive = true;  // main thread only
+};
+
+BackgroundFileWriter::BackgroundFileWriter(std::filesystem::path file, std::string label)
+    : file_(std::move(file)),
+      label_(std::move(label)),
+      relay_(std::make_shared<Relay>()),
+      thread_([this] { run(); }) {}
+
+BackgroundFileWriter::~BackgroundFileWriter() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+    relay_->alive = false;
+}
+
+void BackgroundFileWriter::submit(Produce produce, bool setAsideFirst) {
+    {
+        std::lock_guard lock(mutex_);
+        // A dropped job's duty to set the old file aside passes on to the next one.
+        setAsideOwed_ = setAsideOwed_ || setAsideFirst;
+        pending_ = Job{std::move(produce), setAsideOwed_};
+    }
+    wake_.notify_one();
+}
+
+void BackgroundFileWriter::flush() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return !pending_ && !busy_; });
+}
+
+std::optional<std::string> BackgroundFileWriter::lastError() const {
+    std::lock_guard lock(mutex_);
+    return lastError_;
+}
+
+sigc::signal<void()>& BackgroundFileWriter::signalOutcome() { return relay_->outcome; }
+
+void BackgroundFileWriter::run() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return pending_ || stopping_; });
+            if (!pending_) {
+                return;
+            }
+            job = std::move(*pending_);
+            pending_.reset();
+            setAsideOwed_ = false;
+            busy_ = true;
+        }
+        const std::string text = job.produce();
+        if (job.setAsideFirst) {
+            if (auto kept = setAsideUnreadableFile(file_)) {
+                std::fprintf(stderr, "%s: kept the unreadable file as %s\n", label_.c_str(),
+                             kept->c_str());
+            }
+        }
+        auto written = files::writeAtomic(file_, text, 0600);
+        std::optional<std::string> outcome;
+        if (!written) outcome = written.error().detail;
+        bool changed = false;
+        {
+            std::lock_guard lock(mutex_);
+            changed = outcome != lastError_;
+            lastError_ = outcome;
+            busy_ = false;
+        }
+        if (changed && outcome) {
+            std::fprintf(stderr, "%s: %s; the previous file is unchanged\n", label_.c_str(),
+                         outcome->c_str());
+        }
+        if (changed) {
+            auto* held = new std::shared_ptr<Relay>(relay_);
+            g_idle_add_full(
+                G_PRIORITY_DEFAULT,
+                [](gpointer data) -> gboolean {
+                    auto& relay = *static_cast<std::shared_ptr<Relay>*>(data);
+                    if (relay->alive) relay->outcome.emit();
+                    return G_SOURCE_REMOVE;
+                },
+                held, [](gpointer data) { delete static_cast<std::shared_ptr<Relay>*>(data); });
+        }
+        idle_.notify_all();
+    }
+}
+
+}  // namespace qv

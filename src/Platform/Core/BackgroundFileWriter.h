@@ -1,0 +1,68 @@
+#pragma once
+
+#include <sigc++/signal.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace qv {
+
+// Writes one store's file on a thread of its own, so the main thread never waits for the disk.
+// Writes happen one at a time in the order submitted; a submission still waiting when a newer
+// one arrives is dropped, so the newest content always ends up on disk, whole and flushed
+// (files::writeAtomic). A failure prints one line on stderr (when it differs from the last
+// outcome) and is kept as `lastError()`; `signalOutcome()` tells the main loop afterwards.
+class BackgroundFileWriter {
+public:
+    // Runs on the writer thread and returns the file's new content.
+    using Produce = std::function<std::string()>;
+
+    // `label` starts the printed lines ("settings", "conversations").
+    BackgroundFileWriter(std::filesystem::path file, std::string label);
+    // Writes what is still pending before it returns.
+    ~BackgroundFileWriter();
+    BackgroundFileWriter(const BackgroundFileWriter&) = delete;
+    BackgroundFileWriter& operator=(const BackgroundFileWriter&) = delete;
+
+    // `setAsideFirst`: keep the file on disk (it could not be read) before replacing it.
+    void submit(Produce produce, bool setAsideFirst);
+
+    // Blocks until everything submitted so far is written (or failed to be).
+    void flush();
+
+    // The last write's failure, or nothing after a success. Any thread.
+    std::optional<std::string> lastError() const;
+
+    // Emitted on the main loop after each write that changed `lastError()`.
+    sigc::signal<void()>& signalOutcome();
+
+private:
+    struct Job {
+        Produce produce;
+        bool setAsideFirst = false;
+    };
+    struct Relay;
+
+    void run();
+
+    const std::filesystem::path file_;
+    const std::string label_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::optional<Job> pending_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    bool setAsideOwed_ = false;
+    std::optional<std::string> lastError_;
+    std::shared_ptr<Relay> relay_;
+    std::thread thread_;
+};
+
+}  // namespace qv
