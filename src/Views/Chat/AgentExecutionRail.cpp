@@ -69,6 +69,7 @@ AgentExecutionRail::AgentExecutionRail() : Gtk::Box(Gtk::Orientation::VERTICAL) 
     spacer_.set_size_request(8, -1);
     header_.append(spacer_);
     badge_.add_css_class("qv-rail-badge");
+    badge_.set_valign(Gtk::Align::CENTER);
     Typography::apply(badge_, 11, FontWeight::Semibold);
     header_.append(badge_);
     progress_.add_css_class("qv-mini-spinner");

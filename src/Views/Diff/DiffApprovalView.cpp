@@ -82,10 +82,13 @@ DiffApprovalView::DiffApprovalView(std::shared_ptr<ReviewController> controller)
     note_.set_visible(controller_->deploymentNote().has_value());
     note_.set_xalign(0);
     note_.set_wrap(true);
+    note_.set_max_width_chars(64);
+    note_.set_hexpand(true);
     note_.add_css_class("qv-review-note");
     footer_.append(note_);
     auto* spacer = Gtk::make_managed<Gtk::Box>();
     spacer->set_hexpand(true);
+    spacer->set_visible(!note_.get_visible());
     footer_.append(*spacer);
     discard_.set_label("Discard");
     discard_.signal_clicked().connect(sigc::track_obj([this] { controller_->discard(); }, *this));
@@ -102,6 +105,8 @@ DiffApprovalView::DiffApprovalView(std::shared_ptr<ReviewController> controller)
     footer_.add_css_class("qv-review-footer");
     content_.append(footer_);
     set_child(content_);
+    // The selectable path would otherwise take the first focus and show itself selected.
+    signal_map().connect(sigc::track_obj([this] { unified_.grab_focus(); }, *this));
 
     changed_ = controller_->signalChanged().connect(sigc::track_obj(
         [this](ReviewController::Property property) {
@@ -220,8 +225,8 @@ void DiffApprovalView::renderDiff() {
         if (!columns_) {
             columns_ = std::make_unique<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
             columns_->set_homogeneous(true);
-            leftView_ = std::make_unique<DiffTextView>();
-            rightView_ = std::make_unique<DiffTextView>();
+            leftView_ = std::make_unique<DiffTextView>("Old lines");
+            rightView_ = std::make_unique<DiffTextView>("New lines");
             rightView_->add_css_class("qv-diff-right");
             leftView_->show(*diff, DiffTextView::leftColumn(*diff));
             rightView_->show(*diff, DiffTextView::rightColumn(*diff));
@@ -231,7 +236,7 @@ void DiffApprovalView::renderDiff() {
         diffArea_.set_child(*columns_);
     } else {
         if (!unifiedView_) {
-            unifiedView_ = std::make_unique<DiffTextView>();
+            unifiedView_ = std::make_unique<DiffTextView>("Changed lines");
             unifiedView_->show(*diff, DiffTextView::unified(*diff));
         }
         diffArea_.set_child(*unifiedView_);

@@ -1,5 +1,6 @@
 #include "Views/Diff/DiffTextView.h"
 
+#include <gtk/gtk.h>
 #include <gtkmm/texttagtable.h>
 
 #include "DesignSystem/Components/DrawingSupport.h"
@@ -30,7 +31,8 @@ std::string oneLine(const std::string& text) {
 
 }  // namespace
 
-DiffTextView::DiffTextView() {
+DiffTextView::DiffTextView(const char* name) {
+    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, name, -1);
     set_editable(false);
     set_cursor_visible(false);
     set_monospace(true);

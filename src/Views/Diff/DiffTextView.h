@@ -15,7 +15,8 @@ namespace qv {
 // widget per line, so thousands of lines open at once.
 class DiffTextView : public Gtk::TextView {
 public:
-    DiffTextView();
+    // `name`: what the view is called to assistive technologies.
+    explicit DiffTextView(const char* name);
     ~DiffTextView() override;
 
     // `lines` are indexes into `diff.lines`; -1 is a blank cell (the other column's row).
