@@ -42,16 +42,7 @@ public:
         subtitle_.set_xalign(0);
         subtitle_.add_css_class("qv-caption2");
         subtitle_.add_css_class("qv-text-secondary");
-        rename_.set_placeholder_text("Title");
-        setAccessibleLabel(rename_, "Title");
-        rename_.signal_changed().connect(sigc::track_obj(
-            [this] {
-                if (!syncing_) controller_.setRenameText(rename_.get_text());
-            },
-            *this));
-        rename_.signal_activate().connect(sigc::track_obj([this] { commit(); }, *this));
         texts_.append(title_);
-        texts_.append(rename_);
         texts_.append(subtitle_);
         open_.set_label("Open");
         PrimaryButtonStyle{false, false}.apply(open_);
@@ -69,9 +60,6 @@ public:
                 if (item_) controller_.startRename(*item_->conversation());
             },
             *this));
-        done_.set_label("Done");
-        PrimaryButtonStyle{false, false}.apply(done_);
-        done_.signal_clicked().connect(sigc::track_obj([this] { commit(); }, *this));
         trash_.set_child(*SymbolIcon::image("trash", 15));
         IconButtonStyle{30, 15}.apply(trash_);
         trash_.add_css_class("qv-destructive");
@@ -81,12 +69,11 @@ public:
                 if (item_) controller_.remove(item_->conversation()->id);
             },
             *this));
-        for (Gtk::Button* button : {&open_, &pencil_, &done_, &trash_}) {
+        for (Gtk::Button* button : {&open_, &pencil_, &trash_}) {
             button->set_valign(Gtk::Align::CENTER);
         }
         append(icon_);
         append(texts_);
-        append(done_);
         append(open_);
         append(pencil_);
         append(trash_);
@@ -121,21 +108,45 @@ public:
         subtitle_.set_text(ConversationsController::subtitle(conversation));
         const bool renaming = controller_.renamingID() == conversation.id;
         title_.set_visible(!renaming);
-        rename_.set_visible(renaming);
-        done_.set_visible(renaming);
+        if (renaming) ensureRenameControls();
+        if (rename_) {
+            rename_->set_visible(renaming);
+            done_->set_visible(renaming);
+        }
         open_.set_visible(!renaming);
         pencil_.set_visible(!renaming);
         if (renaming && !wasRenaming_) {
             syncing_ = true;
-            rename_.set_text(text::makeValidUtf8(controller_.renameText()));
+            rename_->set_text(text::makeValidUtf8(controller_.renameText()));
             syncing_ = false;
             Glib::signal_idle().connect_once(
-                sigc::track_obj([this] { rename_.grab_focus(); }, *this));
+                sigc::track_obj([this] { rename_->grab_focus(); }, *this));
         }
         wasRenaming_ = renaming;
     }
 
 private:
+    // The field and its button come with the first rename: a list builds up to a couple of
+    // hundred rows at once, and most are never renamed.
+    void ensureRenameControls() {
+        if (rename_) return;
+        rename_ = std::make_unique<Gtk::Entry>();
+        rename_->set_placeholder_text("Title");
+        setAccessibleLabel(*rename_, "Title");
+        rename_->signal_changed().connect(sigc::track_obj(
+            [this] {
+                if (!syncing_) controller_.setRenameText(rename_->get_text());
+            },
+            *this));
+        rename_->signal_activate().connect(sigc::track_obj([this] { commit(); }, *this));
+        texts_.insert_child_after(*rename_, title_);
+        done_ = std::make_unique<Gtk::Button>("Done");
+        PrimaryButtonStyle{false, false}.apply(*done_);
+        done_->set_valign(Gtk::Align::CENTER);
+        done_->signal_clicked().connect(sigc::track_obj([this] { commit(); }, *this));
+        insert_child_after(*done_, texts_);
+    }
+
     void commit() {
         if (item_) controller_.commitRename(item_->conversation()->id);
     }
@@ -148,9 +159,9 @@ private:
     bool shownOpen_ = false;
     Gtk::Box texts_{Gtk::Orientation::VERTICAL, 2};
     Gtk::Label title_;
-    Gtk::Entry rename_;
+    std::unique_ptr<Gtk::Entry> rename_;
     Gtk::Label subtitle_;
-    Gtk::Button done_;
+    std::unique_ptr<Gtk::Button> done_;
     Gtk::Button open_;
     Gtk::Button pencil_;
     Gtk::Button trash_;
@@ -223,18 +234,12 @@ ConversationsSheet::ConversationsSheet(const ScreenContext& context)
     factory->signal_unbind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
         if (auto* row = dynamic_cast<ConversationRow*>(item->get_child())) row->bind(nullptr);
     });
-    list_.set_model(Gtk::NoSelection::create(items_));
     list_.set_factory(factory);
     list_.add_css_class("qv-conversation-list");
     scroller_.set_child(list_);
     scroller_.set_vexpand(true);
     content_.append(scroller_);
-    empty_ = std::make_unique<EmptyStateView>(
-        "bubble.left.and.text.bubble.right", "No conversations yet",
-        std::string("Start a chat \u2014 it is saved as you go, and shows up here."), std::nullopt,
-        nullptr, true);
-    empty_->set_vexpand(true);
-    content_.append(*empty_);
+    content_.append(emptySlot_);
     content_.append(*Gtk::make_managed<Gtk::Separator>());
 
     auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
@@ -263,6 +268,8 @@ ConversationsSheet::ConversationsSheet(const ScreenContext& context)
         },
         *this));
     reconcile();
+    // Given after the first fill, so the list takes all rows in one go.
+    list_.set_model(Gtk::NoSelection::create(items_));
 }
 
 ConversationsSheet::~ConversationsSheet() {
@@ -270,11 +277,18 @@ ConversationsSheet::~ConversationsSheet() {
     finished_.disconnect();
 }
 
-bool ConversationsSheet::showsEmptyState() const { return empty_->get_visible(); }
+bool ConversationsSheet::showsEmptyState() const { return empty_ && emptySlot_.get_visible(); }
 
 void ConversationsSheet::reconcile() {
     // Items keep their identity (and their rows) across saves; only what moved is moved.
     const std::vector<ConversationRef> rows = controller_->rows();
+    if (items_->get_n_items() == 0 && !rows.empty()) {
+        // A first fill (or a switch of lists) in one change, not one per row.
+        std::vector<Glib::RefPtr<ConversationItem>> fresh;
+        fresh.reserve(rows.size());
+        for (const ConversationRef& row : rows) fresh.push_back(ConversationItem::create(row));
+        items_->splice(0, 0, fresh);
+    }
     for (guint i = 0; i < rows.size(); ++i) {
         const Uuid& id = rows[i]->id;
         if (i < items_->get_n_items() && items_->get_item(i)->conversation()->id == id) {
@@ -301,7 +315,16 @@ void ConversationsSheet::reconcile() {
     }
     while (items_->get_n_items() > rows.size()) items_->remove(items_->get_n_items() - 1);
     scroller_.set_visible(!rows.empty());
-    empty_->set_visible(rows.empty());
+    // Built only when needed: its art costs a good part of opening a long list.
+    if (rows.empty() && !empty_) {
+        empty_ = std::make_unique<EmptyStateView>(
+            "bubble.left.and.text.bubble.right", "No conversations yet",
+            std::string("Start a chat \u2014 it is saved as you go, and shows up here."),
+            std::nullopt, nullptr, true);
+        empty_->set_vexpand(true);
+        emptySlot_.append(*empty_);
+    }
+    emptySlot_.set_visible(rows.empty());
 }
 
 }  // namespace qv

@@ -55,6 +55,7 @@ private:
     Gtk::Switch allSites_;
     Gtk::ScrolledWindow scroller_;
     Gtk::ListView list_;
+    Gtk::Box emptySlot_{Gtk::Orientation::VERTICAL};
     std::unique_ptr<EmptyStateView> empty_;
 };
 

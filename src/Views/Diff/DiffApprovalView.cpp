@@ -173,8 +173,12 @@ void DiffApprovalView::buildHeader() {
 
     const PendingChange::DiffCounts counts = controller_->counts();
     auto* countBox = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
-    added_.set_text("+" + std::to_string(counts.added));
-    removed_.set_text("\u2212" + std::to_string(counts.removed));
+    std::string added = "+";
+    added += std::to_string(counts.added);
+    std::string removed = "\u2212";
+    removed += std::to_string(counts.removed);
+    added_.set_text(added);
+    removed_.set_text(removed);
     added_.set_xalign(1);
     removed_.set_xalign(1);
     added_.add_css_class("qv-count-added");

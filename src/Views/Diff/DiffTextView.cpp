@@ -23,7 +23,7 @@ std::string oneLine(const std::string& text) {
         if (out[i] == '\r') {
             out[i] = ' ';
         } else if (out.compare(i, 3, "\u2029") == 0) {
-            out.replace(i, 3, "\u2007");
+            out[i + 2] = '\x87';  // U+2007, a figure space
         }
     }
     return out;

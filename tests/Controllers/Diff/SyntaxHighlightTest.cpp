@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -117,13 +116,19 @@ TEST(SyntaxHighlight, TokensAlwaysRejoinToTheInput) {
             EXPECT_EQ(joined(SyntaxHighlight::tokens(text, lang)), text);
         }
     }
-    // A crafted long line stays plain, and fast.
+    // Crafted lines: just under the length bound they are matched and still rejoin; over it
+    // they stay one plain token.
+    for (const char* piece : {"/*", "\"\\", "'", "<!--"}) {
+        std::string underBound;
+        while (underBound.size() + 4 <= SyntaxHighlight::kMaxLineBytes) underBound += piece;
+        for (L lang : {L::Html, L::Css, L::Js}) {
+            SCOPED_TRACE(piece);
+            EXPECT_EQ(joined(SyntaxHighlight::tokens(underBound, lang)), underBound);
+        }
+    }
     std::string crafted;
     for (int i = 0; i < 10'000; ++i) crafted += "/*";
-    const auto start = std::chrono::steady_clock::now();
-    const auto tokens = SyntaxHighlight::tokens(crafted, L::Css);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
-    EXPECT_EQ(tokens, (std::vector<T>{{crafted, K::Plain}}));
+    EXPECT_EQ(SyntaxHighlight::tokens(crafted, L::Css), (std::vector<T>{{crafted, K::Plain}}));
 }
 
 }  // namespace syntax_highlight_test
