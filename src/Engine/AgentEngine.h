@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Engine/RunGate.h"
@@ -281,11 +282,17 @@ public:
     // notice "Stopped."; a bridge run then answers its client with its stopped result.
     void cancelGeneration();
 
+    // How a host redeploys after a commit ("Vercel will redeploy shortly.").
+    static std::string deploymentNote(DeploymentType deployment);
+
     // Commits one staged change to the site it was staged for. True when the commit was made.
+    // False, with nothing sent or changed, for a change no longer staged or already being
+    // committed. During a window run the state stays the run's.
     Task<bool> approve(PendingChange change);
     // Approves every change staged when called, in order, without stopping at a failure. True
     // when every approval succeeded.
     Task<bool> approveAll();
+    // Ignored for a change being committed; leaves a window run's state as it is.
     void discard(const PendingChange& change);
 
     // One prompt without the window: waits for any other run, runs the same loop, optionally
@@ -320,6 +327,8 @@ private:
 
     std::optional<ProviderContext> providerContext_;
     ProviderSource providerSource_;
+    // Changes whose commit is under way.
+    std::unordered_set<Uuid> committing_;
     // Window and headless runs share one model context, so they take turns.
     std::shared_ptr<RunGate> runGate_ = RunGate::create();
 };

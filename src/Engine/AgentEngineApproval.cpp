@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,22 +17,6 @@ namespace qv {
 namespace {
 
 constexpr const char* kMissingSiteText = "Missing workspace or GitHub token.";
-
-std::string hostSentence(DeploymentType deployment) {
-    switch (deployment) {
-        case DeploymentType::CloudflarePages:
-            return "Cloudflare Pages will redeploy shortly.";
-        case DeploymentType::Vercel:
-            return "Vercel will redeploy shortly.";
-        case DeploymentType::Netlify:
-            return "Netlify will redeploy shortly.";
-        case DeploymentType::GithubPages:
-            return "GitHub Pages will rebuild shortly.";
-        case DeploymentType::SshFtp:
-            return "SSH/SFTP isn't auto-deployed \u2014 sync the change to your server.";
-    }
-    return {};
-}
 
 // The commit counts as made only when the reply names the new commit's SHA.
 Result<void, GitHubError> checkCommitReply(std::string_view body) {
@@ -58,8 +43,40 @@ Task<DeployResult> triggerDeployment(DeploymentService service, SiteWorkspace si
 
 }  // namespace
 
+std::string AgentEngine::deploymentNote(DeploymentType deployment) {
+    switch (deployment) {
+        case DeploymentType::CloudflarePages:
+            return "Cloudflare Pages will redeploy shortly.";
+        case DeploymentType::Vercel:
+            return "Vercel will redeploy shortly.";
+        case DeploymentType::Netlify:
+            return "Netlify will redeploy shortly.";
+        case DeploymentType::GithubPages:
+            return "GitHub Pages will rebuild shortly.";
+        case DeploymentType::SshFtp:
+            return "SSH/SFTP isn't auto-deployed \u2014 sync the change to your server.";
+    }
+    return {};
+}
+
 Task<bool> AgentEngine::approve(PendingChange change) {
     std::shared_ptr<AgentEngine> self = shared_from_this();
+
+    // Only a staged change is committed, and one change only once at a time: a second
+    // "Approve All", or an approval of a change already committed or discarded, would commit
+    // it again (or commit what the user threw away, to whatever site is active by then).
+    const bool isStaged =
+        std::any_of(pendingChanges_.begin(), pendingChanges_.end(),
+                    [&change](const PendingChange& p) { return p.id == change.id; });
+    if (!isStaged || committing_.contains(change.id)) {
+        co_return false;
+    }
+    committing_.insert(change.id);
+    struct Release {
+        AgentEngine* engine;
+        Uuid id;
+        ~Release() { engine->committing_.erase(id); }
+    } release{this, change.id};
 
     // A change commits to the site it was staged for, whatever site is active now. That site
     // must still be one of the user's sites; its current settings give the host and token.
@@ -87,7 +104,16 @@ Task<bool> AgentEngine::approve(PendingChange change) {
         co_return false;
     }
 
-    setState(AgentState::Committing);
+    // During a window run the state stays the run's: its Stop, its streaming answer and its
+    // typing indicator stay on screen, and the run's end decides what follows.
+    auto settle = [this](AgentState withoutRun) {
+        if (!activeTask_) {
+            setState(withoutRun);
+        }
+    };
+    if (!activeTask_) {
+        setState(AgentState::Committing);
+    }
 
     Result<void, GitHubError> outcome;
     // Names and the path go into the URL: anything that could steer the request elsewhere is
@@ -121,7 +147,7 @@ Task<bool> AgentEngine::approve(PendingChange change) {
     }
     if (!outcome) {
         setLastError(userMessage(outcome.error()));
-        setState(AgentState::Failed);
+        settle(AgentState::Failed);
         co_return false;
     }
 
@@ -136,8 +162,8 @@ Task<bool> AgentEngine::approve(PendingChange change) {
     DeploymentService deployer(*settings_->keychain(), options_.http);
     Task<DeployResult> trigger = triggerDeployment(std::move(deployer), *site);
     DeployResult deployed = co_await trigger;
-    setLastCommitNote(hostSentence(site->deployment) + " " + deployed.note());
-    setState(pendingChanges_.empty() ? AgentState::Done : AgentState::AwaitingApproval);
+    setLastCommitNote(deploymentNote(site->deployment) + " " + deployed.note());
+    settle(pendingChanges_.empty() ? AgentState::Done : AgentState::AwaitingApproval);
     co_return true;
 }
 
@@ -166,6 +192,10 @@ Task<bool> AgentEngine::approveAll() {
 }
 
 void AgentEngine::discard(const PendingChange& change) {
+    // A change on its way into the repository is past discarding; its commit decides.
+    if (committing_.contains(change.id)) {
+        return;
+    }
     std::vector<PendingChange> remaining;
     for (const PendingChange& pending : pendingChanges_) {
         if (pending.id != change.id) {
@@ -173,7 +203,7 @@ void AgentEngine::discard(const PendingChange& change) {
         }
     }
     setPendingChanges(std::move(remaining));
-    if (pendingChanges_.empty()) {
+    if (pendingChanges_.empty() && !activeTask_) {
         setState(AgentState::Done);
     }
 }

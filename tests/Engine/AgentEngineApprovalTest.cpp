@@ -175,5 +175,116 @@ TEST(AgentEngineApproval, DiscardDropsWithoutARequest) {
     EXPECT_TRUE(rig.server.requests().empty());
 }
 
+TEST(AgentEngineApproval, EachStagedChangeIsCommittedOnce) {
+    RunRig rig;
+    // Slow commits, so a second "Approve All" starts while the first is still at work.
+    test::FakeResponse slow = RunRig::commitReply();
+    slow.delay = std::chrono::milliseconds(150);
+    rig.acceptCommits("a.html", slow);
+    rig.acceptCommits("b.html", slow);
+    PendingChange a = change("a.html"), b = change("b.html");
+    StagePeer::stage(*rig.engine, a, rig.site);
+    StagePeer::stage(*rig.engine, b, rig.site);
+
+    std::optional<bool> first;
+    std::optional<bool> second;
+    detach([](std::shared_ptr<AgentEngine> e, std::optional<bool>* out) -> Task<void> {
+        Task<bool> all = e->approveAll();
+        bool result = co_await all;
+        *out = result;
+    }(rig.engine, &first));
+    detach([](std::shared_ptr<AgentEngine> e, std::optional<bool>* out) -> Task<void> {
+        Task<bool> all = e->approveAll();
+        bool result = co_await all;
+        *out = result;
+    }(rig.engine, &second));
+    ASSERT_TRUE(test::spinUntil([&] { return first && second; }));
+    // The two runs share the work: each change is committed by one of them, once.
+    ASSERT_EQ(rig.commits.size(), 2u);
+    EXPECT_NE(rig.commits[0].first, rig.commits[1].first);
+    EXPECT_FALSE(rig.engine->lastError().has_value());
+    EXPECT_TRUE(rig.engine->pendingChanges().empty());
+
+    // A committed change is no longer staged; approving it again sends nothing.
+    EXPECT_FALSE(test::runUntilDone(rig.engine->approve(a)));
+    // Nor does a discarded one.
+    PendingChange c = change("c.html");
+    StagePeer::stage(*rig.engine, c, rig.site);
+    rig.engine->discard(c);
+    const AgentState before = rig.engine->state();
+    EXPECT_FALSE(test::runUntilDone(rig.engine->approve(c)));
+    EXPECT_EQ(rig.commits.size(), 2u);
+    EXPECT_EQ(rig.engine->state(), before);
+    EXPECT_FALSE(rig.engine->lastError().has_value());
+}
+
+TEST(AgentEngineApproval, DiscardDuringItsCommitIsIgnored) {
+    RunRig rig;
+    test::FakeResponse slow = RunRig::commitReply();
+    slow.delay = std::chrono::milliseconds(100);
+    rig.acceptCommits("a.html", slow);
+    PendingChange a = change("a.html");
+    StagePeer::stage(*rig.engine, a, rig.site);
+    std::optional<bool> approved;
+    detach([](std::shared_ptr<AgentEngine> e, PendingChange p,
+              std::optional<bool>* out) -> Task<void> {
+        Task<bool> one = e->approve(std::move(p));
+        bool result = co_await one;
+        *out = result;
+    }(rig.engine, a, &approved));
+    ASSERT_TRUE(test::spinUntil([&] { return rig.engine->state() == AgentState::Committing; }));
+    rig.engine->discard(a);
+    EXPECT_EQ(rig.engine->pendingChanges().size(), 1u);
+    ASSERT_TRUE(test::spinUntil([&] { return approved.has_value(); }));
+    EXPECT_TRUE(*approved);
+    EXPECT_EQ(rig.commits.size(), 1u);
+    EXPECT_TRUE(rig.engine->pendingChanges().empty());
+}
+
+TEST(AgentEngineApproval, ApprovingDuringARunKeepsItsState) {
+    struct Case {
+        const char* name;
+        test::FakeResponse reply;
+        bool committed;
+    };
+    const Case cases[] = {
+        {"committed", RunRig::commitReply(), true},
+        {"refused", test::FakeResponse::json(422, R"({"message":"sha wasn't supplied"})"), false},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.name);
+        RunRig rig;
+        c.reply.delay = std::chrono::milliseconds(60);
+        rig.acceptCommits("a.html", c.reply);
+        PendingChange a = change("a.html"), b = change("b.html");
+        StagePeer::stage(*rig.engine, a, rig.site);
+        StagePeer::stage(*rig.engine, b, rig.site);
+        // A window run streaming its answer.
+        Cancellable run;
+        AgentEngineTestPeer::startRun(*rig.engine, run);
+        AgentEngineTestPeer::setState(*rig.engine, AgentState::Streaming);
+        std::vector<AgentState> seen;
+        sigc::connection watch = rig.engine->signalChanged().connect([&](AgentEngine::Property p) {
+            if (p == AgentEngine::Property::State) seen.push_back(rig.engine->state());
+        });
+        EXPECT_EQ(test::runUntilDone(rig.engine->approve(a)), c.committed);
+        EXPECT_EQ(rig.commits.size(), 1u);
+        // Not even for the commit's round trip does the run stop looking busy with its answer.
+        EXPECT_TRUE(seen.empty()) << "state changed " << seen.size() << " times";
+        EXPECT_EQ(rig.engine->state(), AgentState::Streaming);
+        EXPECT_EQ(rig.engine->lastError().has_value(), !c.committed);
+        // Discarding what is left keeps the run going too.
+        rig.engine->discard(b);
+        if (c.committed) {
+            EXPECT_TRUE(rig.engine->pendingChanges().empty());
+        }
+        EXPECT_EQ(rig.engine->state(), AgentState::Streaming);
+        watch.disconnect();
+        rig.engine->cancelGeneration();
+        EXPECT_EQ(rig.engine->state(),
+                  c.committed ? AgentState::Done : AgentState::AwaitingApproval);
+    }
+}
+
 }  // namespace
 }  // namespace qv

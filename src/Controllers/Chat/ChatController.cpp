@@ -46,6 +46,7 @@ void ChatController::start() {
             self->onEngineChanged(property);
         }
     });
+    lastPendingCount_ = engine_->pendingChanges().size();
     takePrefilledPrompt();
 }
 
@@ -57,6 +58,7 @@ void ChatController::close() {
     closed_ = true;
     engineChanged_.disconnect();
     draftSave_.cancel();
+    openReview_.cancel();
     if (importCancel_) {
         importCancel_->cancel();
     }
@@ -69,6 +71,9 @@ void ChatController::onEngineChanged(AgentEngine::Property property) {
             break;
         case AgentEngine::Property::State:
             changed(Property::Sendability);
+            break;
+        case AgentEngine::Property::PendingChanges:
+            pendingChangesChanged();
             break;
         case AgentEngine::Property::LastError:
             if (!engine_->lastError()) {
@@ -282,6 +287,43 @@ std::optional<SiteWorkspace> ChatController::activeSite() const {
 
 void ChatController::applyStarterTask(const AgentTemplate& task) {
     setDraft(StarterTasks::contextualPrompt(task, activeSite()));
+}
+
+void ChatController::pendingChangesChanged() {
+    const std::vector<PendingChange>& changes = engine_->pendingChanges();
+    const std::size_t before = lastPendingCount_;
+    lastPendingCount_ = changes.size();
+    if (before != 0 || changes.empty() || reviewingChange_) {
+        return;
+    }
+    // The change first in the list when it filled, even if more arrive before the review opens.
+    PendingChange first = changes.front();
+    std::weak_ptr<ChatController> weak = weak_from_this();
+    openReview_ = TimeoutSource(std::chrono::milliseconds(0), [weak, first] {
+        std::shared_ptr<ChatController> self = weak.lock();
+        if (self && !self->closed_ && !self->reviewingChange_) {
+            self->setReviewingChange(first);
+        }
+    });
+}
+
+void ChatController::approveAll() {
+    if (closed_ || approvingAll_) {
+        return;
+    }
+    approvingAll_ = true;
+    changed(Property::ApprovingAll);
+    detach(runApproveAll());
+}
+
+Task<void> ChatController::runApproveAll() {
+    std::shared_ptr<ChatController> self = shared_from_this();
+    Task<bool> approval = engine_->approveAll();
+    co_await approval;
+    approvingAll_ = false;
+    if (!closed_) {
+        changed(Property::ApprovingAll);
+    }
 }
 
 void ChatController::setReviewingChange(std::optional<PendingChange> change) {

@@ -37,6 +37,8 @@ public:
         // Whether Send or the paperclip can act: the engine's state, a send in flight, the draft.
         Sendability,
         ReviewingChange,
+        // An "Approve All" of this pane is under way.
+        ApprovingAll,
     };
 
     struct Options {
@@ -93,8 +95,14 @@ public:
     void applyStarterTask(const AgentTemplate& task);
     std::optional<SiteWorkspace> activeSite() const;
 
+    // The change whose review sheet is open. The first change staged into an empty list opens
+    // its review by itself, on the next turn of the main loop.
     const std::optional<PendingChange>& reviewingChange() const { return reviewingChange_; }
     void setReviewingChange(std::optional<PendingChange> change);
+
+    // Commits every staged change; a second request while this one lasts is ignored.
+    void approveAll();
+    bool approvingAll() const { return approvingAll_; }
 
     // Writes a draft change still waiting for its delay.
     void flushDraft();
@@ -111,6 +119,8 @@ private:
     void sendOutcome(bool accepted);
     void saveDraft();
     Task<void> runImport(std::vector<std::string> paths, Cancellable cancel);
+    Task<void> runApproveAll();
+    void pendingChangesChanged();
     void changed(Property property) { changed_.emit(property); }
 
     std::shared_ptr<AgentEngine> engine_;
@@ -136,6 +146,10 @@ private:
     bool sending_ = false;
     // The text of the last refused message; what a retry sends until the error goes away.
     std::optional<std::string> refusedText_;
+
+    std::size_t lastPendingCount_ = 0;
+    TimeoutSource openReview_;
+    bool approvingAll_ = false;
 
     bool importing_ = false;
     std::optional<Cancellable> importCancel_;

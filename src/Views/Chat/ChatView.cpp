@@ -8,11 +8,15 @@
 
 #include <cmath>
 
+#include "Controllers/Diff/ReviewController.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Platform/Core/Text.h"
+#include "Views/Chat/AgentExecutionRail.h"
 #include "Views/Chat/ComposerView.h"
+#include "Views/Chat/PendingChangesBar.h"
 #include "Views/Chat/RowLayout.h"
 #include "Views/Chat/TranscriptView.h"
+#include "Views/Diff/DiffApprovalView.h"
 
 namespace qv {
 
@@ -33,6 +37,8 @@ ChatView::ChatView(const ScreenContext& context)
 
     pendingSlot_.set_transition_type(Gtk::RevealerTransitionType::SLIDE_UP);
     pendingSlot_.set_reveal_child(false);
+    bar_ = std::make_unique<PendingChangesBar>(controller_);
+    pendingSlot_.set_child(*bar_);
     primary_.append(pendingSlot_);
 
     // The engine's error: its text unchanged, a retry and a dismiss.
@@ -86,6 +92,11 @@ ChatView::ChatView(const ScreenContext& context)
     railSlot_.set_transition_type(Gtk::RevealerTransitionType::SLIDE_LEFT);
     railSlot_.set_reveal_child(false);
     railSlot_.set_visible(false);
+    rail_ = std::make_unique<AgentExecutionRail>();
+    rail_->set_vexpand(true);
+    rail_->signalReview().connect(sigc::track_obj(
+        [this](const PendingChange& change) { controller_->setReviewingChange(change); }, *this));
+    railSlot_.set_child(*rail_);
     append(railSlot_);
 
     // Ctrl+period stops a busy run from anywhere in the window. The field binds the same keys to
@@ -104,17 +115,26 @@ ChatView::ChatView(const ScreenContext& context)
 
     engineChanged_ =
         context_.engine->signalChanged().connect(sigc::mem_fun(*this, &ChatView::onEngineChanged));
+    controllerChanged_ =
+        controller_->signalChanged().connect(sigc::mem_fun(*this, &ChatView::onControllerChanged));
     signal_map().connect(sigc::mem_fun(*this, &ChatView::onMapped));
     signal_unmap().connect(sigc::track_obj([this] { controller_->flushDraft(); }, *this));
 
     setPaneWidth(0);
     renderError();
+    updatePendingBar();
 }
 
 ChatView::~ChatView() {
     engineChanged_.disconnect();
+    controllerChanged_.disconnect();
     focusIdle_.disconnect();
+    if (reviewSheet_) reviewSheet_->destroy();
     controller_->close();
+    pendingSlot_.unset_child();
+    bar_.reset();
+    railSlot_.unset_child();
+    rail_.reset();
     composerPad_.remove(*composer_);
     primary_.remove(*composerColumn_);
     composerColumn_.reset();
@@ -139,17 +159,23 @@ void ChatView::setPaneWidth(double width) {
 }
 
 void ChatView::updateRail() {
-    const bool visible =
-        ChatMetrics::showsRail(paneWidth_, !context_.engine->liveToolEvents().empty(),
-                               !context_.engine->pendingChanges().empty());
+    const AgentEngine& engine = *context_.engine;
+    const bool visible = ChatMetrics::showsRail(paneWidth_, !engine.liveToolEvents().empty(),
+                                                !engine.pendingChanges().empty());
     railVisible_ = visible;
     transcript_->setRailVisible(visible);
-    if (railSlot_.get_child()) {
+    rail_->set_size_request(static_cast<int>(ChatMetrics::railWidth(metrics_.width)), -1);
+    if (visible) {
+        rail_->update(engine.liveToolEvents(), engine.pendingChanges(), engine.state());
         railSlot_.set_visible(true);
-        railSlot_.set_reveal_child(visible);
-        railSlot_.get_child()->set_size_request(
-            static_cast<int>(ChatMetrics::railWidth(metrics_.width)), -1);
     }
+    railSlot_.set_reveal_child(visible);
+    if (!visible) railSlot_.set_visible(false);
+}
+
+void ChatView::updatePendingBar() {
+    const bool any = !context_.engine->pendingChanges().empty();
+    pendingSlot_.set_reveal_child(any);
 }
 
 void ChatView::onEngineChanged(AgentEngine::Property property) {
@@ -157,13 +183,46 @@ void ChatView::onEngineChanged(AgentEngine::Property property) {
         case AgentEngine::Property::LastError:
             renderError();
             break;
-        case AgentEngine::Property::LiveToolEvents:
         case AgentEngine::Property::PendingChanges:
+            updatePendingBar();
+            updateRail();
+            break;
+        case AgentEngine::Property::LiveToolEvents:
+        case AgentEngine::Property::State:
             updateRail();
             break;
         default:
             break;
     }
+}
+
+void ChatView::onControllerChanged(ChatController::Property property) {
+    if (property == ChatController::Property::ReviewingChange) openReview();
+}
+
+void ChatView::openReview() {
+    const std::optional<PendingChange>& change = controller_->reviewingChange();
+    if (!change || reviewSheet_) return;
+    auto review = ReviewController::create(context_.engine, context_.settings, *change);
+    auto* sheet = Gtk::make_managed<DiffApprovalView>(review);
+    reviewSheet_ = sheet;
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) sheet->set_transient_for(*window);
+    sheet->set_modal(true);
+    sheet->set_destroy_with_parent(true);
+    sheet->add_css_class("qv-sheet");
+    auto shortcuts = Gtk::ShortcutController::create();
+    shortcuts->add_shortcut(Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
+                                                  Gtk::NamedAction::create("window.close")));
+    sheet->add_controller(shortcuts);
+    // However the sheet goes (its buttons, Escape, the window's close), the review ends.
+    sheet->signal_destroy().connect(sigc::track_obj(
+        [this, sheet] {
+            if (reviewSheet_ != sheet) return;
+            reviewSheet_ = nullptr;
+            controller_->setReviewingChange(std::nullopt);
+        },
+        *this));
+    sheet->present();
 }
 
 void ChatView::renderError() {

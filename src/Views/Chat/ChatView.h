@@ -14,7 +14,9 @@
 
 namespace qv {
 
+class AgentExecutionRail;
 class ComposerView;
+class PendingChangesBar;
 class RowLayout;
 class TranscriptView;
 
@@ -43,12 +45,19 @@ public:
     Gtk::Revealer& pendingBarSlot() { return pendingSlot_; }
     Gtk::Revealer& railSlot() { return railSlot_; }
     double composerSidePadding() const;
+    PendingChangesBar* pendingBar() { return bar_.get(); }
+    AgentExecutionRail* rail() { return rail_.get(); }
+    // The review sheet on screen, if any.
+    Gtk::Window* reviewSheet() { return reviewSheet_; }
 
 private:
     void onEngineChanged(AgentEngine::Property property);
     void renderError();
     void updateRail();
     void onMapped();
+    void onControllerChanged(ChatController::Property property);
+    void updatePendingBar();
+    void openReview();
 
     ScreenContext context_;
     std::shared_ptr<ChatController> controller_;
@@ -71,6 +80,10 @@ private:
     Gtk::Box composerPad_{Gtk::Orientation::VERTICAL};
     std::unique_ptr<RowLayout> composerColumn_;
     Gtk::Revealer railSlot_;
+    std::unique_ptr<PendingChangesBar> bar_;
+    std::unique_ptr<AgentExecutionRail> rail_;
+    Gtk::Window* reviewSheet_ = nullptr;
+    sigc::connection controllerChanged_;
 };
 
 }  // namespace qv

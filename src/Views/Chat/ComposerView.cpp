@@ -215,6 +215,7 @@ void ComposerView::onControllerChanged(ChatController::Property property) {
             renderActions();
             break;
         case ChatController::Property::ReviewingChange:
+        case ChatController::Property::ApprovingAll:
             break;
     }
 }

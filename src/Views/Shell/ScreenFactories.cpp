@@ -5,6 +5,7 @@
 #include "Controllers/ScreenContext.h"
 #include "DesignSystem/Components/StateViews.h"
 #include "Views/Chat/AgentWorkspaceView.h"
+#include "Views/Chat/ConversationsSheet.h"
 #include "Views/CommandCenter/CommandCenterView.h"
 #include "Views/History/HistoryView.h"
 #include "Views/Onboarding/OnboardingView.h"
@@ -60,8 +61,8 @@ Gtk::Window* makeDebugBriefSheet(const ScreenContext& context,
         context, [onSendToAgent](const std::string& prompt) { onSendToAgent(prompt); });
 }
 
-Gtk::Window* makeConversationsSheet(const ScreenContext&) {
-    return makeComingNextSheet("Saved Conversations", "tray.full");
+Gtk::Window* makeConversationsSheet(const ScreenContext& context) {
+    return Gtk::make_managed<ConversationsSheet>(context);
 }
 
 Gtk::Widget* makeDestinationView(Destination destination, const ScreenContext& context) {

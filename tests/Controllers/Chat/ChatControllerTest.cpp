@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Engine/RunRig.h"
-#include "Platform/Core/Preferences.h"
 #include "Platform/Core/Keychain.h"
+#include "Platform/Core/Preferences.h"
 #include "Support/RunUntilDone.h"
 #include "Support/TempDir.h"
 
@@ -358,6 +358,74 @@ TEST(ChatController, ClosedControllerDropsLateResults) {
     ASSERT_TRUE(spinUntil([&] { return !controller->sending(); }));
     EXPECT_EQ(controller->draft(), "");
     EXPECT_EQ(rig.engine->lastError(), std::optional<std::string>(kNoToken));
+}
+
+PendingChange staged(std::string path) {
+    PendingChange change;
+    change.path = std::move(path);
+    change.newContent = "new " + change.path;
+    change.message = "Edit " + change.path;
+    return change;
+}
+
+void stage(RunRig& rig, std::vector<PendingChange> changes) {
+    AgentEngineTestPeer::setPendingChanges(*rig.engine, std::move(changes));
+}
+
+TEST(ChatController, FirstStagedChangeOpensItsReviewOnce) {
+    RunRig rig;
+    auto controller = controllerFor(rig);
+    const PendingChange first = staged("a.html");
+    const PendingChange second = staged("b.html");
+    stage(rig, {first});
+    // Not during the change itself, but on the next turn, with the change of that moment.
+    EXPECT_FALSE(controller->reviewingChange().has_value());
+    stage(rig, {first, second});
+    ASSERT_TRUE(spinUntil([&] { return controller->reviewingChange().has_value(); }));
+    EXPECT_EQ(controller->reviewingChange()->id, first.id);
+
+    // A later change, and one staged while the review is open, opens nothing new.
+    controller->setReviewingChange(std::nullopt);
+    stage(rig, {first, second, staged("c.html")});
+    spinFor(std::chrono::milliseconds(30));
+    EXPECT_FALSE(controller->reviewingChange().has_value());
+
+    // Once everything is gone, the next first change opens again.
+    stage(rig, {});
+    const PendingChange again = staged("d.html");
+    stage(rig, {again});
+    ASSERT_TRUE(spinUntil([&] { return controller->reviewingChange().has_value(); }));
+    EXPECT_EQ(controller->reviewingChange()->id, again.id);
+}
+
+TEST(ChatController, ReviewWaitsWhileAnotherIsOpen) {
+    RunRig rig;
+    auto controller = controllerFor(rig);
+    const PendingChange open = staged("open.html");
+    controller->setReviewingChange(open);
+    stage(rig, {staged("a.html")});
+    spinFor(std::chrono::milliseconds(30));
+    EXPECT_EQ(controller->reviewingChange()->id, open.id);
+}
+
+TEST(ChatController, ApproveAllRunsOnceAtATime) {
+    RunRig rig;
+    test::FakeResponse slow = RunRig::commitReply();
+    slow.delay = std::chrono::milliseconds(100);
+    rig.acceptCommits("a.html", slow);
+    auto controller = controllerFor(rig);
+    stage(rig, {staged("a.html")});
+    int approving = 0;
+    controller->signalChanged().connect([&](ChatController::Property p) {
+        if (p == ChatController::Property::ApprovingAll && controller->approvingAll()) ++approving;
+    });
+    controller->approveAll();
+    controller->approveAll();
+    EXPECT_TRUE(controller->approvingAll());
+    ASSERT_TRUE(spinUntil([&] { return !controller->approvingAll(); }));
+    EXPECT_EQ(approving, 1);
+    EXPECT_EQ(rig.commits.size(), 1u);
+    EXPECT_TRUE(rig.engine->pendingChanges().empty());
 }
 
 }  // namespace

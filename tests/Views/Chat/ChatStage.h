@@ -14,7 +14,27 @@
 #include "Services/Notifications/AppNotifications.h"
 #include "Support/RunUntilDone.h"
 
+namespace qv {
+
+// Stages a change the way the run loop's tools do, remembering its site, without a model.
+class AgentEngineRunTestPeer {
+public:
+    static void stage(AgentEngine& engine, const PendingChange& change, const SiteWorkspace& site) {
+        std::vector<PendingChange> changes = engine.pendingChanges();
+        changes.push_back(change);
+        engine.changeSites_[change.id] = site;
+        engine.setPendingChanges(std::move(changes));
+        engine.setState(AgentState::AwaitingApproval);
+    }
+};
+
+}  // namespace qv
+
 namespace qv::test {
+
+inline void stageFor(AgentEngine& engine, const PendingChange& change, const SiteWorkspace& site) {
+    AgentEngineRunTestPeer::stage(engine, change, site);
+}
 
 // A window under the test display with the application's styles, an engine over the loopback
 // GitHub served by a scripted model, and the screen context the chat screens are built from.

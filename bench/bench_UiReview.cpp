@@ -1,0 +1,234 @@
+// Review and saved-conversation targets (Xvfb, cairo renderer fixed so runs compare):
+//   - line diff of 1,999 x 2,001 lines (the largest table) within 25 ms; 5,000 x 5,000 lines
+//     past the bound (the linear fallback) within 5 ms;
+//   - highlighting 10,000 lines of script within 40 ms;
+//   - the review sheet of a 5,000-line pair, from the click to the first painted frame that
+//     shows the diff, within 300 ms;
+//   - the conversations sheet over 1,000 conversations, to its first painted frame, within
+//     250 ms.
+// Run inside an X server: xvfb-run -a ./bench_UiReview (prints figures; exit 1 when a target is
+// missed). Build without sanitizers for figures worth comparing.
+#include <adwaita.h>
+#include <gtkmm.h>
+#include <gtkmm/init.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "App/AppStyles.h"
+#include "Controllers/Diff/DiffEngine.h"
+#include "Controllers/Diff/ReviewController.h"
+#include "Controllers/Diff/SyntaxHighlight.h"
+#include "Controllers/ScreenContext.h"
+#include "Engine/AgentEngine.h"
+#include "Platform/Core/Keychain.h"
+#include "Platform/Core/Preferences.h"
+#include "Platform/Core/SecretStore.h"
+#include "Services/Conversations/ConversationStore.h"
+#include "Services/Inspection/BrowserController.h"
+#include "Services/Notifications/AppNotifications.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Views/Chat/ConversationsSheet.h"
+#include "Views/Diff/DiffApprovalView.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qv;
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Runs the main loop until the window's next frame has been painted; returns when it was.
+Clock::time_point nextPaint(Gtk::Window& window) {
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+    struct Mark {
+        bool painted = false;
+        Clock::time_point at;
+    } mark;
+    gulong handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Mark* m) {
+                                                  m->painted = true;
+                                                  m->at = Clock::now();
+                                              }),
+                                              &mark);
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!mark.painted && Clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+    g_signal_handler_disconnect(clock, handler);
+    return mark.at;
+}
+
+bool report(const char* what, double value, double limit, const char* unit) {
+    const bool ok = value <= limit;
+    std::printf("%-58s %9.2f %s  (target <= %g) %s\n", what, value, unit, limit,
+                ok ? "ok" : "MISSED");
+    return ok;
+}
+
+// The best of a few runs: the figure of the code, not of the machine's other load.
+template <class Work>
+double bestOf(int runs, Work work) {
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        work();
+        best = std::min(best, ms(Clock::now() - start));
+    }
+    return best;
+}
+
+std::string scriptLine(int i) {
+    switch (i % 4) {
+        case 0:
+            return "const value" + std::to_string(i) + " = \"a string // with slashes\"; // note";
+        case 1:
+            return "  if (count > " + std::to_string(i) + ".5) { return await load(item); }";
+        case 2:
+            return "  /* block */ let label = `template ${name}` + 'single';";
+        default:
+            return "export default function render" + std::to_string(i) + "() {}";
+    }
+}
+
+// Old and new texts of `n` and `m` lines where every third line differs, nothing shared at the
+// ends.
+std::pair<std::string, std::string> pair(int n, int m) {
+    std::string a;
+    std::string b;
+    for (int i = 0; i < n; ++i) a += (i % 3 ? scriptLine(i) : "old " + std::to_string(i)) + "\n";
+    for (int j = 0; j < m; ++j) b += (j % 3 ? scriptLine(j) : "new " + std::to_string(j)) + "\n";
+    return {"head\n" + a + "tail", "HEAD\n" + b + "TAIL"};
+}
+
+struct World {
+    fs::path dir;
+    AppNotifications notifications;
+    std::shared_ptr<SettingsStore> settings;
+    std::shared_ptr<AgentEngine> engine;
+    std::shared_ptr<ConversationStore> conversations;
+    ScreenContext context;
+
+    World() {
+        gchar* made = g_dir_make_tmp("qv-bench-XXXXXX", nullptr);
+        dir = made;
+        g_free(made);
+        auto keychain = std::make_shared<Keychain>(std::make_shared<MemorySecretStore>());
+        settings = std::make_shared<SettingsStore>(dir / "settings.json", keychain);
+        SiteWorkspace site;
+        site.name = "Bench";
+        site.gitOwner = "acme";
+        site.gitRepo = "site";
+        settings->setWorkspaces({site});
+        settings->setActiveWorkspaceID(site.id);
+        auto browser = std::make_shared<BrowserController>(notifications);
+        auto preferences = std::make_shared<Preferences>(dir / "preferences.ini");
+        engine =
+            std::make_shared<AgentEngine>(settings, browser, preferences, AgentEngine::Options{});
+        conversations = std::make_shared<ConversationStore>(dir / "conversations.json");
+        for (int i = 0; i < 1000; ++i) {
+            ChatMessage message;
+            message.role = ChatRole::User;
+            message.text = "Conversation " + std::to_string(i) + " about the hero section";
+            conversations->save("Conversation " + std::to_string(i), {message}, site.id,
+                                std::nullopt);
+        }
+        context.settings = settings;
+        context.engine = engine;
+        context.conversations = conversations;
+        context.preferences = preferences;
+        context.notifications = &notifications;
+    }
+    ~World() {
+        conversations->flush();
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+};
+
+}  // namespace
+
+int main() {
+    g_setenv("GSK_RENDERER", "cairo", TRUE);
+    Gtk::init_gtkmm_internals();
+    gtk_init();
+    adw_init();
+    installAppStyles();
+    bool ok = true;
+
+    {
+        auto [a, b] = pair(1999 - 2, 2001 - 2);
+        std::size_t rows = 0;
+        const double took = bestOf(5, [&] { rows = DiffEngine::diff(a, b).size(); });
+        ok &= report("diff 1,999 x 2,001 lines (table)", took, 25, "ms");
+        auto [c, d] = pair(5000 - 2, 5000 - 2);
+        const double fallback = bestOf(5, [&] { rows = DiffEngine::diff(c, d).size(); });
+        ok &= report("diff 5,000 x 5,000 lines (fallback)", fallback, 5, "ms");
+        (void)rows;
+    }
+    {
+        std::vector<std::string> lines;
+        for (int i = 0; i < 10000; ++i) lines.push_back(scriptLine(i));
+        std::size_t tokens = 0;
+        SyntaxHighlight::tokens(lines[0], SyntaxHighlight::Lang::Js);  // compiles the expression
+        const double took = bestOf(5, [&] {
+            for (const std::string& line : lines) {
+                tokens += SyntaxHighlight::tokens(line, SyntaxHighlight::Lang::Js).size();
+            }
+        });
+        ok &= report("highlight 10,000 lines of script", took, 40, "ms");
+    }
+
+    World world;
+    Gtk::Window window;
+    window.set_decorated(false);
+    window.set_default_size(1000, 800);
+    window.present();
+    nextPaint(window);
+
+    {
+        auto [a, b] = pair(5000, 5000);
+        PendingChange change;
+        change.path = "assets/app.js";
+        change.oldContent = a;
+        change.newContent = b;
+        std::vector<double> samples;
+        for (int run = 0; run < 3; ++run) {
+            const auto start = Clock::now();
+            auto* sheet = new DiffApprovalView(
+                ReviewController::create(world.engine, world.settings, change));
+            sheet->set_transient_for(window);
+            sheet->present();
+            while (sheet->textViews().empty() && ms(Clock::now() - start) < 10'000) {
+                g_main_context_iteration(nullptr, TRUE);
+            }
+            const Clock::time_point shown = nextPaint(*sheet);
+            samples.push_back(ms(shown - start));
+            sheet->destroy();
+            delete sheet;
+            while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+        }
+        std::sort(samples.begin(), samples.end());
+        ok &=
+            report("review sheet of 5,000 lines: click to the painted diff", samples[1], 300, "ms");
+    }
+    {
+        std::vector<double> samples;
+        for (int run = 0; run < 3; ++run) {
+            const auto start = Clock::now();
+            auto* sheet = new ConversationsSheet(world.context);
+            sheet->set_transient_for(window);
+            sheet->present();
+            samples.push_back(ms(nextPaint(*sheet) - start));
+            sheet->destroy();
+            delete sheet;
+            while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+        }
+        std::sort(samples.begin(), samples.end());
+        ok &= report("conversations sheet of 1,000: first painted frame", samples[1], 250, "ms");
+    }
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,128 @@
+#include "Controllers/Diff/ReviewController.h"
+
+#include <utility>
+
+#include "Controllers/Diff/ChangeReview.h"
+#include "Engine/AgentEngine.h"
+#include "Platform/Core/Async.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Services/Settings/SettingsStoreOperations.h"
+
+namespace qv {
+
+ReviewedDiff ReviewedDiff::compute(const PendingChange& change) {
+    ReviewedDiff out;
+    out.lines = DiffEngine::diff(change.oldContent.value_or(""), change.newContent);
+    const SyntaxHighlight::Lang lang = SyntaxHighlight::langFromPath(change.path);
+    out.tokens.resize(out.lines.size());
+    for (std::size_t i = 0; i < out.lines.size(); ++i) {
+        if (out.lines[i].kind == DiffLine::Kind::Context) {
+            out.tokens[i] = SyntaxHighlight::tokens(out.lines[i].text, lang);
+        }
+    }
+    std::vector<int> left;
+    std::vector<int> right;
+    auto flush = [&] {
+        const std::size_t count = std::max(left.size(), right.size());
+        for (std::size_t k = 0; k < count; ++k) {
+            out.rows.emplace_back(k < left.size() ? left[k] : -1, k < right.size() ? right[k] : -1);
+        }
+        left.clear();
+        right.clear();
+    };
+    for (std::size_t i = 0; i < out.lines.size(); ++i) {
+        switch (out.lines[i].kind) {
+            case DiffLine::Kind::Removed:
+                left.push_back(static_cast<int>(i));
+                break;
+            case DiffLine::Kind::Added:
+                right.push_back(static_cast<int>(i));
+                break;
+            case DiffLine::Kind::Context:
+                flush();
+                out.rows.emplace_back(static_cast<int>(i), static_cast<int>(i));
+                break;
+        }
+    }
+    flush();
+    return out;
+}
+
+std::shared_ptr<ReviewController> ReviewController::create(std::shared_ptr<AgentEngine> engine,
+                                                           std::shared_ptr<SettingsStore> settings,
+                                                           PendingChange change) {
+    return std::shared_ptr<ReviewController>(
+        new ReviewController(std::move(engine), std::move(settings), std::move(change)));
+}
+
+ReviewController::ReviewController(std::shared_ptr<AgentEngine> engine,
+                                   std::shared_ptr<SettingsStore> settings, PendingChange change)
+    : engine_(std::move(engine)), settings_(std::move(settings)), change_(std::move(change)) {}
+
+ReviewController::~ReviewController() = default;
+
+RiskLevel ReviewController::riskLevel() const { return ChangeReview::riskLevel(change_.risks); }
+
+PendingChange::DiffCounts ReviewController::counts() const { return ChangeReview::counts(change_); }
+
+bool ReviewController::isNewFile() const { return ChangeReview::isNewFile(change_); }
+
+SyntaxHighlight::Lang ReviewController::lang() const {
+    return SyntaxHighlight::langFromPath(change_.path);
+}
+
+std::optional<std::string> ReviewController::deploymentNote() const {
+    std::optional<SiteWorkspace> site = engine_->siteOfChange(change_.id);
+    if (!site && settings_) site = SettingsStoreOperations::activeWorkspace(*settings_);
+    if (!site) return std::nullopt;
+    return ChangeReview::deploymentNote(site->deployment);
+}
+
+void ReviewController::loadDiff() {
+    if (loading_ || diff_) return;
+    loading_ = true;
+    detach(runDiff());
+}
+
+Task<void> ReviewController::runDiff() {
+    std::shared_ptr<ReviewController> self = shared_from_this();
+    PendingChange change = change_;
+    // A large change takes tens of milliseconds to compare; the window keeps drawing meanwhile.
+    Task<ReviewedDiff> work = runInThread([change] { return ReviewedDiff::compute(change); });
+    ReviewedDiff computed = co_await work;
+    loading_ = false;
+    if (closed_) co_return;
+    diff_ = std::move(computed);
+    changed_.emit(Property::Diff);
+}
+
+void ReviewController::setSideBySide(bool sideBySide) {
+    if (sideBySide == sideBySide_) return;
+    sideBySide_ = sideBySide;
+    if (!closed_) changed_.emit(Property::Layout);
+}
+
+void ReviewController::approve() {
+    if (committing_ || closed_) return;
+    committing_ = true;
+    changed_.emit(Property::Committing);
+    detach(runApproval());
+}
+
+Task<void> ReviewController::runApproval() {
+    std::shared_ptr<ReviewController> self = shared_from_this();
+    Task<bool> approval = engine_->approve(change_);
+    co_await approval;
+    committing_ = false;
+    if (closed_) co_return;
+    changed_.emit(Property::Committing);
+    finished_.emit();
+}
+
+void ReviewController::discard() {
+    if (committing_ || closed_) return;
+    engine_->discard(change_);
+    finished_.emit();
+}
+
+}  // namespace qv

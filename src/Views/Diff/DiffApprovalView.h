@@ -1,0 +1,75 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/spinner.h>
+#include <gtkmm/togglebutton.h>
+#include <gtkmm/window.h>
+
+#include <memory>
+
+#include "Controllers/Diff/ReviewController.h"
+
+namespace qv {
+
+class DiffTextView;
+
+// The review sheet of one staged change: what it does to the file, its risk, its diff in a
+// unified or a side-by-side layout, the host's deployment note, and Discard or Approve &
+// Commit. Closes itself when the review is over.
+class DiffApprovalView : public Gtk::Window {
+public:
+    explicit DiffApprovalView(std::shared_ptr<ReviewController> controller);
+    ~DiffApprovalView() override;
+
+    const std::shared_ptr<ReviewController>& controller() const { return controller_; }
+    Gtk::ToggleButton& unifiedToggle() { return unified_; }
+    Gtk::ToggleButton& sideBySideToggle() { return sideBySide_; }
+    Gtk::Button& discardButton() { return discard_; }
+    Gtk::Button& approveButton() { return approve_; }
+    Glib::ustring addedText() const { return added_.get_text(); }
+    Glib::ustring removedText() const { return removed_.get_text(); }
+    Glib::ustring deploymentNote() const { return note_.get_text(); }
+    bool showsDeploymentNote() const { return note_.get_visible(); }
+    bool showsRiskBanner() const { return banner_ != nullptr; }
+    Glib::ustring kindText() const;
+    // The text views on screen: one for the unified layout, two side by side.
+    std::vector<DiffTextView*> textViews();
+
+private:
+    void buildHeader();
+    void buildRiskBanner();
+    void renderDiff();
+    void renderCommitting();
+
+    std::shared_ptr<ReviewController> controller_;
+    sigc::connection changed_;
+    sigc::connection finished_;
+
+    Gtk::Box content_{Gtk::Orientation::VERTICAL};
+    Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 12};
+    Gtk::Label kind_;
+    Gtk::Label added_;
+    Gtk::Label removed_;
+    std::unique_ptr<Gtk::Box> banner_;
+    Gtk::Box modeRow_{Gtk::Orientation::HORIZONTAL};
+    Gtk::Box toggles_{Gtk::Orientation::HORIZONTAL};
+    Gtk::ToggleButton unified_;
+    Gtk::ToggleButton sideBySide_;
+    Gtk::ScrolledWindow diffArea_;
+    Gtk::Spinner loading_;
+    std::unique_ptr<DiffTextView> unifiedView_;
+    std::unique_ptr<Gtk::Box> columns_;
+    std::unique_ptr<DiffTextView> leftView_;
+    std::unique_ptr<DiffTextView> rightView_;
+    Gtk::Box footer_{Gtk::Orientation::HORIZONTAL, 12};
+    Gtk::Label note_;
+    Gtk::Button discard_;
+    Gtk::Button approve_;
+    Gtk::Box approveLabel_{Gtk::Orientation::HORIZONTAL, 6};
+    Gtk::Spinner approving_;
+};
+
+}  // namespace qv
