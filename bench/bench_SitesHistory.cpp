@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <gtkmm.h>
+#include <gtkmm/init.h>
 #include <libsoup/soup.h>
 #include <unistd.h>
 
@@ -60,11 +61,18 @@ bool spinUntil(Condition condition, std::chrono::milliseconds timeout) {
 // Paints of a window's frame clock.
 struct PaintWatch {
     explicit PaintWatch(Gtk::Window& window) : window_(window) {
-        clock_ = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+        // Held: the clock may outlive the window that gave it.
+        clock_ =
+            GDK_FRAME_CLOCK(g_object_ref(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()))));
         handler_ = g_signal_connect_swapped(clock_, "after-paint",
                                             G_CALLBACK(+[](int* count) { ++*count; }), &paints_);
     }
-    ~PaintWatch() { g_signal_handler_disconnect(clock_, handler_); }
+    ~PaintWatch() {
+        if (g_signal_handler_is_connected(clock_, handler_)) {
+            g_signal_handler_disconnect(clock_, handler_);
+        }
+        g_object_unref(clock_);
+    }
     // Waits for the next painted frame.
     void next() {
         const int seen = paints_;
@@ -232,12 +240,16 @@ void BM_SitesListBuiltAndPainted(benchmark::State& state) {
     auto* window = openWindow();
     PaintWatch paints(*window);
     double worst = 0;
+    double constructed = 0;
+    double fitted = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         auto* view = Gtk::make_managed<qv::SitesView>(world.context(""), thumbnails);
         window->set_child(*view);
+        constructed = std::max(constructed, msSince(start));
         // Until the grid has fitted its columns to the width and that frame is painted.
         spinUntil([&] { return view->columns().width > 0; }, std::chrono::seconds(5));
+        fitted = std::max(fitted, msSince(start));
         paints.next();
         const double ms = msSince(start);
         worst = std::max(worst, ms);
@@ -246,6 +258,8 @@ void BM_SitesListBuiltAndPainted(benchmark::State& state) {
         spin(std::chrono::milliseconds(20));
     }
     state.counters["worst_ms"] = worst;
+    state.counters["constructed_ms"] = constructed;
+    state.counters["fitted_ms"] = fitted;
     closeWindow(window);
 }
 BENCHMARK(BM_SitesListBuiltAndPainted)
@@ -424,6 +438,9 @@ BENCHMARK(BM_HistorySearchKeystroke)
 }  // namespace
 
 int main(int argc, char** argv) {
+    // One renderer for all figures: under Xvfb the GL renderer draws through a software
+    // rasterizer, which would dominate every frame; cairo is what such a machine really uses.
+    g_setenv("GSK_RENDERER", "cairo", FALSE);
     Gtk::init_gtkmm_internals();
     gtk_init();
     adw_init();
