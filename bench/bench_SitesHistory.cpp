@@ -16,8 +16,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,9 +88,13 @@ struct PaintWatch {
 };
 
 // WebKit's web processes that are children of this program and still running.
+// Web processes started by this program, sandboxed (a grandchild under bubblewrap) or not.
 int webProcesses() {
-    int count = 0;
-    const std::string self = std::to_string(::getpid());
+    struct Entry {
+        long parent = 0;
+        bool web = false;
+    };
+    std::map<long, Entry> processes;
     DIR* proc = ::opendir("/proc");
     if (proc == nullptr) return -1;
     while (dirent* entry = ::readdir(proc)) {
@@ -99,12 +105,28 @@ int webProcesses() {
         const auto close = line.rfind(')');
         if (open == std::string::npos || close == std::string::npos) continue;
         std::istringstream rest(line.substr(close + 2));
-        std::string state, ppid;
-        rest >> state >> ppid;
+        std::string state;
+        long parent = 0;
+        rest >> state >> parent;
         const std::string comm = line.substr(open + 1, close - open - 1);
-        if (ppid == self && state != "Z" && comm.starts_with("WebKitWebProces")) ++count;
+        processes[std::atol(entry->d_name)] =
+            Entry{parent, state != "Z" && comm.starts_with("WebKitWebProces")};
     }
     ::closedir(proc);
+    const long self = ::getpid();
+    int count = 0;
+    for (const auto& [pid, entry] : processes) {
+        if (!entry.web) continue;
+        for (long up = entry.parent; up > 1;) {
+            if (up == self) {
+                ++count;
+                break;
+            }
+            auto found = processes.find(up);
+            if (found == processes.end()) break;
+            up = found->second.parent;
+        }
+    }
     return count;
 }
 
@@ -278,7 +300,11 @@ void BM_SitesSearchKeystroke(benchmark::State& state) {
     PaintWatch paints(*window);
     auto* view = Gtk::make_managed<qv::SitesView>(world.context(""), thumbnails);
     window->set_child(*view);
-    spinUntil([&] { return view->columns().width > 0; }, std::chrono::seconds(5));
+    spinUntil(
+        [&] {
+            return g_list_model_get_n_items(G_LIST_MODEL(view->grid().get_model()->gobj())) == 200;
+        },
+        std::chrono::seconds(10));
     paints.next();
 
     const std::string query = "site 1";
@@ -315,7 +341,13 @@ void BM_SitesThumbnailsWhileScrollingAll(benchmark::State& state) {
         auto* window = openWindow();
         auto* view = Gtk::make_managed<qv::SitesView>(world.context(""), thumbnails);
         window->set_child(*view);
-        spinUntil([&] { return view->columns().width > 0; }, std::chrono::seconds(5));
+        // The grid gets its sites a row a frame after the first screenful; a user scrolls after.
+        spinUntil(
+            [&] {
+                return g_list_model_get_n_items(G_LIST_MODEL(view->grid().get_model()->gobj())) ==
+                       200;
+            },
+            std::chrono::seconds(10));
         int mostProcesses = 0;
         std::size_t mostViews = 0;
         auto sample = [&] {
