@@ -117,6 +117,12 @@ int webProcesses() {
     int count = 0;
     for (const auto& [pid, entry] : processes) {
         if (!entry.web) continue;
+        // A web process forks now and then (a helper about to start); until the child's exec
+        // it carries the same name, but it is no page process of its own.
+        if (auto parent = processes.find(entry.parent);
+            parent != processes.end() && parent->second.web) {
+            continue;
+        }
         for (long up = entry.parent; up > 1;) {
             if (up == self) {
                 ++count;
