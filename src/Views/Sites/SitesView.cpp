@@ -219,8 +219,16 @@ void SitesView::setSearch(const std::string& text) {
     search_ = text;
     const std::string query = siteSearchQuery(search_);
     if (query == query_) return;
+    // Matching is by substring: a query that holds the last one can only drop sites, and one
+    // the last one holds can only add them, so the filter needs to look at only those.
+    GtkFilterChange change = GTK_FILTER_CHANGE_DIFFERENT;
+    if (query.find(query_) != std::string::npos) {
+        change = GTK_FILTER_CHANGE_MORE_STRICT;
+    } else if (query_.find(query) != std::string::npos) {
+        change = GTK_FILTER_CHANGE_LESS_STRICT;
+    }
     query_ = query;
-    refilter();
+    gtk_filter_changed(filter_->gobj(), change);
 }
 
 void SitesView::setSort(SiteSort sort) {

@@ -100,6 +100,12 @@ TEST(SitesViewTest, SearchAndSortNarrowAndOrderTheGrid) {
         {" HTML ", SiteSort::Name, {"Gamma", "html site"}},
         {"ana/", SiteSort::Name, {"Alpha", "beta", "BETA", "Gamma", "html site"}},
         {"zzz", SiteSort::Name, {}},
+        // Typing on narrows, deleting widens again.
+        {"b", SiteSort::Name, {"beta", "BETA"}},
+        {"bet", SiteSort::Name, {"beta", "BETA"}},
+        {"beta/", SiteSort::Name, {}},
+        {"b", SiteSort::Name, {"beta", "BETA"}},
+        {"", SiteSort::Name, {"Alpha", "beta", "BETA", "Gamma", "html site"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.search);
