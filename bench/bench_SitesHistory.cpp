@@ -11,12 +11,15 @@
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <gtkmm.h>
+#include <gtkmm/init.h>
 #include <libsoup/soup.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -60,11 +63,18 @@ bool spinUntil(Condition condition, std::chrono::milliseconds timeout) {
 // Paints of a window's frame clock.
 struct PaintWatch {
     explicit PaintWatch(Gtk::Window& window) : window_(window) {
-        clock_ = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+        // Held: the clock may outlive the window that gave it.
+        clock_ =
+            GDK_FRAME_CLOCK(g_object_ref(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()))));
         handler_ = g_signal_connect_swapped(clock_, "after-paint",
                                             G_CALLBACK(+[](int* count) { ++*count; }), &paints_);
     }
-    ~PaintWatch() { g_signal_handler_disconnect(clock_, handler_); }
+    ~PaintWatch() {
+        if (g_signal_handler_is_connected(clock_, handler_)) {
+            g_signal_handler_disconnect(clock_, handler_);
+        }
+        g_object_unref(clock_);
+    }
     // Waits for the next painted frame.
     void next() {
         const int seen = paints_;
@@ -78,9 +88,13 @@ struct PaintWatch {
 };
 
 // WebKit's web processes that are children of this program and still running.
+// Web processes started by this program, sandboxed (a grandchild under bubblewrap) or not.
 int webProcesses() {
-    int count = 0;
-    const std::string self = std::to_string(::getpid());
+    struct Entry {
+        long parent = 0;
+        bool web = false;
+    };
+    std::map<long, Entry> processes;
     DIR* proc = ::opendir("/proc");
     if (proc == nullptr) return -1;
     while (dirent* entry = ::readdir(proc)) {
@@ -91,12 +105,34 @@ int webProcesses() {
         const auto close = line.rfind(')');
         if (open == std::string::npos || close == std::string::npos) continue;
         std::istringstream rest(line.substr(close + 2));
-        std::string state, ppid;
-        rest >> state >> ppid;
+        std::string state;
+        long parent = 0;
+        rest >> state >> parent;
         const std::string comm = line.substr(open + 1, close - open - 1);
-        if (ppid == self && state != "Z" && comm.starts_with("WebKitWebProces")) ++count;
+        processes[std::atol(entry->d_name)] =
+            Entry{parent, state != "Z" && comm.starts_with("WebKitWebProces")};
     }
     ::closedir(proc);
+    const long self = ::getpid();
+    int count = 0;
+    for (const auto& [pid, entry] : processes) {
+        if (!entry.web) continue;
+        // A web process forks now and then (a helper about to start); until the child's exec
+        // it carries the same name, but it is no page process of its own.
+        if (auto parent = processes.find(entry.parent);
+            parent != processes.end() && parent->second.web) {
+            continue;
+        }
+        for (long up = entry.parent; up > 1;) {
+            if (up == self) {
+                ++count;
+                break;
+            }
+            auto found = processes.find(up);
+            if (found == processes.end()) break;
+            up = found->second.parent;
+        }
+    }
     return count;
 }
 
@@ -232,12 +268,16 @@ void BM_SitesListBuiltAndPainted(benchmark::State& state) {
     auto* window = openWindow();
     PaintWatch paints(*window);
     double worst = 0;
+    double constructed = 0;
+    double fitted = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         auto* view = Gtk::make_managed<qv::SitesView>(world.context(""), thumbnails);
         window->set_child(*view);
+        constructed = std::max(constructed, msSince(start));
         // Until the grid has fitted its columns to the width and that frame is painted.
         spinUntil([&] { return view->columns().width > 0; }, std::chrono::seconds(5));
+        fitted = std::max(fitted, msSince(start));
         paints.next();
         const double ms = msSince(start);
         worst = std::max(worst, ms);
@@ -246,6 +286,8 @@ void BM_SitesListBuiltAndPainted(benchmark::State& state) {
         spin(std::chrono::milliseconds(20));
     }
     state.counters["worst_ms"] = worst;
+    state.counters["constructed_ms"] = constructed;
+    state.counters["fitted_ms"] = fitted;
     closeWindow(window);
 }
 BENCHMARK(BM_SitesListBuiltAndPainted)
@@ -264,7 +306,11 @@ void BM_SitesSearchKeystroke(benchmark::State& state) {
     PaintWatch paints(*window);
     auto* view = Gtk::make_managed<qv::SitesView>(world.context(""), thumbnails);
     window->set_child(*view);
-    spinUntil([&] { return view->columns().width > 0; }, std::chrono::seconds(5));
+    spinUntil(
+        [&] {
+            return g_list_model_get_n_items(G_LIST_MODEL(view->grid().get_model()->gobj())) == 200;
+        },
+        std::chrono::seconds(10));
     paints.next();
 
     const std::string query = "site 1";
@@ -301,7 +347,13 @@ void BM_SitesThumbnailsWhileScrollingAll(benchmark::State& state) {
         auto* window = openWindow();
         auto* view = Gtk::make_managed<qv::SitesView>(world.context(""), thumbnails);
         window->set_child(*view);
-        spinUntil([&] { return view->columns().width > 0; }, std::chrono::seconds(5));
+        // The grid gets its sites a row a frame after the first screenful; a user scrolls after.
+        spinUntil(
+            [&] {
+                return g_list_model_get_n_items(G_LIST_MODEL(view->grid().get_model()->gobj())) ==
+                       200;
+            },
+            std::chrono::seconds(10));
         int mostProcesses = 0;
         std::size_t mostViews = 0;
         auto sample = [&] {
@@ -424,6 +476,9 @@ BENCHMARK(BM_HistorySearchKeystroke)
 }  // namespace
 
 int main(int argc, char** argv) {
+    // One renderer for all figures: under Xvfb the GL renderer draws through a software
+    // rasterizer, which would dominate every frame; cairo is what such a machine really uses.
+    g_setenv("GSK_RENDERER", "cairo", FALSE);
     Gtk::init_gtkmm_internals();
     gtk_init();
     adw_init();

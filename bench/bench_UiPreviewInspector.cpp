@@ -60,8 +60,16 @@ void waitForPaints(Gtk::Widget& widget, int frames = 1) {
     const gulong id = g_signal_connect_swapped(clock, "after-paint",
                                                G_CALLBACK(+[](int* count) { ++*count; }), &painted);
     gtk_widget_queue_draw(widget.gobj());
+    // Each frame painted asks for the next; a frame nobody asks for never comes.
+    int asked = 0;
     const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (painted < frames && Clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+    while (painted < frames && Clock::now() < deadline) {
+        if (painted > asked) {
+            asked = painted;
+            gtk_widget_queue_draw(widget.gobj());
+        }
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(500);
+    }
     g_signal_handler_disconnect(clock, id);
 }
 

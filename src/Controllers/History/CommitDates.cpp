@@ -61,18 +61,15 @@ bool twelveHourClock() {
 }  // namespace
 
 std::int64_t localDay(Date date) {
-    GDateTime* local = localDateTime(date);
-    if (local == nullptr) return 0;
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    g_date_time_get_ymd(local, &year, &month, &day);
-    g_date_time_unref(local);
-    GDate* calendar = g_date_new_dmy(static_cast<GDateDay>(day), static_cast<GDateMonth>(month),
-                                     static_cast<GDateYear>(year));
-    const std::int64_t julian = g_date_get_julian(calendar);
-    g_date_free(calendar);
-    return julian;
+    // Arithmetic on the zone's offset at that moment: a load groups thousands of commits, and a
+    // GDateTime per commit would cost more than everything else the grouping does.
+    const gint64 unix = std::chrono::floor<std::chrono::seconds>(date.time_since_epoch()).count();
+    GTimeZone* zone = g_time_zone_new_local();
+    const gint interval = g_time_zone_find_interval(zone, G_TIME_TYPE_UNIVERSAL, unix);
+    const gint32 offset = interval >= 0 ? g_time_zone_get_offset(zone, interval) : 0;
+    g_time_zone_unref(zone);
+    const gint64 local = unix + offset;
+    return local >= 0 ? local / 86400 : -((-local + 86399) / 86400);
 }
 
 std::string abbreviatedDate(Date date) {

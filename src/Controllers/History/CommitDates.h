@@ -7,8 +7,8 @@
 
 namespace qv::CommitDates {
 
-// The calendar day a moment falls on in the local time zone, as a day count: consecutive days
-// give consecutive numbers.
+// The calendar day a moment falls on in the local time zone, as a count of days since
+// 1970-01-01 there: consecutive days give consecutive numbers.
 std::int64_t localDay(Date date);
 
 // The date alone in the user's locale, with an abbreviated month ("Dec 13, 2026" in US English).

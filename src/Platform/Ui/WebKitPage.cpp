@@ -10,9 +10,6 @@
 namespace qv {
 namespace {
 
-// WebKit has no per-request time limit, so a load that has not finished by then is stopped.
-constexpr unsigned kLoadTimeoutSeconds = 60;
-
 GVariant* argumentsVariant(const Json& arguments) {
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
@@ -61,14 +58,15 @@ void WebKitPage::load(const std::string& url) {
     loadWatchdog_.disconnect();
     timedOut_ = false;
     webkit_web_view_load_uri(view_.get(), url.c_str());
-    loadWatchdog_ = Glib::signal_timeout().connect_seconds(
+    // WebKit has no per-request time limit, so a load that has not finished by then is stopped.
+    loadWatchdog_ = Glib::signal_timeout().connect(
         [this] {
             // Stopping reports the load as cancelled; the flag tells it from a newer load.
             timedOut_ = true;
             webkit_web_view_stop_loading(view_.get());
             return false;
         },
-        kLoadTimeoutSeconds);
+        static_cast<unsigned>(loadTimeLimit_.count()));
 }
 
 void WebKitPage::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {

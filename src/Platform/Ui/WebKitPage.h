@@ -2,6 +2,7 @@
 
 #include <webkit/webkit.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,8 @@ public:
     sigc::signal<void()>& signalLoadStarted() { return loadStarted_; }
     // Whether the time limit stopped the current load (WebKit reports that as a cancel).
     bool stoppedByTimeLimit() const { return timedOut_; }
+    // How long a load may take before it is stopped; applies from the next load.
+    void setLoadTimeLimit(std::chrono::milliseconds limit) { loadTimeLimit_ = limit; }
 
 private:
     static gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
@@ -58,6 +61,7 @@ private:
     gulong loadHandler_ = 0;
     sigc::connection loadWatchdog_;
     bool timedOut_ = false;
+    std::chrono::milliseconds loadTimeLimit_{std::chrono::seconds(60)};
     sigc::signal<void()> loadStarted_;
 };
 

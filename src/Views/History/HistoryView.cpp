@@ -23,6 +23,12 @@ namespace {
 
 constexpr int kDetailsWidth = 340;
 
+// A list view keeps 200 rows made and bound, however few are in view; a new list given whole
+// makes them all in one frame (a few hundred milliseconds on a busy machine). Rows of 50 points:
+// 40 fill a tall window.
+constexpr guint kFirstRows = 40;
+constexpr guint kKeptRows = 220;
+
 void setAccessibleLabel(Gtk::Widget& widget, const std::string& label) {
     gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                    label.c_str(), -1);
@@ -73,6 +79,7 @@ HistoryView::HistoryView(const ScreenContext& context)
 }
 
 HistoryView::~HistoryView() {
+    if (fillTick_ != 0) list_->remove_tick_callback(fillTick_);
     changes_.disconnect();
     mapped_.disconnect();
     controller_->disappeared();
@@ -124,7 +131,8 @@ void HistoryView::buildList() {
     factory->signal_teardown().connect([this](const Glib::RefPtr<Gtk::ListItem>& cell) {
         if (auto* row = dynamic_cast<HistoryRow*>(cell->get_child())) bound_.erase(row);
     });
-    list_ = Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(rows_), factory);
+    shownRows_ = Gtk::SliceListModel::create(rows_, 0, G_MAXUINT);
+    list_ = Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(shownRows_), factory);
     list_->add_css_class("qv-history-list");
     list_->set_margin_bottom(20);
     setAccessibleLabel(*list_, "Commits");
@@ -305,7 +313,22 @@ void HistoryView::rebuildRows() {
             rows.push_back(item);
         }
     }
+    // Scrolled down, the reader keeps the place: every row is there at once.
+    const bool atTop = scroller_.get_vadjustment()->get_value() <= 0;
+    shownRows_->set_size(atTop && rows.size() > kFirstRows ? kFirstRows : G_MAXUINT);
     rows_->splice(0, rows_->get_n_items(), rows);
+    if (shownRows_->get_size() != G_MAXUINT && fillTick_ == 0) {
+        fillTick_ = list_->add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            const guint next = shownRows_->get_size() + kFirstRows;
+            if (next < kKeptRows && next < rows_->get_n_items()) {
+                shownRows_->set_size(next);
+                return true;
+            }
+            shownRows_->set_size(G_MAXUINT);
+            fillTick_ = 0;
+            return false;
+        });
+    }
 }
 
 void HistoryView::markSelection() {

@@ -9,6 +9,7 @@
 #include <gtkmm/overlay.h>
 #include <gtkmm/revealer.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/slicelistmodel.h>
 #include <gtkmm/spinner.h>
 
 #include <memory>
@@ -89,6 +90,9 @@ private:
     CommitDetails* details_ = nullptr;
 
     Glib::RefPtr<Gio::ListStore<HistoryRowItem>> rows_;
+    // The first of the rows the list gets: a screenful at once, the rest over the next frames.
+    Glib::RefPtr<Gtk::SliceListModel> shownRows_;
+    guint fillTick_ = 0;
     std::vector<Glib::RefPtr<HistoryRowItem>> commitItems_;
     std::uint64_t itemsVersion_ = 0;
     std::vector<std::size_t> shownFiltered_;

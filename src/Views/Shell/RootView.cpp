@@ -1,10 +1,12 @@
 #include "Views/Shell/RootView.h"
 
+#include <adwaita.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/shortcutcontroller.h>
 
 #include "Controllers/Shell/AgentStatus.h"
 #include "Controllers/Shell/PopoverPlacement.h"
+#include "Controllers/Sites/OpenInVSCode.h"
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Preferences.h"
 #include "Platform/Core/Task.h"
@@ -49,6 +51,7 @@ RootView::RootView(ScreenContext context, RootController::Options options)
                          [this] { return makeConversationsSheet(controller_.context()); });
         }));
         connections_.push_back(hub->requestPalette.connect([this] { presentPalette(); }));
+        connections_.push_back(hub->openInVSCode.connect([this] { openActiveSiteInVSCode(); }));
     }
 
     // Escape closes an open popover wherever the focus is (the window itself included), before
@@ -114,6 +117,7 @@ void RootView::markFirstFrame() {
 RootView::~RootView() {
     for (auto& connection : connections_) connection.disconnect();
     closeSheets();
+    dropToast();
 }
 
 void RootView::connectStores() {
@@ -163,6 +167,7 @@ void RootView::connectStores() {
 
 void RootView::showGate() {
     closePopover();
+    dropToast();
     // Whatever showed goes first, so that only one of onboarding and the shell is alive.
     while (Gtk::Widget* child = get_first_child()) remove(*child);
     screen_ = nullptr;
@@ -172,17 +177,59 @@ void RootView::showGate() {
     workspace_ = nullptr;
     layer_ = nullptr;
 
+    toasts_ = ADW_TOAST_OVERLAY(adw_toast_overlay_new());
+    gtk_widget_set_hexpand(GTK_WIDGET(toasts_), TRUE);
+    gtk_widget_set_vexpand(GTK_WIDGET(toasts_), TRUE);
+    gtk_box_append(gobj(), GTK_WIDGET(toasts_));
     if (controller_.showsOnboarding()) {
         screen_ = makeOnboardingView(controller_.context());
         screen_->set_hexpand(true);
         screen_->set_vexpand(true);
-        append(*screen_);
+        adw_toast_overlay_set_child(toasts_, screen_->gobj());
         return;
     }
     buildShell();
-    append(*shell_);
+    adw_toast_overlay_set_child(toasts_, GTK_WIDGET(shell_->gobj()));
     showDestination();
 }
+
+// ---- Open in VS Code ----------------------------------------------------------------------
+
+void RootView::openActiveSiteInVSCode() {
+    const auto& settings = controller_.context().settings;
+    if (!settings) return;
+    OpenInVSCode::openActiveSite(
+        OpenInVSCode::Dependencies::standard(settings),
+        [this, alive = std::weak_ptr<bool>(alive_)](const std::string& status) {
+            if (!alive.lock()) return;
+            // The local copy may take a while: its notice stays until the outcome replaces it.
+            showToast(status, status != OpenInVSCode::kPreparing);
+        });
+}
+
+void RootView::showToast(const std::string& text, bool lasting) {
+    if (!toasts_) return;
+    dropToast();
+    // A toast's title is markup; the text may quote an error from outside.
+    gchar* escaped = g_markup_escape_text(text.c_str(), -1);
+    toast_ = gobj::adopt(adw_toast_new(escaped));
+    g_free(escaped);
+    adw_toast_set_timeout(toast_.get(), lasting ? 5 : 0);
+    g_signal_connect_swapped(toast_.get(), "dismissed",
+                             G_CALLBACK(+[](RootView* self) { self->toastText_.clear(); }), this);
+    toastText_ = text;
+    adw_toast_overlay_add_toast(toasts_, ADW_TOAST(g_object_ref(toast_.get())));
+}
+
+void RootView::dropToast() {
+    if (!toast_) return;
+    g_signal_handlers_disconnect_by_data(toast_.get(), this);
+    adw_toast_dismiss(toast_.get());
+    toast_.reset();
+    toastText_.clear();
+}
+
+std::string RootView::toastText() const { return toastText_; }
 
 void RootView::buildShell() {
     shell_ = Gtk::make_managed<Gtk::Overlay>();

@@ -8,15 +8,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Controllers/Shell/RootController.h"
 #include "Controllers/Shell/TopBarPopoverKind.h"
 #include "Platform/Core/Async.h"
+#include "Platform/Core/GObjectPtr.h"
 #include "Views/Shell/ShellBins.h"
 #include "Views/Shell/TopBar.h"
 
 typedef struct _AdwMessageDialog AdwMessageDialog;
+typedef struct _AdwToast AdwToast;
+typedef struct _AdwToastOverlay AdwToastOverlay;
 
 namespace qv {
 
@@ -61,6 +65,9 @@ public:
     bool showsPreview() const;
     void setShowsPreview(bool value);
 
+    // The text of the toast on show, or empty.
+    std::string toastText() const;
+
 private:
     void showGate();
     void buildShell();
@@ -77,6 +84,9 @@ private:
     void openSettings();
     void closeSheets();
     void markFirstFrame();
+    void openActiveSiteInVSCode();
+    void showToast(const std::string& text, bool lasting);
+    void dropToast();
 
     RootController controller_;
     Gtk::Widget* screen_ = nullptr;
@@ -99,6 +109,13 @@ private:
     Glib::RefPtr<Gtk::EventControllerKey> escapeKeys_;
     Gtk::Window* escapeWindow_ = nullptr;
     std::vector<sigc::connection> connections_;
+
+    // Over onboarding and the shell alike; made anew with them.
+    AdwToastOverlay* toasts_ = nullptr;
+    gobj::Ptr<AdwToast> toast_;
+    std::string toastText_;
+    // Flows that outlive the view check it before they report.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace qv

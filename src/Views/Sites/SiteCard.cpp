@@ -42,7 +42,10 @@ SiteCard::SiteCard(Actions actions, SiteThumbnails& thumbnails)
     : Gtk::Box(Gtk::Orientation::VERTICAL), actions_(std::move(actions)), thumbnails_(thumbnails) {
     add_css_class("qv-site-card-cell");
     buildPreview();
-    buildPlaceholder();
+    // Built when first needed: most cards never show it.
+    placeholderAspect_.setChild(&placeholder_);
+    placeholderAspect_.set_visible(false);
+    content_.append(placeholderAspect_);
 
     symbolBox_.set_size_request(24, -1);
     symbolBox_.set_halign(Gtk::Align::CENTER);
@@ -99,9 +102,12 @@ SiteCard::SiteCard(Actions actions, SiteThumbnails& thumbnails)
     header_.append(menu_);
     content_.append(header_);
 
+    buildChip(stackChip_);
+    buildChip(hostChip_);
     content_.append(badges_);
 
     iconAndTitle(openAgent_, "bubble.left.fill", "Open Agent");
+    setAccessibleLabel(openAgent_, "Open Agent");
     PrimaryButtonStyle{false, false}.apply(openAgent_);
     openAgent_.set_hexpand(true);
     openAgent_.signal_clicked().connect([this] { run(actions_.openAgent); });
@@ -166,14 +172,6 @@ void SiteCard::buildPreview() {
 
     failedCover_.add_css_class("qv-site-preview-failed");
     failedCover_.set_valign(Gtk::Align::FILL);
-    auto* failedInner = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
-    failedInner->set_valign(Gtk::Align::CENTER);
-    failedInner->set_vexpand(true);
-    failedInner->append(*SymbolIcon::image("exclamationmark.icloud", 22));
-    failedInner->append(*makeLabel("Preview unavailable", {"qv-site-preview-failed-title"}));
-    failedInner->append(
-        *makeLabel("Open the full preview to try again", {"qv-site-preview-failed-hint"}));
-    failedCover_.append(*failedInner);
     failedCover_.set_can_target(false);
     failedCover_.set_visible(false);
     previewLayers_.add_overlay(failedCover_);
@@ -200,7 +198,22 @@ void SiteCard::buildPreview() {
     content_.append(previewButton_);
 }
 
+void SiteCard::buildFailedCover() {
+    if (failedCoverBuilt_) return;
+    failedCoverBuilt_ = true;
+    auto* failedInner = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
+    failedInner->set_valign(Gtk::Align::CENTER);
+    failedInner->set_vexpand(true);
+    failedInner->append(*SymbolIcon::image("exclamationmark.icloud", 22));
+    failedInner->append(*makeLabel("Preview unavailable", {"qv-site-preview-failed-title"}));
+    failedInner->append(
+        *makeLabel("Open the full preview to try again", {"qv-site-preview-failed-hint"}));
+    failedCover_.append(*failedInner);
+}
+
 void SiteCard::buildPlaceholder() {
+    if (placeholderBuilt_) return;
+    placeholderBuilt_ = true;
     placeholder_.add_css_class("qv-site-preview-placeholder");
     auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
     inner->set_valign(Gtk::Align::CENTER);
@@ -215,9 +228,6 @@ void SiteCard::buildPlaceholder() {
     deploymentLink_.signal_clicked().connect([this] { run(actions_.showDeployment); });
     inner->append(deploymentLink_);
     placeholder_.append(*inner);
-    placeholderAspect_.setChild(&placeholder_);
-    placeholderAspect_.set_visible(false);
-    content_.append(placeholderAspect_);
 }
 
 void SiteCard::bind(const Glib::RefPtr<SiteItem>& item) {
@@ -265,38 +275,56 @@ void SiteCard::render() {
 
     name_.set_text(site.name);
     repository_.set_text(SiteCardRules::repositoryText(site));
-    if (stackSymbol_) symbolBox_.remove(*stackSymbol_);
-    stackSymbol_ =
-        std::make_unique<TintedSymbol>(std::string(stackSymbol(site.techStack)), 18, accent);
-    symbolBox_.append(*stackSymbol_);
+    // Rebinding happens on every scroll and search: widgets are made only when what they show
+    // cannot be changed in place.
+    const std::string symbol(stackSymbol(site.techStack));
+    if (!stackSymbol_ || symbol != shownStackSymbol_) {
+        if (stackSymbol_) symbolBox_.remove(*stackSymbol_);
+        stackSymbol_ = std::make_unique<TintedSymbol>(symbol, 18, accent);
+        symbolBox_.append(*stackSymbol_);
+        shownStackSymbol_ = symbol;
+    } else {
+        stackSymbol_->setTint(accent);
+    }
 
-    if (activeBadge_) titleLine_.remove(*activeBadge_);
-    activeBadge_.reset();
     if (item_->isActive()) {
-        activeBadge_ =
-            std::make_unique<Badge>("Active", "checkmark.circle.fill", accent, std::nullopt);
-        activeBadge_->set_valign(Gtk::Align::CENTER);
-        titleLine_.append(*activeBadge_);
+        if (!activeBadge_ || activeBadgeTint_ != accent) {
+            if (activeBadge_) titleLine_.remove(*activeBadge_);
+            activeBadge_ =
+                std::make_unique<Badge>("Active", "checkmark.circle.fill", accent, std::nullopt);
+            activeBadge_->set_valign(Gtk::Align::CENTER);
+            titleLine_.append(*activeBadge_);
+            activeBadgeTint_ = accent;
+        }
+        activeBadge_->set_visible(true);
+    } else if (activeBadge_) {
+        activeBadge_->set_visible(false);
     }
     activeMark_.set_visible(item_->isActive());
 
-    if (stackBadge_) badges_.remove(*stackBadge_);
-    if (hostBadge_) badges_.remove(*hostBadge_);
-    const AdaptiveColor muted = Theme::adaptive(Theme::tertiaryText);
-    const AdaptiveColor surface = Theme::adaptive(Theme::secondarySurface);
-    stackBadge_ = std::make_unique<Badge>(std::string(rawValue(site.techStack)),
-                                          std::string(stackSymbol(site.techStack)), muted, surface);
-    hostBadge_ = std::make_unique<Badge>(std::string(rawValue(site.deployment)),
-                                         std::string(hostSymbol(site.deployment)), muted, surface);
-    badges_.append(*stackBadge_);
-    badges_.append(*hostBadge_);
+    setChip(stackChip_, stackSymbol(site.techStack), rawValue(site.techStack));
+    setChip(hostChip_, hostSymbol(site.deployment), rawValue(site.deployment));
 
     const auto& status = item_->vscodeStatus();
     status_.set_visible(status.has_value());
     status_.set_text(status.value_or(""));
 
-    setAccessibleLabel(openAgent_, "Open Agent");
     renderPreview();
+}
+
+void SiteCard::buildChip(Chip& chip) {
+    chip.box.add_css_class("qv-site-chip");
+    chip.box.set_valign(Gtk::Align::CENTER);
+    chip.image = SymbolIcon::image("globe", 10);
+    chip.box.append(*chip.image);
+    chip.box.append(chip.label);
+    badges_.append(chip.box);
+}
+
+void SiteCard::setChip(Chip& chip, std::string_view symbol, std::string_view text) {
+    if (chip.label.get_text().raw() == text) return;
+    chip.label.set_text(std::string(text));
+    chip.image->set_from_icon_name(SymbolIcon::iconName(symbol));
 }
 
 void SiteCard::renderPreview() {
@@ -306,6 +334,7 @@ void SiteCard::renderPreview() {
     previewButton_.set_visible(url.has_value());
     placeholderAspect_.set_visible(!url.has_value());
     if (!url) {
+        buildPlaceholder();
         key_.reset();
         thumbnails_.hide(*this);
         spinner_.stop();
@@ -317,19 +346,23 @@ void SiteCard::renderPreview() {
     hostLabel_.set_text(SiteCardRules::previewHostText(*url));
 
     const SiteThumbnails::Key key{site.id, *url};
+    // Another address (or another site, after recycling) gives up the old page at once.
+    if (key_ && *key_ != key) thumbnails_.hide(*this);
     key_ = key;
-    // Only a card in view loads its page; one leaving the view stops a load it has running.
+    // Only a card in view starts loading its page.
     if (inView_) {
         thumbnails_.show(*this, key);
     } else {
-        thumbnails_.hide(*this);
+        thumbnails_.leaveView(*this);
     }
     shownState_ = thumbnails_.state(key);
     auto picture = thumbnails_.picture(key);
     picture_.set_paintable(picture);
     const bool loading = shownState_ == SiteCardPreviewState::Loading;
     loadingCover_.set_visible(loading);
-    failedCover_.set_visible(shownState_ == SiteCardPreviewState::Failed);
+    const bool failed = shownState_ == SiteCardPreviewState::Failed;
+    if (failed) buildFailedCover();
+    failedCover_.set_visible(failed);
     if (loading && inView_) {
         spinner_.start();
     } else {

@@ -3,6 +3,7 @@
 #include <giomm/simpleactiongroup.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/overlay.h>
@@ -13,7 +14,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "DesignSystem/Theme.h"
 #include "Views/Shared/RatioBin.h"
 #include "Views/Sites/SiteItem.h"
 #include "Views/Sites/SiteThumbnails.h"
@@ -73,6 +76,7 @@ public:
 
 private:
     void buildPreview();
+    void buildFailedCover();
     void buildPlaceholder();
     void render();
     void renderPreview();
@@ -99,6 +103,7 @@ private:
     Gtk::Box loadingCover_;
     Gtk::Spinner spinner_;
     Gtk::Box failedCover_{Gtk::Orientation::VERTICAL, 8};
+    bool failedCoverBuilt_ = false;
     Gtk::Box previewBorder_;
     Gtk::Box bar_{Gtk::Orientation::HORIZONTAL, 6};
     Gtk::Label hostLabel_;
@@ -107,6 +112,7 @@ private:
 
     // Without a live URL.
     Gtk::Box placeholder_{Gtk::Orientation::VERTICAL, 8};
+    bool placeholderBuilt_ = false;
     Gtk::Button deploymentLink_;
     RatioBin placeholderAspect_{16.0 / 9.0};
 
@@ -121,9 +127,20 @@ private:
     Glib::RefPtr<Gio::SimpleActionGroup> menuActions_;
     Glib::RefPtr<Gio::Menu> menuModel_;
 
+    // The stack and host chips: light enough to update in place on every rebinding.
+    struct Chip {
+        Gtk::Box box{Gtk::Orientation::HORIZONTAL, 4};
+        Gtk::Image* image = nullptr;
+        Gtk::Label label;
+    };
+    void buildChip(Chip& chip);
+    void setChip(Chip& chip, std::string_view symbol, std::string_view text);
+
     Gtk::Box badges_{Gtk::Orientation::HORIZONTAL, 8};
-    std::unique_ptr<Badge> stackBadge_;
-    std::unique_ptr<Badge> hostBadge_;
+    Chip stackChip_;
+    Chip hostChip_;
+    std::string shownStackSymbol_;
+    std::optional<AdaptiveColor> activeBadgeTint_;
 
     Gtk::Box actionsRow_{Gtk::Orientation::HORIZONTAL, 8};
     Gtk::Button openAgent_;

@@ -26,6 +26,7 @@ struct SiteThumbnails::Load {
 struct SiteThumbnails::Ending {
     gobj::Ptr<WebKitWebView> view;
     gulong handler = 0;
+    bool reported = false;
     sigc::connection timer;
 };
 
@@ -50,7 +51,7 @@ SiteThumbnails::~SiteThumbnails() {
     while (!loads_.empty()) cancel(loads_.begin()->first);
     for (auto& [view, ending] : ending_) {
         ending->timer.disconnect();
-        g_signal_handler_disconnect(view, ending->handler);
+        if (!ending->reported) g_signal_handler_disconnect(view, ending->handler);
     }
 }
 
@@ -62,33 +63,44 @@ SiteThumbnails& SiteThumbnails::shared() {
 
 void SiteThumbnails::show(Client& client, const Key& key) {
     auto shown = shown_.find(&client);
-    if (shown != shown_.end() && shown->second == key) {
-        queue_.want(key);
-        pump();
-        return;
+    if (shown == shown_.end() || shown->second.key != key) {
+        hide(client);
+        shown = shown_.emplace(&client, Shown{key, true}).first;
     }
-    hide(client);
-    shown_[&client] = key;
+    shown->second.inView = true;
     queue_.want(key);
     pump();
+}
+
+void SiteThumbnails::leaveView(Client& client) {
+    auto shown = shown_.find(&client);
+    if (shown == shown_.end() || !shown->second.inView) return;
+    shown->second.inView = false;
+    const Key key = shown->second.key;
+    if (!loads_.contains(key) && !wantedInView(key)) (void)queue_.unwant(key);
 }
 
 void SiteThumbnails::hide(Client& client) {
     auto shown = shown_.find(&client);
     if (shown == shown_.end()) return;
-    const Key key = shown->second;
+    const Key key = shown->second.key;
     shown_.erase(shown);
-    bool stillShown = false;
-    for (const auto& [other, otherKey] : shown_) stillShown = stillShown || otherKey == key;
     auto load = loads_.find(key);
-    // A page renders inside its card, so it cannot outlive the card's place in view.
+    // A page renders inside its card: it cannot outlive the card.
     if (load != loads_.end() && load->second->host == &client) {
         cancel(key);
-        if (stillShown) queue_.want(key);
-    } else if (!stillShown) {
+        if (wantedInView(key)) queue_.want(key);
+    } else if (!wantedInView(key) && !loads_.contains(key)) {
         (void)queue_.unwant(key);
     }
     pump();
+}
+
+bool SiteThumbnails::wantedInView(const Key& key) const {
+    for (const auto& [client, shown] : shown_) {
+        if (shown.key == key && shown.inView) return true;
+    }
+    return false;
 }
 
 SiteCardPreviewState SiteThumbnails::state(const Key& key) const {
@@ -128,8 +140,8 @@ void SiteThumbnails::pump() {
     if (busy >= options_.maxLoads) return;
     for (const Key& key : queue_.startable(options_.maxLoads - busy)) {
         Client* host = nullptr;
-        for (const auto& [client, shownKey] : shown_) {
-            if (shownKey == key) host = client;
+        for (const auto& [client, shown] : shown_) {
+            if (shown.key == key && shown.inView) host = client;
         }
         if (host == nullptr) {
             queue_.cancelled(key);
@@ -303,19 +315,26 @@ void SiteThumbnails::onTerminated(WebKitWebView* view, WebKitWebProcessTerminati
     auto* self = static_cast<SiteThumbnails*>(data);
     auto found = self->ending_.find(view);
     if (found == self->ending_.end()) return;
-    // Released later: this may run inside the view's own signal emission.
-    std::shared_ptr<Ending> ending(found->second.release());
-    self->ending_.erase(found);
-    ending->timer.disconnect();
-    g_signal_handler_disconnect(view, ending->handler);
-    Glib::signal_idle().connect_once([ending] {});
-    self->pump();
+    Ending& ending = *found->second;
+    if (ending.reported) return;
+    ending.reported = true;
+    ending.timer.disconnect();
+    g_signal_handler_disconnect(view, ending.handler);
+    // Not from inside the view's own signal emission, and only once the process has had time
+    // to exit: until then the view still counts against the limit.
+    ending.timer = Glib::signal_timeout().connect(
+        [self, view] {
+            self->ending_.erase(view);
+            self->pump();
+            return false;
+        },
+        static_cast<unsigned>(self->options_.terminateGrace.count()));
 }
 
 void SiteThumbnails::notify(const Key& key) {
     std::vector<Client*> clients;
-    for (const auto& [client, shownKey] : shown_) {
-        if (shownKey == key) clients.push_back(client);
+    for (const auto& [client, shown] : shown_) {
+        if (shown.key == key) clients.push_back(client);
     }
     for (Client* client : clients) client->thumbnailChanged();
 }

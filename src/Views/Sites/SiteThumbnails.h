@@ -45,6 +45,9 @@ public:
         std::chrono::milliseconds settle{300};
         // How long an ended view's process may take to go before its slot is free anyway.
         std::chrono::milliseconds terminateWait{3000};
+        // WebKit reports a process gone as soon as its connection drops; the process itself
+        // exits a moment later, so the slot stays taken a little longer.
+        std::chrono::milliseconds terminateGrace{300};
     };
 
     explicit SiteThumbnails(Options options);
@@ -58,7 +61,10 @@ public:
     // The client shows `key` and is in view: its picture loads when a slot is free. Whatever the
     // client showed before is given up.
     void show(Client& client, const Key& key);
-    // The client left the view or is going away; a page rendering in it stops.
+    // The client is out of view but still on the list: it waits no more, yet a page already
+    // rendering in it finishes (it is still mapped), so that scrolling past costs no process.
+    void leaveView(Client& client);
+    // The client goes away or shows nothing: a page rendering in it stops.
     void hide(Client& client);
 
     SiteCardPreviewState state(const Key& key) const;
@@ -97,7 +103,12 @@ private:
 
     Options options_;
     ThumbnailQueue queue_;
-    std::map<Client*, Key> shown_;
+    struct Shown {
+        Key key;
+        bool inView = true;
+    };
+    bool wantedInView(const Key& key) const;
+    std::map<Client*, Shown> shown_;
     std::map<Key, std::unique_ptr<Load>> loads_;
     std::map<WebKitWebView*, std::unique_ptr<Ending>> ending_;
     std::map<Key, Glib::RefPtr<Gdk::Texture>> pictures_;

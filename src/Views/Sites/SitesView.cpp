@@ -36,6 +36,12 @@ SiteItem* itemOf(gconstpointer object) {
 
 constexpr int kCellInset = 6;  // half the 12 points between cards, on each side of a card
 
+// A grid keeps cards for 30 rows around what it shows, however many are in view; past that it
+// makes no more, so the rest of the sites can come at once.
+constexpr guint kKeptRows = 33;
+// Rows the grid gets with its first width: more than a window shows.
+constexpr guint kFirstRows = 3;
+
 }  // namespace
 
 SitesView::SitesView(const ScreenContext& context, SiteThumbnails& thumbnails)
@@ -92,6 +98,7 @@ SitesView::SitesView(const ScreenContext& context, SiteThumbnails& thumbnails)
 }
 
 SitesView::~SitesView() {
+    if (fillTick_ != 0) grid_->remove_tick_callback(fillTick_);
     storeChanges_.disconnect();
     addRequests_.disconnect();
     visibilityPass_.disconnect();
@@ -158,7 +165,10 @@ void SitesView::buildGrid() {
         if (auto* card = dynamic_cast<SiteCard*>(cell->get_child())) bound_.erase(card);
     });
 
-    grid_ = Gtk::make_managed<Gtk::GridView>(Gtk::NoSelection::create(sorted_), factory);
+    // Making a card costs about a millisecond: the whole kept window of a large list in one
+    // frame would hold up the screen's first paint.
+    shown_ = Gtk::SliceListModel::create(sorted_, 0, 0);
+    grid_ = Gtk::make_managed<Gtk::GridView>(Gtk::NoSelection::create(shown_), factory);
     grid_->add_css_class("qv-site-grid");
     // Cards take their natural height: the thumbnail's is 9/16 of its width.
     grid_->set_vscroll_policy(Gtk::Scrollable::Policy::NATURAL);
@@ -211,8 +221,16 @@ void SitesView::setSearch(const std::string& text) {
     search_ = text;
     const std::string query = siteSearchQuery(search_);
     if (query == query_) return;
+    // Matching is by substring: a query that holds the last one can only drop sites, and one
+    // the last one holds can only add them, so the filter needs to look at only those.
+    GtkFilterChange change = GTK_FILTER_CHANGE_DIFFERENT;
+    if (query.find(query_) != std::string::npos) {
+        change = GTK_FILTER_CHANGE_MORE_STRICT;
+    } else if (query_.find(query) != std::string::npos) {
+        change = GTK_FILTER_CHANGE_LESS_STRICT;
+    }
     query_ = query;
-    refilter();
+    gtk_filter_changed(filter_->gobj(), change);
 }
 
 void SitesView::setSort(SiteSort sort) {
@@ -319,7 +337,25 @@ void SitesView::onWidthChanged(int width) {
     grid_->set_margin_end(std::max(0, width - start - gridWidth));
     grid_->set_min_columns(static_cast<guint>(columns_.count));
     grid_->set_max_columns(static_cast<guint>(columns_.count));
+    const guint first = static_cast<guint>(columns_.count) * kFirstRows;
+    if (shown_->get_size() < first) shown_->set_size(first);
+    if (fillTick_ == 0 && shown_->get_size() != G_MAXUINT) {
+        fillTick_ = grid_->add_tick_callback(
+            [this](const Glib::RefPtr<Gdk::FrameClock>&) { return growShown(); });
+    }
     scheduleVisibility();
+}
+
+bool SitesView::growShown() {
+    const guint columns = static_cast<guint>(std::max(1, columns_.count));
+    const guint next = shown_->get_size() + columns;
+    if (next >= columns * kKeptRows || next >= store_->get_n_items()) {
+        shown_->set_size(G_MAXUINT);
+        fillTick_ = 0;
+        return false;
+    }
+    shown_->set_size(next);
+    return true;
 }
 
 void SitesView::scheduleVisibility() {

@@ -7,6 +7,7 @@
 #include <gtkmm/filterlistmodel.h>
 #include <gtkmm/gridview.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/slicelistmodel.h>
 #include <gtkmm/sortlistmodel.h>
 #include <gtkmm/window.h>
 
@@ -81,6 +82,7 @@ private:
     void refilter();
     void resort();
     void scheduleVisibility();
+    bool growShown();
     void present(Gtk::Window* sheet);
     SiteCard::Actions cardActions();
 
@@ -102,6 +104,9 @@ private:
     Glib::RefPtr<Gtk::FilterListModel> filtered_;
     Glib::RefPtr<Gtk::Sorter> sorter_;
     Glib::RefPtr<Gtk::SortListModel> sorted_;
+    // The first of the sorted sites the grid gets: a screenful at once, then a row a frame.
+    Glib::RefPtr<Gtk::SliceListModel> shown_;
+    guint fillTick_ = 0;
     std::set<SiteCard*> bound_;
 
     WidthWatchBin* watch_ = nullptr;

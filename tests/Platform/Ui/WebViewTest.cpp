@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Ui/WebPreviewFixture.h"
@@ -238,6 +240,28 @@ TEST_F(WebViewTest, ALoadReplacedByAnotherIsNoFailure) {
     EXPECT_TRUE(failures.empty()) << failures.front();
     // The browser's address follows the page, so readers know whose records the store holds.
     EXPECT_EQ(browser->currentURL(), server.url("/frames.html"));
+}
+
+TEST_F(WebViewTest, OnlyALoadStoppedByTheTimeLimitIsATimeOut) {
+    server.route("GET", "/stalled.html", [](const test::FakeRequest&) {
+        test::FakeResponse late = test::FakeResponse::text(200, "<p>late</p>", "text/html");
+        late.delay = std::chrono::seconds(5);
+        return late;
+    });
+    WebView& webView = open(server.url("/console.html"));
+    ASSERT_TRUE(waitForPage("/console.html"));
+    std::vector<std::pair<std::string, std::string>> failures;
+    webView.signalLoadFailed().connect(
+        [&failures](const std::string& message, const std::string& address) {
+            failures.emplace_back(message, address);
+        });
+    webView.page()->setLoadTimeLimit(std::chrono::milliseconds(300));
+    webView.setUrl(server.url("/stalled.html"));
+    ASSERT_TRUE(spinUntil([&] { return !failures.empty(); }, kPageTimeout));
+    EXPECT_EQ(failures.front().first, WebView::kTimedOutMessage);
+    EXPECT_EQ(failures.front().second, server.url("/stalled.html"));
+    spinFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(failures.size(), 1u);
 }
 
 TEST_F(WebViewTest, WithoutAnAddressShowsTheEmptyPage) {

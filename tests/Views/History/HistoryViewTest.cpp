@@ -2,6 +2,7 @@
 
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <gtkmm/listview.h>
 #include <gtkmm/window.h>
 
 #include "Controllers/History/CommitDates.h"
@@ -236,6 +237,36 @@ TEST_F(HistoryViewTest, ThePinnedHeaderNamesTheDayAtTheTopEdge) {
     test::spinFor(100ms);
     shown.view->updatePinnedHeader();
     EXPECT_EQ(shown.view->pinnedLabel(), "Yesterday");
+}
+
+TEST_F(HistoryViewTest, ALongHistoryComesAScreenfulFirstAndKeepsTheReadersPlace) {
+    world.keychain->set("tok", "github.token");
+    ops::addWorkspace(*world.settings, blog);
+    commits.clear();
+    for (int i = 0; i < 600; ++i) {
+        commits.push_back({"s" + std::to_string(i), "Change " + std::to_string(i), "Ana",
+                           noon - std::chrono::hours(i / 200 * 24)});
+    }
+    Shown shown(world, server);
+    auto inList = [&] {
+        auto* list = dynamic_cast<Gtk::ListView*>(shown.view->listScroller().get_child());
+        return g_list_model_get_n_items(G_LIST_MODEL(list->get_model()->gobj()));
+    };
+    const guint rows = 600 + 3;  // and a header a day
+    ASSERT_TRUE(
+        test::spinUntil([&] { return shown.view->shownContent() == HistoryContent::List; }));
+    EXPECT_LE(inList(), 80u);
+    ASSERT_TRUE(test::spinUntil([&] { return inList() == rows; }));
+    EXPECT_LE(shown.view->boundRows().size(), 220u);
+
+    // Scrolled down, a narrower list comes whole, so the place can be kept.
+    shown.view->listScroller().get_vadjustment()->set_value(2000);
+    shown.view->searchField().set_text("Change 1");
+    test::spinFor(20ms);
+    const auto matches = shown.view->controller().filtered().size();
+    ASSERT_GT(matches, 100u);
+    ASSERT_LT(matches, 600u);
+    EXPECT_EQ(inList(), matches + shown.view->dayLabels().size());
 }
 
 TEST(HistoryRowTest, TitlesMetaAndHash) {

@@ -9,6 +9,8 @@
 #include <typeinfo>
 
 #include "Controllers/Shell/ShellTestKit.h"
+#include "Controllers/Sites/OpenInVSCode.h"
+#include "Services/Settings/SettingsStoreOperations.h"
 #include "Support/RunUntilDone.h"
 #include "Views/Shell/ScreenFactories.h"
 
@@ -33,6 +35,18 @@ struct Shown {
 };
 
 // The text a placeholder or screen shows first, to tell which screen is up.
+// Whether a mapped label under `widget` reads `text`.
+bool showsLabel(Gtk::Widget* widget, const std::string& text) {
+    if (!widget) return false;
+    if (auto* label = dynamic_cast<Gtk::Label*>(widget)) {
+        if (label->get_mapped() && label->get_text().raw() == text) return true;
+    }
+    for (auto* child = widget->get_first_child(); child; child = child->get_next_sibling()) {
+        if (showsLabel(child, text)) return true;
+    }
+    return false;
+}
+
 std::string firstLabel(Gtk::Widget* widget) {
     if (!widget) return "";
     if (auto* label = dynamic_cast<Gtk::Label*>(widget)) {
@@ -156,6 +170,33 @@ TEST(RootViewTest, CompletingOnboardingShowsTheShellOnlyOnARealChange) {
     EXPECT_FALSE(root.showsOnboarding());
     ASSERT_NE(root.topBar(), nullptr);
     EXPECT_TRUE(showsScreenOf(root, Destination::CommandCenter));
+}
+
+TEST(RootViewTest, OpenInVSCodeAnswersForTheActiveSiteInAToast) {
+    const std::string noSite(OpenInVSCode::kNoSite);
+    const std::string noToken(OpenInVSCode::kNoToken);
+
+    // Over the onboarding pages as well as over the shell.
+    test::ShellWorld onboarding(false);
+    Shown first(onboarding);
+    onboarding.notifications.openInVSCode.emit();
+    EXPECT_EQ(first.root->toastText(), noSite);
+    EXPECT_TRUE(test::spinUntil([&] { return showsLabel(first.root, noSite); }));
+
+    test::ShellWorld world;
+    Shown shown(world);
+    world.notifications.openInVSCode.emit();
+    EXPECT_EQ(shown.root->toastText(), noSite);
+
+    SiteWorkspace site;
+    site.name = "Orchard";
+    site.gitOwner = "octo";
+    site.gitRepo = "orchard";
+    SettingsStoreOperations::addWorkspace(*world.settings, site);
+    world.notifications.openInVSCode.emit();
+    // The notice of the local copy gives way to the outcome.
+    ASSERT_TRUE(test::spinUntil([&] { return shown.root->toastText() == noToken; }));
+    EXPECT_TRUE(test::spinUntil([&] { return showsLabel(shown.root, noToken); }));
 }
 
 }  // namespace

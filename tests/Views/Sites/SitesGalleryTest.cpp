@@ -159,13 +159,31 @@ TEST_F(SitesGallery, TheAddSiteSheet) {
             R"({"id":3,"name":"atlas","full_name":"octo/atlas","owner":{"login":"octo"},)"
             R"("default_branch":"trunk","private":false}])");
     });
+    // A list that takes its time, and one GitHub refuses.
+    FakeServer slow;
+    slow.route("GET", "/user/repos", [](const FakeRequest&) {
+        FakeResponse later = FakeResponse::json(200, "[]");
+        later.delay = 3s;
+        return later;
+    });
+    FakeServer failing;
+    failing.route("GET", "/user/repos", [](const FakeRequest&) {
+        return FakeResponse::json(500, R"({"message":"Server Error"})");
+    });
     SheetContent content;
     struct State {
         const char* name;
         bool token;
         std::function<void(AddSiteSheet&)> arrange;
+        FakeServer* server = nullptr;
     };
     const State states[] = {
+        {"sites-add-loading", true, [](AddSiteSheet&) {}, &slow},
+        {"sites-add-list-failed", true,
+         [](AddSiteSheet& sheet) {
+             test::spinUntil([&] { return sheet.controller().form().loadError.has_value(); });
+         },
+         &failing},
         {"sites-add-repos", true,
          [](AddSiteSheet& sheet) {
              test::spinUntil([&] { return sheet.repoRowTitles().size() == 3; });
@@ -192,8 +210,9 @@ TEST_F(SitesGallery, TheAddSiteSheet) {
             [&] {
                 auto tokens = TokenPresence::create(sheetWorld.settings);
                 test::spinUntil([&] { return tokens->known(); });
+                const FakeServer& server = state.server ? *state.server : github;
                 auto sheet = std::make_unique<AddSiteSheet>(AddSiteController::create(
-                    {sheetWorld.settings, tokens, github.url(), sheetWorld.http}));
+                    {sheetWorld.settings, tokens, server.url(), sheetWorld.http}));
                 state.arrange(*sheet);
                 test::spinFor(30ms);
                 return content(std::move(sheet));
@@ -210,6 +229,9 @@ TEST_F(SitesGallery, TheDeploymentAndMemorySheets) {
         slow.delay = 2s;
         return slow;
     });
+    hooks.route("POST", "/fired", [](const FakeRequest&) { return FakeResponse::text(200, "ok"); });
+    hooks.route("POST", "/gone",
+                [](const FakeRequest&) { return FakeResponse::text(404, "missing"); });
     SheetContent content;
     struct State {
         const char* name;
@@ -228,6 +250,20 @@ TEST_F(SitesGallery, TheDeploymentAndMemorySheets) {
              test::spinUntil([&] { return sheet.controller().result().has_value(); });
              sheet.controller().setHookURL("http://example.com/h");
              sheet.controller().saveHook();
+         }},
+        {"sites-deploy-fired", DeploymentType::Netlify,
+         [&](DeploymentSheet& sheet) {
+             world.keychain->set(hooks.url("/fired"),
+                                 DeploymentService::hookKey(sheet.controller().site().id));
+             sheet.controller().trigger();
+             test::spinUntil([&] { return sheet.controller().result().has_value(); });
+         }},
+        {"sites-deploy-failed", DeploymentType::CloudflarePages,
+         [&](DeploymentSheet& sheet) {
+             world.keychain->set(hooks.url("/gone"),
+                                 DeploymentService::hookKey(sheet.controller().site().id));
+             sheet.controller().trigger();
+             test::spinUntil([&] { return sheet.controller().result().has_value(); });
          }},
         {"sites-deploy-running", DeploymentType::Vercel,
          [&](DeploymentSheet& sheet) {

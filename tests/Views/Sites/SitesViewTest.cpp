@@ -100,6 +100,12 @@ TEST(SitesViewTest, SearchAndSortNarrowAndOrderTheGrid) {
         {" HTML ", SiteSort::Name, {"Gamma", "html site"}},
         {"ana/", SiteSort::Name, {"Alpha", "beta", "BETA", "Gamma", "html site"}},
         {"zzz", SiteSort::Name, {}},
+        // Typing on narrows, deleting widens again.
+        {"b", SiteSort::Name, {"beta", "BETA"}},
+        {"bet", SiteSort::Name, {"beta", "BETA"}},
+        {"beta/", SiteSort::Name, {}},
+        {"b", SiteSort::Name, {"beta", "BETA"}},
+        {"", SiteSort::Name, {"Alpha", "beta", "BETA", "Gamma", "html site"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.search);
@@ -247,6 +253,34 @@ TEST(SitesViewTest, ColumnsAndGutterFollowTheWidth) {
         EXPECT_LE(card->get_width(), shown.view->columns().width + 1);
         EXPECT_GE(card->get_width(), shown.view->columns().width - 8);
     }
+}
+
+TEST(SitesViewTest, ALargeListGetsAScreenfulFirstThenTheRestRowByRow) {
+    test::ShellWorld world;
+    std::vector<SiteWorkspace> sites;
+    for (int i = 0; i < 200; ++i) sites.push_back(site("Site " + std::to_string(i)));
+    world.settings->setWorkspaces(sites);
+    SiteThumbnails thumbnails(SiteThumbnails::Options{.maxLoads = 0});
+    auto* window = new Gtk::Window();
+    window->set_default_size(1200, 800);
+    auto* view = Gtk::make_managed<SitesView>(world.context(), thumbnails);
+    window->set_child(*view);
+    window->present();
+    auto inGrid = [&] {
+        return g_list_model_get_n_items(G_LIST_MODEL(view->grid().get_model()->gobj()));
+    };
+    ASSERT_TRUE(test::spinUntil([&] { return view->columns().width > 0; }));
+    const auto columns = static_cast<guint>(view->columns().count);
+    EXPECT_GE(inGrid(), columns * 3);
+    EXPECT_LE(inGrid(), columns * 5);
+    EXPECT_EQ(view->visibleSites().size(), 200u);  // search and sort see every site meanwhile
+
+    ASSERT_TRUE(test::spinUntil([&] { return inGrid() == 200; }, 10s));
+    test::spinFor(100ms);
+    // Only the rows around the view have cards.
+    EXPECT_LT(view->boundCards().size(), 150u);
+    window->destroy();
+    delete window;
 }
 
 TEST(SitesViewTest, CardSheetsGetTheCardsSite) {

@@ -115,6 +115,25 @@ TEST_F(WebSiteThumbnailsTest, ALoadedPageBecomesAPictureAndItsProcessEnds) {
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
+TEST_F(WebSiteThumbnailsTest, OutOfViewAPageStillRenderingFinishesAndNoneStarts) {
+    Card first, second;
+    const auto one = key(server.url("/page") + "?one");
+    const auto two = key(server.url("/page") + "?two");
+    SiteThumbnails single{SiteThumbnails::Options{.maxLoads = 1, .settle = 50ms}};
+    single.show(first, one);
+    single.show(second, two);  // waits for the only slot
+    single.leaveView(first);
+    single.leaveView(second);
+    ASSERT_TRUE(test::spinUntil([&] { return single.state(one) == SiteCardPreviewState::Loaded; },
+                                kPageTimeout));
+    test::spinFor(300ms);
+    EXPECT_EQ(single.state(two), SiteCardPreviewState::Loading);
+    EXPECT_EQ(second.host.get_first_child(), nullptr);  // never started
+    single.show(second, two);
+    ASSERT_TRUE(test::spinUntil([&] { return single.state(two) == SiteCardPreviewState::Loaded; },
+                                kPageTimeout));
+}
+
 TEST_F(WebSiteThumbnailsTest, OnlyFailedNavigationsShowAsFailed) {
     Card errorPage, refused;
     const auto gone = key(server.url("/gone"));
@@ -140,7 +159,9 @@ TEST_F(WebSiteThumbnailsTest, OnlyFailedNavigationsShowAsFailed) {
     EXPECT_EQ(thumbnails.state(nowhere), SiteCardPreviewState::Loading);
 }
 
-TEST_F(WebSiteThumbnailsTest, NoMoreThanThreeLoadAtOnceAndLeavingTheViewStopsALoad) {
+TEST_F(WebSiteThumbnailsTest, NoMoreThanThreeLoadAtOnceAndACardThatGoesTakesItsPage) {
+    // Processes of earlier tests' views end first, so that only this test's are counted.
+    ASSERT_TRUE(test::spinUntil([] { return webProcesses() == 0; }, 15s));
     std::vector<std::unique_ptr<Card>> cards;
     std::vector<SiteThumbnails::Key> keys;
     for (int i = 0; i < 5; ++i) {
@@ -160,9 +181,9 @@ TEST_F(WebSiteThumbnailsTest, NoMoreThanThreeLoadAtOnceAndLeavingTheViewStopsALo
     };
     ASSERT_TRUE(test::spinUntil(allLoaded, kPageTimeout));
     EXPECT_LE(mostViews, 3u);
-    EXPECT_LE(mostProcesses, 3);
+    EXPECT_LE(mostProcesses, 3) << "web processes at once";
 
-    // A card that scrolls away while its page loads takes the page with it.
+    // A card that goes (recycled for another site) while its page loads takes the page with it.
     Card slowCard;
     const auto slow = key(server.url("/slow"));
     thumbnails.show(slowCard, slow);
