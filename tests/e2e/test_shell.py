@@ -187,7 +187,13 @@ def test_status_follows_a_bridge_run_and_leads_to_review():
             working = app.find("push button", "Agent status: Working", timeout=20)
             app.click(working)
             app.find("label", "Working", within=app.window)
+            details = re.compile(r"^(Operations|No operation details yet\.)$")
+            app.find("label", details)
             app.key("Escape")
+            app.absent("label", details)
+            qv.wait_until(lambda: qv.is_focused(app.find("push button",
+                                                         "Agent status: Working")),
+                          what="the focus back on the status control")
             model.release()
             run["thread"].join(timeout=90)
             qv.expect("reply" in run, f"the bridge run did not answer: {run}")
