@@ -9,6 +9,7 @@
 // target is missed). Build without sanitizers for figures worth comparing.
 #include <adwaita.h>
 #include <gtkmm.h>
+#include <gtkmm/init.h>
 
 #include <algorithm>
 #include <chrono>
