@@ -33,11 +33,15 @@ HelpButton::HelpButton(HelpTopic topic) : topic_(std::move(topic)) {
                                    accessible.c_str(), -1);
     buildPopover();
     // A managed button is destroyed by GTK, which checks for children before our destructor runs.
-    signal_destroy().connect(sigc::mem_fun(*this, &HelpButton::releasePopover));
+    destroyed_ = signal_destroy().connect(sigc::mem_fun(*this, &HelpButton::releasePopover));
     signal_clicked().connect(sigc::mem_fun(*this, &HelpButton::onPressed));
 }
 
-HelpButton::~HelpButton() { releasePopover(); }
+HelpButton::~HelpButton() {
+    // Deleting the button emits "destroy" from the base destructor, after the popover is gone.
+    destroyed_.disconnect();
+    releasePopover();
+}
 
 void HelpButton::releasePopover() {
     if (popover_.get_parent() == this) popover_.unparent();

@@ -40,6 +40,7 @@ private:
     HelpTopic topic_;
     bool showing_ = false;
     Gtk::Popover popover_;
+    sigc::connection destroyed_;
     Gtk::Box content_{Gtk::Orientation::VERTICAL, 12};
 };
 

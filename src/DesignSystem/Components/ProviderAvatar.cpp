@@ -194,11 +194,15 @@ ProviderAvatar::ProviderAvatar(double size, std::optional<std::string> providerI
     set_valign(Gtk::Align::CENTER);
     gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
     // A managed avatar is destroyed by GTK, which checks for children before our destructor runs.
-    signal_destroy().connect(sigc::mem_fun(*this, &ProviderAvatar::releaseLayers));
+    destroyed_ = signal_destroy().connect(sigc::mem_fun(*this, &ProviderAvatar::releaseLayers));
     rebuild();
 }
 
-ProviderAvatar::~ProviderAvatar() { releaseLayers(); }
+ProviderAvatar::~ProviderAvatar() {
+    // Deleting the avatar emits "destroy" from the base destructor, after the layers are gone.
+    destroyed_.disconnect();
+    releaseLayers();
+}
 
 void ProviderAvatar::releaseLayers() {
     for (Gtk::Widget* child :

@@ -95,6 +95,7 @@ private:
     std::unique_ptr<Badge> badge_;
     // Declared after the badge it holds, so it goes first.
     std::unique_ptr<QVPulse> pulse_;
+    sigc::connection destroyed_;
 };
 
 }  // namespace qv
