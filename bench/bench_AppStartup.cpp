@@ -1,25 +1,43 @@
-// Start-up targets, under Xvfb with the cairo renderer (GSK_RENDERER=cairo, set here for both
-// programs so that they are timed alike):
-// - launch to the root view's first painted frame (the frame clock's first after-paint with
-//   the root view mapped) with 20 sites and 200 saved conversations, against a bare GTK window
-//   timed the same way in the same run: median at most 2.0 times the bare window's;
+// Whole-program figures, under Xvfb with the cairo renderer (GSK_RENDERER=cairo, set here for
+// every program so that they are timed alike), each the median of 5 launches:
+// - launch to the root view's first painted frame (QV_BENCH_FIRST_FRAME: the frame clock's first
+//   after-paint with the root view mapped) against a bare GTK window timed the same way in the
+//   same run: at most 2.0 times the bare window's with an empty profile, 3.0 times with 1,000
+//   saved conversations (about 43 MB) and 200 sites;
+// - proportional memory (PSS) 10 s after the first frame: at most 2.0 times the bare window's
+//   with an empty profile; the heavy profile adds at most 2.5 times its conversation file; the
+//   site list adds at most 25 MB; web processes are counted apart;
+// - a 40 KB answer in 2,000 chunks streamed into a 200-message conversation with the preview
+//   shown (QV_BENCH_LOOP_STATS: every main-loop turn outside poll): longest turn at most 50 ms,
+//   99th percentile at most 16 ms;
 // - launch to the bridge's port file within 1.5 s.
-// Run inside a session bus and an X server: dbus-run-session -- xvfb-run -a ./bench_AppStartup
+// The streaming figure needs a secret service (it stores a key and a token); scripts/run-bench
+// gives it a throw-away keyring in a session of its own.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <glib-object.h>
 #include <glib.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -37,9 +55,6 @@ constexpr const char* kBareWindowFlag = "--bare-window";
 constexpr const char* kMarkerVariable = "QV_BENCH_MARKER";
 // The program writes this file at its first painted frame.
 constexpr const char* kFirstFrameVariable = "QV_BENCH_FIRST_FRAME";
-
-std::vector<double> appFirstFrames;
-std::vector<double> bareFirstFrames;
 
 double median(std::vector<double> values) {
     if (values.empty()) return 0;
@@ -121,14 +136,19 @@ double waitForFile(pid_t pid, const fs::path& file, Clock::time_point start) {
     return -1;
 }
 
-void stop(pid_t pid) {
+// Ends the program as the session would; false unless it exited with status 0 within 10 s.
+bool stop(pid_t pid) {
     ::kill(pid, SIGTERM);
+    int status = 0;
     for (int i = 0; i < 2000; ++i) {
-        if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
+    return false;
 }
 
 bool haveDisplay() {
@@ -173,31 +193,75 @@ BENCHMARK(BM_AppLaunchToBridgePortFile)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
-// 20 sites and 200 saved conversations, onboarding done.
-void prepareLargeProfile(const Scratch& dir) {
+// ---------------------------------------------------------------------------- profiles
+
+enum class Profile { Empty, Heavy, HeavySiteList };
+
+const char* profileName(Profile profile) {
+    switch (profile) {
+        case Profile::Empty:
+            return "empty profile";
+        case Profile::Heavy:
+            return "1,000 conversations and 200 sites";
+        case Profile::HeavySiteList:
+            return "the same, site list shown";
+    }
+    return "";
+}
+
+void writePreferences(const Scratch& dir, const std::map<std::string, std::string>& values) {
+    fs::create_directories(dir / "config" / "Quorvane");
+    std::string text = "[Quorvane]\n";
+    for (const auto& [key, value] : values) text += key + "=" + value + "\n";
+    g_file_set_contents((dir / "config" / "Quorvane" / "preferences.ini").c_str(), text.data(),
+                        static_cast<gssize>(text.size()), nullptr);
+}
+
+std::unique_ptr<qv::SettingsStore> openSettings(const Scratch& dir) {
     fs::create_directories(dir / "settings");
     fs::create_directories(dir / "data" / "Quorvane");
     auto keychain = std::make_shared<qv::Keychain>(std::make_shared<qv::MemorySecretStore>());
-    qv::SettingsStore prepared(dir / "settings" / "settings.json", keychain, dir / "unused");
+    return std::make_unique<qv::SettingsStore>(dir / "settings" / "settings.json", keychain,
+                                               dir / "unused");
+}
+
+// Returns the size of the conversation file (0 for the empty profile).
+std::uintmax_t prepareProfile(const Scratch& dir, Profile profile) {
+    auto settings = openSettings(dir);
+    settings->setHasCompletedOnboarding(true);
+    if (profile == Profile::Empty) return 0;
     std::vector<qv::SiteWorkspace> sites;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 200; ++i) {
         qv::SiteWorkspace site;
         site.name = "Site " + std::to_string(i + 1);
         site.gitOwner = "octo";
         site.gitRepo = "site-" + std::to_string(i + 1);
         sites.push_back(site);
     }
-    prepared.setWorkspaces(sites);
-    prepared.setHasCompletedOnboarding(true);
-    qv::ConversationStore conversations(dir / "data" / "Quorvane" / "conversations.json");
-    for (int i = 0; i < 200; ++i) {
-        qv::ChatMessage message;
-        message.role = qv::ChatRole::User;
-        message.text = "Conversation " + std::to_string(i) + ": make the hero image smaller";
-        conversations.save(std::nullopt, {message}, sites[static_cast<size_t>(i) % 20].id,
-                           std::nullopt);
+    settings->setWorkspaces(sites);
+    settings->setActiveWorkspaceID(sites.front().id);
+    const fs::path file = dir / "data" / "Quorvane" / "conversations.json";
+    qv::ConversationStore conversations(file);
+    // About 43 KB each: twenty messages of some 2,100 characters.
+    const std::string paragraph =
+        "Make the hero image smaller on phones and keep the call to action above the fold. ";
+    std::string text;
+    while (text.size() < 2100) text += paragraph;
+    for (int i = 0; i < 1000; ++i) {
+        std::vector<qv::ChatMessage> messages;
+        for (int m = 0; m < 20; ++m) {
+            qv::ChatMessage message;
+            message.role = m % 2 == 0 ? qv::ChatRole::User : qv::ChatRole::Assistant;
+            message.text = std::to_string(i) + ": " + text;
+            messages.push_back(std::move(message));
+        }
+        conversations.save(std::nullopt, std::move(messages),
+                           sites[static_cast<size_t>(i) % sites.size()].id, std::nullopt);
     }
     conversations.flush();
+    if (profile == Profile::HeavySiteList) writePreferences(dir, {{"shell.destination", "Sites"}});
+    std::error_code ec;
+    return fs::file_size(file, ec);
 }
 
 std::map<std::string, std::string> profileEnvironment(const Scratch& dir) {
@@ -206,49 +270,486 @@ std::map<std::string, std::string> profileEnvironment(const Scratch& dir) {
             {"XDG_CONFIG_HOME", (dir / "config").string()},
             {"XDG_CACHE_HOME", (dir / "cache").string()},
             {"QV_SYNC_DIR", (dir / "no-sync").string()},
+            {"QV_GITHUB_API_URL", "http://127.0.0.1:9"},
+            {"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1"},
             {"GSK_RENDERER", "cairo"}};
 }
 
-// One bare window, then one launch of the program, per iteration: a change of machine load
-// falls on both alike. The iteration time is the program's; both medians are printed at the end.
-void BM_AppFirstFrameAgainstBareWindow(benchmark::State& state) {
+// ---------------------------------------------------------------------------- memory
+
+// Proportional set size of one process in bytes, 0 when it is gone.
+std::uint64_t pssOf(pid_t pid) {
+    gchar* text = nullptr;
+    const std::string path = "/proc/" + std::to_string(pid) + "/smaps_rollup";
+    if (!g_file_get_contents(path.c_str(), &text, nullptr, nullptr)) return 0;
+    std::uint64_t kilobytes = 0;
+    if (const char* line = std::strstr(text, "\nPss:")) {
+        kilobytes = std::strtoull(line + 5, nullptr, 10);
+    }
+    g_free(text);
+    return kilobytes * 1024;
+}
+
+pid_t parentOf(pid_t pid) {
+    gchar* text = nullptr;
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    if (!g_file_get_contents(path.c_str(), &text, nullptr, nullptr)) return 0;
+    // "pid (name) state ppid ...": the name may hold spaces, so read after the last ')'.
+    pid_t parent = 0;
+    if (const char* close = std::strrchr(text, ')')) {
+        std::sscanf(close + 1, " %*c %d", &parent);
+    }
+    g_free(text);
+    return parent;
+}
+
+// The summed PSS of every process below `root` (WebKit's web and network processes).
+std::uint64_t descendantsPss(pid_t root) {
+    std::vector<pid_t> all;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (!name.empty() && std::all_of(name.begin(), name.end(), ::isdigit)) {
+            all.push_back(static_cast<pid_t>(std::stol(name)));
+        }
+    }
+    std::uint64_t total = 0;
+    for (pid_t pid : all) {
+        for (pid_t up = parentOf(pid), hops = 0; up > 1 && hops < 8; up = parentOf(up), ++hops) {
+            if (up == root) {
+                total += pssOf(pid);
+                break;
+            }
+        }
+    }
+    return total;
+}
+
+// ---------------------------------------------------------------------------- start-up and idle
+
+struct LaunchFigures {
+    std::vector<double> bareFrame, appFrame;
+    std::vector<double> barePss, appPss, webPss;
+    std::uintmax_t conversationFile = 0;
+};
+std::map<Profile, LaunchFigures> launchFigures;
+
+constexpr auto kIdle = std::chrono::seconds(10);
+
+// One bare window, then one launch of the program, per iteration: a change of machine load falls
+// on both alike. The iteration time is the program's; medians are printed at the end.
+void BM_FirstFrameAndIdleMemory(benchmark::State& state) {
+    const Profile profile = static_cast<Profile>(state.range(0));
     const fs::path program = selfDir() / "quorvane";
     if (!haveDisplay() || !fs::exists(program)) {
         state.SkipWithError("needs a display and the quorvane program beside this one");
         return;
     }
     Scratch dir;
-    prepareLargeProfile(dir);
+    LaunchFigures& figures = launchFigures[profile];
+    figures.conversationFile = prepareProfile(dir, profile);
     const fs::path appMarker = dir / "first-frame";
     const fs::path bareMarker = dir / "painted";
     auto environment = profileEnvironment(dir);
     environment[kFirstFrameVariable] = appMarker.string();
+    // The bare window's memory is the yardstick once; its start-up is timed beside every launch.
+    const bool bareMemory = profile == Profile::Empty;
     for (auto _ : state) {
         fs::remove(bareMarker);
         auto start = Clock::now();
         pid_t bare = spawn((selfDir() / "bench_AppStartup").string(), kBareWindowFlag,
                            {{kMarkerVariable, bareMarker.string()}, {"GSK_RENDERER", "cairo"}});
         double bareSeconds = bare > 0 ? waitForFile(bare, bareMarker, start) : -1;
+        if (bare > 0 && bareSeconds >= 0 && bareMemory) {
+            std::this_thread::sleep_for(kIdle);
+            figures.barePss.push_back(static_cast<double>(pssOf(bare)));
+        }
         if (bare > 0) stop(bare);
 
         fs::remove(appMarker);
         start = Clock::now();
         pid_t app = spawn(program.string(), nullptr, environment);
         double appSeconds = app > 0 ? waitForFile(app, appMarker, start) : -1;
+        if (app > 0 && appSeconds >= 0) {
+            std::this_thread::sleep_for(kIdle);
+            figures.appPss.push_back(static_cast<double>(pssOf(app)));
+            figures.webPss.push_back(static_cast<double>(descendantsPss(app)));
+        }
         if (app > 0) stop(app);
         if (bareSeconds < 0 || appSeconds < 0) {
             state.SkipWithError("a program painted no first frame");
             return;
         }
-        bareFirstFrames.push_back(bareSeconds);
-        appFirstFrames.push_back(appSeconds);
+        figures.bareFrame.push_back(bareSeconds);
+        figures.appFrame.push_back(appSeconds);
         state.SetIterationTime(appSeconds);
     }
 }
-BENCHMARK(BM_AppFirstFrameAgainstBareWindow)
+BENCHMARK(BM_FirstFrameAndIdleMemory)
+    ->Arg(static_cast<int>(Profile::Empty))
+    ->Arg(static_cast<int>(Profile::Heavy))
+    ->Arg(static_cast<int>(Profile::HeavySiteList))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(15);
+    ->Iterations(5);
+
+// ---------------------------------------------------------------------------- streaming
+
+std::int64_t monotonicMicros() { return g_get_monotonic_time(); }
+
+// A tiny HTTP/1.1 server on 127.0.0.1 for one kind of answer, each connection on a thread of
+// its own; the answer ends when the connection closes.
+class LoopbackServer {
+public:
+    using Answer = std::function<void(int socket, const std::string& requestLine)>;
+
+    explicit LoopbackServer(Answer answer) : answer_(std::move(answer)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 16);
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~LoopbackServer() {
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        thread_.join();
+        for (std::thread& connection : connections_) connection.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+    static void send(int socket, std::string_view data) {
+        while (!data.empty()) {
+            ssize_t sent = ::send(socket, data.data(), data.size(), MSG_NOSIGNAL);
+            if (sent <= 0) return;
+            data.remove_prefix(static_cast<size_t>(sent));
+        }
+    }
+
+private:
+    void serve() {
+        while (true) {
+            int socket = ::accept(listener_, nullptr, nullptr);
+            if (socket < 0) return;
+            connections_.emplace_back([this, socket] {
+                std::string request = readRequest(socket);
+                answer_(socket, request.substr(0, request.find("\r\n")));
+                ::close(socket);
+            });
+        }
+    }
+    // Headers and a body of Content-Length bytes.
+    static std::string readRequest(int socket) {
+        std::string data;
+        char buffer[8192];
+        size_t bodyStart = std::string::npos;
+        size_t want = 0;
+        while (true) {
+            if (bodyStart == std::string::npos) {
+                bodyStart = data.find("\r\n\r\n");
+                if (bodyStart != std::string::npos) {
+                    bodyStart += 4;
+                    std::string lower = data.substr(0, bodyStart);
+                    std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+                    if (size_t at = lower.find("content-length:"); at != std::string::npos) {
+                        want = std::strtoull(lower.c_str() + at + 15, nullptr, 10);
+                    }
+                }
+            }
+            if (bodyStart != std::string::npos && data.size() >= bodyStart + want) return data;
+            ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
+            if (got <= 0) return data;
+            data.append(buffer, static_cast<size_t>(got));
+        }
+    }
+
+    Answer answer_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::vector<std::thread> connections_;
+};
+
+// The model: an OpenAI-style stream of 2,000 chunks of 20 characters (40 KB), one every 2 ms.
+struct StreamingModel {
+    std::atomic<std::int64_t> firstChunk{0};
+    std::atomic<std::int64_t> lastChunk{0};
+    LoopbackServer server{[this](int socket, const std::string& line) { answer(socket, line); }};
+
+    void answer(int socket, const std::string& line) {
+        if (line.find("/chat/completions") == std::string::npos) {
+            LoopbackServer::send(socket,
+                                 "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n"
+                                 "Connection: close\r\n\r\n");
+            return;
+        }
+        LoopbackServer::send(socket,
+                             "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n"
+                             "Connection: close\r\n\r\n");
+        firstChunk = monotonicMicros();
+        for (int i = 0; i < 2000; ++i) {
+            // Twenty characters; every 500 a paragraph ends with a blank line, as answers do.
+            const std::string text =
+                i % 25 == 24 ? "Lorem ipsum dolors\\n\\n" : "Lorem ipsum dolor s ";
+            LoopbackServer::send(socket, R"(data: {"choices":[{"index":0,"delta":{"content":")" +
+                                             text + "\"}}]}\n\n");
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        lastChunk = monotonicMicros();
+        LoopbackServer::send(socket,
+                             "data: {\"choices\":[{\"index\":0,\"delta\":{},\"finish_reason\":"
+                             "\"stop\"}]}\n\ndata: {\"choices\":[],\"usage\":{\"prompt_tokens\":10,"
+                             "\"completion_tokens\":10000}}\n\ndata: [DONE]\n\n");
+    }
+};
+
+struct Page {
+    LoopbackServer server{[](int socket, const std::string& line) {
+        if (line.rfind("GET / ", 0) == 0) {
+            const std::string body =
+                "<!doctype html><html><head><title>Bench</title></head><body><h1>Bench</h1>"
+                "<p>A page for the preview.</p></body></html>";
+            LoopbackServer::send(socket,
+                                 "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                                 "Content-Length: " +
+                                     std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+                                     body);
+        } else {
+            LoopbackServer::send(socket,
+                                 "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n"
+                                 "Connection: close\r\n\r\n");
+        }
+    }};
+};
+
+bool storeSecret(const std::string& account, const std::string& value) {
+    gchar* argv[] = {const_cast<gchar*>("secret-tool"),
+                     const_cast<gchar*>("store"),
+                     const_cast<gchar*>("--label"),
+                     const_cast<gchar*>("Quorvane bench"),
+                     const_cast<gchar*>("service"),
+                     const_cast<gchar*>("app.quorvane.Quorvane"),
+                     const_cast<gchar*>("account"),
+                     const_cast<gchar*>(account.c_str()),
+                     nullptr};
+    GPid pid = 0;
+    gint input = -1;
+    if (!g_spawn_async_with_pipes(
+            nullptr, argv, nullptr,
+            static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
+            nullptr, &pid, &input, nullptr, nullptr, nullptr)) {
+        return false;
+    }
+    (void)::write(input, value.data(), value.size());
+    ::close(input);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Asks the program's bridge to run the agent on `site`; returns when the run has ended, with
+// an empty text on success and what went wrong otherwise.
+std::string runThroughBridge(const fs::path& dataDir, const std::string& site) {
+    gchar* token = nullptr;
+    gchar* port = nullptr;
+    const bool read =
+        g_file_get_contents((dataDir / "bridge.token").c_str(), &token, nullptr, nullptr) &&
+        g_file_get_contents((dataDir / "bridge.port").c_str(), &port, nullptr, nullptr);
+    std::string tokenText = read ? g_strstrip(token) : "";
+    const int portNumber = read ? std::atoi(port) : 0;
+    g_free(token);
+    g_free(port);
+    if (!read) return "no bridge files";
+    int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    timeval timeout{120, 0};
+    ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(portNumber));
+    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(socket);
+        return "no bridge on port " + std::to_string(portNumber);
+    }
+    auto readLine = [socket] {
+        std::string line;
+        char c = 0;
+        while (::recv(socket, &c, 1, 0) == 1 && c != '\n') line += c;
+        return line;
+    };
+    LoopbackServer::send(socket, "AUTH " + tokenText + "\n");
+    std::string problem = readLine();
+    if (problem == "OK") {
+        LoopbackServer::send(socket, R"({"op":"use","site":")" + site +
+                                         R"(","prompt":"Write the long answer","approve":false})"
+                                         "\n");
+        problem = readLine();
+        if (problem.find("\"ok\":true") != std::string::npos) problem.clear();
+    }
+    ::close(socket);
+    return problem;
+}
+
+struct StreamFigures {
+    std::vector<double> longest, p99;
+    std::vector<double> turns;
+};
+StreamFigures streamFigures;
+
+void BM_StreamIntoLongConversation(benchmark::State& state) {
+    const fs::path program = selfDir() / "quorvane";
+    if (!haveDisplay() || !fs::exists(program)) {
+        state.SkipWithError("needs a display and the quorvane program beside this one");
+        return;
+    }
+    Scratch dir;
+    if (!storeSecret("apikey.custom", "bench-key") || !storeSecret("github.token", "bench-token")) {
+        state.SkipWithError("needs a secret service (scripts/run-bench gives it one)");
+        return;
+    }
+    Page page;
+    StreamingModel model;
+    std::string conversationID;
+    {
+        auto settings = openSettings(dir);
+        settings->setHasCompletedOnboarding(true);
+        qv::SiteWorkspace site;
+        site.name = "Bench";
+        site.gitOwner = "octo";
+        site.gitRepo = "bench";
+        site.deploymentConfig["liveURL"] = page.server.url() + "/";
+        settings->setWorkspaces({site});
+        settings->setActiveWorkspaceID(site.id);
+        settings->setProviderID("custom");
+        settings->setCustomBaseURL(model.server.url() + "/v1");
+        settings->setCustomModel("fake");
+        settings->setLocalBridgeEnabled(true);
+        settings->setLocalBridgePort(0);
+        // The figure is the transcript's: no completion sound (a machine without a sound device
+        // spends its first play probing for one).
+        settings->setNotificationSoundsEnabled(false);
+        qv::ConversationStore conversations(dir / "data" / "Quorvane" / "conversations.json");
+        std::vector<qv::ChatMessage> messages;
+        for (int m = 0; m < 200; ++m) {
+            qv::ChatMessage message;
+            message.role = m % 2 == 0 ? qv::ChatRole::User : qv::ChatRole::Assistant;
+            message.text = "Message " + std::to_string(m) +
+                           ": the header needs a clearer title, and the footer links should "
+                           "open the contact page in the same tab.";
+            messages.push_back(std::move(message));
+        }
+        auto saved = conversations.save(std::nullopt, std::move(messages), site.id, std::nullopt);
+        conversations.flush();
+        conversationID = saved->id.str();
+    }
+    writePreferences(dir, {{"shell.destination", "Agent"},
+                           {"agent.currentConversationID", conversationID},
+                           {"workspace.previewVisible", "true"}});
+    const fs::path marker = dir / "first-frame";
+    const fs::path stats = dir / "loop-stats";
+    const fs::path dataDir = dir / "data" / "Quorvane";
+    auto environment = profileEnvironment(dir);
+    environment[kFirstFrameVariable] = marker.string();
+    environment["QV_BENCH_LOOP_STATS"] = stats.string();
+    for (auto _ : state) {
+        fs::remove(marker);
+        fs::remove(stats);
+        fs::remove(dataDir / "bridge.port");
+        auto start = Clock::now();
+        pid_t app = spawn(program.string(), nullptr, environment);
+        std::string problem;
+        if (app <= 0 || waitForFile(app, marker, start) < 0) {
+            problem = "no first frame";
+        } else if (waitForFile(app, dataDir / "bridge.port", start) < 0) {
+            problem = "no bridge port file";
+        } else {
+            // The preview loads its page meanwhile.
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            problem = runThroughBridge(dataDir, "Bench");
+            // The last chunks' layout settles.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        if (app > 0 && !stop(app) && problem.empty()) problem = "no clean exit on SIGTERM";
+        gchar* text = nullptr;
+        if (problem.empty() && !g_file_get_contents(stats.c_str(), &text, nullptr, nullptr)) {
+            problem = "no loop statistics";
+        }
+        if (!problem.empty()) {
+            state.SkipWithError(("the streamed run failed: " + problem).c_str());
+            return;
+        }
+        std::vector<double> within;
+        std::istringstream lines(text);
+        g_free(text);
+        std::int64_t at = 0;
+        std::int64_t micros = 0;
+        const std::int64_t from = model.firstChunk.load();
+        const std::int64_t until = model.lastChunk.load() + 300'000;
+        while (lines >> at >> micros) {
+            if (at >= from && at <= until) within.push_back(static_cast<double>(micros) / 1000.0);
+        }
+        std::sort(within.begin(), within.end());
+        if (within.empty()) {
+            state.SkipWithError("no main-loop turn during the stream");
+            return;
+        }
+        const double longest = within.back();
+        const double p99 = within[std::min(within.size() - 1, within.size() * 99 / 100)];
+        streamFigures.longest.push_back(longest);
+        streamFigures.p99.push_back(p99);
+        streamFigures.turns.push_back(static_cast<double>(within.size()));
+        state.SetIterationTime(static_cast<double>(model.lastChunk - model.firstChunk) / 1e6);
+    }
+}
+BENCHMARK(BM_StreamIntoLongConversation)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+constexpr double kMiB = 1024.0 * 1024.0;
+
+void printFigures() {
+    const LaunchFigures& empty = launchFigures[Profile::Empty];
+    const double barePss = median(empty.barePss);
+    for (auto& [profile, figures] : launchFigures) {
+        if (figures.appFrame.empty()) continue;
+        const double target = profile == Profile::Empty ? 2.0 : 3.0;
+        std::printf(
+            "%s: first frame %.0f ms against the bare window's %.0f ms, ratio %.2f (target at "
+            "most %.1f); PSS %.1f MiB, web processes %.1f MiB",
+            profileName(profile), median(figures.appFrame) * 1000, median(figures.bareFrame) * 1000,
+            median(figures.appFrame) / median(figures.bareFrame), target,
+            median(figures.appPss) / kMiB, median(figures.webPss) / kMiB);
+        if (profile == Profile::Empty && barePss > 0) {
+            std::printf("; bare window %.1f MiB, ratio %.2f (target at most 2.0)", barePss / kMiB,
+                        median(figures.appPss) / barePss);
+        }
+        if (profile == Profile::Heavy && !empty.appPss.empty()) {
+            std::printf(
+                "; over the empty profile %.1f MiB for a %.1f MiB file (target at most "
+                "%.1f MiB)",
+                (median(figures.appPss) - median(empty.appPss)) / kMiB,
+                static_cast<double>(figures.conversationFile) / kMiB,
+                2.5 * static_cast<double>(figures.conversationFile) / kMiB);
+        }
+        if (profile == Profile::HeavySiteList && !launchFigures[Profile::Heavy].appPss.empty()) {
+            std::printf(
+                "; the site list adds %.1f MiB (target at most 25)",
+                (median(figures.appPss) - median(launchFigures[Profile::Heavy].appPss)) / kMiB);
+        }
+        std::printf("\n");
+    }
+    if (!streamFigures.longest.empty()) {
+        std::printf(
+            "streaming 40 KB in 2,000 chunks into 200 messages, preview shown: longest turn "
+            "%.1f ms (target at most 50), p99 %.1f ms (target at most 16), %.0f turns\n",
+            median(streamFigures.longest), median(streamFigures.p99), median(streamFigures.turns));
+    }
+}
 
 }  // namespace
 
@@ -257,13 +758,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!appFirstFrames.empty() && !bareFirstFrames.empty()) {
-        const double app = median(appFirstFrames);
-        const double bare = median(bareFirstFrames);
-        std::printf(
-            "first painted frame: quorvane median %.0f ms, bare GTK window median %.0f ms, "
-            "ratio %.2f (target at most 2.00)\n",
-            app * 1000, bare * 1000, app / bare);
-    }
+    printFigures();
     return 0;
 }

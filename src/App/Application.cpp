@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "App/AppStyles.h"
+#include "App/LoopStats.h"
 #include "App/MainWindow.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Platform/Core/BuildInfo.h"
@@ -53,6 +54,7 @@ Glib::RefPtr<Application> Application::create(std::optional<AppEnvironment> envi
 }
 
 void Application::on_startup() {
+    LoopStats::installFromEnvironment();
     // The bundled faces must be known before any widget measures text.
     Typography::registerBundledFonts();
     Gtk::Application::on_startup();
@@ -102,6 +104,7 @@ void Application::on_shutdown() {
     // Queued main-loop work no longer runs from here on, so the saves happen right here.
     if (context_) context_->shutdown();
     Gtk::Application::on_shutdown();
+    LoopStats::writeReport();
 }
 
 void Application::watchWindow(MainWindow& window) {

@@ -18,6 +18,7 @@ struct SymbolMap {
 
     // Shown for a name without a mapping.
     static constexpr std::string_view genericIconName = "qv-symbol-generic";
+    static constexpr std::string_view genericSymbolicIconName = "qv-symbol-generic-symbolic";
 
     // The themed icon name, "-symbolic" included; the generic icon for an unknown symbol.
     static std::string iconName(std::string_view symbol);
@@ -25,5 +26,8 @@ struct SymbolMap {
     // Sorted by symbol.
     static std::span<const Entry> entries();
 };
+
+static_assert(SymbolMap::genericSymbolicIconName.starts_with(SymbolMap::genericIconName) &&
+              SymbolMap::genericSymbolicIconName.ends_with("-symbolic"));
 
 }  // namespace qv

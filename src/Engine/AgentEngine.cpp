@@ -232,6 +232,18 @@ void AgentEngine::cancelActiveTask() {
     }
 }
 
+void AgentEngine::interruptRuns(std::optional<std::string> notice) {
+    cancelActiveTask();
+    const std::shared_ptr<HeadlessRun> headless = headlessRun_;
+    if (headless) headless->cancel.cancel();
+    const std::size_t before = transcript_.size();
+    finalizeInterruptedRun(std::move(notice));
+    if (headless) {
+        std::string answer = transcript_.size() > before ? transcript_.back().text : std::string();
+        headless->reply = answer.empty() ? std::string("Stopped.") : std::move(answer);
+    }
+}
+
 void AgentEngine::finalizeInterruptedRun(std::optional<std::string> notice) {
     const bool hasNotice = notice && !notice->empty();
     if (isBusy(state_)) {
@@ -273,8 +285,7 @@ void AgentEngine::finalizeInterruptedRun(std::optional<std::string> notice) {
 }
 
 void AgentEngine::newChat() {
-    cancelActiveTask();
-    finalizeInterruptedRun(std::nullopt);
+    interruptRuns(std::nullopt);
     cancelAutosave();
     autosaveSuspended_ = true;
     setTranscript({});

@@ -196,6 +196,8 @@ private:
     std::optional<std::string> storedReasoning(const LLMResponse& response) const;
     void finalizeInterruptedRun(std::optional<std::string> notice);
     void cancelActiveTask();
+    // Cancels whichever run is going, window or headless, and publishes its end once.
+    void interruptRuns(std::optional<std::string> notice);
     void accumulateCost(const std::optional<TokenUsage>& usage, std::string_view providerID);
 
     void scheduleAutosave();
@@ -233,6 +235,13 @@ private:
     std::optional<std::int64_t> reasoningLastPublish_;
     // Cancelling it stops the running agent run.
     std::optional<Cancellable> activeTask_;
+    // The headless run in its run loop, if any. Stop and New chat end it like a window run; its
+    // client then gets `reply`, what the run had answered when it was stopped.
+    struct HeadlessRun {
+        Cancellable cancel;
+        std::optional<std::string> reply;
+    };
+    std::shared_ptr<HeadlessRun> headlessRun_;
     std::shared_ptr<ConversationStore> conversationStore_;
     std::optional<Uuid> currentConversationID_;
     std::optional<Uuid> currentConversationWorkspaceID_;
@@ -268,7 +277,8 @@ public:
     // window run still going. Refusals are published through lastError(). The provider and
     // token checks read the secret store, so they finish on the main loop after this returns.
     void send(std::string text, std::vector<Attachment> attachments = {}, SendOutcome outcome = {});
-    // Stops a busy window run, keeping what it produced with the notice "Stopped.".
+    // Stops the busy run, from the window or the bridge, keeping what it produced with the
+    // notice "Stopped."; a bridge run then answers its client with its stopped result.
     void cancelGeneration();
 
     // Commits one staged change to the site it was staged for. True when the commit was made.

@@ -40,8 +40,8 @@ Task<HeadlessResult> AgentEngine::runHeadless(std::string prompt, bool autoAppro
         co_return refusal("No GitHub token configured.");
     }
 
-    // A window run that is still going keeps the context until it ends; the window's stop and
-    // its next message do not touch this run, which is nobody's active task.
+    // A window run that is still going keeps the context until it ends. Once this run has the
+    // context, the window's Stop and New chat end it like their own run.
     RunGate::Wait wait = runGate_->acquire();
     RunGate::Lease lease = co_await wait;
 
@@ -58,9 +58,21 @@ Task<HeadlessResult> AgentEngine::runHeadless(std::string prompt, bool autoAppro
     turn.content = trimmed;
     context_.push_back(std::move(turn));
 
-    Cancellable run;
-    Task<void> loop = runLoop(std::move(provider), run);
+    auto run = std::make_shared<HeadlessRun>();
+    headlessRun_ = run;
+    Task<void> loop = runLoop(std::move(provider), run->cancel);
     co_await loop;
+    if (headlessRun_ == run) headlessRun_.reset();
+    if (run->cancel.isCancelled()) {
+        // Whoever stopped the run has published its end; nothing is approved after a stop.
+        lease.release();
+        HeadlessResult stopped;
+        stopped.ok = false;
+        stopped.reply = run->reply.value_or("Stopped.");
+        stopped.staged = static_cast<int>(pendingChanges_.size());
+        stopped.error = "Stopped.";
+        co_return stopped;
+    }
 
     int committed = 0;
     if (autoApprove && !pendingChanges_.empty()) {

@@ -83,8 +83,7 @@ void AgentEngine::cancelGeneration() {
     if (!isBusy(state_)) {
         return;
     }
-    cancelActiveTask();
-    finalizeInterruptedRun(std::string("Stopped."));
+    interruptRuns(std::string("Stopped."));
 }
 
 Task<void> AgentEngine::runLoop(std::shared_ptr<LLMProvider> provider, Cancellable cancel) {

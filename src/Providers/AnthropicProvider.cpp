@@ -37,6 +37,7 @@ Task<LLMResult> AnthropicProvider::stream(std::vector<LLMMessage> messages,
                     {"accept", "text/event-stream"}};
     call.body = dumpJson(body);
     call.secret = apiKey_;
+    call.providerName = "Claude";
     Task<LLMResult> task = ProviderHttp::stream(
         http_, std::move(call),
         [](LLMStreamCallbacks c) { return std::make_shared<AnthropicStreamReader>(std::move(c)); },

@@ -64,6 +64,7 @@ ProviderHttp::Call GeminiProvider::request(std::string path) const {
     // The key goes in a header, never in the address, where proxies and logs would keep it.
     call.headers = {{"Content-Type", "application/json"}, {"x-goog-api-key", apiKey_}};
     call.secret = apiKey_;
+    call.providerName = "Gemini";
     return call;
 }
 
@@ -82,8 +83,8 @@ LLMResult GeminiProvider::parse(std::string_view bytes) {
     std::string text;
     std::string reasoning;
     for (JsonTape::Value part = parts.first(); part; part = part.next()) {
-        if (JsonTape::Value functionCall = part.object("functionCall")) {
-            response.toolCalls.push_back(GeminiStreamReader::toolCall(functionCall));
+        if (std::optional<LLMToolCall> call = GeminiStreamReader::toolCallOfPart(part)) {
+            response.toolCalls.push_back(std::move(*call));
         } else if (part.get("thought").isTrue()) {
             part.get("text").appendString(reasoning);
         } else {

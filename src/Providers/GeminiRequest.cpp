@@ -53,9 +53,12 @@ Json body(const std::vector<LLMMessage>& messages, const std::vector<ToolSpec>& 
             if (!reasoning.empty()) parts.push_back(Json{{"text", reasoning}, {"thought", true}});
             if (!content.empty()) parts.push_back(Json{{"text", content}});
             for (const LLMToolCall& call : message.toolCalls.value_or(std::vector<LLMToolCall>{})) {
-                parts.push_back(Json{{"functionCall", Json{{"name", call.name},
-                                                           {"args", readJsonOr(call.argumentsJSON,
-                                                                               Json::object())}}}});
+                Json part{{"functionCall",
+                           Json{{"name", call.name},
+                                {"args", readJsonOr(call.argumentsJSON, Json::object())}}}};
+                // Thinking models refuse a later request whose function call lost its signature.
+                if (call.thoughtSignature) part["thoughtSignature"] = *call.thoughtSignature;
+                parts.push_back(std::move(part));
             }
             emit("model", std::move(parts));
         } else if (message.role == "tool") {

@@ -17,12 +17,22 @@ LLMToolCall GeminiStreamReader::toolCall(const Value& functionCall) {
         }
     }
     return LLMToolCall{newToolCallID(), functionCall.string("name").value_or(""),
-                       std::move(arguments)};
+                       std::move(arguments), std::nullopt};
+}
+
+std::optional<LLMToolCall> GeminiStreamReader::toolCallOfPart(const Value& part) {
+    Value functionCall = part.object("functionCall");
+    if (!functionCall) return std::nullopt;
+    LLMToolCall call = toolCall(functionCall);
+    // Only the first of parallel calls carries one; the others go back without.
+    call.thoughtSignature = part.string("thoughtSignature");
+    return call;
 }
 
 TokenUsage GeminiStreamReader::usage(const Value& metadata) {
     return TokenUsage{metadata.integer("promptTokenCount").value_or(0),
-                      metadata.integer("candidatesTokenCount").value_or(0)};
+                      metadata.integer("candidatesTokenCount").value_or(0) +
+                          metadata.integer("thoughtsTokenCount").value_or(0)};
 }
 
 Value GeminiStreamReader::firstCandidateParts(const Value& reply) {
@@ -45,9 +55,9 @@ void GeminiStreamReader::handleLine(std::string_view line) {
     }
     if (Value metadata = chunk.object("usageMetadata")) usage_ = usage(metadata);
     for (Value part = firstCandidateParts(chunk).first(); part; part = part.next()) {
-        if (Value functionCall = part.object("functionCall")) {
+        if (std::optional<LLMToolCall> call = toolCallOfPart(part)) {
             callbacks_.activity(LLMStreamActivity::ToolCall);
-            calls_.push_back(toolCall(functionCall));
+            calls_.push_back(std::move(*call));
             continue;
         }
         Value text = part.get("text");

@@ -17,7 +17,11 @@ public:
 
     // One function-call object as a tool call: fresh id, compact "args" or "{}".
     static LLMToolCall toolCall(const JsonTape::Value& functionCall);
-    // The usage of a "usageMetadata" object.
+    // The tool call of a content part with a "functionCall", keeping the part's
+    // "thoughtSignature"; nothing for other parts.
+    static std::optional<LLMToolCall> toolCallOfPart(const JsonTape::Value& part);
+    // The usage of a "usageMetadata" object: the thinking tokens count as completion tokens, as
+    // they are billed.
     static TokenUsage usage(const JsonTape::Value& metadata);
     // The parts of the first candidate, when they are a list of objects; else empty.
     static JsonTape::Value firstCandidateParts(const JsonTape::Value& reply);

@@ -11,6 +11,13 @@ LLMError LLMError::noKey(std::string name) {
     return error;
 }
 
+LLMError LLMError::badKey(std::string name) {
+    LLMError error;
+    error.kind = Kind::BadKey;
+    error.providerName = std::move(name);
+    return error;
+}
+
 LLMError LLMError::http(int statusCode, std::string responseBody) {
     LLMError error;
     error.kind = Kind::Http;
@@ -37,6 +44,10 @@ std::string LLMError::message() const {
     switch (kind) {
         case Kind::NoKey:
             return "No API key set for " + providerName + ". Add one in Settings.";
+        case Kind::BadKey:
+            return "The API key for " + providerName +
+                   " contains a line break or another control character. Paste it again in "
+                   "Settings.";
         case Kind::Http: {
             char digits[16];
             auto [end, ec] = std::to_chars(digits, digits + sizeof digits, status);

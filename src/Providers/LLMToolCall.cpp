@@ -14,7 +14,7 @@ std::optional<LLMToolCall> LLMToolCall::fromJson(const Json& json) {
     std::optional<std::string> name = jsonString(json, "name");
     std::optional<std::string> arguments = jsonString(json, "argumentsJSON");
     if (!id || !name || !arguments) return std::nullopt;
-    return LLMToolCall{*id, *name, *arguments};
+    return LLMToolCall{*id, *name, *arguments, std::nullopt};
 }
 
 std::string newToolCallID() { return Uuid::generate().str(); }

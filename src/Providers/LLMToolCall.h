@@ -12,6 +12,10 @@ struct LLMToolCall {
     std::string id;
     std::string name;
     std::string argumentsJSON;
+    // Gemini's opaque "thoughtSignature" of the function-call part that asked for this call,
+    // sent back on that part in later requests. Lives in the model context only: the JSON form
+    // below does not carry it.
+    std::optional<std::string> thoughtSignature;
 
     bool operator==(const LLMToolCall&) const = default;
 

@@ -43,6 +43,7 @@ Task<LLMResult> OpenAICompatibleProvider::stream(std::vector<LLMMessage> message
     }
     call.body = dumpJson(OpenAIRequest::body(messages, tools, model));
     call.secret = config_.apiKey;
+    call.providerName = config_.displayName;
     call.badUrlDetail = "bad URL " + config_.baseURL;
     Task<LLMResult> task = ProviderHttp::stream(
         http_, std::move(call),

@@ -37,14 +37,12 @@ void OpenAIStreamReader::handleChunk(const Value& chunk) {
     Value delta = choices.first().object("delta");
     if (!delta) return;
 
-    if (Value piece = reasoningChunk(delta)) {
-        if (reasoning_.empty()) callbacks_.activity(LLMStreamActivity::Reasoning);
-        piece.appendString(reasoning_);
-        callbacks_.reasoning(reasoning_);
-    }
-    if (Value piece = delta.get("content"); piece.isString() && !piece.raw().empty()) {
-        piece.appendString(text_);
-        callbacks_.text(text_);
+    if (Value piece = reasoningChunk(delta)) addReasoning(piece);
+    Value content = delta.get("content");
+    if (content.isString()) {
+        addText(content);
+    } else if (content.isArray()) {
+        addContentParts(content);
     }
     Value toolCalls = delta.array("tool_calls");
     if (!toolCalls || !toolCalls.allObjects()) return;
@@ -60,6 +58,39 @@ void OpenAIStreamReader::handleChunk(const Value& chunk) {
             function.get("arguments").appendString(call.arguments);
         }
     }
+}
+
+void OpenAIStreamReader::addContentParts(const Value& parts) {
+    // Some servers send a list of typed parts: text to the reply, thinking to the reasoning, in
+    // the order given; other part types are not for the reader.
+    for (Value part = parts.first(); part; part = part.next()) {
+        const std::optional<std::string> type = part.string("type");
+        if (type == "text") {
+            addText(part.get("text"));
+        } else if (type == "thinking") {
+            Value thinking = part.get("thinking");
+            if (thinking.isString()) {
+                addReasoning(thinking);
+                continue;
+            }
+            for (Value chunk = thinking.first(); chunk; chunk = chunk.next()) {
+                if (chunk.string("type") == "text") addReasoning(chunk.get("text"));
+            }
+        }
+    }
+}
+
+void OpenAIStreamReader::addText(const Value& piece) {
+    if (!piece.isString() || piece.raw().empty()) return;
+    piece.appendString(text_);
+    callbacks_.text(text_);
+}
+
+void OpenAIStreamReader::addReasoning(const Value& piece) {
+    if (!piece.isString() || piece.raw().empty()) return;
+    if (reasoning_.empty()) callbacks_.activity(LLMStreamActivity::Reasoning);
+    piece.appendString(reasoning_);
+    callbacks_.reasoning(reasoning_);
 }
 
 LLMResponse OpenAIStreamReader::response() const {

@@ -8,7 +8,8 @@
 
 namespace qv {
 
-// Chat-completions events: "data:" lines with one JSON chunk each, ended by "[DONE]".
+// Chat-completions events: "data:" lines with one JSON chunk each, ended by "[DONE]". A delta's
+// "content" is text, or a list of typed parts ("text", and "thinking" with its text chunks).
 class OpenAIStreamReader : public LLMStreamReader {
 public:
     using LLMStreamReader::LLMStreamReader;
@@ -28,6 +29,10 @@ private:
 
     void handleLine(std::string_view line) override;
     void handleChunk(const JsonTape::Value& chunk);
+    void addContentParts(const JsonTape::Value& parts);
+    // Non-empty string pieces only.
+    void addText(const JsonTape::Value& piece);
+    void addReasoning(const JsonTape::Value& piece);
 
     std::string text_;
     std::string reasoning_;

@@ -29,6 +29,9 @@ Task<LLMFailure> httpFailure(HttpStream stream) {
 // Up to a reply head with a success status. Errors are not masked yet.
 Task<Result<HttpStream, LLMFailure>> start(std::shared_ptr<HttpClient> http, Call call,
                                            Cancellable cancel) {
+    if (text::hasControlCharacter(call.secret)) {
+        co_return std::unexpected(LLMFailure(LLMError::badKey(call.providerName)));
+    }
     switch (checkUrl(call.url)) {
         case UrlCheck::Valid:
             break;

@@ -28,8 +28,10 @@ struct Call {
     std::string url;
     std::vector<HttpHeader> headers;
     std::string body;
-    // Replaced by "***" wherever an error text echoes it.
+    // Replaced by "***" wherever an error text echoes it. A key with a control character is
+    // refused before anything is sent, with `LLMError::badKey(providerName)`.
     std::string secret;
+    std::string providerName;
     // The error detail for an address that does not parse; never the address alone, which may
     // hold a key (it is masked here all the same).
     std::string badUrlDetail = "bad URL";

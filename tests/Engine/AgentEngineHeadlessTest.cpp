@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,87 @@ TEST(AgentEngineHeadless, WaitsForAWindowRunInsteadOfInterleaving) {
     EXPECT_EQ(messages[4].content, "Window done.");
     EXPECT_EQ(messages[5].content, "From outside");
     EXPECT_EQ(rig.engine->transcript().size(), 4u);
+}
+
+// Stop in the window, or a new chat, during a run the bridge started: the run ends once, its
+// client gets the stopped result, and the next request's context is one the backends accept.
+TEST(AgentEngineHeadless, StopOrNewChatEndsARunningHeadlessRunOnce) {
+    enum class Interruption { Stop, NewChat };
+    struct Case {
+        const char* name;
+        Interruption interruption;
+        bool duringTool;  // else while the reply streams
+    } cases[] = {
+        {"stop during a tool", Interruption::Stop, true},
+        {"stop while streaming", Interruption::Stop, false},
+        {"new chat during a tool", Interruption::NewChat, true},
+        {"new chat while streaming", Interruption::NewChat, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunRig rig;
+        rig.github.addFile("slow.html", "x");
+        rig.github.override("slow.html", [] {
+            test::FakeResponse slow = test::FakeResponse::json(404, R"({"message":"Not Found"})");
+            slow.delay = std::chrono::milliseconds(2000);
+            return slow;
+        }());
+        rig.github.publish();
+        ScriptedProvider::Step first = callsStep(
+            {toolCall("c1", "nope_tool"), toolCall("c2", "read_file", R"({"path":"slow.html"})"),
+             toolCall("c3", "nope_tool", R"({"y":2})")});
+        if (!c.duringTool) {
+            first = ScriptedProvider::Step();
+            first.texts = {"Half an ans"};
+            first.hang = true;
+        }
+        rig.model->steps = {first, answerStep("Next answer.")};
+
+        std::optional<HeadlessResult> result;
+        detach(test::detail::capture(rig.engine->runHeadless("Go", true), &result));
+        ASSERT_TRUE(test::spinUntil([&] {
+            return c.duringTool ? rig.engine->liveToolEvents().size() == 2
+                                : rig.engine->state() == AgentState::Streaming;
+        }));
+        if (c.interruption == Interruption::Stop) {
+            rig.engine->cancelGeneration();
+        } else {
+            rig.engine->newChat();
+        }
+        ASSERT_TRUE(test::spinUntil([&] { return result.has_value(); }));
+
+        HeadlessResult stopped;
+        stopped.ok = false;
+        stopped.reply = c.duringTool ? "Stopped." : "Half an ans";
+        stopped.error = "Stopped.";
+        EXPECT_EQ(*result, stopped);
+        // The run winds down without publishing anything more.
+        test::spinFor(std::chrono::milliseconds(50));
+        EXPECT_EQ(rig.model->requests.size(), 1u);
+        EXPECT_FALSE(rig.engine->lastError());
+        const std::vector<ChatMessage>& transcript = rig.engine->transcript();
+        if (c.interruption == Interruption::Stop) {
+            EXPECT_EQ(rig.engine->state(), AgentState::Done);
+            ASSERT_EQ(transcript.size(), 2u);
+            EXPECT_EQ(transcript.back().text, stopped.reply);
+            EXPECT_EQ(std::count_if(transcript.begin(), transcript.end(),
+                                    [](const ChatMessage& m) { return m.text == "Stopped."; }),
+                      c.duringTool ? 1 : 0);
+        } else {
+            EXPECT_EQ(rig.engine->state(), AgentState::Idle);
+            EXPECT_TRUE(transcript.empty());
+        }
+
+        rig.sendAndWait("Continue");
+        EXPECT_EQ(rig.engine->transcript().back().text, "Next answer.");
+        ASSERT_EQ(rig.model->requests.size(), 2u);
+        const std::vector<LLMMessage>& next = rig.model->requests[1].messages;
+        test::expectEveryCallAnswered(next);
+        if (c.interruption == Interruption::NewChat) {
+            EXPECT_EQ(test::roles(next), (std::vector<std::string>{"system", "user"}));
+        }
+        EXPECT_EQ(next.back().content, "Continue");
+    }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "Engine/PromptGuard.h"
 #include "Engine/RunRig.h"
 #include "Platform/Core/Base64.h"
+#include "Providers/GeminiProvider.h"
+#include "Support/SseEventBuilders.h"
 
 namespace qv {
 namespace {
@@ -316,6 +318,52 @@ TEST(AgentEngineRunLoop, StopDuringAToolAnswersTheOpenCallsBeforeTheNextTurn) {
     EXPECT_EQ(messages.back().role, "user");
     EXPECT_EQ(messages.back().content, "Continue");
     EXPECT_EQ(messages[messages.size() - 2].content, "Not executed: the run was stopped.");
+}
+
+// A loopback model shaped like Gemini 3: it signs each function call and refuses (400) a request
+// whose history holds a function call without the signature it sent.
+TEST(AgentEngineRunLoop, GeminiSignaturesCarryATwoRoundToolRun) {
+    namespace ge = test::sse::gemini;
+    RunRig rig;
+    rig.github.addFile("index.html", "<h1>Hi</h1>");
+    rig.github.publish();
+    rig.settings->setModel("gemini-3-pro-preview");
+    test::FakeServer gemini;
+    int answered = 0;
+    gemini.route(
+        "POST", "/v1beta/models/gemini-3-pro-preview:streamGenerateContent",
+        [&answered](const test::FakeRequest& request) {
+            const Json body = parseJson(request.body).value_or(Json());
+            for (const Json& content : body.value("contents", Json::array())) {
+                for (const Json& part : content.value("parts", Json::array())) {
+                    if (part.contains("functionCall") &&
+                        part.value("thoughtSignature", "") != "c2lnLTE=") {
+                        return test::FakeResponse::json(
+                            400, R"({"error":{"code":400,"message":"Function call is missing a )"
+                                 R"(thought_signature in functionCall parts.","status":)"
+                                 R"("INVALID_ARGUMENT"}})");
+                    }
+                }
+            }
+            if (answered++ == 0) {
+                Json call = ge::functionCallPart("read_file", Json{{"path", "index.html"}});
+                call["thoughtSignature"] = "c2lnLTE=";
+                return test::FakeResponse::stream({ge::chunk(Json::array({call}))});
+            }
+            return test::FakeResponse::stream(
+                {ge::chunk(Json::array({ge::textPart("It says Hi.")}))});
+        });
+    auto provider =
+        std::make_shared<GeminiProvider>("AIza-test", gemini.url(), std::make_shared<HttpClient>());
+    rig.engine->setProviderSource([provider] { return test::provide(provider); });
+
+    rig.engine->send("What does the home page say?");
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return !isBusy(rig.engine->state()) && rig.engine->transcript().size() >= 2; }));
+    EXPECT_FALSE(rig.engine->lastError()) << *rig.engine->lastError();
+    EXPECT_EQ(rig.engine->transcript().back().text, "It says Hi.");
+    EXPECT_EQ(answered, 2);
+    EXPECT_EQ(gemini.requests().size(), 2u);
 }
 
 TEST(AgentEngineRunLoop, AutoCommitApprovesAfterEachBatch) {

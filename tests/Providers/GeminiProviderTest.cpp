@@ -148,6 +148,17 @@ TEST_F(GeminiProviderTest, PlainReplies) {
         R"({"candidates":[{"content":{"parts":[{"text":"a"},{"text":"b"}]}}]})");
     EXPECT_EQ(text->content, "ab");
     EXPECT_EQ(text->usage, std::nullopt);
+    // The plain call keeps signatures and counts thinking tokens as the stream does.
+    LLMResult called = GeminiProvider::parse(
+        R"({"candidates":[{"content":{"role":"model","parts":[)"
+        R"({"functionCall":{"name":"read_file","args":{"path":"a"}},"thoughtSignature":"c2ln"},)"
+        R"({"functionCall":{"name":"read_file","args":{"path":"b"}}}]}}],)"
+        R"("usageMetadata":{"promptTokenCount":9,"candidatesTokenCount":4,"thoughtsTokenCount":40}})");
+    ASSERT_TRUE(called) << called.error().message();
+    ASSERT_EQ(called->toolCalls.size(), 2u);
+    EXPECT_EQ(called->toolCalls[0].thoughtSignature, "c2ln");
+    EXPECT_EQ(called->toolCalls[1].thoughtSignature, std::nullopt);
+    EXPECT_EQ(called->usage, (TokenUsage{9, 44}));
     LLMResult notJson = GeminiProvider::parse("<html>");
     ASSERT_FALSE(notJson);
     ASSERT_TRUE(notJson.error().error());

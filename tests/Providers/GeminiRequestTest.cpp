@@ -43,6 +43,17 @@ TEST(GeminiRequest, MessageShapes) {
          R"({"role":"model","parts":[{"functionCall":{"name":"f","args":{}}},{"functionCall":{"name":"g","args":{}}}]},)"
          R"({"role":"user","parts":[{"functionResponse":{"name":"f","response":{"result":"x"}}},)"
          R"({"functionResponse":{"name":"","response":{"result":[1]}}}]},{"role":"user","parts":[{"text":"b"}]}]})"},
+        {"signatures go back on the parts they came on, and only there",
+         {{.role = "user", .content = "a"},
+          {.role = "assistant",
+           .toolCalls = std::vector<LLMToolCall>{{"1", "f", "{}", "c2lnLTE="}, {"2", "g", "{}"}}},
+          {.role = "tool", .content = "x", .name = "f"},
+          {.role = "tool", .content = "y", .name = "g"}},
+         R"({"contents":[{"role":"user","parts":[{"text":"a"}]},)"
+         R"({"role":"model","parts":[{"functionCall":{"name":"f","args":{}},"thoughtSignature":"c2lnLTE="},)"
+         R"({"functionCall":{"name":"g","args":{}}}]},)"
+         R"({"role":"user","parts":[{"functionResponse":{"name":"f","response":{"result":"x"}}},)"
+         R"({"functionResponse":{"name":"g","response":{"result":"y"}}}]}]})"},
         {"empty turns are dropped; no generationConfig for 2.0",
          {{.role = "user"}, {.role = "assistant", .reasoningSignature = "s"}},
          R"({"contents":[]})"},

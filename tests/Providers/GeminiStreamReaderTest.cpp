@@ -129,6 +129,74 @@ TEST(GeminiStreamReader, ErrorObjectFailsTheReply) {
     EXPECT_EQ(recorder.events, (Events{"text:a"}));
 }
 
+Json signedCall(std::string_view name, Json args, std::string_view signature) {
+    Json part = ge::functionCallPart(name, std::move(args));
+    part["thoughtSignature"] = signature;
+    return part;
+}
+
+Json usageChunk(Json metadata) { return Json{{"usageMetadata", std::move(metadata)}}; }
+
+// Signatures stay with their function calls; completion tokens count the thinking.
+TEST(GeminiStreamReader, SignaturesAndThinkingTokens) {
+    using Signatures = std::vector<std::optional<std::string>>;
+    struct Case {
+        const char* name;
+        std::string body;
+        Signatures signatures;
+        std::optional<TokenUsage> usage;
+    } cases[] = {
+        {"a single call keeps its signature",
+         ge::chunk(Json::array({signedCall("read_file", Json{{"path", "a"}}, "c2lnLTE=")})),
+         {"c2lnLTE="},
+         std::nullopt},
+        {"parallel calls: only the first carries one, none is invented",
+         ge::chunk(Json::array({signedCall("read_file", Json{{"path", "a"}}, "Zmlyc3Q="),
+                                ge::functionCallPart("read_file", Json{{"path", "b"}})})),
+         {"Zmlyc3Q=", std::nullopt},
+         std::nullopt},
+        {"a signature on a text part belongs to no call",
+         ge::chunk(Json::array({Json{{"text", "Let me look."}, {"thoughtSignature", "dGV4dA=="}},
+                                ge::functionCallPart("list_files", Json::object())})),
+         {std::nullopt},
+         std::nullopt},
+        {"thinking tokens are completion tokens",
+         sse::data(usageChunk(Json{{"promptTokenCount", 120},
+                                   {"candidatesTokenCount", 30},
+                                   {"thoughtsTokenCount", 270},
+                                   {"totalTokenCount", 420}})),
+         {},
+         TokenUsage{120, 300}},
+        {"no thinking tokens",
+         sse::data(usageChunk(Json{{"promptTokenCount", 7}, {"candidatesTokenCount", 3}})),
+         {},
+         TokenUsage{7, 3}},
+        {"only thinking tokens",
+         sse::data(usageChunk(Json{{"promptTokenCount", 7}, {"thoughtsTokenCount", 11}})),
+         {},
+         TokenUsage{7, 11}},
+    };
+    // Fresh call ids differ from read to read: compare what the stream decided.
+    auto read = [](std::string_view body, std::vector<std::size_t> cuts) {
+        test::ReaderRun run = test::readInPieces<GeminiStreamReader>(body, cuts);
+        for (LLMToolCall& call : run.response.toolCalls) call.id.clear();
+        return run;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::ReaderRun whole = read(c.body, {});
+        Signatures signatures;
+        for (const LLMToolCall& call : whole.response.toolCalls) {
+            signatures.push_back(call.thoughtSignature);
+        }
+        EXPECT_EQ(signatures, c.signatures);
+        EXPECT_EQ(whole.response.usage, c.usage);
+        for (std::size_t cut = 0; cut <= c.body.size(); ++cut) {
+            ASSERT_EQ(read(c.body, {cut}), whole) << "cut at " << cut;
+        }
+    }
+}
+
 TEST(GeminiStreamReader, SameResultAtEveryByteBoundary) {
     std::string body = ge::chunk(Json::array({ge::thoughtPart("t\xc3\xa9")})) + "\r\n" +
                        ge::chunk(Json::array({ge::textPart("Hi"), ge::textPart("!")})) +

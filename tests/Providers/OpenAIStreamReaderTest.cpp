@@ -54,6 +54,73 @@ TEST(OpenAIStreamReader, ReasoningKeyChoice) {
     }
 }
 
+// A delta whose content is a list of typed parts, as reasoning models of some servers send it:
+// {"type":"thinking","thinking":[{"type":"text","text":...}]} and {"type":"text","text":...}.
+TEST(OpenAIStreamReader, ContentListsOfTextAndThinkingParts) {
+    auto thinking = [](std::vector<std::string> texts) {
+        Json chunks = Json::array();
+        for (const std::string& text : texts)
+            chunks.push_back(Json{{"type", "text"}, {"text", text}});
+        return Json{{"type", "thinking"}, {"thinking", std::move(chunks)}};
+    };
+    auto text = [](std::string_view piece) { return Json{{"type", "text"}, {"text", piece}}; };
+    auto content = [](Json parts) {
+        return sse::data(
+            sse::openai::chunk(Json{{"role", "assistant"}, {"content", std::move(parts)}}));
+    };
+    using Events = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        std::string body;
+        Events events;
+        std::optional<std::string> reply;
+        std::optional<std::string> reasoning;
+    } cases[] = {
+        {"thinking then text, across deltas",
+         content(Json::array({thinking({"Let me ", "check."})})) +
+             content(Json::array({text("The header "), text("is fixed.")})) + sse::done(),
+         {"reasoning", "think:Let me ", "think:Let me check.", "text:The header ",
+          "text:The header is fixed."},
+         "The header is fixed.",
+         "Let me check."},
+        {"interleaved parts keep their order",
+         content(Json::array({text("A"), thinking({"b"}), text("C")})),
+         {"text:A", "reasoning", "think:b", "text:AC"},
+         "AC",
+         "b"},
+        {"list and plain deltas mix",
+         sse::openai::text("x") + content(Json::array({text("y")})) + sse::openai::text("z"),
+         {"text:x", "text:xy", "text:xyz"},
+         "xyz",
+         std::nullopt},
+        {"thinking as one string",
+         content(Json::array({Json{{"type", "thinking"}, {"thinking", "plain"}}})),
+         {"reasoning", "think:plain"},
+         std::nullopt,
+         "plain"},
+        {"unknown part and chunk types are ignored",
+         content(Json::array(
+             {Json{{"type", "reference"}, {"reference_ids", Json::array({1})}},
+              Json{{"type", "image_url"}, {"image_url", Json{{"url", "https://x/y.png"}}}},
+              Json{{"type", "thinking"},
+                   {"thinking", Json::array({Json{{"type", "reference"}, {"text", "no"}},
+                                             Json{{"type", "text"}, {"text", "yes"}}})}},
+              Json{{"text", "untyped"}}, text(""), 7, text("kept")})),
+         {"reasoning", "think:yes", "text:kept"},
+         "kept",
+         "yes"},
+        {"an empty list is nothing", content(Json::array()), {}, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = readWhole<OpenAIStreamReader>(c.body);
+        EXPECT_EQ(run.events, c.events);
+        EXPECT_EQ(run.response.content, c.reply);
+        EXPECT_EQ(run.response.reasoning, c.reasoning);
+        test::expectSplitInvariant<OpenAIStreamReader>(c.body);
+    }
+}
+
 TEST(OpenAIStreamReader, ToolCallsAreJoinedAndSortedByIndex) {
     std::string body = sse::openai::toolCall(1, "c1", "write_file", "{\"pa") +
                        sse::openai::toolCall(0, "c0", "read_file", "") +

@@ -20,7 +20,9 @@ constexpr const char* kKey = "key-0123456789";
 
 struct Backend {
     const char* name;
-    std::function<std::shared_ptr<LLMProvider>(std::string baseURL)> make;
+    std::function<std::shared_ptr<LLMProvider>(std::string baseURL, std::string key)> make;
+    // The name the refusal of a bad key gives.
+    std::string providerName;
     // An error event inside a stream whose message echoes the key.
     std::string streamedError;
 };
@@ -30,24 +32,25 @@ std::vector<Backend> backends() {
     const std::string echo = std::string("quota for ") + kKey;
     return {
         {"anthropic",
-         [http](std::string url) {
-             return std::make_shared<AnthropicProvider>(kKey, std::move(url), http);
+         [http](std::string url, std::string key) {
+             return std::make_shared<AnthropicProvider>(std::move(key), std::move(url), http);
          },
-         sse::anthropic::error("overloaded_error", echo)},
+         "Claude", sse::anthropic::error("overloaded_error", echo)},
         {"openai-compatible",
-         [http](std::string url) {
+         [http](std::string url, std::string key) {
              OpenAICompatibleProvider::Config config;
              config.id = "copilot";
+             config.displayName = "GitHub Copilot";
              config.baseURL = std::move(url);
-             config.apiKey = kKey;
+             config.apiKey = std::move(key);
              return std::make_shared<OpenAICompatibleProvider>(std::move(config), http);
          },
-         sse::data(Json{{"error", Json{{"message", echo}}}})},
+         "GitHub Copilot", sse::data(Json{{"error", Json{{"message", echo}}}})},
         {"gemini",
-         [http](std::string url) {
-             return std::make_shared<GeminiProvider>(kKey, std::move(url), http);
+         [http](std::string url, std::string key) {
+             return std::make_shared<GeminiProvider>(std::move(key), std::move(url), http);
          },
-         sse::data(Json{{"error", Json{{"message", echo}}}})},
+         "Gemini", sse::data(Json{{"error", Json{{"message", echo}}}})},
     };
 }
 
@@ -56,7 +59,7 @@ TEST(ProviderHttpTest, EveryHostedBackendMasksItsKeyOnEveryFailureRoad) {
     for (const Backend& backend : backends()) {
         SCOPED_TRACE(backend.name);
         test::FakeServer server;
-        auto provider = backend.make(server.url());
+        auto provider = backend.make(server.url(), kKey);
 
         server.enqueue(test::FakeResponse::text(401, std::string("bad key ") + kKey));
         auto refused = test::streamOnce(provider, test::hello(), {}, "m");
@@ -77,12 +80,35 @@ TEST(ProviderHttpTest, EveryHostedBackendMasksItsKeyOnEveryFailureRoad) {
         EXPECT_NE(streamed.result.error().message().find("quota for ***"), std::string::npos)
             << streamed.result.error().message();
 
-        auto badAddress =
-            test::streamOnce(backend.make(std::string("http://[") + kKey), test::hello(), {}, "m");
+        auto badAddress = test::streamOnce(backend.make(std::string("http://[") + kKey, kKey),
+                                           test::hello(), {}, "m");
         ASSERT_FALSE(badAddress.result);
         EXPECT_EQ(badAddress.result.error().message().find(kKey), std::string::npos)
             << badAddress.result.error().message();
         EXPECT_EQ(server.requests().size(), 3u);
+    }
+}
+
+TEST(ProviderHttpTest, AKeyWithAControlCharacterIsRefusedBeforeAnyRequest) {
+    for (const Backend& backend : backends()) {
+        for (const std::string bad : {"tok\n", "tok\r", "to\tk"}) {
+            SCOPED_TRACE(std::string(backend.name) + " " + testing::PrintToString(bad));
+            test::FakeServer server;
+            auto provider = backend.make(server.url(), bad);
+            const LLMFailure refused(LLMError::badKey(backend.providerName));
+            auto streamed = test::streamOnce(provider, test::hello(), {}, "m");
+            ASSERT_FALSE(streamed.result);
+            EXPECT_EQ(streamed.result.error(), refused);
+            EXPECT_EQ(streamed.result.error().message(),
+                      "The API key for " + backend.providerName +
+                          " contains a line break or another control character. Paste it "
+                          "again in Settings.");
+            LLMResult plain =
+                test::runUntilDone(provider->complete(test::hello(), {}, "m", Cancellable()));
+            ASSERT_FALSE(plain);
+            EXPECT_EQ(plain.error(), refused);
+            EXPECT_TRUE(server.requests().empty());
+        }
     }
 }
 

@@ -141,14 +141,17 @@ def test_preview_inspect_audit_and_debug_brief():
             app.gone("Debug Brief")
 
 
-def unused_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+def refused_port():
+    """A bound socket that never listens: its port refuses connections, and no scenario running at
+    the same time can take it while the socket lives."""
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    return s
 
 
 def test_unreachable_page_shows_the_error_panel():
-    qv.write_settings(site_settings(f"http://127.0.0.1:{unused_port()}/"))
+    closed = refused_port()
+    qv.write_settings(site_settings(f"http://127.0.0.1:{closed.getsockname()[1]}/"))
     qv.write_preferences({"shell.destination": "Preview"})
     with qv.App(env=WEBKIT) as app:
         app.resize(1200, 800)

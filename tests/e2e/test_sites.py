@@ -225,3 +225,18 @@ def test_a_cards_memory_deployment_and_delete():
     qv.expect(settings.get("activeWorkspaceID") == atlas["id"], "the remaining site is active")
     qv.expect(qv.lookup_secret("deployhook." + orchard["id"]) == host.url + "/missing",
               "deleting a site leaves its hook")
+
+
+def test_add_website_from_the_palette_on_another_screen():
+    qv.write_settings({"workspaces": []})
+    qv.write_preferences({"shell.destination": "History"})
+    with qv.App() as app:
+        app.resize(1200, 900)
+        app.ctrl("k")
+        palette = app.frame("Command Palette")
+        app.type("add website")
+        row = app.find("push button", re.compile(r"^Add Website"), within=palette)
+        qv.wait_until(lambda: qv.is_selected(row), what="the match highlighted")
+        app.key("Return")
+        app.frame("Add Website", timeout=20)
+        qv.expect(qv.is_selected(app.find("push button", "Sites")), "the sites screen is shown")

@@ -270,26 +270,4 @@ int StarterTasks::columns(double width) {
 
 bool StarterTasks::isWide(double width) { return width >= 720; }
 
-std::string_view StarterTasks::stackSymbol(TechStack stack) {
-    switch (stack) {
-        case TechStack::VanillaHTML:
-            return "globe";
-        case TechStack::Hugo:
-            return "doc.text.fill";
-        case TechStack::Jekyll:
-            return "book.closed.fill";
-        case TechStack::Nextjs:
-            return "app.window.reference";
-        case TechStack::Astro:
-            return "sparkles";
-        case TechStack::Sveltekit:
-            return "s.square.fill";
-        case TechStack::Eleventy:
-            return "11.square.fill";
-        case TechStack::Custom:
-            return "terminal.fill";
-    }
-    return "globe";
-}
-
 }  // namespace qv

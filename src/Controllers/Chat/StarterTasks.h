@@ -45,7 +45,6 @@ struct StarterTasks {
     static int columns(double width);
     // Wide sizes from 720 on.
     static bool isWide(double width);
-    static std::string_view stackSymbol(TechStack stack);
 };
 
 }  // namespace qv

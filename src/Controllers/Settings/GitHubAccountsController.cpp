@@ -16,13 +16,6 @@ namespace {
 
 namespace ops = SettingsStoreOperations;
 
-bool holdsControlCharacter(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7F;
-    });
-}
-
 }  // namespace
 
 GitHubAccountsController::GitHubAccountsController(Services services)
@@ -124,7 +117,7 @@ Task<void> GitHubAccountsController::verify(std::weak_ptr<GitHubAccountsControll
                                             Services services, std::string token,
                                             std::string label) {
     // A header cannot carry a line break: refused here, before any request, and nothing stored.
-    if (holdsControlCharacter(token)) {
+    if (text::hasControlCharacter(token)) {
         if (auto self = page.lock()) {
             self->verifying_ = false;
             self->setStatus(kUnusableToken, false);

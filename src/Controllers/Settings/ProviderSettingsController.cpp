@@ -112,9 +112,11 @@ void ProviderSettingsController::keyEdited(std::string text) {
     typedSinceLoad_ = true;
 }
 
-void ProviderSettingsController::saveKey() {
-    detach(SettingsStoreOperations::setAPIKey(settings_, std::string(text::trimSpacesAndTabs(key_)),
-                                              settings_->providerID()));
+std::optional<std::string> ProviderSettingsController::saveKey() {
+    std::string key(text::trimSpacesAndTabs(key_));
+    if (text::hasControlCharacter(key)) return std::string(SettingsStoreOperations::kBadKeyText);
+    detach(SettingsStoreOperations::setAPIKey(settings_, std::move(key), settings_->providerID()));
+    return std::nullopt;
 }
 
 }  // namespace qv

@@ -72,8 +72,9 @@ public:
     void keyEdited(std::string text);
     const std::string& key() const { return key_; }
     // Stores the key, spaces and tabs trimmed, for the chosen provider (empty deletes it). The
-    // field keeps its text.
-    void saveKey();
+    // field keeps its text. A key with a control character (a pasted line break) is refused,
+    // nothing stored: the text to show comes back.
+    std::optional<std::string> saveKey();
 
     // A load finished and replaced the field's text.
     sigc::signal<void(const std::string&)>& signalKeyLoaded() { return keyLoaded_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Controllers/Sites/SiteSymbols.h"
 #include "Platform/Core/Text.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Settings/SettingsStoreOperations.h"
@@ -18,28 +19,6 @@ std::string trimSpacesAndTabs(std::string_view text) {
 
 }  // namespace
 
-std::string_view CommandPaletteModel::siteSymbol(TechStack stack) {
-    switch (stack) {
-        case TechStack::VanillaHTML:
-            return "globe";
-        case TechStack::Hugo:
-            return "doc.text.fill";
-        case TechStack::Jekyll:
-            return "book.closed.fill";
-        case TechStack::Nextjs:
-            return "app.window.reference";
-        case TechStack::Astro:
-            return "sparkles";
-        case TechStack::Sveltekit:
-            return "s.square.fill";
-        case TechStack::Eleventy:
-            return "11.square.fill";
-        case TechStack::Custom:
-            return "terminal.fill";
-    }
-    return "globe";
-}
-
 std::vector<CommandPaletteModel::Action> CommandPaletteModel::actionsFor(
     const std::vector<SiteWorkspace>& sites, const std::optional<Uuid>& activeSite) {
     std::vector<Action> actions;
@@ -55,7 +34,7 @@ std::vector<CommandPaletteModel::Action> CommandPaletteModel::actionsFor(
         actions.push_back({.id = "site-" + site.id.str(),
                            .title = "Switch to " + site.name,
                            .subtitle = std::move(subtitle),
-                           .symbol = std::string(siteSymbol(site.techStack)),
+                           .symbol = std::string(stackSymbol(site.techStack)),
                            .command = Command::SwitchSite,
                            .site = site.id});
     }

@@ -42,7 +42,6 @@ public:
     static std::vector<Action> actionsFor(const std::vector<SiteWorkspace>& sites,
                                           const std::optional<Uuid>& activeSite);
     static std::vector<Action> actionsFor(const SettingsStore& settings);
-    static std::string_view siteSymbol(TechStack stack);
 
     const std::vector<Action>& actions() const { return actions_; }
 

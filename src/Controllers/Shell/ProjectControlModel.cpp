@@ -1,6 +1,7 @@
 #include "Controllers/Shell/ProjectControlModel.h"
 
 #include "Controllers/Shell/CommandPaletteModel.h"
+#include "Controllers/Sites/SiteSymbols.h"
 #include "Platform/Core/Text.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Settings/SettingsStoreOperations.h"
@@ -26,8 +27,7 @@ std::string ProjectControlModel::accessibleLabel() const {
 }
 
 std::string ProjectControlModel::symbol() const {
-    return active ? std::string(CommandPaletteModel::siteSymbol(active->techStack))
-                  : "folder.badge.plus";
+    return active ? std::string(stackSymbol(active->techStack)) : "folder.badge.plus";
 }
 
 double ProjectControlModel::nameMaxWidth(double barWidth) const {

@@ -33,7 +33,8 @@ std::string SymbolIcon::iconName(std::string_view symbol) {
     std::string name = SymbolMap::iconName(symbol);
     auto theme = iconTheme();
     if (theme && !theme->has_icon(name)) {
-        return std::string(SymbolMap::genericIconName) + "-symbolic";
+        // One constant: g++ 12 misreads the concatenation at -O2 (-Warray-bounds).
+        return std::string(SymbolMap::genericSymbolicIconName);
     }
     return name;
 }

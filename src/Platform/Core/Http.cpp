@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Platform/Core/Async.h"
+#include "Platform/Core/Text.h"
 
 namespace qv {
 
@@ -127,6 +128,16 @@ HttpClient::HttpClient()
 
 Task<Result<HttpStream>> HttpClient::open(HttpRequest request, Cancellable cancel) {
     auto session = session_;
+    // libsoup drops such a header with a critical and sends the request without it, which would
+    // turn a pasted key with a line break into an unauthenticated request.
+    for (const HttpHeader& h : request.headers) {
+        if (h.name.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos ||
+            h.value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+            co_return fail(ErrorCode::InvalidInput, "the header " +
+                                                        text::makeValidUtf8(h.name).substr(0, 64) +
+                                                        " holds a line break or a NUL");
+        }
+    }
     if (request.carriesCredentials) {
         if (auto ok = checkCredentialUrl(request.url); !ok) co_return std::unexpected(ok.error());
     }

@@ -78,8 +78,9 @@ class HttpClient {
 public:
     HttpClient();
 
-    // Errors: Cancelled, TimedOut, Network, Tls, InvalidInput (bad URL or a credential over plain
-    // http). An HTTP error status is not an error here: check response.status.
+    // Errors: Cancelled, TimedOut, Network, Tls, InvalidInput (bad URL, a credential over plain
+    // http, or a CR, LF or NUL in a header, refused before anything is sent). An HTTP error status
+    // is not an error here: check response.status.
     Task<Result<HttpResponse>> send(HttpRequest request, Cancellable cancel = Cancellable());
     Task<Result<HttpStream>> open(HttpRequest request, Cancellable cancel = Cancellable());
 

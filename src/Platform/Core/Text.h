@@ -20,6 +20,10 @@ constexpr int hexDigitValue(char c) {
     return -1;
 }
 
+// True when `s` holds an ASCII control character (a line break or a tab among them) or DEL:
+// never part of a key or token, and never allowed in an HTTP header.
+bool hasControlCharacter(std::string_view s);
+
 // Strips spaces and tabs only, as header and field syntaxes do.
 std::string_view trimSpacesAndTabs(std::string_view s);
 

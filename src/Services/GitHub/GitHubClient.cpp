@@ -86,6 +86,9 @@ Task<Result<GitHubClient::Reply, GitHubError>> requestOf(GitHubClient client, st
                                                          std::optional<Json> body,
                                                          Cancellable cancel) {
     if (client.token().empty()) co_return std::unexpected(GitHubError::noToken());
+    if (text::hasControlCharacter(client.token())) {
+        co_return std::unexpected(GitHubError::badToken());
+    }
     HttpRequest request;
     request.method = std::move(method);
     request.url = client.baseURL() + path;

@@ -18,6 +18,8 @@ GitHubError GitHubError::notFound(std::string path) {
 
 GitHubError GitHubError::noToken() { return GitHubError{Kind::NoToken, 0, {}, {}}; }
 
+GitHubError GitHubError::badToken() { return GitHubError{Kind::BadToken, 0, {}, {}}; }
+
 GitHubError GitHubError::invalidName(std::string value) {
     return GitHubError{Kind::InvalidName, 0, std::move(value), {}};
 }
@@ -40,6 +42,8 @@ std::string userMessage(const GitHubError& error) {
             return "Not found: " + error.text;
         case GitHubError::Kind::NoToken:
             return "No GitHub token. Add one in Settings \u2192 GitHub.";
+        case GitHubError::Kind::BadToken:
+            return std::string(kBadTokenText);
         case GitHubError::Kind::InvalidName:
             return "Not a valid GitHub name or repository path: " + error.text;
         case GitHubError::Kind::Transport:

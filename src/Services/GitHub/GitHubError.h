@@ -3,6 +3,7 @@
 #include "Platform/Core/Error.h"
 
 #include <string>
+#include <string_view>
 
 namespace qv {
 
@@ -14,6 +15,7 @@ struct GitHubError {
         Decoding,     // `text` names what could not be read
         NotFound,     // `text` is the path; raised by callers, never by the client
         NoToken,      // the client was made without a token
+        BadToken,     // the token holds a control character (a pasted line break); nothing sent
         InvalidName,  // `text` is an owner, repository, branch or path refused before any request
         Transport,    // `transport` is the HTTP client's error
         InvalidJson,  // `text` is the JSON reader's message
@@ -28,12 +30,18 @@ struct GitHubError {
     static GitHubError decoding(std::string what);
     static GitHubError notFound(std::string path);
     static GitHubError noToken();
+    static GitHubError badToken();
     static GitHubError invalidName(std::string value);
     static GitHubError fromTransport(Error error);
     static GitHubError json(std::string message);
 
     bool operator==(const GitHubError&) const = default;
 };
+
+// Why a token with a control character is refused, wherever it is met.
+inline constexpr std::string_view kBadTokenText =
+    "The GitHub token contains a line break or another control character. Paste it again in "
+    "Settings \u2192 GitHub.";
 
 // The text every screen shows for the error.
 std::string userMessage(const GitHubError& error);

@@ -1,5 +1,7 @@
 #include "Services/GitHub/LocalWorkspaceError.h"
 
+#include "Services/GitHub/GitHubError.h"
+
 #include <utility>
 
 namespace qv {
@@ -20,6 +22,10 @@ LocalWorkspaceError LocalWorkspaceError::process(Error cause) {
     return LocalWorkspaceError{Kind::Process, {}, std::move(cause)};
 }
 
+LocalWorkspaceError LocalWorkspaceError::badToken() {
+    return LocalWorkspaceError{Kind::BadToken, {}, {}};
+}
+
 std::string userMessage(const LocalWorkspaceError& error) {
     switch (error.kind) {
         case LocalWorkspaceError::Kind::Failed:
@@ -29,6 +35,8 @@ std::string userMessage(const LocalWorkspaceError& error) {
                    "manager).";
         case LocalWorkspaceError::Kind::InvalidName:
             return "Not a valid GitHub owner, repository or branch name: " + error.text;
+        case LocalWorkspaceError::Kind::BadToken:
+            return std::string(kBadTokenText);
         case LocalWorkspaceError::Kind::Process:
             return error.cause.detail.empty() ? std::string(userMessage(error.cause.code))
                                               : error.cause.detail;

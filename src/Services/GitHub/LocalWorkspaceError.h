@@ -13,6 +13,7 @@ struct LocalWorkspaceError {
         GitMissing,   // no git program to run
         InvalidName,  // `text` is an owner, repository or branch refused before git runs
         Process,      // git could not be started, or was stopped; `cause` says why
+        BadToken,     // the token holds a control character; git is not run
     };
 
     Kind kind = Kind::Failed;
@@ -23,6 +24,7 @@ struct LocalWorkspaceError {
     static LocalWorkspaceError gitMissing();
     static LocalWorkspaceError invalidName(std::string value);
     static LocalWorkspaceError process(Error cause);
+    static LocalWorkspaceError badToken();
 
     bool operator==(const LocalWorkspaceError&) const = default;
 };

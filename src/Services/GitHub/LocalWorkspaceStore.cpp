@@ -24,6 +24,9 @@ Task<Result<void, LocalWorkspaceError>> runGit(std::string gitProgram,
         g_file_test(gitProgram.c_str(), G_FILE_TEST_IS_DIR)) {
         co_return std::unexpected(LocalWorkspaceError::gitMissing());
     }
+    if (token && text::hasControlCharacter(*token)) {
+        co_return std::unexpected(LocalWorkspaceError::badToken());
+    }
     ProcessOptions options;
     options.argv.push_back(gitProgram);
     options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());

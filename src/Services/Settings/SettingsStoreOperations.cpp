@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "Models/ProviderCatalog.h"
+#include "Platform/Core/Text.h"
+#include "Services/GitHub/GitHubError.h"
 
 namespace qv::SettingsStoreOperations {
 
@@ -170,8 +172,9 @@ bool hasGitHubToken(const SettingsStore& store, const std::optional<Uuid>& accou
     return store.gitHubTokenKeys().contains(Keychain::githubTokenKey(account));
 }
 
-Task<void> setAPIKey(std::shared_ptr<SettingsStore> store, std::string key,
-                     std::string providerID) {
+Task<std::optional<std::string>> setAPIKey(std::shared_ptr<SettingsStore> store, std::string key,
+                                           std::string providerID) {
+    if (text::hasControlCharacter(key)) co_return std::string(kBadKeyText);
     std::string name = "apikey." + providerID;
     if (key.empty()) {
         co_await store->keychain()->removeAsync(std::move(name));
@@ -180,9 +183,12 @@ Task<void> setAPIKey(std::shared_ptr<SettingsStore> store, std::string key,
     }
     store->signalChanged().emit(SettingsStore::Property::PairedProviderIDs);
     refreshPairedProviders(*store);
+    co_return std::nullopt;
 }
 
-Task<void> setGitHubToken(std::shared_ptr<SettingsStore> store, std::string token) {
+Task<std::optional<std::string>> setGitHubToken(std::shared_ptr<SettingsStore> store,
+                                                std::string token) {
+    if (text::hasControlCharacter(token)) co_return std::string(kBadTokenText);
     const std::string name = Keychain::githubTokenKey(std::nullopt);
     const bool holdsText = !token.empty();
     if (holdsText) {
@@ -193,10 +199,12 @@ Task<void> setGitHubToken(std::shared_ptr<SettingsStore> store, std::string toke
     noteGitHubToken(*store, name, holdsText);
     store->signalChanged().emit(SettingsStore::Property::ReadyWorkspaceIDs);
     refreshReadiness(*store);
+    co_return std::nullopt;
 }
 
-Task<void> addGitHubAccount(std::shared_ptr<SettingsStore> store, GitHubCredential account,
-                            std::string token) {
+Task<std::optional<std::string>> addGitHubAccount(std::shared_ptr<SettingsStore> store,
+                                                  GitHubCredential account, std::string token) {
+    if (text::hasControlCharacter(token)) co_return std::string(kBadTokenText);
     const std::string name = Keychain::githubTokenKey(account.id);
     const bool holdsText = !token.empty();
     // The token is in place before the account is listed, so no screen shows it without one.
@@ -206,6 +214,7 @@ Task<void> addGitHubAccount(std::shared_ptr<SettingsStore> store, GitHubCredenti
     accounts.push_back(std::move(account));
     store->setGithubAccounts(std::move(accounts));
     refreshReadiness(*store);
+    co_return std::nullopt;
 }
 
 Task<void> removeGitHubAccount(std::shared_ptr<SettingsStore> store, Uuid id) {

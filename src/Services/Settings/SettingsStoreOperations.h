@@ -51,12 +51,20 @@ bool hasGitHubToken(const SettingsStore& store, const std::optional<Uuid>& accou
 //
 // Stores the key untrimmed under "apikey." + provider id, or removes it when empty; then tells
 // observers and refreshes the paired providers.
-Task<void> setAPIKey(std::shared_ptr<SettingsStore> store, std::string key, std::string providerID);
+//
+// A key or token with a control character (a pasted line break) is refused before anything is
+// written: nothing is stored and the text to show comes back (else nothing).
+Task<std::optional<std::string>> setAPIKey(std::shared_ptr<SettingsStore> store, std::string key,
+                                           std::string providerID);
 // The same for the default GitHub token, refreshing readiness.
-Task<void> setGitHubToken(std::shared_ptr<SettingsStore> store, std::string token);
+Task<std::optional<std::string>> setGitHubToken(std::shared_ptr<SettingsStore> store,
+                                                std::string token);
 // Stores an account's token, then appends the account; readiness follows.
-Task<void> addGitHubAccount(std::shared_ptr<SettingsStore> store, GitHubCredential account,
-                            std::string token);
+Task<std::optional<std::string>> addGitHubAccount(std::shared_ptr<SettingsStore> store,
+                                                  GitHubCredential account, std::string token);
+
+inline constexpr std::string_view kBadKeyText =
+    "The API key contains a line break or another control character. Paste it again without it.";
 // Removes the account's token and the account; its sites fall back to the default token.
 Task<void> removeGitHubAccount(std::shared_ptr<SettingsStore> store, Uuid id);
 

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <sigc++/adaptors/track_obj.h>
 
+#include "Controllers/Sites/SiteSymbols.h"
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/BrandIllustration.h"
 #include "DesignSystem/Components/IconTile.h"
@@ -182,9 +183,9 @@ void StarterTasksView::rebuild() {
         badges_->set_margin_start(12);
         const AdaptiveColor tint = Theme::adaptive(Theme::tertiaryText);
         const AdaptiveColor surface = Theme::adaptive(Theme::secondarySurface);
-        auto* stack = Gtk::make_managed<Badge>(
-            std::string(rawValue(active->techStack)),
-            std::string(StarterTasks::stackSymbol(active->techStack)), tint, surface);
+        auto* stack =
+            Gtk::make_managed<Badge>(std::string(rawValue(active->techStack)),
+                                     std::string(stackSymbol(active->techStack)), tint, surface);
         auto* host =
             Gtk::make_managed<Badge>(std::string(rawValue(active->deployment)),
                                      std::string("arrow.up.forward.square"), tint, surface);

@@ -152,6 +152,26 @@ TranscriptView::Row TranscriptView::makeRow(const ChatMessage& message) {
     return row;
 }
 
+std::optional<TranscriptView::Row> TranscriptView::adoptStreamingRow(const ChatMessage& message) {
+    // A finished answer joins the transcript just before its live stream is cleared. Laying out
+    // a long answer afresh takes hundreds of milliseconds; the bubble that streamed it already
+    // holds every paragraph.
+    if (!streaming_ || message.role != ChatRole::Assistant || message.text.empty()) {
+        return std::nullopt;
+    }
+    Row row;
+    row.id = message.id;
+    row.bubble = streaming_;
+    row.wrapper = streamingWrapper_;
+    // Kept alive between the two parents; the caller lets go once it is in the transcript.
+    row.wrapper->reference();
+    liveSlot_.remove(*row.wrapper);
+    streaming_ = nullptr;
+    streamingWrapper_ = nullptr;
+    row.bubble->update(message, false);
+    return row;
+}
+
 void TranscriptView::reconcileTranscript() {
     const std::vector<ChatMessage>& transcript = engine_->transcript();
     bool prefix = ids_.size() <= transcript.size();
@@ -165,8 +185,12 @@ void TranscriptView::reconcileTranscript() {
     // Messages are only ever appended to an open conversation.
     for (std::size_t i = ids_.size(); i < transcript.size(); ++i) {
         ids_.push_back(transcript[i].id);
-        Row row = makeRow(transcript[i]);
+        std::optional<Row> adopted;
+        if (i + 1 == transcript.size()) adopted = adoptStreamingRow(transcript[i]);
+        Row row = adopted ? *adopted : makeRow(transcript[i]);
         messages_.append(*row.wrapper);
+        // The transcript holds the adopted bubble now.
+        if (adopted) row.wrapper->unreference();
         rows_.push_back(row);
     }
     messages_.set_visible(!rows_.empty());

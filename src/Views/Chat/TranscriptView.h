@@ -71,6 +71,8 @@ private:
     void reconcileTranscript();
     void rebuildRows();
     Row makeRow(const ChatMessage& message);
+    // The streamed answer's bubble, moved into the transcript for the message it became.
+    std::optional<Row> adoptStreamingRow(const ChatMessage& message);
     void buildOlderRows();
     void updateIdleScreen();
     void updateLiveTools();

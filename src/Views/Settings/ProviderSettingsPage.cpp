@@ -114,7 +114,8 @@ ProviderSettingsPage::ProviderSettingsPage(const ScreenContext& context)
     key_.card().append(*keyRow_);
     saveKey_.set_label("Save Key");
     PrimaryButtonStyle{true, true}.apply(saveKey_);
-    saveKey_.signal_clicked().connect(sigc::track_obj([this] { controller_->saveKey(); }, *this));
+    saveKey_.signal_clicked().connect(
+        sigc::track_obj([this] { keyRow_->setFootnote(controller_->saveKey()); }, *this));
     keyActions_.append(saveKey_);
     auto* linkContent = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
     auto* linkText = Gtk::make_managed<Gtk::Label>();

@@ -10,6 +10,7 @@
 #include "Controllers/Shell/ModelSelection.h"
 #include "Controllers/Shell/PopoverPlacement.h"
 #include "Controllers/Shell/ProjectControlModel.h"
+#include "Controllers/Sites/SiteSymbols.h"
 #include "DesignSystem/BrandMarkID.h"
 #include "DesignSystem/Components/BrandMarkView.h"
 #include "DesignSystem/Components/SymbolIcon.h"
@@ -154,9 +155,8 @@ void ProjectPopover::rebuildList() {
     const auto& active = settings_->activeWorkspaceID();
     const auto& ready = settings_->readyWorkspaceIDs();
     for (const auto& site : matches) {
-        auto* mark = Gtk::make_managed<TintedSymbol>(
-            std::string(CommandPaletteModel::siteSymbol(site.techStack)), 13,
-            SiteAccent::accentColor(site));
+        auto* mark = Gtk::make_managed<TintedSymbol>(std::string(stackSymbol(site.techStack)), 13,
+                                                     SiteAccent::accentColor(site));
         mark->set_size_request(18, 18);
         auto* row = Gtk::make_managed<PopoverRow>(
             site.name, site.gitOwner + "/" + site.gitRepo, active && *active == site.id, true, mark,

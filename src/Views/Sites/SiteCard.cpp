@@ -86,7 +86,16 @@ SiteCard::SiteCard(Actions actions, SiteThumbnails& thumbnails)
     auto destructive = Gio::Menu::create();
     destructive->append("Delete", "card.delete");
     model->append_section(destructive);
-    menu_.set_menu_model(model);
+    // The menu is made on first opening: a grid binds about a hundred cards at once, and each
+    // menu would otherwise be set up and follow the window's actions from the start.
+    menuModel_ = model;
+    gtk_menu_button_set_create_popup_func(
+        menu_.gobj(),
+        [](GtkMenuButton* button, gpointer card) {
+            auto* self = static_cast<SiteCard*>(card);
+            gtk_menu_button_set_menu_model(button, G_MENU_MODEL(self->menuModel_->gobj()));
+        },
+        this, nullptr);
     header_.append(menu_);
     content_.append(header_);
 

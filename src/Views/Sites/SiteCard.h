@@ -119,6 +119,7 @@ private:
     Gtk::Label repository_;
     Gtk::MenuButton menu_;
     Glib::RefPtr<Gio::SimpleActionGroup> menuActions_;
+    Glib::RefPtr<Gio::Menu> menuModel_;
 
     Gtk::Box badges_{Gtk::Orientation::HORIZONTAL, 8};
     std::unique_ptr<Badge> stackBadge_;

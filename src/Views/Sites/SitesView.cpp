@@ -78,6 +78,8 @@ SitesView::SitesView(const ScreenContext& context, SiteThumbnails& thumbnails)
                 updateActive();
             }
         });
+    // "Add Website…" chosen on another screen built this one: the sheet opens once it shows.
+    if (context_.consumePendingAddSite()) wantsAddSheet_ = true;
     // Listening from the start: a request posted while switching to this screen still counts.
     if (context_.notifications) {
         addRequests_ = context_.notifications->requestAddSite.connect([this] { showAddSheet(); });

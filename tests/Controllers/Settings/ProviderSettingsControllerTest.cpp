@@ -144,21 +144,30 @@ TEST_F(ProviderSettingsControllerTest, TheNewestKeyReadWinsAndTypingIsKept) {
 
 TEST_F(ProviderSettingsControllerTest, SavingTheKey) {
     settings->setProviderID("openai");
-    const std::pair<const char*, std::optional<std::string>> cases[] = {
-        {" \tsk-1 \t", "sk-1"},
-        {"sk-2\n", "sk-2\n"},  // a line break is not white space here; the provider refuses it
-        {"  ", std::nullopt},  // only spaces: the stored key goes
+    const std::string refusal =
+        "The API key contains a line break or another control character. Paste it again without "
+        "it.";
+    struct Case {
+        const char* typed;
+        std::optional<std::string> stored;
+        std::optional<std::string> refused;
+    } cases[] = {
+        {" \tsk-1 \t", "sk-1", std::nullopt},
+        // A pasted line break would reach a header: refused, the stored key stays.
+        {"sk-2\n", "sk-1", refusal},
+        {"sk\r-3", "sk-1", refusal},
+        {"  ", std::nullopt, std::nullopt},  // only spaces: the stored key goes
     };
-    for (const auto& [typed, stored] : cases) {
-        SCOPED_TRACE(typed);
-        controller->keyEdited(typed);
-        controller->saveKey();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.typed)));
+        controller->keyEdited(c.typed);
+        EXPECT_EQ(controller->saveKey(), c.refused);
         test::spinFor(std::chrono::milliseconds(20));
         auto item = secrets->items().find("apikey.openai");
         EXPECT_EQ(item == secrets->items().end() ? std::nullopt
                                                  : std::optional<std::string>(item->second),
-                  stored);
-        EXPECT_EQ(controller->key(), typed);  // the field keeps what was typed
+                  c.stored);
+        EXPECT_EQ(controller->key(), c.typed);  // the field keeps what was typed
     }
     EXPECT_EQ(secrets->blockingCalls(), 0);
 }

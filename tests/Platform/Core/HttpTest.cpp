@@ -81,6 +81,26 @@ TEST(HttpTest, LineSplitterGivesTheSameLinesAtEveryByteBoundary) {
     }
 }
 
+TEST(HttpTest, HeaderWithALineBreakIsRefusedBeforeAnythingIsSent) {
+    test::FakeServer server;
+    const std::vector<HttpHeader> cases = {
+        {"Authorization", "Bearer tok\n"},
+        {"Authorization", "Bearer tok\r"},
+        {"X-Key", "a\r\nX-Injected: 1"},
+        {"X-Key", std::string("a\0b", 3)},
+        {"X-Bad\nName", "v"},
+    };
+    for (const HttpHeader& header : cases) {
+        SCOPED_TRACE(testing::PrintToString(header.name + ": " + header.value));
+        auto reply =
+            test::runUntilDone(HttpClient().send({.url = server.url("/x"), .headers = {header}}));
+        ASSERT_FALSE(reply.has_value());
+        EXPECT_EQ(reply.error().code, ErrorCode::InvalidInput);
+        EXPECT_EQ(reply.error().detail.find("tok"), std::string::npos) << reply.error().detail;
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
 TEST(HttpTest, CancelledRequestEndsPromptly) {
     test::FakeServer server;
     auto slow = test::FakeResponse::json(200, "{}");

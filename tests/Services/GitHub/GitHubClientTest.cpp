@@ -66,6 +66,24 @@ TEST_F(GitHubClientTest, EmptyTokenFailsEveryOperationWithoutTraffic) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+TEST_F(GitHubClientTest, TokenWithAControlCharacterFailsBeforeAnyRequest) {
+    for (const std::string bad : {"tok\n", "tok\r", "to\tk"}) {
+        SCOPED_TRACE(testing::PrintToString(bad));
+        GitHubClient pasted(bad, server.url());
+        auto expectRefused = [&](const auto& result) {
+            ASSERT_FALSE(result.has_value());
+            EXPECT_EQ(result.error().kind, GitHubError::Kind::BadToken);
+            EXPECT_EQ(userMessage(result.error()),
+                      "The GitHub token contains a line break or another control character. "
+                      "Paste it again in Settings \u2192 GitHub.");
+        };
+        expectRefused(runUntilDone(pasted.request("/user")));
+        expectRefused(runUntilDone(pasted.listRepos()));
+        expectRefused(runUntilDone(pasted.accountInfo()));
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
 TEST_F(GitHubClientTest, ListReposMapsEachObjectAndSkipsIncompleteOnes) {
     server.enqueue(FakeResponse::json(200, R"([
         {"id": 1, "name": "a", "full_name": "me/a", "owner": {"login": "me"},

@@ -254,6 +254,20 @@ TEST_F(LocalWorkspaceStoreTest, CredentialGoesThroughTheEnvironmentOnly) {
     EXPECT_TRUE(fs::is_directory(tmp / "Workspaces/me"));
 }
 
+TEST_F(LocalWorkspaceStoreTest, TokenWithAControlCharacterNeverRunsGit) {
+    LocalWorkspaceStore store = scriptedStore("exit 0");
+    for (const std::string bad : {"tok\n", "tok\r", "to\tk"}) {
+        SCOPED_TRACE(testing::PrintToString(bad));
+        auto result = runUntilDone(store.ensureClone(site, bad));
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().kind, LocalWorkspaceError::Kind::BadToken);
+        EXPECT_EQ(userMessage(result.error()),
+                  "The GitHub token contains a line break or another control character. Paste "
+                  "it again in Settings \u2192 GitHub.");
+    }
+    EXPECT_EQ(readFile(log), "");
+}
+
 TEST_F(LocalWorkspaceStoreTest, ErrorOutputIsTrimmedAndMasked) {
     LocalWorkspaceStore store = scriptedStore(
         "printf '  fatal: could not read from https://x-access-token:ghp_OTHER@github.com/me/site "

@@ -167,6 +167,31 @@ TEST_F(SettingsStoreOperationsTest, PairedProviders) {
     EXPECT_EQ(store->pairedProviderIDs(), (std::set<std::string>{"anthropic"}));
 }
 
+// A pasted line break would otherwise reach an HTTP header, where libsoup drops the header and the
+// request goes out unauthenticated.
+TEST_F(SettingsStoreOperationsTest, KeysAndTokensWithControlCharactersAreRefusedUnstored) {
+    const std::string tokenText =
+        "The GitHub token contains a line break or another control character. Paste it again in "
+        "Settings \u2192 GitHub.";
+    const std::string keyText =
+        "The API key contains a line break or another control character. Paste it again without "
+        "it.";
+    EXPECT_EQ(test::runUntilDone(ops::setGitHubToken(store, "good")), std::nullopt);
+    EXPECT_EQ(test::runUntilDone(ops::setAPIKey(store, "good", "openai")), std::nullopt);
+    for (const std::string& bad : {std::string("tok\n"), std::string("tok\r"), std::string("to\tk"),
+                                   std::string("t\0k", 3)}) {
+        SCOPED_TRACE(testing::PrintToString(bad));
+        EXPECT_EQ(test::runUntilDone(ops::setGitHubToken(store, bad)), tokenText);
+        EXPECT_EQ(test::runUntilDone(ops::setAPIKey(store, bad, "openai")), keyText);
+        GitHubCredential account;
+        EXPECT_EQ(test::runUntilDone(ops::addGitHubAccount(store, account, bad)), tokenText);
+        EXPECT_EQ(keychain->get(Keychain::githubTokenKey(std::nullopt)), "good");
+        EXPECT_EQ(keychain->get("apikey.openai"), "good");
+        EXPECT_FALSE(keychain->get(Keychain::githubTokenKey(account.id)));
+        EXPECT_TRUE(store->githubAccounts().empty());
+    }
+}
+
 TEST_F(SettingsStoreOperationsTest, ReadinessFollowsTokensAndSites) {
     const Uuid account = Uuid::generate();
     GitHubCredential credential;

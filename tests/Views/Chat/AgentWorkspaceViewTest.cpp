@@ -46,6 +46,9 @@ TEST_F(WorkspaceFixture, WidthChoosesTheLayout) {
         EXPECT_EQ(view->layout().mode, c.mode);
         ASSERT_NE(view->preview(), nullptr);
         if (c.mode == WorkspaceMode::Split) {
+            // A chat that has just come back is allocated a turn or more later on a busy machine.
+            test::spinUntil([&] { return view->chat().get_width() == c.chat; },
+                            std::chrono::seconds(10));
             EXPECT_TRUE(view->chat().get_child_visible());
             EXPECT_TRUE(view->splitter().get_child_visible());
             EXPECT_EQ(view->chat().get_width(), c.chat);

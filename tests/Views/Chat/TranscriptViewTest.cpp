@@ -195,6 +195,47 @@ TEST_F(TranscriptFixture, TypingIndicatorGivesWayToTheStreamingBubble) {
     EXPECT_EQ(view->typingIndicator(), nullptr);
 }
 
+TEST_F(TranscriptFixture, FinishedAnswerKeepsTheBubbleThatStreamedIt) {
+    open(conversation(2));
+    AgentEngine& engine = *stage.rig.engine;
+    AgentEngineTestPeer::setState(engine, AgentState::Thinking);
+    AgentEngineTestPeer::beginStream(engine);
+    engine.appendStreamText("First paragraph.\n\nSecond paragraph");
+    MessageBubble* bubble = view->streamingBubble();
+    ASSERT_NE(bubble, nullptr);
+    WrapLabel* first = &bubble->text()->paragraph(0);
+
+    // The engine appends the answer, then clears the stream.
+    ChatMessage answer;
+    answer.role = ChatRole::Assistant;
+    answer.text = "First paragraph.\n\nSecond paragraph, finished.";
+    std::vector<ChatMessage> transcript = engine.transcript();
+    transcript.push_back(answer);
+    engine.setTranscript(transcript);
+    AgentEngineTestPeer::setState(engine, AgentState::Done);
+    ChatStage::pump(10);
+
+    EXPECT_EQ(view->streamingBubble(), nullptr);
+    ASSERT_EQ(view->messageRow(0), bubble);
+    EXPECT_FALSE(bubble->streaming());
+    EXPECT_FALSE(bubble->showsCaret());
+    EXPECT_EQ(bubble->message().id, answer.id);
+    EXPECT_EQ(&bubble->text()->paragraph(0), first);
+    EXPECT_EQ(bubble->text()->paragraph(1).get_text(), "Second paragraph, finished.");
+    EXPECT_EQ(view->builtMessageRows(), 3u);
+
+    // A user's message is never taken for the stream.
+    AgentEngineTestPeer::setState(engine, AgentState::Thinking);
+    AgentEngineTestPeer::beginStream(engine);
+    engine.appendStreamText("Half an answer");
+    ChatMessage question;
+    question.text = "Another question";
+    transcript.push_back(question);
+    engine.setTranscript(transcript);
+    EXPECT_NE(view->messageRow(0), view->streamingBubble());
+    EXPECT_EQ(view->messageRow(0)->message().text, "Another question");
+}
+
 TEST_F(TranscriptFixture, LiveToolsRowYieldsToTheRail) {
     open(conversation(2));
     ToolEvent event;

@@ -115,6 +115,19 @@ TEST_F(ProviderSettingsPageTest, ChoosingAChipSavesAndShowsThatProvidersKey) {
     ASSERT_TRUE(
         test::spinUntil([&] { return rig.secrets->items().at("apikey.anthropic") == "sk-new"; }));
     EXPECT_EQ(page->keyField().get_text(), "  sk-new \t");  // nothing shown, text kept
+    EXPECT_FALSE(page->keyRow().hasFootnote());
+
+    // A pasted line break is refused under the field; the stored key stays.
+    page->keyField().set_text("sk-pasted\n");
+    test::click(page->saveKeyButton());
+    EXPECT_EQ(page->keyRow().footnote(),
+              "The API key contains a line break or another control character. Paste it again "
+              "without it.");
+    test::spinFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(rig.secrets->items().at("apikey.anthropic"), "sk-new");
+    page->keyField().set_text("sk-newer");
+    test::click(page->saveKeyButton());
+    EXPECT_FALSE(page->keyRow().hasFootnote());
     EXPECT_EQ(rig.secrets->blockingCalls(), 0);
 }
 

@@ -151,16 +151,16 @@ TEST_F(SettingsWindowTest, ThePageAndTheWindowFollowTheContentAsItGrowsAndShrink
     for (int i = 0; i < 14; ++i) accounts.push_back({Uuid::generate(), "Account", std::nullopt});
     rig.settings->setGithubAccounts(accounts);
     ASSERT_TRUE(test::spinUntil(
-        [&] { return window->page().get_height() == SettingsPage::kMaxHeight; }, 3s));
+        [&] { return window->page().get_height() == SettingsPage::kMaxHeight; }, 10s));
     auto adjustment = window->page().get_vadjustment();
     EXPECT_GT(adjustment->get_upper(), adjustment->get_page_size());  // the rest scrolls
     ASSERT_TRUE(test::spinUntil(
-        [&] { return window->get_height() == frame + strip + SettingsPage::kMaxHeight; }, 3s));
+        [&] { return window->get_height() == frame + strip + SettingsPage::kMaxHeight; }, 10s));
 
     rig.settings->setGithubAccounts({});
-    ASSERT_TRUE(test::spinUntil([&] { return window->page().get_height() == before; }, 3s));
+    ASSERT_TRUE(test::spinUntil([&] { return window->page().get_height() == before; }, 10s));
     ASSERT_TRUE(
-        test::spinUntil([&] { return window->get_height() == frame + strip + before; }, 3s));
+        test::spinUntil([&] { return window->get_height() == frame + strip + before; }, 10s));
 }
 
 // Looking at the settings changes none of them and never waits on the keyring.

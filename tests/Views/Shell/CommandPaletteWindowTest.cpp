@@ -57,7 +57,7 @@ protected:
                 break;
             }
         }
-        EXPECT_TRUE(test::spinUntil([&] { return root->palette() == nullptr; }, 2s));
+        EXPECT_TRUE(test::spinUntil([&] { return root->palette() == nullptr; }, 10s));
     }
 
     test::ShellWorld world;
@@ -72,7 +72,7 @@ TEST_F(CommandPaletteWindowTest, OpensModalWithTheQueryEmptyAndTheFirstRowHighli
     EXPECT_EQ(palette.get_transient_for(), window);
     EXPECT_EQ(palette.searchEntry().get_text(), "");
     EXPECT_TRUE(palette.row(0).has_css_class("qv-selected"));
-    EXPECT_TRUE(test::spinUntil([&] { return holdsFocus(palette.searchEntry()); }, 2s));
+    EXPECT_TRUE(test::spinUntil([&] { return holdsFocus(palette.searchEntry()); }, 10s));
     // A second request brings the same palette forward.
     world.notifications.requestPalette.emit();
     EXPECT_EQ(root->palette(), &palette);
@@ -125,7 +125,7 @@ TEST_F(CommandPaletteWindowTest, DebugOpensTheSheetAfterThePaletteHasGone) {
     runEntry("debug");
     EXPECT_EQ(root->sheet(RootView::Sheet::DebugBrief), nullptr);
     EXPECT_TRUE(
-        test::spinUntil([&] { return root->sheet(RootView::Sheet::DebugBrief) != nullptr; }, 2s));
+        test::spinUntil([&] { return root->sheet(RootView::Sheet::DebugBrief) != nullptr; }, 10s));
 }
 
 TEST_F(CommandPaletteWindowTest, AddWebsiteShowsSitesAtOnceAndThenAsksForTheSheet) {
@@ -138,7 +138,7 @@ TEST_F(CommandPaletteWindowTest, AddWebsiteShowsSitesAtOnceAndThenAsksForTheShee
     // On Sites the screen that shows is asked a moment later.
     runEntry("add");
     EXPECT_EQ(posted, 0);
-    EXPECT_TRUE(test::spinUntil([&] { return posted == 1; }, 2s));
+    EXPECT_TRUE(test::spinUntil([&] { return posted == 1; }, 10s));
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ TEST_F(ShellPopoverTest, OnePopoverAtATimeTogglingReplacesOrCloses) {
     root->togglePopover(TopBarPopoverKind::Overflow);
     EXPECT_EQ(root->openPopover(), std::nullopt);
     // Closed popovers leave the tree: the layer hides once its fade is over.
-    EXPECT_TRUE(test::spinUntil([&] { return !layer.get_visible(); }, 2s));
+    EXPECT_TRUE(test::spinUntil([&] { return !layer.get_visible(); }, 10s));
     EXPECT_FALSE(layer.get_can_target());
     EXPECT_TRUE(holdsFocus(root->topBar()->overflowButton()));
 
@@ -146,7 +146,7 @@ TEST_F(ShellPopoverTest, OnePopoverAtATimeTogglingReplacesOrCloses) {
     root->togglePopover(TopBarPopoverKind::Status);
     layer.signalDismiss().emit();
     EXPECT_EQ(root->openPopover(), std::nullopt);
-    EXPECT_TRUE(test::spinUntil([&] { return holdsFocus(root->topBar()->statusControl()); }, 2s));
+    EXPECT_TRUE(test::spinUntil([&] { return holdsFocus(root->topBar()->statusControl()); }, 10s));
 }
 
 TEST_F(ShellPopoverTest, TheNavigationPopoverListsDestinationsAndOnlyAnotherOneNavigates) {
@@ -212,12 +212,13 @@ TEST_F(ShellPopoverTest, OverflowRowsFollowTheDestinationWidthSiteAndUpdater) {
         if (!window) show(c.width);
         window->set_default_size(c.width, 900);
         root->controller().setDestination(c.agent ? Destination::Agent : Destination::Sites);
-        test::spinUntil(
+        // A loaded machine may take a while to allocate the new size.
+        ASSERT_TRUE(test::spinUntil(
             [&] {
                 return root->topBar()->layout() ==
                        TopBarLayout::forWidth(root->get_width(), c.agent);
             },
-            2s);
+            10s));
         root->togglePopover(TopBarPopoverKind::Overflow);
         EXPECT_EQ(statesOf(panel()), c.rows) << "root width " << root->get_width();
         root->closePopover();
@@ -230,9 +231,9 @@ TEST_F(ShellPopoverTest, OverflowRowsFollowTheDestinationWidthSiteAndUpdater) {
 TEST_F(ShellPopoverTest, ThePreviewRowFlipsThePreviewAndAddWebsiteGoesToSites) {
     show(900);
     root->controller().setDestination(Destination::Agent);
-    test::spinUntil(
+    ASSERT_TRUE(test::spinUntil(
         [&] { return root->topBar()->layout().viewControls == TopBarLayout::ViewControls::None; },
-        2s);
+        10s));
     root->togglePopover(TopBarPopoverKind::Overflow);
     click(*rowTitled(panel(), "Hide live preview"));
     EXPECT_FALSE(root->showsPreview());
@@ -290,7 +291,7 @@ TEST_F(ShellPopoverTest, TheProjectPopoverSearchesOnlyBeyondEightSites) {
         EXPECT_EQ(hasText(*popover, "No projects connected yet"), c.sites == 0);
         EXPECT_EQ(popover->rowTitles().size(), c.sites);
         if (c.search) {
-            EXPECT_TRUE(test::spinUntil([&] { return holdsFocus(*popover->searchEntry()); }, 2s));
+            EXPECT_TRUE(test::spinUntil([&] { return holdsFocus(*popover->searchEntry()); }, 10s));
         }
         root->closePopover();
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Support/FakeServer.h"
+#include "Support/RefusedPort.h"
 #include "Support/RunUntilDone.h"
 #include "Views/Sites/SiteThumbnails.h"
 
@@ -117,12 +118,9 @@ TEST_F(WebSiteThumbnailsTest, ALoadedPageBecomesAPictureAndItsProcessEnds) {
 TEST_F(WebSiteThumbnailsTest, OnlyFailedNavigationsShowAsFailed) {
     Card errorPage, refused;
     const auto gone = key(server.url("/gone"));
-    std::string closed;
-    {
-        FakeServer spare;  // a port that was just free: the connection is refused
-        closed = spare.url("/");
-    }
-    const auto nowhere = key(closed);
+    const test::RefusedPort closed;
+    ASSERT_NE(closed.port(), 0);
+    const auto nowhere = key(closed.url());
     thumbnails.show(errorPage, gone);
     thumbnails.show(refused, nowhere);
     ASSERT_TRUE(test::spinUntil(

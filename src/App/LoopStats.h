@@ -1,0 +1,12 @@
+#pragma once
+
+namespace qv::LoopStats {
+
+// Only for the streaming benchmark, and only when QV_BENCH_LOOP_STATS names a file: times every
+// turn of the main loop outside its poll. Does nothing otherwise.
+void installFromEnvironment();
+
+// Writes one line per turn, "<start µs> <duration µs>" on the monotonic clock, to that file.
+void writeReport();
+
+}  // namespace qv::LoopStats
