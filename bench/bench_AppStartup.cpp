@@ -94,9 +94,13 @@ int bareWindow() {
     auto present = reinterpret_cast<void (*)(void*)>(dlsym(gtk, "gtk_window_present"));
     auto mapped = reinterpret_cast<int (*)(void*)>(dlsym(gtk, "gtk_widget_get_mapped"));
     auto frameClock = reinterpret_cast<void* (*)(void*)>(dlsym(gtk, "gtk_widget_get_frame_clock"));
-    if (!init || !windowNew || !present || !mapped || !frameClock) return 2;
+    auto defaultSize =
+        reinterpret_cast<void (*)(void*, int, int)>(dlsym(gtk, "gtk_window_set_default_size"));
+    if (!init || !windowNew || !present || !mapped || !frameClock || !defaultSize) return 2;
     init();
     void* window = windowNew();
+    // The main window's default size, so that both programs paint the same area.
+    defaultSize(window, 1180, 780);
     present(window);
     while (!mapped(window)) g_main_context_iteration(nullptr, TRUE);
     g_signal_connect(frameClock(window), "after-paint", G_CALLBACK(&bareWindowAfterPaint), nullptr);

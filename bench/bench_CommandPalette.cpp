@@ -1,5 +1,8 @@
 // Palette target: with 200 sites, each keystroke is painted within one frame (16 ms): from the
-// query's change to the frame clock's next after-paint. Needs an X server (run-bench gives one).
+// query's change to the frame clock's next after-paint. That time includes the wait for the
+// clock's next tick, which the load of the machine stretches, so the work is printed too: the
+// change itself plus that frame's before-paint to after-paint, which must fit in one frame.
+// Cairo renderer (fixed, so runs compare). Needs an X server (run-bench gives one).
 #include <adwaita.h>
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
@@ -18,8 +21,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 bool painted = false;
+Clock::time_point frameStarted;
+Clock::time_point framePainted;
 
-void afterPaint(GdkFrameClock*, gpointer) { painted = true; }
+void beforePaint(GdkFrameClock*, gpointer) { frameStarted = Clock::now(); }
+void afterPaint(GdkFrameClock*, gpointer) {
+    framePainted = Clock::now();
+    painted = true;
+}
 
 void waitForPaint(Gtk::Window& window) {
     painted = false;
@@ -51,6 +60,8 @@ void BM_PaletteKeystrokeToFrame(benchmark::State& state) {
     while (!window->get_mapped()) g_main_context_iteration(nullptr, TRUE);
     GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window->gobj()));
     gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(&afterPaint), nullptr);
+    gulong startHandler =
+        g_signal_connect(clock, "before-paint", G_CALLBACK(&beforePaint), nullptr);
     waitForPaint(*window);
 
     // Typing a query and deleting it again, one key at a time.
@@ -60,16 +71,27 @@ void BM_PaletteKeystrokeToFrame(benchmark::State& state) {
     for (size_t n = query.size(); n-- > 0;) steps.push_back(query.substr(0, n));
     size_t step = 0;
     double worst = 0;
+    double work = 0;
+    double worstWork = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         painted = false;
         window->searchEntry().set_text(steps[step++ % steps.size()]);
+        const auto changed = Clock::now();
         while (!painted) g_main_context_iteration(nullptr, TRUE);
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double seconds = std::chrono::duration<double>(framePainted - start).count();
+        const double busy =
+            std::chrono::duration<double>((changed - start) + (framePainted - frameStarted))
+                .count();
         worst = std::max(worst, seconds);
+        work += busy;
+        worstWork = std::max(worstWork, busy);
         state.SetIterationTime(seconds);
     }
     state.counters["worst_ms"] = worst * 1000;
+    state.counters["work_ms"] = work * 1000 / double(state.iterations());
+    state.counters["worst_work_ms"] = worstWork * 1000;
+    g_signal_handler_disconnect(clock, startHandler);
     g_signal_handler_disconnect(clock, handler);
     window->destroy();
     delete window;
@@ -82,6 +104,7 @@ BENCHMARK(BM_PaletteKeystrokeToFrame)
 }  // namespace
 
 int main(int argc, char** argv) {
+    g_setenv("GSK_RENDERER", "cairo", TRUE);
     Gtk::init_gtkmm_internals();
     gtk_init();
     adw_init();

@@ -187,7 +187,13 @@ def test_status_follows_a_bridge_run_and_leads_to_review():
             working = app.find("push button", "Agent status: Working", timeout=20)
             app.click(working)
             app.find("label", "Working", within=app.window)
+            details = re.compile(r"^(Operations|No operation details yet\.)$")
+            app.find("label", details)
             app.key("Escape")
+            app.absent("label", details)
+            qv.wait_until(lambda: qv.is_focused(app.find("push button",
+                                                         "Agent status: Working")),
+                          what="the focus back on the status control")
             model.release()
             run["thread"].join(timeout=90)
             qv.expect("reply" in run, f"the bridge run did not answer: {run}")
@@ -250,7 +256,8 @@ def test_overflow_checks_for_updates():
                           what="the alert closed")
 
 
-def test_the_bar_at_each_width():
+def check_the_bar_at_each_width(destination):
+    """Row or selector, labels, layout controls and the menu's preview row at the five widths."""
     qv.write_settings(three_sites())
     cases = [
         # width, row shown, status label, agent layout controls, primary label
@@ -261,39 +268,46 @@ def test_the_bar_at_each_width():
         (780, False, False, None, False),
     ]
     with qv.App() as app:
-        for destination in ["Agent", "Command Center"]:
-            app.resize(1500, 900)
-            app.click(app.find("push button", destination))
-            for width, row, status_label, controls, primary_label in cases:
-                app.resize(width, 900)
-                what = f"{destination} at {width}"
-                if row:
-                    qv.wait_until(lambda: selected_destination(app) == destination,
-                                  what=f"the row, {what}")
-                    qv.expect(not app.find_all("push button", re.compile("^Destination: ")),
-                              f"a selector beside the row, {what}")
-                else:
-                    app.find("push button", "Destination: " + destination)
-                    qv.expect(not app.find_all("push button", "History"), f"a row, {what}")
-                status = app.find("push button", re.compile("^Agent status: "))
-                labels = [qv.text_of(n) for n in qv.find_all(status, "label")]
-                qv.expect(("Ready" in labels) == status_label, f"status label {labels}, {what}")
-                group = bool(app.find_all("push button", "Conversation only"))
-                toggle = bool(app.find_all("push button", re.compile(r"^(Hide|Show) live preview$")))
-                expected = controls if destination == "Agent" else None
-                qv.expect(group == (expected == "group") and toggle == (expected == "toggle"),
-                          f"layout controls group={group} toggle={toggle}, {what}")
-                primary = app.find("push button", "New change")
-                labels = [qv.text_of(n) for n in qv.find_all(primary, "label")]
-                qv.expect(("New" in labels) == primary_label, f"primary label {labels}, {what}")
-                # The overflow menu carries the preview switch only on the agent below 1024.
-                switch = re.compile(r"^(Hide|Show) live preview$")
-                before = len(app.find_all("push button", switch))
-                app.click(app.find("push button", "More actions"))
-                app.find("push button", "Saved chats", what=f"the menu open, {what}")
-                preview_row = len(app.find_all("push button", switch)) > before
-                qv.expect(preview_row == (destination == "Agent" and width < 1024),
-                          f"preview row in the menu, {what}")
-                app.key("Escape")
-                app.absent("push button", "Saved chats")
-                app.lint()
+        app.resize(1500, 900)
+        app.click(app.find("push button", destination))
+        for width, row, status_label, controls, primary_label in cases:
+            app.resize(width, 900)
+            what = f"{destination} at {width}"
+            if row:
+                qv.wait_until(lambda: selected_destination(app) == destination,
+                              what=f"the row, {what}")
+                qv.expect(not app.find_all("push button", re.compile("^Destination: ")),
+                          f"a selector beside the row, {what}")
+            else:
+                app.find("push button", "Destination: " + destination)
+                qv.expect(not app.find_all("push button", "History"), f"a row, {what}")
+            status = app.find("push button", re.compile("^Agent status: "))
+            labels = [qv.text_of(n) for n in qv.find_all(status, "label")]
+            qv.expect(("Ready" in labels) == status_label, f"status label {labels}, {what}")
+            group = bool(app.find_all("push button", "Conversation only"))
+            toggle = bool(app.find_all("push button", re.compile(r"^(Hide|Show) live preview$")))
+            expected = controls if destination == "Agent" else None
+            qv.expect(group == (expected == "group") and toggle == (expected == "toggle"),
+                      f"layout controls group={group} toggle={toggle}, {what}")
+            primary = app.find("push button", "New change")
+            labels = [qv.text_of(n) for n in qv.find_all(primary, "label")]
+            qv.expect(("New" in labels) == primary_label, f"primary label {labels}, {what}")
+            # The overflow menu carries the preview switch only on the agent below 1024.
+            switch = re.compile(r"^(Hide|Show) live preview$")
+            before = len(app.find_all("push button", switch))
+            app.click(app.find("push button", "More actions"))
+            app.find("push button", "Saved chats", what=f"the menu open, {what}")
+            preview_row = len(app.find_all("push button", switch)) > before
+            qv.expect(preview_row == (destination == "Agent" and width < 1024),
+                      f"preview row in the menu, {what}")
+            app.key("Escape")
+            app.absent("push button", "Saved chats")
+            app.lint()
+
+
+def test_the_bar_at_each_width_on_the_agent():
+    check_the_bar_at_each_width("Agent")
+
+
+def test_the_bar_at_each_width_on_the_command_center():
+    check_the_bar_at_each_width("Command Center")

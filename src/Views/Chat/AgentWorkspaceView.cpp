@@ -73,7 +73,11 @@ AgentWorkspaceView::AgentWorkspaceView(const ScreenContext& context)
     destroyed_ = signal_destroy().connect(sigc::mem_fun(*this, &AgentWorkspaceView::release));
 }
 
-AgentWorkspaceView::~AgentWorkspaceView() { release(); }
+AgentWorkspaceView::~AgentWorkspaceView() {
+    // Deleting the view emits "destroy" from the base destructor, after its members are gone.
+    destroyed_.disconnect();
+    release();
+}
 
 void AgentWorkspaceView::release() {
     preferencesChanged_.disconnect();

@@ -27,7 +27,11 @@ RowLayout::RowLayout(Gtk::Widget* leading, Gtk::Widget& main, Gtk::Widget* trail
     destroyed_ = signal_destroy().connect(sigc::mem_fun(*this, &RowLayout::release));
 }
 
-RowLayout::~RowLayout() { release(); }
+RowLayout::~RowLayout() {
+    // Deleting the row emits "destroy" from the base destructor, after its members are gone.
+    destroyed_.disconnect();
+    release();
+}
 
 void RowLayout::release() {
     for (Gtk::Widget** child : {&leading_, &main_, &trailing_}) {
