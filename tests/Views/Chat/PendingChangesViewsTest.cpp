@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/settings.h>
 
 #include <string>
 #include <vector>
@@ -95,6 +96,10 @@ TEST_F(PendingFixture, BarCountsChangesAndItsChipsOpenTheirReview) {
 }
 
 TEST_F(PendingFixture, ManyChipsScrollWithinTheirWidthAndTheCountBounces) {
+    // The bounce plays only with animations on, whatever an earlier test left.
+    auto settings = Gtk::Settings::get_default();
+    const bool animations = settings->property_gtk_enable_animations().get_value();
+    settings->property_gtk_enable_animations() = true;
     open(1000);
     std::vector<PendingChange> changes;
     for (int i = 0; i < 12; ++i) {
@@ -120,6 +125,7 @@ TEST_F(PendingFixture, ManyChipsScrollWithinTheirWidthAndTheCountBounces) {
     EXPECT_GE(button.size.width, bar.approveAllButton().get_width());
     // A long path stays on one line: a chip is no taller than a short one.
     EXPECT_EQ(bar.chips()[0]->get_height(), bar.chips()[11]->get_height());
+    settings->property_gtk_enable_animations() = animations;
 }
 
 TEST_F(PendingFixture, ApproveAllIsOneRequestWhileItLasts) {
