@@ -110,6 +110,7 @@ void PendingChangesBar::bounce() {
                                            [this] {
                                                if (!icon_->has_css_class("qv-bounce")) {
                                                    icon_->add_css_class("qv-bounce");
+                                                   ++bounces_;
                                                    bounceEnd_ = Glib::signal_timeout().connect(
                                                        sigc::track_obj(
                                                            [this] {

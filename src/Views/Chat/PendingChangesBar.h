@@ -26,7 +26,8 @@ public:
     Glib::ustring countText() const { return count_.get_text(); }
     const std::vector<Gtk::Button*>& chips() const { return chips_; }
     Gtk::Button& approveAllButton() { return approveAll_; }
-    bool bouncing() const { return icon_->has_css_class("qv-bounce"); }
+    // How many bounces have started; a short one can be over before a busy test looks.
+    int bounces() const { return bounces_; }
 
 private:
     void render();
@@ -37,6 +38,7 @@ private:
     sigc::connection controllerChanged_;
     sigc::connection bounceEnd_;
     Gtk::Image* icon_ = nullptr;
+    int bounces_ = 0;
     Gtk::Label count_;
     Gtk::Box spacer_;
     Gtk::ScrolledWindow chipScroller_;

@@ -109,9 +109,10 @@ TEST_F(PendingFixture, ManyChipsScrollWithinTheirWidthAndTheCountBounces) {
     stageChanges({changes.front()});
     closeSheet();
     PendingChangesBar& bar = *view->pendingBar();
+    const int before = bar.bounces();
     stageChanges(changes);
     // The bounce restarts on each change of the count.
-    ASSERT_TRUE(spinUntil([&] { return bar.bouncing(); }));
+    ASSERT_TRUE(spinUntil([&] { return bar.bounces() > before; }, std::chrono::seconds(10)));
     ChatStage::pump(120);
     ASSERT_EQ(bar.chips().size(), 12u);
     auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(
