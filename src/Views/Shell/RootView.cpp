@@ -10,6 +10,7 @@
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Preferences.h"
 #include "Platform/Core/Task.h"
+#include "Services/Conversations/ConversationStore.h"
 #include "Services/Notifications/AppNotifications.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Update/UpdateChecker.h"
@@ -81,6 +82,7 @@ RootView::RootView(ScreenContext context, RootController::Options options)
 
     connectStores();
     showGate();
+    showStoreErrors();
     // The update check after launch waits from the moment the content first shows.
     connections_.push_back(signal_map().connect([this] {
         controller_.appeared();
@@ -161,6 +163,26 @@ void RootView::connectStores() {
         connections_.push_back(
             context.updater->signalChanged().connect([this] { refreshAlerts(); }));
     }
+    if (context.settings) {
+        connections_.push_back(
+            context.settings->signalError().connect([this] { showStoreErrors(); }));
+    }
+    if (context.conversations) {
+        connections_.push_back(
+            context.conversations->signalError().connect([this] { showStoreErrors(); }));
+    }
+}
+
+void RootView::showStoreErrors() {
+    // A store that cannot read or write its file says so once; the toast stays until dismissed.
+    const ScreenContext& context = controller_.context();
+    auto show = [this](std::optional<std::string>& shown, std::optional<std::string> now) {
+        if (now == shown) return;
+        shown = std::move(now);
+        if (shown) showToast(*shown, false);
+    };
+    if (context.settings) show(settingsError_, context.settings->lastError());
+    if (context.conversations) show(conversationsError_, context.conversations->lastError());
 }
 
 // ---- Gate and shell -----------------------------------------------------------------------

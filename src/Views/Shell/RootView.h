@@ -87,6 +87,7 @@ private:
     void openActiveSiteInVSCode();
     void showToast(const std::string& text, bool lasting);
     void dropToast();
+    void showStoreErrors();
 
     RootController controller_;
     Gtk::Widget* screen_ = nullptr;
@@ -114,6 +115,8 @@ private:
     AdwToastOverlay* toasts_ = nullptr;
     gobj::Ptr<AdwToast> toast_;
     std::string toastText_;
+    std::optional<std::string> settingsError_;
+    std::optional<std::string> conversationsError_;
     // Flows that outlive the view check it before they report.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

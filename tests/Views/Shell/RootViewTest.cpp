@@ -11,6 +11,7 @@
 #include "Controllers/Shell/ShellTestKit.h"
 #include "Controllers/Sites/OpenInVSCode.h"
 #include "Services/Settings/SettingsStoreOperations.h"
+#include "Support/FileFaults.h"
 #include "Support/RunUntilDone.h"
 #include "Views/Shell/ScreenFactories.h"
 
@@ -197,6 +198,28 @@ TEST(RootViewTest, OpenInVSCodeAnswersForTheActiveSiteInAToast) {
     // The notice of the local copy gives way to the outcome.
     ASSERT_TRUE(test::spinUntil([&] { return shown.root->toastText() == noToken; }));
     EXPECT_TRUE(test::spinUntil([&] { return showsLabel(shown.root, noToken); }));
+}
+
+TEST(RootViewTest, AStoreThatCannotSaveSaysSoInAToastOnce) {
+    test::ShellWorld world;
+    Shown shown(world);
+    EXPECT_EQ(shown.root->toastText(), "");
+    test::ReadOnlyFolder readOnly(world.dir.path());
+    if (!readOnly.ready()) GTEST_SKIP() << "no read-only folder can be had here";
+    world.settings->setModel("after");
+    world.settings->flush();
+    ASSERT_TRUE(world.settings->lastError());
+    ASSERT_TRUE(
+        test::spinUntil([&] { return shown.root->toastText() == *world.settings->lastError(); }));
+    EXPECT_TRUE(shown.root->toastText().starts_with("Settings could not be saved: "));
+    // The same failure again is no new toast: another notice keeps its place.
+    world.notifications.openInVSCode.emit();
+    const std::string noSite(OpenInVSCode::kNoSite);
+    ASSERT_EQ(shown.root->toastText(), noSite);
+    world.settings->setModel("again");
+    world.settings->flush();
+    test::spinFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(shown.root->toastText(), noSite);
 }
 
 }  // namespace
