@@ -215,6 +215,7 @@ void PreviewView::renderContent() {
                 "eye.slash", "No live URL configured",
                 "Set a homepage/live URL on the workspace to preview it here.", std::nullopt,
                 std::function<void()>(), true);
+            empty_->add_css_class("qv-preview-empty");
             empty_->set_vexpand(true);
             empty_->set_hexpand(true);
             // Replacing the page ends its web view.
