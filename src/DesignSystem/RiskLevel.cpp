@@ -37,4 +37,18 @@ std::string_view symbolName(RiskLevel level) {
     return "";
 }
 
+ThemeToken riskTint(RiskLevel level) {
+    switch (level) {
+        case RiskLevel::High:
+            return Theme::danger;
+        case RiskLevel::Medium:
+            return Theme::warning;
+        case RiskLevel::Low:
+            return Theme::info;
+        case RiskLevel::Clean:
+            return Theme::success;
+    }
+    return Theme::info;
+}
+
 }  // namespace qv

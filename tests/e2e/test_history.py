@@ -14,6 +14,12 @@ def commit(sha, message, author, hours_ago):
                                               "date": when.strftime("%Y-%m-%dT%H:%M:%SZ")}}}
 
 
+def hours_into_today():
+    now = datetime.datetime.now().astimezone()
+    midnight = now.replace(hour=0, minute=0, second=0, microsecond=0)
+    return (now - midnight).total_seconds() / 3600
+
+
 def test_rows_search_and_details():
     orchard = qv.site("Orchard", "octo", "orchard")
     qv.write_settings({"workspaces": [orchard], "activeWorkspaceID": orchard["id"]})
@@ -21,7 +27,9 @@ def test_rows_search_and_details():
     qv.store_secret("github.token", "ghp_e2e_token")
     with FakeGitHub(files={("octo", "orchard"): {}}) as github:
         github.commits = [
-            commit("a1b2c3d4e5", "Fix the header\n\nOn small screens too", "Ana", 1),
+            # Earlier today, even just after midnight.
+            commit("a1b2c3d4e5", "Fix the header\n\nOn small screens too", "Ana",
+                   min(1, hours_into_today() / 2)),
             commit("f6e5d4c3b2", "Add the spring menu", "Kim", 30),
             commit("0912873465", "Start the site", "Ana", 80),
         ]

@@ -2,6 +2,7 @@
 
 import json
 import os
+import re
 import stat
 
 import qv_e2e as qv
@@ -23,6 +24,8 @@ def test_files_that_are_not_files_never_block_start_up():
         # Skipping it is the first save.
         app.click(app.find("push button", "Skip"))
         app.find("label", "Connect your first website")
+        # The shell says what could not be read, in a notice the introduction did not have.
+        app.find("label", re.compile(r"^Conversations could not be read: .*not a regular file$"))
         log = app.log()
     for line in (f"settings: cannot read {qv.settings_path()}: not a regular file",
                  f"conversations: cannot read {conversations_path()}: not a regular file"):

@@ -16,20 +16,6 @@ RiskLevel ChangeReview::riskLevel(const std::vector<std::string>& risks) {
     return RiskLevel::Medium;
 }
 
-ThemeToken ChangeReview::riskTint(RiskLevel level) {
-    switch (level) {
-        case RiskLevel::High:
-            return Theme::danger;
-        case RiskLevel::Medium:
-            return Theme::warning;
-        case RiskLevel::Low:
-            return Theme::info;
-        case RiskLevel::Clean:
-            return Theme::success;
-    }
-    return Theme::success;
-}
-
 PendingChange::DiffCounts ChangeReview::counts(const PendingChange& change) {
     if (change.oldContent) return PendingChange::diffCounts(*change.oldContent, change.newContent);
     PendingChange::DiffCounts counts;

@@ -20,7 +20,6 @@ struct ChangeReview {
     // "secret", "external script" or "eval" anywhere in the findings joined without a
     // separator (any case) is high; other findings are medium; none is clean.
     static RiskLevel riskLevel(const std::vector<std::string>& risks);
-    static ThemeToken riskTint(RiskLevel level);
     // Added and removed lines; a new file counts its non-empty lines as added.
     static PendingChange::DiffCounts counts(const PendingChange& change);
     // A change without old content that is not a deletion.

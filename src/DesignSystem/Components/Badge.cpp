@@ -61,23 +61,9 @@ void Badge::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     Gtk::Box::snapshot_vfunc(snapshot);
 }
 
-ThemeToken RiskBadge::tint(RiskLevel level) {
-    switch (level) {
-        case RiskLevel::High:
-            return Theme::danger;
-        case RiskLevel::Medium:
-            return Theme::warning;
-        case RiskLevel::Low:
-            return Theme::info;
-        case RiskLevel::Clean:
-            return Theme::success;
-    }
-    return Theme::info;
-}
-
 RiskBadge::RiskBadge(RiskLevel level)
     : Badge(std::string(rawValue(level)), std::string(symbolName(level)),
-            Theme::adaptive(tint(level)), std::nullopt),
+            Theme::adaptive(riskTint(level)), std::nullopt),
       level_(level) {}
 
 }  // namespace qv

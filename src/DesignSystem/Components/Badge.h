@@ -40,7 +40,6 @@ public:
     explicit RiskBadge(RiskLevel level);
 
     RiskLevel level() const { return level_; }
-    static ThemeToken tint(RiskLevel level);
 
 private:
     RiskLevel level_;

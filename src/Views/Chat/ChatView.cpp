@@ -17,6 +17,7 @@
 #include "Views/Chat/RowLayout.h"
 #include "Views/Chat/TranscriptView.h"
 #include "Views/Diff/DiffApprovalView.h"
+#include "Views/Shared/Sheet.h"
 
 namespace qv {
 
@@ -206,14 +207,7 @@ void ChatView::openReview() {
     auto review = ReviewController::create(context_.engine, context_.settings, *change);
     auto* sheet = Gtk::make_managed<DiffApprovalView>(review);
     reviewSheet_ = sheet;
-    if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) sheet->set_transient_for(*window);
-    sheet->set_modal(true);
-    sheet->set_destroy_with_parent(true);
-    sheet->add_css_class("qv-sheet");
-    auto shortcuts = Gtk::ShortcutController::create();
-    shortcuts->add_shortcut(Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
-                                                  Gtk::NamedAction::create("window.close")));
-    sheet->add_controller(shortcuts);
+    prepareSheet(*sheet, *this);
     // However the sheet goes (its buttons, Escape, the window's close), the review ends.
     sheet->signal_destroy().connect(sigc::track_obj(
         [this, sheet] {

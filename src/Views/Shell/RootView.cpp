@@ -2,7 +2,6 @@
 
 #include <adwaita.h>
 #include <gtkmm/eventcontrollerkey.h>
-#include <gtkmm/shortcutcontroller.h>
 
 #include "Controllers/Shell/AgentStatus.h"
 #include "Controllers/Shell/PopoverPlacement.h"
@@ -14,6 +13,7 @@
 #include "Services/Notifications/AppNotifications.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Update/UpdateChecker.h"
+#include "Views/Shared/Sheet.h"
 #include "Views/Shell/CommandPaletteWindow.h"
 #include "Views/Shell/PopoverLayer.h"
 #include "Views/Shell/ScreenFactories.h"
@@ -82,7 +82,6 @@ RootView::RootView(ScreenContext context, RootController::Options options)
 
     connectStores();
     showGate();
-    showStoreErrors();
     // The update check after launch waits from the moment the content first shows.
     connections_.push_back(signal_map().connect([this] {
         controller_.appeared();
@@ -175,6 +174,8 @@ void RootView::connectStores() {
 
 void RootView::showStoreErrors() {
     // A store that cannot read or write its file says so once; the toast stays until dismissed.
+    // Not over the introduction, whose buttons it could cover: it waits for the shell.
+    if (controller_.showsOnboarding()) return;
     const ScreenContext& context = controller_.context();
     auto show = [this](std::optional<std::string>& shown, std::optional<std::string> now) {
         if (now == shown) return;
@@ -213,6 +214,7 @@ void RootView::showGate() {
     buildShell();
     adw_toast_overlay_set_child(toasts_, GTK_WIDGET(shell_->gobj()));
     showDestination();
+    showStoreErrors();
 }
 
 // ---- Open in VS Code ----------------------------------------------------------------------
@@ -465,14 +467,7 @@ void RootView::presentSheet(Sheet kind, const std::function<Gtk::Window*()>& mak
     }
     Gtk::Window* sheet = make();
     slot = sheet;
-    if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) sheet->set_transient_for(*window);
-    sheet->set_modal(true);
-    sheet->set_destroy_with_parent(true);
-    sheet->add_css_class("qv-sheet");
-    auto shortcuts = Gtk::ShortcutController::create();
-    shortcuts->add_shortcut(Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
-                                                  Gtk::NamedAction::create("window.close")));
-    sheet->add_controller(shortcuts);
+    prepareSheet(*sheet, *this);
     // Closing destroys the window and its managed wrapper; the slot forgets it then.
     sheet->signal_destroy().connect([&slot, sheet] {
         if (slot == sheet) slot = nullptr;

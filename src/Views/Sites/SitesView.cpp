@@ -18,6 +18,7 @@
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Settings/SettingsStoreOperations.h"
 #include "Views/Shared/ChoiceMenuButton.h"
+#include "Views/Shared/Sheet.h"
 #include "Views/Shared/WidthWatchBin.h"
 #include "Views/Shell/WorkspaceActionButton.h"
 #include "Views/Shell/WorkspaceCommandRow.h"
@@ -410,13 +411,7 @@ void SitesView::present(Gtk::Window* sheet) {
         return;
     }
     sheet_ = sheet;
-    if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) sheet->set_transient_for(*window);
-    sheet->set_modal(true);
-    sheet->add_css_class("qv-sheet");
-    auto shortcuts = Gtk::ShortcutController::create();
-    shortcuts->add_shortcut(Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
-                                                  Gtk::NamedAction::create("window.close")));
-    sheet->add_controller(shortcuts);
+    prepareSheet(*sheet, *this);
     sheet->signal_destroy().connect([this, sheet] {
         if (sheet_ == sheet) sheet_ = nullptr;
     });

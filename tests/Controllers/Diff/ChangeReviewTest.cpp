@@ -24,10 +24,10 @@ TEST(ChangeReview, RiskLevelFromTheJoinedFindings) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ChangeReview::riskLevel(c.risks), c.level);
     }
-    EXPECT_EQ(ChangeReview::riskTint(RiskLevel::High), Theme::danger);
-    EXPECT_EQ(ChangeReview::riskTint(RiskLevel::Medium), Theme::warning);
-    EXPECT_EQ(ChangeReview::riskTint(RiskLevel::Low), Theme::info);
-    EXPECT_EQ(ChangeReview::riskTint(RiskLevel::Clean), Theme::success);
+    EXPECT_EQ(riskTint(RiskLevel::High), Theme::danger);
+    EXPECT_EQ(riskTint(RiskLevel::Medium), Theme::warning);
+    EXPECT_EQ(riskTint(RiskLevel::Low), Theme::info);
+    EXPECT_EQ(riskTint(RiskLevel::Clean), Theme::success);
 }
 
 TEST(ChangeReview, CountsAndKind) {
