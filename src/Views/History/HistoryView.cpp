@@ -4,6 +4,8 @@
 #include <gtkmm/noselection.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/signallistitemfactory.h>
+#include <string_view>
+#include <unordered_map>
 
 #include "Controllers/History/CommitDates.h"
 #include "Controllers/Shared/ScreenGutter.h"
@@ -285,13 +287,29 @@ void HistoryView::renderContent() {
 void HistoryView::rebuildRows() {
     const auto& commits = controller_->commits();
     if (itemsVersion_ != controller_->commitsVersion() || commitItems_.size() != commits.size()) {
-        commitItems_.clear();
-        commitItems_.reserve(commits.size());
-        for (const CommitEntry& commit : commits) {
-            commitItems_.push_back(HistoryRowItem::commit(commit));
+        // A reload mostly brings the same commits again: their items, and with them the rows
+        // the list made for them, stay.
+        std::unordered_map<std::string_view, Glib::RefPtr<HistoryRowItem>> previous;
+        previous.reserve(commitItems_.size());
+        for (const auto& item : commitItems_) previous.emplace(item->entry().sha, item);
+        std::vector<Glib::RefPtr<HistoryRowItem>> items;
+        items.reserve(commits.size());
+        bool same = commits.size() == commitItems_.size();
+        for (std::size_t i = 0; i < commits.size(); ++i) {
+            const CommitEntry& commit = commits[i];
+            auto found = previous.find(commit.sha);
+            if (found != previous.end() && found->second->entry() == commit) {
+                items.push_back(found->second);
+                previous.erase(found);
+            } else {
+                items.push_back(HistoryRowItem::commit(commit));
+            }
+            same = same && items.back() == commitItems_[i];
         }
+        commitItems_ = std::move(items);
         itemsVersion_ = controller_->commitsVersion();
-        shownFiltered_.clear();
+        // The same commits in the same order make the same rows.
+        if (!same) shownFiltered_.clear();
         shownSelection_.reset();
     }
     const std::int64_t today = CommitDates::localDay(qv::now());

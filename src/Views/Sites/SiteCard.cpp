@@ -144,6 +144,7 @@ SiteCard::SiteCard(Actions actions, SiteThumbnails& thumbnails)
 }
 
 SiteCard::~SiteCard() {
+    unbindLater_.disconnect();
     itemChanged_.disconnect();
     thumbnails_.hide(*this);
 }
@@ -231,6 +232,11 @@ void SiteCard::buildPlaceholder() {
 }
 
 void SiteCard::bind(const Glib::RefPtr<SiteItem>& item) {
+    if (unbindLater_.connected()) {
+        unbindLater_.disconnect();
+        if (item && item == item_) return;
+        unbind();
+    }
     itemChanged_.disconnect();
     item_ = item;
     if (item_) itemChanged_ = item_->signalChanged().connect([this] { render(); });
@@ -238,11 +244,20 @@ void SiteCard::bind(const Glib::RefPtr<SiteItem>& item) {
 }
 
 void SiteCard::unbind() {
+    unbindLater_.disconnect();
     itemChanged_.disconnect();
     item_.reset();
     key_.reset();
     inView_ = false;
     thumbnails_.hide(*this);
+}
+
+void SiteCard::unbindSoon() {
+    if (unbindLater_.connected()) return;
+    unbindLater_ = Glib::signal_idle().connect([this] {
+        unbind();
+        return false;
+    });
 }
 
 void SiteCard::setInView(bool inView) {

@@ -48,6 +48,9 @@ public:
 
     void bind(const Glib::RefPtr<SiteItem>& item);
     void unbind();
+    // Unbinds once the main loop is idle, unless bound again before: to the same item, that
+    // costs nothing.
+    void unbindSoon();
     const Glib::RefPtr<SiteItem>& item() const { return item_; }
 
     // Whether any of the card is inside the visible part of the list; only then is its
@@ -86,6 +89,7 @@ private:
     SiteThumbnails& thumbnails_;
     Glib::RefPtr<SiteItem> item_;
     sigc::connection itemChanged_;
+    sigc::connection unbindLater_;
     bool inView_ = false;
     SiteCardPreviewState shownState_ = SiteCardPreviewState::Loading;
     std::optional<SiteThumbnails::Key> key_;

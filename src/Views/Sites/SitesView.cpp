@@ -156,10 +156,12 @@ void SitesView::buildGrid() {
         bound_.insert(card);
         scheduleVisibility();
     });
+    // The grid unbinds and binds again every card a search or sort moves; a card given back its
+    // own site then has nothing to redo.
     factory->signal_unbind().connect([this](const Glib::RefPtr<Gtk::ListItem>& cell) {
         auto* card = dynamic_cast<SiteCard*>(cell->get_child());
         if (!card) return;
-        card->unbind();
+        card->unbindSoon();
         bound_.erase(card);
     });
     factory->signal_teardown().connect([this](const Glib::RefPtr<Gtk::ListItem>& cell) {
