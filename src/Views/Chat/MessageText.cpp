@@ -5,7 +5,7 @@
 namespace qv {
 
 MessageText::MessageText(double maxWidth, int blankLine)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, blankLine), maxWidth_(maxWidth) {
+    : OnScreenBox(Gtk::Orientation::VERTICAL, blankLine), maxWidth_(maxWidth) {
     add_css_class("qv-message-text");
 }
 

@@ -1,20 +1,19 @@
 #pragma once
 
-#include <gtkmm/box.h>
-
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "DesignSystem/Components/WrapLabel.h"
+#include "Views/Chat/OnScreenBox.h"
 
 namespace qv {
 
 // A message's text laid out one paragraph per label, so that text streaming in re-lays out only
 // the paragraph that grew, not the whole answer. Paragraphs end at blank lines; the gap between
 // labels stands for the blank line. Shown verbatim, never as markup.
-class MessageText : public Gtk::Box {
+class MessageText : public OnScreenBox {
 public:
     // `blankLine` is the height of the empty line between two paragraphs in this text's font.
     MessageText(double maxWidth, int blankLine);

@@ -86,7 +86,8 @@ TranscriptView::~TranscriptView() {
     pagingIdle_.disconnect();
     reallocate_.disconnect();
     jumpAnimation_ = Animation();
-    for (Gtk::Box* slot : {&idleSlot_, &toolsSlot_, &messages_, &liveSlot_}) {
+    Gtk::Box* slots[] = {&idleSlot_, &toolsSlot_, &messages_, &liveSlot_};
+    for (Gtk::Box* slot : slots) {
         while (Gtk::Widget* child = slot->get_first_child()) slot->remove(*child);
     }
     scroller_.unset_child();

@@ -18,6 +18,7 @@
 #include "DesignSystem/Components/Animation.h"
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Uuid.h"
+#include "Views/Chat/OnScreenBox.h"
 
 namespace qv {
 
@@ -103,7 +104,7 @@ private:
     std::unique_ptr<RowLayout> column_;
     Gtk::Box idleSlot_{Gtk::Orientation::VERTICAL};
     Gtk::Box toolsSlot_{Gtk::Orientation::VERTICAL};
-    Gtk::Box messages_{Gtk::Orientation::VERTICAL, 12};
+    OnScreenBox messages_{Gtk::Orientation::VERTICAL, 12};
     Gtk::Box liveSlot_{Gtk::Orientation::VERTICAL};
     Gtk::Box anchor_;
     Gtk::Button jump_;
