@@ -148,7 +148,9 @@ TEST_F(ChatViewFixture, StarterCardFillsTheFieldAndSendsNothing) {
     test::click(*idle->cards()[0]);
     ChatStage::pump(30);
     EXPECT_TRUE(bufferText(view->composer()).starts_with("Project context: "));
-    EXPECT_TRUE(view->composer().fieldHasFocus());
+    // Focus shows once the window is active again, which other test windows can delay.
+    EXPECT_TRUE(test::spinUntil([&] { return view->composer().fieldHasFocus(); },
+                                std::chrono::seconds(10)));
     EXPECT_TRUE(view->composer().focusLook());
     EXPECT_TRUE(stage.rig.engine->transcript().empty());
     EXPECT_NE(view->transcript().idleScreen(), nullptr);
