@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "Platform/Core/Files.h"
+#include "Platform/Core/BackgroundFileWriter.h"
 #include "Platform/Core/Paths.h"
 
 namespace qv {
@@ -11,12 +11,21 @@ namespace {
 constexpr const char* kGroup = "Quorvane";
 }
 
-Preferences::Preferences(std::filesystem::path file) : file_(std::move(file)), keys_(g_key_file_new()) {
+Preferences::Preferences(std::filesystem::path file)
+    : file_(std::move(file)),
+      keys_(g_key_file_new()),
+      writer_(std::make_unique<BackgroundFileWriter>(file_, "preferences")) {
     // A missing or damaged file reads as no preferences; the next change rewrites it.
     g_key_file_load_from_file(keys_, file_.c_str(), G_KEY_FILE_NONE, nullptr);
 }
 
-Preferences::~Preferences() { g_key_file_free(keys_); }
+// The writer goes first and writes what is still pending.
+Preferences::~Preferences() {
+    writer_.reset();
+    g_key_file_free(keys_);
+}
+
+void Preferences::flush() { writer_->flush(); }
 
 std::filesystem::path Preferences::defaultFile() { return paths::configDir() / "preferences.ini"; }
 
@@ -74,9 +83,10 @@ void Preferences::remove(const std::string& key) {
 }
 
 void Preferences::save() {
+    // The key file is not thread-safe: its text is taken here and written there.
     gsize length = 0;
     gchar* data = g_key_file_to_data(keys_, &length, nullptr);
-    (void)files::writeAtomic(file_, std::string_view(data, length), 0600);
+    writer_->submit([text = std::string(data, length)] { return text; }, false);
     g_free(data);
 }
 

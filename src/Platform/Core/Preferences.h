@@ -3,6 +3,7 @@
 #include <sigc++/signal.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,7 +11,10 @@ typedef struct _GKeyFile GKeyFile;
 
 namespace qv {
 
-// View preferences in a key file, written whole on every change. Keys are dotted names such as
+class BackgroundFileWriter;
+
+// View preferences in a key file, written whole on every change, off the main thread (a change
+// can come with each keystroke). Keys are dotted names such as
 // "shell.destination".
 class Preferences {
 public:
@@ -31,6 +35,9 @@ public:
     void setNumber(const std::string& key, double value);
     void remove(const std::string& key);
 
+    // Blocks until every change so far is on disk.
+    void flush();
+
     // Emitted with the key after each change.
     sigc::signal<void(const std::string&)>& signalChanged() { return changed_; }
 
@@ -38,6 +45,7 @@ private:
     void save();
     std::filesystem::path file_;
     GKeyFile* keys_;
+    std::unique_ptr<BackgroundFileWriter> writer_;
     sigc::signal<void(const std::string&)> changed_;
 };
 

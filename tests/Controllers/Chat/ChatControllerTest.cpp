@@ -220,6 +220,7 @@ TEST(ChatController, DraftIsSavedAfterAPauseAndWhenFlushed) {
         controller->flushDraft();
         EXPECT_EQ(rig.preferences->string(ChatController::kDraftKey), "Half a thought, finished");
     }
+    rig.preferences->flush();
     Preferences reread(rig.dir / "preferences.ini");
     EXPECT_EQ(reread.string(ChatController::kDraftKey), "Half a thought, finished");
     auto next = controllerFor(rig);

@@ -220,6 +220,7 @@ TEST(PreferencesTest, DamagedFileReadsAsEmpty) {
     Preferences prefs(dir / "p.ini");
     EXPECT_EQ(prefs.string("a.b"), std::nullopt);
     prefs.setString("a.b", "c");
+    prefs.flush();
     EXPECT_EQ(Preferences(dir / "p.ini").string("a.b"), "c");
 }
 
