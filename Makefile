@@ -29,8 +29,8 @@ build-test/build.ninja:
 
 test: deps build-test/build.ninja
 	cmake --build build-test -j $(JOBS)
-	bash scripts/run-tests build-test
-	bash scripts/run-fuzzers
+	JOBS=$(JOBS) bash scripts/run-tests build-test
+	JOBS=$(JOBS) bash scripts/run-fuzzers
 
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=ON

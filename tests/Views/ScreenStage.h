@@ -8,6 +8,7 @@
 
 #include "App/AppStyles.h"
 #include "Support/RunUntilDone.h"
+#include "Support/Ui/Frames.h"
 
 namespace qv::test {
 
@@ -26,10 +27,14 @@ public:
         window_.set_child(screen);
         window_.set_default_size(width, height);
         window_.present();
-        return spinUntil([&] { return screen.get_mapped() && screen.get_width() == width; });
+        return spinUntil([&] { return screen.get_mapped() && screen.get_width() == width; }) &&
+               layoutSettles(screen);
     }
-    // Lets layout and queued main-loop work run.
-    static void settle() { spinFor(std::chrono::milliseconds(50)); }
+    // Lets queued main-loop work run. Sizes are read after waitForLayout (Support/Ui/Frames.h).
+    static void settle() {
+        spinFor(std::chrono::milliseconds(50));
+        drainMainLoop();
+    }
 
     Gtk::Window& window() { return window_; }
 

@@ -24,6 +24,18 @@ from gi.repository import Atspi, GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
 DEFAULT_TIMEOUT = 10.0
+# How much slower than an idle developer machine this one may be (the C++ tests read the same
+# variable): every bound on a wait is multiplied by it. A wait that succeeds returns as soon as its
+# state arrives, so a large factor only delays the report of a failure.
+try:
+    TIME_SCALE = max(1.0, float(os.environ.get("QV_TEST_TIME_SCALE") or 1))
+except ValueError:
+    TIME_SCALE = 1.0
+
+
+def bound(seconds):
+    """A bound on a wait, scaled for this machine."""
+    return seconds * TIME_SCALE
 APP_ID = "app.quorvane.Quorvane"
 
 # Roles a user operates; each needs a real accessible name.
@@ -48,7 +60,9 @@ def pump():
 
 
 def wait_until(predicate, timeout=DEFAULT_TIMEOUT, what="a condition", interval=0.05):
-    """Polls `predicate` until it returns something true and returns that; fails after `timeout`."""
+    """Polls `predicate` until it returns something true and returns that; fails, naming `what`,
+    after bound(timeout). The one wait of the scenarios: every other wait goes through it."""
+    timeout = bound(timeout)
     deadline = time.monotonic() + timeout
     last_error = None
     while True:
@@ -400,12 +414,12 @@ def store_secret(account, value):
     """Stores a secret the way a user would with secret-tool; the program finds it by its
     service and account attributes ("apikey.custom", "github.token", "github.<UUID>")."""
     subprocess.run(["secret-tool", "store", "--label", f"Quorvane {account}", "service", APP_ID,
-                    "account", account], input=value.encode(), check=True, timeout=20)
+                    "account", account], input=value.encode(), check=True, timeout=bound(20))
 
 
 def lookup_secret(account):
     done = subprocess.run(["secret-tool", "lookup", "service", APP_ID, "account", account],
-                          capture_output=True, timeout=20)
+                          capture_output=True, timeout=bound(20))
     return done.stdout.decode() if done.returncode == 0 else None
 
 
@@ -508,6 +522,7 @@ class App:
             expect(status in (None, 0), f"the program had exited with status {status}\n" + self.log())
             return
         self.process.send_signal(signal.SIGTERM)
+        timeout = bound(timeout)
         try:
             status = self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
@@ -519,7 +534,7 @@ class App:
     def kill(self):
         if self.process is not None and self.process.poll() is None:
             self.process.kill()
-            self.process.wait(timeout=10)
+            self.process.wait(timeout=bound(10))
 
     def log(self):
         try:

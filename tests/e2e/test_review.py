@@ -30,6 +30,8 @@ class SlowGitHub(FakeGitHub):
 
     def handle(self, request):
         if request.method == "PUT" and any(request.path.endswith("/" + p) for p in self.slow):
+            # A slow server is the condition under test, not a wait for a state: both presses
+            # are made back to back, long before this ends.
             time.sleep(1.5)
         return super().handle(request)
 

@@ -74,7 +74,7 @@ TEST(ConversationsController, RenamingAClosedOneGoesToTheStore) {
     EXPECT_EQ(sheet.renamingID(), first->id);
     EXPECT_EQ(sheet.renameText(), "First");
     sheet.setRenameText("  Hero spacing \n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a later update time
     sheet.commitRename(first->id);
     EXPECT_FALSE(sheet.renamingID().has_value());
     EXPECT_EQ(titles(sheet.rows()), (std::vector<std::string>{"Hero spacing", "Second"}));

@@ -7,6 +7,7 @@
 
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/ThemeCssProvider.h"
+#include "Support/Ui/Frames.h"
 
 namespace qv::test {
 
@@ -62,6 +63,7 @@ void ComponentStage::show(Gtk::Widget& widget) {
     window_.set_child(widget);
     window_.present();
     pump(60);
+    layoutSettles(widget);
 }
 
 void ComponentStage::removeContent() {

@@ -11,6 +11,7 @@
 
 #include "DesignSystem/Color.h"
 #include "Support/RunUntilDone.h"
+#include "Support/Ui/Frames.h"
 
 namespace qv::test {
 
@@ -32,6 +33,7 @@ public:
         spinUntil([&] { return window_.get_mapped() && content.get_width() > 0; });
         // Let the first frames and the style changes settle.
         spinFor(std::chrono::milliseconds(150));
+        layoutSettles(content);
     }
     ~RenderProbe() {
         if (texture_) g_object_unref(texture_);

@@ -7,6 +7,7 @@
 
 #include "App/AppStyles.h"
 #include "Support/RunUntilDone.h"
+#include "Support/Ui/Frames.h"
 
 namespace qv::test {
 namespace {
@@ -19,7 +20,7 @@ void waitForOnePaint(Gtk::Window& window) {
     gulong handler = g_signal_connect_swapped(
         clock, "after-paint", G_CALLBACK(+[](bool* flag) { *flag = true; }), &painted);
     window.queue_draw();
-    spinUntil([&] { return painted; }, std::chrono::seconds(5));
+    spinUntil([&] { return painted; });
     g_signal_handler_disconnect(clock, handler);
 }
 
@@ -93,6 +94,7 @@ std::vector<std::filesystem::path> renderGallery(const std::string& name,
             // Screens that fit their layout to the width they got do so after the first frame.
             spinFor(std::chrono::milliseconds(100));
             waitForPaint(*window);
+            layoutSettles(*frame);
             if (ready) {
                 EXPECT_TRUE(spinUntil(ready)) << name << " never became ready";
                 waitForPaint(*window);

@@ -13,6 +13,7 @@
 #include "Engine/RunRig.h"
 #include "Services/Notifications/AppNotifications.h"
 #include "Support/RunUntilDone.h"
+#include "Support/Ui/Frames.h"
 
 namespace qv {
 
@@ -107,6 +108,7 @@ struct ChatStage {
         });
         // Width answers land one turn later; let them and the next layout run.
         pump(80);
+        layoutSettles(widget);
     }
 
     static void pump(int milliseconds = 0) {

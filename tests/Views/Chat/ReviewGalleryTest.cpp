@@ -141,7 +141,7 @@ TEST(ReviewGallery, ConversationsSheet) {
                             "Blog index pagination", "Contact form"};
     ConversationRef open;
     for (const char* title : titles) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // distinct update times
         ChatMessage m;
         m.role = ChatRole::User;
         m.text = std::string(title) + ", please";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Support/RunUntilDone.h"
+#include "Support/Ui/Frames.h"
 
 namespace qv::test {
 
@@ -29,14 +30,15 @@ public:
     void show(Gtk::Widget& widget) {
         window_.set_child(widget);
         window_.present();
-        spinUntil([&] { return widget.get_width() > 0 && widget.get_mapped(); },
-                  std::chrono::seconds(5));
+        spinUntil([&] { return widget.get_width() > 0 && widget.get_mapped(); });
         settle();
+        layoutSettles(window_);
     }
 
     void resize(int width, int height) {
         window_.set_default_size(width, height);
         settle();
+        layoutSettles(window_);
     }
 
     // Lets pending layout and drawing run.
@@ -44,6 +46,7 @@ public:
         for (int i = 0; i < 5; ++i) {
             spinFor(std::chrono::milliseconds(20));
         }
+        drainMainLoop();
     }
 
     Gtk::Window& window() { return window_; }

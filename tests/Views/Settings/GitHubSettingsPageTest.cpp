@@ -47,10 +47,7 @@ TEST_F(GitHubSettingsPageTest, TheAccountsCard) {
     rig.secrets->put("github.token", "ghp_default");
     rig.secrets->put(Keychain::githubTokenKey(work.id), "ghp_work");
     rig.settings->setGithubAccounts({work, lost});
-    test::SettingsTestRig::settle();
 
-    EXPECT_EQ(page->accountsSection().countText(), "3");
-    const std::vector<std::string> texts = test::shownTexts(page->rowsBox());
     const std::vector<std::string> expected{"Default account",
                                             "Used by sites with no specific account",
                                             "Clear",
@@ -60,7 +57,15 @@ TEST_F(GitHubSettingsPageTest, TheAccountsCard) {
                                             "Old laptop",
                                             "Token missing",
                                             "Remove"};
-    EXPECT_EQ(texts, expected);
+    // The rows fill in as the keyring's answers arrive, one main-loop turn or more apart.
+    test::waitFor(
+        [&] {
+            return page->accountsSection().countText() == "3" &&
+                   test::shownTexts(page->rowsBox()) == expected;
+        },
+        "the accounts card's three rows with their keyring states");
+    EXPECT_EQ(page->accountsSection().countText(), "3");
+    EXPECT_EQ(test::shownTexts(page->rowsBox()), expected);
     EXPECT_EQ(test::findAll<SettingsRowDivider>(page->rowsBox()).size(), 2u);
 
     // Remove takes the row away at once and says so under the form.

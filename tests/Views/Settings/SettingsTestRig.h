@@ -58,7 +58,7 @@ struct SettingsTestRig {
         environment.privateTempFolder = dir / "private";
         updater = std::make_shared<UpdateChecker>(environment);
         onDevice = std::make_shared<UnavailableOnDeviceModel>(OnDeviceAvailability::NotSupported);
-        spinFor(std::chrono::milliseconds(30));
+        settle();
         secrets->resetCounts();
         saves = 0;
     }
@@ -76,8 +76,12 @@ struct SettingsTestRig {
         return c;
     }
 
-    // Lets asynchronous reads and writes finish.
-    static void settle() { spinFor(std::chrono::milliseconds(40)); }
+    // Lets asynchronous reads and writes queued on the main loop finish. For a state that comes
+    // from another thread or process (an HTTP reply, a file), wait for it with waitFor.
+    static void settle() {
+        spinFor(std::chrono::milliseconds(40));
+        drainMainLoop();
+    }
 
     TempDir dir;
     FakeServer github;

@@ -6,6 +6,7 @@
 #include "Controllers/Shell/ShellTestKit.h"
 #include "Services/Settings/SettingsStoreOperations.h"
 #include "Support/RunUntilDone.h"
+#include "Support/Ui/Frames.h"
 #include "Views/Shared/ChoiceMenuButton.h"
 #include "Views/Sites/AddSiteSheet.h"
 #include "Views/Sites/DeploymentSheet.h"
@@ -46,8 +47,9 @@ struct Shown {
         window->set_default_size(width, height);
         window->set_child(*view);
         window->present();
-        test::spinUntil([&] { return view->get_mapped() && view->columns().width > 0; });
-        test::spinFor(150ms);
+        test::waitFor([&] { return view->get_mapped() && view->columns().width > 0; },
+                      "the sites grid's first columns");
+        test::waitForLayout(*view, "the sites grid laid out at the window's width");
     }
     ~Shown() {
         window->destroy();
@@ -147,7 +149,8 @@ TEST(SitesViewTest, CardsFollowTheStoreAndTheActiveSite) {
     shown.card("Amy")->activateMenuItem("delete");
     EXPECT_EQ(names(shown.view->visibleSites()), (std::vector<std::string>{"Zed"}));
     EXPECT_EQ(world.settings->activeWorkspaceID(), zed.id);
-    test::spinFor(50ms);
+    test::waitFor([&] { return shown.card("Zed") && shown.card("Zed")->showsActiveMark(); },
+                  "Zed's card with the active mark");
     ASSERT_NE(shown.card("Zed"), nullptr);
     EXPECT_TRUE(shown.card("Zed")->showsActiveMark());
 
@@ -243,6 +246,17 @@ TEST(SitesViewTest, ColumnsAndGutterFollowTheWidth) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
         Shown shown(world, c.width, 800);
+        // The grid takes its columns from the width it was given, which comes a frame or more
+        // after the window's; the cards are sized on a later layout pass still.
+        test::waitFor(
+            [&] {
+                SiteCard* card = shown.card("S0");
+                const int column = shown.view->columns().width;
+                return shown.view->gutter() == c.gutter &&
+                       shown.view->columns().count == c.columns && card &&
+                       card->get_width() <= column + 1 && card->get_width() >= column - 8;
+            },
+            "the grid's columns and card widths for this width");
         EXPECT_DOUBLE_EQ(shown.view->gutter(), c.gutter);
         EXPECT_EQ(shown.view->columns().count, c.columns);
         EXPECT_LE(shown.view->columns().width, kCardMaxWidth);
@@ -276,7 +290,7 @@ TEST(SitesViewTest, ALargeListGetsAScreenfulFirstThenTheRestRowByRow) {
     EXPECT_EQ(view->visibleSites().size(), 200u);  // search and sort see every site meanwhile
 
     ASSERT_TRUE(test::spinUntil([&] { return inGrid() == 200; }, 10s));
-    test::spinFor(100ms);
+    test::waitForLayout(*view, "the full grid laid out");
     // Only the rows around the view have cards.
     EXPECT_LT(view->boundCards().size(), 150u);
     window->destroy();
