@@ -389,6 +389,7 @@ TEST(ChatController, FirstStagedChangeOpensItsReviewOnce) {
     controller->setReviewingChange(std::nullopt);
     stage(rig, {first, second, staged("c.html")});
     spinFor(std::chrono::milliseconds(30));
+    test::drainMainLoop();
     EXPECT_FALSE(controller->reviewingChange().has_value());
 
     // Once everything is gone, the next first change opens again.
@@ -406,6 +407,7 @@ TEST(ChatController, ReviewWaitsWhileAnotherIsOpen) {
     controller->setReviewingChange(open);
     stage(rig, {staged("a.html")});
     spinFor(std::chrono::milliseconds(30));
+    test::drainMainLoop();
     EXPECT_EQ(controller->reviewingChange()->id, open.id);
 }
 

@@ -104,6 +104,7 @@ protected:
 TEST_F(HistoryControllerTest, WithoutSitesNothingIsAsked) {
     auto c = screen();
     test::spinFor(30ms);
+    test::waitFor([&] { return c->content() == HistoryContent::NoSites; }, "the no-sites content");
     EXPECT_EQ(c->content(), HistoryContent::NoSites);
     EXPECT_EQ(c->scopeLabel(), "Active Site");
     EXPECT_TRUE(server.requests().empty());
@@ -171,6 +172,7 @@ TEST_F(HistoryControllerTest, OnlyTheNewestLoadWritesAndTheLoadingStateFollowsIt
     c->chooseSite(beta.id);
     ops::deleteWorkspace(*settings, beta.id);
     test::spinFor(400ms);
+    test::waitFor([&] { return !c->isLoading(); }, "the load to end");
     EXPECT_FALSE(c->isLoading());
     EXPECT_TRUE(c->commits().empty());
     EXPECT_EQ(c->scopeLabel(), "Active Site");

@@ -103,6 +103,7 @@ TEST_F(DebugBriefControllerTest, CapturesTheSitesPageAndWritesItIntoTheClone) {
     controller->capture();
     ASSERT_TRUE(spinUntil([&] { return controller->isCaptured(); }, 10s));
     test::spinFor(50ms);
+    test::drainMainLoop();
     EXPECT_EQ(captured, 1);
     EXPECT_EQ(rig.page->calls.size(), 1u) << "the page is read once";
 

@@ -44,7 +44,10 @@ protected:
         return made;
     }
 
-    void settle() { test::spinFor(std::chrono::milliseconds(30)); }
+    void settle() {
+        test::spinFor(std::chrono::milliseconds(30));
+        test::drainMainLoop();
+    }
     void verify(const std::string& label, const std::string& token) {
         controller->setNewLabel(label);
         controller->setNewToken(token);

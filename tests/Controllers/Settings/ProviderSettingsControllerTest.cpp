@@ -130,6 +130,7 @@ TEST_F(ProviderSettingsControllerTest, TheNewestKeyReadWinsAndTypingIsKept) {
     ASSERT_TRUE(test::spinUntil([&] { return !loaded.empty(); }));
     secrets->finish(0);
     test::spinFor(std::chrono::milliseconds(20));
+    test::drainMainLoop();
     EXPECT_EQ(loaded, std::vector<std::string>{"sk-gemini"});
     EXPECT_EQ(controller->key(), "sk-gemini");
 
@@ -138,6 +139,7 @@ TEST_F(ProviderSettingsControllerTest, TheNewestKeyReadWinsAndTypingIsKept) {
     controller->keyEdited("sk-typed");
     secrets->finishAll();
     test::spinFor(std::chrono::milliseconds(20));
+    test::drainMainLoop();
     EXPECT_EQ(controller->key(), "sk-typed");
     EXPECT_EQ(loaded.size(), 1u);
 }
@@ -163,6 +165,7 @@ TEST_F(ProviderSettingsControllerTest, SavingTheKey) {
         controller->keyEdited(c.typed);
         EXPECT_EQ(controller->saveKey(), c.refused);
         test::spinFor(std::chrono::milliseconds(20));
+        test::drainMainLoop();
         auto item = secrets->items().find("apikey.openai");
         EXPECT_EQ(item == secrets->items().end() ? std::nullopt
                                                  : std::optional<std::string>(item->second),

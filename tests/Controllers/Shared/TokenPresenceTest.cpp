@@ -41,6 +41,7 @@ TEST(TokenPresenceTest, FollowsTheStoredTokensWithoutBlockingReads) {
     const int settled = changes;
     presence->refresh();  // the same answer announces nothing
     test::spinFor(std::chrono::milliseconds(30));
+    test::drainMainLoop();
     EXPECT_EQ(changes, settled);
 }
 

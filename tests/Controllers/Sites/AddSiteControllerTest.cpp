@@ -191,6 +191,7 @@ TEST_F(AddSiteControllerTest, OnlyTheNewestLoadWritesTheList) {
     c->setCredential(none.id);
     ASSERT_TRUE(test::spinUntil([&] { return c->form().loadError.has_value(); }));
     test::spinFor(400ms);
+    test::waitFor([&] { return !c->form().isLoadingRepos; }, "the repository load to end");
     EXPECT_FALSE(c->form().isLoadingRepos);
     EXPECT_EQ(c->form().repos[0].name, "only-b");
 }

@@ -22,6 +22,7 @@ protected:
         auto c = DeploymentController::create({keychain, std::make_shared<HttpClient>(), 5s}, site);
         c->appeared();
         test::spinFor(20ms);
+        test::drainMainLoop();
         return c;
     }
 
@@ -84,6 +85,7 @@ TEST_F(DeploymentControllerTest, TheFieldLoadsTheStoredHookUnlessTheUserTypedFir
     typing->appeared();
     typing->setHookURL("typed");
     test::spinFor(30ms);
+    test::drainMainLoop();
     EXPECT_EQ(typing->hookURL(), "typed");
 }
 

@@ -108,6 +108,8 @@ TEST(CommandCard, DrawsSurfaceAndInnerBorderInBothAppearances) {
             adw_style_manager_get_default(),
             dark ? ADW_COLOR_SCHEME_FORCE_DARK : ADW_COLOR_SCHEME_FORCE_LIGHT);
         test::spinFor(150ms);
+        // Style changes apply with the next frame.
+        test::waitForFrame(frame);
         ASSERT_NE(probe.render(frame), nullptr);
         probe.save(dark ? "cards-dark" : "cards-light");
 

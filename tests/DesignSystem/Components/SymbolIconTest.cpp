@@ -94,6 +94,8 @@ TEST(SymbolIcon, IconsRenderInTheTextColourInBothAppearances) {
             adw_style_manager_get_default(),
             dark ? ADW_COLOR_SCHEME_FORCE_DARK : ADW_COLOR_SCHEME_FORCE_LIGHT);
         test::spinFor(150ms);
+        // Style changes apply with the next frame.
+        test::waitForFrame(frame);
         ASSERT_NE(probe.render(frame), nullptr);
         probe.save(dark ? "icons-dark" : "icons-light");
         Color ink = Theme::resolve(Theme::textPrimary, appearance);

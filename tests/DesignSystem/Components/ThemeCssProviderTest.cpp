@@ -100,6 +100,8 @@ TEST(ThemeCssProvider, EveryTokenRendersWithItsValueInBothAppearances) {
         bool dark = appearance == Appearance::Dark;
         useScheme(dark ? ADW_COLOR_SCHEME_FORCE_DARK : ADW_COLOR_SCHEME_FORCE_LIGHT);
         test::spinFor(100ms);
+        // Style changes apply with the next frame.
+        test::waitForFrame(frame);
         ASSERT_NE(probe.render(frame), nullptr);
         probe.save(dark ? "tokens-dark" : "tokens-light");
         Color canvas = Theme::resolve(Theme::canvas, appearance);

@@ -27,7 +27,10 @@ protected:
     }
 
     // Lets the refreshes finish on the main loop.
-    void settle() { test::spinFor(std::chrono::milliseconds(30)); }
+    void settle() {
+        test::spinFor(std::chrono::milliseconds(30));
+        test::drainMainLoop();
+    }
 
     test::TempDir dir;
     std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();

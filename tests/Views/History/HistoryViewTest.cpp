@@ -10,6 +10,7 @@
 #include "Services/Settings/SettingsStoreOperations.h"
 #include "Support/FakeServer.h"
 #include "Support/RunUntilDone.h"
+#include "Support/Ui/Frames.h"
 #include "Views/History/CommitDetails.h"
 #include "Views/History/HistoryRow.h"
 #include "Views/History/HistorySkeleton.h"
@@ -73,10 +74,15 @@ struct Shown {
     }
     HistoryRow* row(const std::string& title) {
         test::spinFor(50ms);
-        for (HistoryRow* r : view->boundRows()) {
-            if (r->item() && !r->item()->isHeader() && r->title() == title) return r;
-        }
-        return nullptr;
+        // A row is bound once the list has laid it out, which a busy machine delays.
+        HistoryRow* found = nullptr;
+        test::spinUntil([&] {
+            for (HistoryRow* r : view->boundRows()) {
+                if (r->item() && !r->item()->isHeader() && r->title() == title) found = r;
+            }
+            return found != nullptr;
+        });
+        return found;
     }
     Gtk::Window* window;
     HistoryView* view;
@@ -113,6 +119,8 @@ protected:
 TEST_F(HistoryViewTest, WithoutSitesTheHeaderStaysAndNothingIsAsked) {
     Shown shown(world, server);
     test::spinFor(50ms);
+    test::waitFor([&] { return shown.view->shownContent() == HistoryContent::NoSites; },
+                  "the no-sites content");
     EXPECT_EQ(shown.view->shownContent(), HistoryContent::NoSites);
     EXPECT_EQ(shown.view->siteMenu().choices(),
               (std::vector<ChoiceMenuButton::Choice>{{"", "Active Site"}}));
@@ -226,16 +234,23 @@ TEST_F(HistoryViewTest, ThePinnedHeaderNamesTheDayAtTheTopEdge) {
     Shown shown(world, server);
     ASSERT_TRUE(
         test::spinUntil([&] { return shown.view->shownContent() == HistoryContent::List; }));
-    test::spinFor(100ms);
+    // The pinned header follows the list's layout at each scroll position.
+    auto pinnedBecomes = [&](const std::string& label) {
+        return test::waitFor(
+            [&] {
+                shown.view->updatePinnedHeader();
+                return shown.view->pinnedLabel() == label;
+            },
+            "the pinned header \"" + label + "\"");
+    };
+    test::waitForLayout(*shown.view, "the history list laid out");
     EXPECT_EQ(shown.view->pinnedLabel(), "");  // at the top the day's own header shows
     auto adjustment = shown.view->listScroller().get_vadjustment();
     adjustment->set_value(300);
-    test::spinFor(100ms);
-    shown.view->updatePinnedHeader();
+    pinnedBecomes("Today");
     EXPECT_EQ(shown.view->pinnedLabel(), "Today");
     adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
-    test::spinFor(100ms);
-    shown.view->updatePinnedHeader();
+    pinnedBecomes("Yesterday");
     EXPECT_EQ(shown.view->pinnedLabel(), "Yesterday");
 }
 
@@ -262,7 +277,12 @@ TEST_F(HistoryViewTest, ALongHistoryComesAScreenfulFirstAndKeepsTheReadersPlace)
     // Scrolled down, a narrower list comes whole, so the place can be kept.
     shown.view->listScroller().get_vadjustment()->set_value(2000);
     shown.view->searchField().set_text("Change 1");
-    test::spinFor(20ms);
+    test::waitFor(
+        [&] {
+            const auto n = shown.view->controller().filtered().size();
+            return n < 600u && inList() == n + shown.view->dayLabels().size();
+        },
+        "the narrowed list");
     const auto matches = shown.view->controller().filtered().size();
     ASSERT_GT(matches, 100u);
     ASSERT_LT(matches, 600u);

@@ -123,7 +123,12 @@ TEST_F(ProviderSettingsPageTest, ChoosingAChipSavesAndShowsThatProvidersKey) {
     EXPECT_EQ(page->keyRow().footnote(),
               "The API key contains a line break or another control character. Paste it again "
               "without it.");
-    test::spinFor(std::chrono::milliseconds(20));
+    test::waitFor(
+        [&] {
+            auto it = rig.secrets->items().find("apikey.anthropic");
+            return it != rig.secrets->items().end() && it->second == "sk-new";
+        },
+        "the new key in the keyring");
     EXPECT_EQ(rig.secrets->items().at("apikey.anthropic"), "sk-new");
     page->keyField().set_text("sk-newer");
     test::click(page->saveKeyButton());

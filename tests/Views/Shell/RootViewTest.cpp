@@ -137,6 +137,7 @@ TEST(RootViewTest, AfterFiftySwitchesOneScreenIsAlive) {
         ++alive;
     }
     test::spinFor(std::chrono::milliseconds(20));
+    test::waitFor([&] { return alive == 1; }, "the screens left behind to be destroyed");
     EXPECT_EQ(alive, 1);
 }
 

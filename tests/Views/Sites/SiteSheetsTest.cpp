@@ -39,6 +39,7 @@ protected:
             AddSiteController::create({world.settings, tokens, server.url(), world.http});
         auto sheet = std::make_unique<AddSiteSheet>(controller);
         test::spinFor(30ms);
+        test::drainMainLoop();
         return sheet;
     }
 
@@ -145,6 +146,7 @@ protected:
         auto controller = DeploymentController::create({world.keychain, world.http, 5s}, site);
         auto sheet = std::make_unique<DeploymentSheet>(controller);
         test::spinFor(20ms);
+        test::drainMainLoop();
         return sheet;
     }
 
