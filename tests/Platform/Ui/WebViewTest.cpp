@@ -177,7 +177,8 @@ TEST_F(WebViewTest, PickingSwitches) {
 
     evaluate("window.__qvSetInspect(true); window.__qvSetInspect(true)");
     ASSERT_TRUE(await(browser->click("#main", Cancellable())));
-    spinFor(std::chrono::milliseconds(200));
+    test::waitFor([&] { return picks >= 1; }, "the pick's report");
+    spinFor(std::chrono::milliseconds(200));  // room for a second report, which must not come
     EXPECT_EQ(picks, 1) << "switching on twice reports each click once";
 
     evaluate("window.__qvSetInspect(false)");
@@ -202,6 +203,8 @@ TEST_F(WebViewTest, ReloadEmptiesTheStoreAndKeepsPicking) {
     EXPECT_FALSE(inspector().performance().loadTimeMs);
     ASSERT_TRUE(waitForPage("/console.html"));
     ASSERT_TRUE(spinUntil([&] { return inspector().errorCount() >= 3; }, kPageTimeout));
+    test::waitFor([&] { return inspector().consoleLogs().size() >= lines; },
+                  "the reloaded page's console lines", kPageTimeout);
     spinFor(std::chrono::milliseconds(200));
     EXPECT_EQ(inspector().consoleLogs().size(), lines);
 
@@ -280,7 +283,9 @@ TEST_F(WebViewTest, ANewViewStartsWithEmptyRecords) {
     // The screen is made again, as on each switch back to it: the same page, counted once.
     open(server.url("/console.html"));
     ASSERT_TRUE(waitForPage("/console.html"));
-    spinFor(std::chrono::milliseconds(300));
+    test::waitFor([&] { return inspector().errorCount() >= errors; }, "the new view's errors",
+                  kPageTimeout);
+    spinFor(std::chrono::milliseconds(300));  // room for a second count, which must not come
     EXPECT_EQ(inspector().errorCount(), errors);
 }
 
@@ -302,7 +307,7 @@ TEST_F(WebViewTest, TheLatestViewIsTheOneTheAgentDrives) {
 
     window.reset();
     firstPage.reset();
-    spinFor(std::chrono::milliseconds(50));
+    test::waitFor([&] { return browser->page() == nullptr; }, "the closed preview let go");
     EXPECT_EQ(browser->page(), nullptr) << "a closed preview is not driven";
     second->update();
     EXPECT_EQ(browser->page(), second->page());
