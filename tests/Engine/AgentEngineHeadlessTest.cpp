@@ -205,6 +205,7 @@ TEST(AgentEngineHeadless, StopOrNewChatEndsARunningHeadlessRunOnce) {
         EXPECT_EQ(*result, stopped);
         // The run winds down without publishing anything more.
         test::spinFor(std::chrono::milliseconds(50));
+        test::drainMainLoop();
         EXPECT_EQ(rig.model->requests.size(), 1u);
         EXPECT_FALSE(rig.engine->lastError());
         const std::vector<ChatMessage>& transcript = rig.engine->transcript();

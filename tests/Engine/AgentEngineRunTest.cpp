@@ -45,6 +45,7 @@ TEST(AgentEngineSend, RefusesInTheOrderOfItsChecks) {
         rig.engine->send("  Fix the title  ");
         ASSERT_TRUE(test::spinUntil([&] { return rig.engine->lastError().has_value(); }));
         test::spinFor(std::chrono::milliseconds(20));
+        test::drainMainLoop();
         EXPECT_EQ(rig.engine->lastError(), c.error);
         EXPECT_TRUE(rig.engine->transcript().empty());
         EXPECT_EQ(rig.engine->context().size(), 1u);
@@ -57,6 +58,7 @@ TEST(AgentEngineSend, BlankTextDoesNothingEvenWithAttachments) {
     Attachment image{Uuid::generate(), "a.png", "image/png", "\x89PNG"};
     rig.engine->send(" \n\t ", {image, image});
     test::spinFor(std::chrono::milliseconds(20));
+    test::drainMainLoop();
     EXPECT_FALSE(rig.engine->lastError());
     EXPECT_TRUE(rig.engine->transcript().empty());
 }
@@ -272,6 +274,7 @@ TEST(AgentEngineRunLoop, StopDuringStreamingKeepsThePartialAnswer) {
     EXPECT_FALSE(rig.engine->lastError());
     // The cancelled run winds down without touching what the stop published.
     test::spinFor(std::chrono::milliseconds(50));
+    test::drainMainLoop();
     EXPECT_EQ(rig.engine->state(), AgentState::Done);
     EXPECT_EQ(rig.engine->transcript().size(), 2u);
     EXPECT_EQ(rig.engine->context().back().role, "user");

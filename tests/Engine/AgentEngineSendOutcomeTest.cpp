@@ -44,6 +44,7 @@ TEST(AgentEngineSendOutcome, ToldOnceWhetherTheMessageWasTaken) {
         ASSERT_TRUE(spinUntil([&] { return !outcomes.empty(); }));
         ASSERT_TRUE(spinUntil([&] { return !isBusy(rig.engine->state()); }));
         test::spinFor(std::chrono::milliseconds(20));
+        test::drainMainLoop();
         ASSERT_EQ(outcomes.size(), 1u);
         EXPECT_EQ(outcomes[0], c.accepted);
         // An accepted message is in the transcript by the time its sender hears of it.
