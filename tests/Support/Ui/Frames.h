@@ -3,6 +3,7 @@
 #include <gtkmm/widget.h>
 
 #include <array>
+#include <chrono>
 #include <source_location>
 #include <string>
 
@@ -38,20 +39,18 @@ inline bool layoutSettles(Gtk::Widget& widget) {
                                   root ? gtk_widget_get_width(root) : 0,
                                   root ? gtk_widget_get_height(root) : 0};
     };
+    // A loop of its own, not spinUntil: each look paints a frame itself, and between looks
+    // nothing may be due that would wake a blocking main-loop turn.
+    const auto deadline = std::chrono::steady_clock::now() + waitBound();
     std::array<int, 4> last{-1, -1, -1, -1};
-    bool failed = false;
-    auto settled = [&] {
-        if (!widget.get_mapped() || !waitForFrame(widget)) {
-            failed = true;
-            return true;
-        }
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!widget.get_mapped() || !waitForFrame(widget)) return false;
         drainMainLoop();
         const auto now = sizes();
-        const bool same = now == last;
+        if (now == last) return true;
         last = now;
-        return same;
-    };
-    return spinUntil(settled) && !failed;
+    }
+    return false;
 }
 
 // layoutSettles that fails the test, naming `what` never came.
