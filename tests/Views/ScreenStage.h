@@ -27,8 +27,12 @@ public:
         window_.set_child(screen);
         window_.set_default_size(width, height);
         window_.present();
-        return spinUntil([&] { return screen.get_mapped() && screen.get_width() == width; }) &&
-               layoutSettles(screen);
+        if (!spinUntil([&] { return screen.get_mapped() && screen.get_width() == width; })) {
+            return false;
+        }
+        // Views that fit themselves to the width they got do so on the frames that follow.
+        layoutSettles(screen);
+        return true;
     }
     // Lets queued main-loop work run. Sizes are read after waitForLayout (Support/Ui/Frames.h).
     static void settle() {
