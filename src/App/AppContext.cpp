@@ -158,6 +158,8 @@ void AppContext::checkForUpdates() {
 
 void AppContext::newChat() { engine_->newChat(); }
 
+void AppContext::lookForOnDeviceModel() { onDevice_->lookInBackground(); }
+
 void AppContext::saveForLifecycle() { engine_->saveForLifecycle(); }
 
 void AppContext::shutdown() {

@@ -78,6 +78,9 @@ public:
     void runLaunchWork();
     bool launched() const { return launched_; }
 
+    // Looks for a local model runtime in the background, as after the first frame.
+    void lookForOnDeviceModel();
+
     // The window lost focus or was hidden: keep the open conversation.
     void saveForLifecycle();
     // Quitting: everything the user did reaches the disk before this returns, since queued

@@ -110,9 +110,17 @@ void Application::on_shutdown() {
 void Application::watchWindow(MainWindow& window) {
     // The launch work belongs to the window's content: once per window, when it first shows.
     auto launch = std::make_shared<sigc::connection>();
-    *launch = window.signal_map().connect([this, launch] {
+    *launch = window.signal_map().connect([this, launch, &window] {
         launch->disconnect();
         if (context_) context_->runLaunchWork();
+        // The search for a local model runtime waits until the first frame is painted, so that
+        // it never delays the window: the second tick comes after that paint.
+        auto ticks = std::make_shared<int>(0);
+        window.add_tick_callback([this, ticks](const Glib::RefPtr<Gdk::FrameClock>&) {
+            if (++*ticks < 2) return true;
+            if (context_) context_->lookForOnDeviceModel();
+            return false;
+        });
     });
     window.property_is_active().signal_changed().connect(sigc::track_obj(
         [this, &window] {

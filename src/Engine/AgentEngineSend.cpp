@@ -53,8 +53,15 @@ Task<std::shared_ptr<LLMProvider>> AgentEngine::currentProvider() {
     }
     ProviderContext context = *providerContext_;
     // An on-device preference that cannot be met falls back to the configured provider.
-    if (settings_->preferOnDevice() && context.onDevice && context.onDevice->isAvailable()) {
-        co_return std::make_shared<OnDeviceProvider>(context.onDevice);
+    if (settings_->preferOnDevice() && context.onDevice) {
+        // A runtime started after launch is found here, at the run that wants it.
+        if (!context.onDevice->isAvailable()) {
+            Task<void> looking = context.onDevice->lookNow();
+            co_await looking;
+        }
+        if (context.onDevice->isAvailable()) {
+            co_return std::make_shared<OnDeviceProvider>(context.onDevice);
+        }
     }
     ProviderSettings providerSettings;
     providerSettings.providerID = settings_->providerID();

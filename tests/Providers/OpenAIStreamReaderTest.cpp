@@ -68,11 +68,11 @@ TEST(OpenAIStreamReader, ContentListsOfTextAndThinkingParts) {
         return sse::data(
             sse::openai::chunk(Json{{"role", "assistant"}, {"content", std::move(parts)}}));
     };
-    using Events = std::vector<std::string>;
+    using SeenEvents = std::vector<std::string>;
     struct Case {
         const char* name;
         std::string body;
-        Events events;
+        SeenEvents events;
         std::optional<std::string> reply;
         std::optional<std::string> reasoning;
     } cases[] = {

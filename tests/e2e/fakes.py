@@ -241,6 +241,34 @@ class FakeModel(FakeService):
         yield "data: [DONE]\n\n"
 
 
+class FakeRuntime(FakeService):
+    """A local model runtime (as Ollama or a llama.cpp server): lists `models` at GET /v1/models
+    and answers each chat request, unstreamed, with the next of `replies` ("Done." when they run
+    out). Name its `address` to the program in QV_ONDEVICE_CANDIDATES."""
+
+    def __init__(self, replies=None, models=("fake-local",)):
+        self.replies = list(replies or [])
+        self.models = list(models)
+        super().__init__()
+
+    @property
+    def address(self):
+        return f"127.0.0.1:{self.port}"
+
+    def handle(self, request):
+        path = urllib.parse.urlsplit(request.path).path
+        if request.method == "GET" and path == "/v1/models":
+            return _json_reply({"object": "list",
+                                "data": [{"id": m, "object": "model"} for m in self.models]})
+        if request.method == "POST" and path == "/v1/chat/completions":
+            with self._lock:
+                reply = self.replies.pop(0) if self.replies else "Done."
+            return _json_reply({"object": "chat.completion", "model": self.models[0],
+                                "choices": [{"index": 0, "finish_reason": "stop",
+                                             "message": {"role": "assistant", "content": reply}}]})
+        return super().handle(request)
+
+
 class FakeFeed(FakeService):
     """The update feed: a JSON document at /feed.json. Set `release` to a dict with "version",
     "url", "notes" and "sha256", or None for a feed that names this very version."""

@@ -10,7 +10,8 @@ import urllib.parse
 import uuid
 
 import qv_e2e as qv
-from fakes import BridgeClient, FakeFeed, FakeGitHub, FakeModel
+from fakes import BridgeClient, FakeFeed, FakeGitHub, FakeModel, FakeRuntime
+from test_chat import calm_desktop, say
 
 TABS = ["GitHub", "AI Provider", "Behavior", "On-Device", "About"]
 UNUSABLE_TOKEN = ("This token contains a line break or another control character. Paste it "
@@ -321,3 +322,36 @@ def test_about_checks_a_loopback_feed():
             note = shows(app, window, re.compile(r"^(No built-in update feed in this build\.|Using https://)"))
             qv.expect(note is not None, "the note under a blank feed field")
     qv.expect(qv.read_settings()["updateFeedURL"] == "", "the cleared feed was not saved")
+
+
+def test_prefer_on_device_answers_from_the_local_runtime_found():
+    calm_desktop()
+    settings = orchard(providerID="anthropic", preferOnDevice=True)
+    settings["activeWorkspaceID"] = settings["workspaces"][0]["id"]
+    qv.write_settings(settings)
+    qv.write_preferences({"shell.destination": "Agent"})
+    # The first candidate refuses (bound, never listening); the runtime is the second. No cloud
+    # key is stored, so only the on-device model can answer.
+    with socket.socket() as refusing, \
+            FakeGitHub(files={("octo", "orchard"): {"index.html": "<h1>Orchard</h1>"}}) as github, \
+            FakeRuntime(replies=["The header reads Orchard."]) as runtime:
+        refusing.bind(("127.0.0.1", 0))
+        candidates = f"127.0.0.1:{refusing.getsockname()[1]},{runtime.address}"
+        with qv.App(env={"QV_GITHUB_API_URL": github.url,
+                         "QV_ONDEVICE_CANDIDATES": candidates}) as app:
+            app.resize(1500, 900)
+            say(app, "Check the header")
+            app.find("label", "The header reads Orchard.", timeout=30)
+            chats = runtime.requests_to("POST", "/v1/chat/completions")
+            qv.expect(len(chats) == 1, f"runtime requests: {runtime.requests}")
+            body = chats[0].json()
+            qv.expect(body.get("model") == "fake-local", f"the model asked for: {body.get('model')}")
+            qv.expect("User: Check the header" in body["messages"][1]["content"],
+                      "the agent's prompt did not reach the runtime")
+
+            window = open_settings(app, "On-Device")
+            shows(app, window, f"Using fake-local from the local model runtime at {runtime.address}."
+                               " On-device inference is ready.")
+            app.press(app.find("check box", "Prefer on-device when available", within=window))
+            qv.wait_until(lambda: qv.read_settings().get("preferOnDevice") is False,
+                          what="the preference switched off")

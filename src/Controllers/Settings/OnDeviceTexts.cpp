@@ -2,9 +2,28 @@
 
 namespace qv::OnDeviceTexts {
 
-OnDeviceCard card(OnDeviceAvailability availability) {
-    switch (availability) {
+std::string addressList(const std::vector<std::string>& addresses, const char* conjunction) {
+    std::string out;
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        if (i > 0) out += i + 1 == addresses.size() ? std::string(" ") + conjunction + " " : ", ";
+        out += addresses[i];
+    }
+    return out;
+}
+
+OnDeviceCard card(const OnDeviceStatus& status) {
+    switch (status.availability) {
         case OnDeviceAvailability::Available:
+            if (!status.model.empty()) {
+                return {"checkmark.seal.fill", Theme::Accent::Green, "Available",
+                        "Using " + status.model + " from the local model runtime at " +
+                            status.address + ". On-device inference is ready."};
+            }
+            if (!status.address.empty()) {
+                return {"checkmark.seal.fill", Theme::Accent::Green, "Available",
+                        "Using the local model server at " + status.address +
+                            ", named by QV_ONDEVICE_URL. On-device inference is ready."};
+            }
             return {"checkmark.seal.fill", Theme::Accent::Green, "Available",
                     "An on-device model is active on this computer. On-device inference is "
                     "ready."};
@@ -13,11 +32,28 @@ OnDeviceCard card(OnDeviceAvailability availability) {
                     "QV_ONDEVICE_URL is set but names no local model server on this computer. "
                     "Point it at a loopback address, such as http://127.0.0.1:11434/v1."};
         case OnDeviceAvailability::NotSupported:
-            return {"xmark.seal.fill", Theme::Accent::Amber, "Unavailable",
-                    "On-device inference needs a local model server (OpenAI-compatible, on this "
-                    "computer) named by QV_ONDEVICE_URL."};
+            break;
     }
-    return card(OnDeviceAvailability::NotSupported);
+    if (status.looking) {
+        return {
+            "magnifyingglass", Theme::Accent::Neutral, "Looking",
+            "Looking for a local model runtime at " + addressList(status.candidates, "and") + "."};
+    }
+    if (status.noneAnswered && status.tried.empty()) {
+        return {"xmark.seal.fill", Theme::Accent::Amber, "Unavailable",
+                "No local model runtime answered: there was no address to try. Name one with "
+                "QV_ONDEVICE_URL."};
+    }
+    if (status.noneAnswered) {
+        return {"xmark.seal.fill", Theme::Accent::Amber, "Unavailable",
+                "No local model runtime answered at " + addressList(status.tried, "or") +
+                    ". Start one that serves an OpenAI-compatible API with a model (such as "
+                    "Ollama, a llama.cpp server or LM Studio), or name another with "
+                    "QV_ONDEVICE_URL, then open this tab again."};
+    }
+    return {"xmark.seal.fill", Theme::Accent::Amber, "Unavailable",
+            "On-device inference needs a local model runtime on this computer that serves an "
+            "OpenAI-compatible API, such as Ollama, a llama.cpp server or LM Studio."};
 }
 
 SettingsLine providerStatus(OnDeviceAvailability availability) {
@@ -26,8 +62,8 @@ SettingsLine providerStatus(OnDeviceAvailability availability) {
                 Theme::success};
     }
     return {
-        "An on-device model isn't available (requires a local model server named by "
-        "QV_ONDEVICE_URL).",
+        "An on-device model isn't available (requires a local model runtime on this "
+        "computer).",
         "exclamationmark.triangle.fill", Theme::warning};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Controllers/Settings/SettingsLine.h"
 #include "DesignSystem/Theme.h"
@@ -19,7 +20,7 @@ struct OnDeviceCard {
 };
 
 // What the settings window says about the on-device model in each of its states. The model is a
-// local model server named by QV_ONDEVICE_URL, so the texts name that.
+// local model runtime found on this computer, or the server named by QV_ONDEVICE_URL.
 namespace OnDeviceTexts {
 
 inline constexpr const char* kSectionTitle = "On-Device Model";
@@ -31,13 +32,15 @@ inline constexpr const char* kTextOnlyNote =
     "On-device models are text-only. The agent's live-page screenshot falls back to a text "
     "snapshot when running on-device.";
 inline constexpr const char* kNoPickerNote =
-    "There is no model to download or pick here: the local model server named by "
-    "QV_ONDEVICE_URL decides which model runs.";
+    "There is no model to download or pick here: the local model runtime's first listed model "
+    "runs.";
 // The AI provider tab's note when the on-device provider is chosen.
 inline constexpr const char* kProviderNote =
     "Runs fully offline using an on-device model. No API key required.";
 
-OnDeviceCard card(OnDeviceAvailability availability);
+OnDeviceCard card(const OnDeviceStatus& status);
+// "A", "A or B", "A, B or C".
+std::string addressList(const std::vector<std::string>& addresses, const char* conjunction);
 // The AI provider tab's status line: available, or not (for whatever reason).
 SettingsLine providerStatus(OnDeviceAvailability availability);
 

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include "Platform/Core/DiscoveredOnDeviceModel.h"
 #include "Platform/Core/Json.h"
 
 namespace qv {
@@ -23,19 +24,32 @@ bool isLoopbackHttpUrl(const std::string& url) {
 
 }  // namespace
 
+Task<void> OnDeviceModel::lookNow() { co_return; }
+
 std::shared_ptr<OnDeviceModel> OnDeviceModel::system(std::shared_ptr<HttpClient> http) {
     const char* url = g_getenv("QV_ONDEVICE_URL");
-    if (url == nullptr || *url == '\0') {
-        return std::make_shared<UnavailableOnDeviceModel>(OnDeviceAvailability::NotSupported);
+    if (url != nullptr && *url != '\0')
+        return std::make_shared<LocalRuntimeModel>(url, std::move(http));
+    DiscoveredOnDeviceModel::Options options;
+    if (const char* candidates = g_getenv("QV_ONDEVICE_CANDIDATES")) {
+        options.candidates = LoopbackAddress::parseList(candidates);
     }
-    return std::make_shared<LocalRuntimeModel>(url, std::move(http));
+    return std::make_shared<DiscoveredOnDeviceModel>(std::move(http), std::move(options));
 }
 
-LocalRuntimeModel::LocalRuntimeModel(std::string baseURL, std::shared_ptr<HttpClient> http)
-    : baseURL_(std::move(baseURL)), usable_(isLoopbackHttpUrl(baseURL_)), http_(std::move(http)) {}
+LocalRuntimeModel::LocalRuntimeModel(std::string baseURL, std::shared_ptr<HttpClient> http,
+                                     std::string model)
+    : baseURL_(std::move(baseURL)),
+      model_(std::move(model)),
+      usable_(isLoopbackHttpUrl(baseURL_)),
+      http_(std::move(http)) {}
 
 OnDeviceAvailability LocalRuntimeModel::availability() const {
     return usable_ ? OnDeviceAvailability::Available : OnDeviceAvailability::NotEnabled;
+}
+
+OnDeviceStatus LocalRuntimeModel::status() const {
+    return {.availability = availability(), .address = baseURL_, .model = model_};
 }
 
 Task<Result<std::string>> LocalRuntimeModel::respond(std::string instructions, std::string prompt,
@@ -44,6 +58,7 @@ Task<Result<std::string>> LocalRuntimeModel::respond(std::string instructions, s
     Json body = Json::object();
     body["messages"] = Json::array({Json{{"role", "system"}, {"content", instructions}},
                                     Json{{"role", "user"}, {"content", prompt}}});
+    if (!model_.empty()) body["model"] = model_;
     body["stream"] = false;
     HttpRequest request;
     request.method = "POST";
@@ -51,6 +66,8 @@ Task<Result<std::string>> LocalRuntimeModel::respond(std::string instructions, s
     request.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
     request.body = dumpJson(body);
     request.timeout = kReplyTimeout;
+    // No redirects: the prompt must not be sent on to another host.
+    request.carriesCredentials = true;
     auto response = co_await http_->send(std::move(request), cancel);
     if (!response) co_return std::unexpected(response.error());
     if (!response->ok()) {

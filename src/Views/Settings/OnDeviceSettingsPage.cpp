@@ -50,13 +50,18 @@ OnDeviceSettingsPage::OnDeviceSettingsPage(const ScreenContext& context)
 
     settings_->signalChanged().connect(
         sigc::track_obj([this](SettingsStore::Property) { render(); }, *this));
+    if (model_) {
+        model_->signalChanged().connect(sigc::track_obj([this] { render(); }, *this));
+        // Opening the tab looks again: the user may have started a runtime since launch.
+        model_->lookInBackground();
+    }
     render();
 }
 
 void OnDeviceSettingsPage::render() {
-    const OnDeviceAvailability availability =
-        model_ ? model_->availability() : OnDeviceAvailability::NotSupported;
-    const OnDeviceCard card = OnDeviceTexts::card(availability);
+    const OnDeviceStatus status = model_ ? model_->status() : OnDeviceStatus{};
+    const OnDeviceAvailability availability = status.availability;
+    const OnDeviceCard card = OnDeviceTexts::card(status);
     if (tile_) tileSlot_.remove(*tile_);
     tile_ = std::make_unique<IconTile>(card.symbol, card.accent, 32);
     tileSlot_.append(*tile_);

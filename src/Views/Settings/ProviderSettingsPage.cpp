@@ -167,6 +167,10 @@ ProviderSettingsPage::ProviderSettingsPage(const ScreenContext& context)
 
     settings_->signalChanged().connect(
         sigc::track_obj([this](SettingsStore::Property) { render(); }, *this));
+    // A runtime found or lost while the tab is open shows at once.
+    if (onDeviceModel_) {
+        onDeviceModel_->signalChanged().connect(sigc::track_obj([this] { render(); }, *this));
+    }
     render();
 }
 
