@@ -1,6 +1,6 @@
 // A page that posts console messages in a loop: 1,000,000 of them go through the message handler
-// into the record store, arriving in bursts as the web process's messages do (QV_FLOOD_BURST
-// messages between main-loop turns, 1,000 unless set). Targets: the store stays within its caps
+// into the record store in bursts (QV_FLOOD_BURST messages between main-loop turns, 100,000
+// unless set: the web process hands over whatever the page posted meanwhile at once). Targets: the store stays within its caps
 // (5,000 console lines), the process grows by at most 20 MB while it lasts, and once the flood
 // has been over for a while its proportional set size is within 50 MiB of before.
 #include <glib.h>
@@ -47,7 +47,7 @@ void drain() {
 int main() {
     constexpr int kMessages = 1'000'000;
     const char* burst = g_getenv("QV_FLOOD_BURST");
-    const int kPerTurn = burst != nullptr ? std::max(1, std::atoi(burst)) : 1'000;
+    const int kPerTurn = burst != nullptr ? std::max(1, std::atoi(burst)) : 100'000;
     auto store = std::make_shared<qv::WebInspectorModel>();
     qv::InspectorMessageHandler handler(store);
     const long before = residentKiB();

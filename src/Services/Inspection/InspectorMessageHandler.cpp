@@ -3,6 +3,8 @@
 #include <glibmm/main.h>
 
 #include <chrono>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,7 +23,9 @@ constexpr auto kBurstOver = std::chrono::seconds(1);
 // Shared with the main-loop source that drains it, which may run after the handler is gone.
 struct InspectorMessageHandler::Queue {
     std::shared_ptr<WebInspectorModel> model;
-    std::vector<Json> messages;
+    // The posted texts as they came: a burst waits here at a fraction of the size it takes once
+    // parsed.
+    std::vector<std::string> bodies;
     bool scheduled = false;
     std::size_t sinceTrim = 0;
     TimeoutSource trim;
@@ -29,10 +33,13 @@ struct InspectorMessageHandler::Queue {
     static void drain(const std::shared_ptr<Queue>& queue) {
         // Moved out whole: the vector's room goes with it rather than staying at the size of
         // the largest burst.
-        std::vector<Json> batch = std::move(queue->messages);
-        queue->messages = {};
+        std::vector<std::string> batch = std::move(queue->bodies);
+        queue->bodies = {};
         queue->scheduled = false;
-        for (const Json& message : batch) queue->model->ingest(message);
+        for (const std::string& body : batch) {
+            std::optional<Json> parsed = parseJson(body);
+            if (parsed && parsed->is_object()) queue->model->ingest(*parsed);
+        }
         queue->sinceTrim += batch.size();
         batch = {};
         if (queue->sinceTrim < kBurstToTrim) return;
@@ -52,9 +59,7 @@ InspectorMessageHandler::InspectorMessageHandler(std::shared_ptr<WebInspectorMod
 
 void InspectorMessageHandler::didReceive(std::string_view name, std::string_view body) {
     if (name != kName) return;
-    std::optional<Json> parsed = parseJson(body);
-    if (!parsed || !parsed->is_object()) return;
-    queue_->messages.push_back(std::move(*parsed));
+    queue_->bodies.emplace_back(body);
     if (queue_->scheduled) return;
     queue_->scheduled = true;
     // One source for everything that arrives before it runs: a page posting in a loop must not
@@ -63,8 +68,8 @@ void InspectorMessageHandler::didReceive(std::string_view name, std::string_view
                                      Glib::PRIORITY_DEFAULT);
 }
 
-std::size_t InspectorMessageHandler::queued() const { return queue_->messages.size(); }
+std::size_t InspectorMessageHandler::queued() const { return queue_->bodies.size(); }
 
-std::size_t InspectorMessageHandler::queueCapacity() const { return queue_->messages.capacity(); }
+std::size_t InspectorMessageHandler::queueCapacity() const { return queue_->bodies.capacity(); }
 
 }  // namespace qv

@@ -20,14 +20,14 @@ public:
 
     const std::shared_ptr<WebInspectorModel>& model() const { return model_; }
 
-    // Main thread. `body` is the posted value as JSON text. Accepted messages are taken in by
+    // Main thread. `body` is the posted value as JSON text. Messages are read and taken in by
     // the store later on the main loop, all that arrived meanwhile in one go and in arrival
     // order, never inside this call; everything that is not a JSON object posted under kName
     // is dropped.
     void didReceive(std::string_view name, std::string_view body);
 
-    // Messages accepted and not yet taken in, and the room their queue holds: both drop to
-    // nothing once they are taken in, so a flood leaves no queue behind.
+    // Messages posted under kName and not yet taken in, and the room their queue holds: both
+    // drop to nothing once they are taken in, so a flood leaves no queue behind.
     std::size_t queued() const;
     std::size_t queueCapacity() const;
 
