@@ -3,10 +3,11 @@
 // - launch to the root view's first painted frame (QV_BENCH_FIRST_FRAME: the frame clock's first
 //   after-paint with the root view mapped) against a bare GTK window timed the same way in the
 //   same run: at most 2.0 times the bare window's with an empty profile, 3.0 times with 1,000
-//   saved conversations (about 43 MB) and 200 sites;
+//   saved conversations (about 43 MB) and 200 sites, and with those at most 1.3 times the empty
+//   profile's;
 // - proportional memory (PSS) 10 s after the first frame: at most 2.0 times the bare window's
 //   with an empty profile; the heavy profile adds at most 2.5 times its conversation file; the
-//   site list adds at most 25 MB; web processes are counted apart;
+//   site list of 200 sites adds at most 25 MiB; web processes are counted apart;
 // - a 40 KB answer in 2,000 chunks streamed into a 200-message conversation with the preview
 //   shown (QV_BENCH_LOOP_STATS: every main-loop turn outside poll): longest turn at most 50 ms,
 //   99th percentile at most 16 ms;
@@ -41,6 +42,8 @@
 #include <thread>
 #include <vector>
 
+#include "BenchRuns.h"
+#include "BenchTargets.h"
 #include "Platform/Core/Keychain.h"
 #include "Platform/Core/SecretStore.h"
 #include "Services/Conversations/ConversationStore.h"
@@ -712,52 +715,70 @@ BENCHMARK(BM_StreamIntoLongConversation)
 
 constexpr double kMiB = 1024.0 * 1024.0;
 
-void printFigures() {
+int judge(const qv::bench::RecordingReporter& runs) {
+    qv::bench::Targets targets;
     const LaunchFigures& empty = launchFigures[Profile::Empty];
     const double barePss = median(empty.barePss);
     for (auto& [profile, figures] : launchFigures) {
-        if (figures.appFrame.empty()) continue;
-        const double target = profile == Profile::Empty ? 2.0 : 3.0;
+        const std::string name = profileName(profile);
+        if (figures.appFrame.empty()) {
+            targets.unmeasured(name + " first frame against the bare window's", "no launch",
+                               "times", profile == Profile::Empty ? 2.0 : 3.0);
+            continue;
+        }
         std::printf(
-            "%s: first frame %.0f ms against the bare window's %.0f ms, ratio %.2f (target at "
-            "most %.1f); PSS %.1f MiB, web processes %.1f MiB",
-            profileName(profile), median(figures.appFrame) * 1000, median(figures.bareFrame) * 1000,
-            median(figures.appFrame) / median(figures.bareFrame), target,
+            "%s: first frame %.0f ms, the bare window's %.0f ms; PSS %.1f MiB, web "
+            "processes %.1f MiB\n",
+            name.c_str(), median(figures.appFrame) * 1000, median(figures.bareFrame) * 1000,
             median(figures.appPss) / kMiB, median(figures.webPss) / kMiB);
+        targets.check(name + " first frame against the bare window's",
+                      median(figures.appFrame) / median(figures.bareFrame), "times",
+                      profile == Profile::Empty ? 2.0 : 3.0);
         if (profile == Profile::Empty && barePss > 0) {
-            std::printf("; bare window %.1f MiB, ratio %.2f (target at most 2.0)", barePss / kMiB,
-                        median(figures.appPss) / barePss);
+            targets.check("empty profile PSS against the bare window's",
+                          median(figures.appPss) / barePss, "times", 2.0);
+        }
+        if (profile == Profile::Heavy && !empty.appFrame.empty()) {
+            targets.check("heavy profile first frame against the empty profile's",
+                          median(figures.appFrame) / median(empty.appFrame), "times", 1.3);
         }
         if (profile == Profile::Heavy && !empty.appPss.empty()) {
-            std::printf(
-                "; over the empty profile %.1f MiB for a %.1f MiB file (target at most "
-                "%.1f MiB)",
-                (median(figures.appPss) - median(empty.appPss)) / kMiB,
-                static_cast<double>(figures.conversationFile) / kMiB,
-                2.5 * static_cast<double>(figures.conversationFile) / kMiB);
+            const double file = static_cast<double>(figures.conversationFile) / kMiB;
+            std::printf("conversation file of the heavy profile: %.1f MiB\n", file);
+            targets.check("heavy profile PSS over the empty profile's",
+                          (median(figures.appPss) - median(empty.appPss)) / kMiB, "MiB",
+                          2.5 * file);
         }
         if (profile == Profile::HeavySiteList && !launchFigures[Profile::Heavy].appPss.empty()) {
-            std::printf(
-                "; the site list adds %.1f MiB (target at most 25)",
-                (median(figures.appPss) - median(launchFigures[Profile::Heavy].appPss)) / kMiB);
+            targets.check(
+                "200 sites list PSS over the same profile without it",
+                (median(figures.appPss) - median(launchFigures[Profile::Heavy].appPss)) / kMiB,
+                "MiB", 25);
         }
-        std::printf("\n");
     }
     if (!streamFigures.longest.empty()) {
         std::printf(
-            "streaming 40 KB in 2,000 chunks into 200 messages, preview shown: longest turn "
-            "%.1f ms (target at most 50), p99 %.1f ms (target at most 16), %.0f turns\n",
-            median(streamFigures.longest), median(streamFigures.p99), median(streamFigures.turns));
+            "streaming 40 KB in 2,000 chunks into 200 messages, preview shown: %.0f "
+            "turns\n",
+            median(streamFigures.turns));
+        targets.check("streaming into 200 messages, longest turn", median(streamFigures.longest),
+                      "ms", 50);
+        targets.check("streaming into 200 messages, p99 turn", median(streamFigures.p99), "ms", 16);
+    } else {
+        targets.unmeasured("streaming into 200 messages, longest turn", "no run", "ms", 50);
+        targets.unmeasured("streaming into 200 messages, p99 turn", "no run", "ms", 16);
     }
+    std::optional<double> bridge = runs.time("BM_AppLaunchToBridgePortFile");
+    targets.check("launch to the bridge port file", bridge ? std::optional(*bridge / 1000) : bridge,
+                  "s", 1.5);
+    return targets.verdict();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == kBareWindowFlag) return bareWindow();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printFigures();
-    return 0;
+    qv::bench::RecordingReporter runs;
+    qv::bench::runAll(argc, argv, runs);
+    return judge(runs);
 }

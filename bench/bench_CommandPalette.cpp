@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "App/AppStyles.h"
+#include "BenchRuns.h"
+#include "BenchTargets.h"
 #include "Controllers/Shell/CommandPaletteModel.h"
 #include "Views/Shell/CommandPaletteWindow.h"
 
@@ -109,8 +111,12 @@ int main(int argc, char** argv) {
     gtk_init();
     adw_init();
     qv::installAppStyles();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    qv::bench::RecordingReporter runs;
+    qv::bench::runAll(argc, argv, runs);
+    const std::string name = "BM_PaletteKeystrokeToFrame";
+    qv::bench::Targets targets;
+    targets.check("palette keystroke to painted frame, mean", runs.time(name), "ms", 16);
+    targets.check("palette keystroke work in one frame, longest",
+                  runs.counter(name, "worst_work_ms"), "ms", 16);
+    return targets.verdict();
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "BenchRuns.h"
+#include "BenchTargets.h"
 #include "Platform/Core/Files.h"
 #include "Platform/Core/Json.h"
 #include "Services/Conversations/ConversationStore.h"
@@ -232,8 +234,15 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string_view(argv[1]) == "--load-conversations") {
         return loadConversations(argv[2]);
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    qv::bench::RecordingReporter runs;
+    qv::bench::runAll(argc, argv, runs);
+    qv::bench::Targets targets;
+    targets.check("settings assignment with 200 sites",
+                  runs.time("BM_SettingsAssignmentWith200Sites"), "ms", 2);
+    targets.check("loading 1,000 conversations", runs.time("BM_ConversationsLoad1000"), "ms", 400);
+    targets.check("loading 1,000 conversations in a fresh process",
+                  runs.time("BM_ConversationsLoad1000FreshProcess"), "ms", 400);
+    targets.check("conversation save, main thread's share",
+                  runs.time("BM_ConversationSaveMainThread"), "ms", 10);
+    return targets.verdict();
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchRuns.h"
+#include "BenchTargets.h"
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Keychain.h"
 #include "Platform/Core/Preferences.h"
@@ -90,4 +92,12 @@ BENCHMARK(BM_EngineStream_ReasoningChunk)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    qv::bench::RecordingReporter runs;
+    qv::bench::runAll(argc, argv, runs);
+    qv::bench::Targets targets;
+    targets.check("engine text chunk with 2,000 messages open",
+                  runs.time("BM_EngineStream_ChunkWith2000Messages"), "us", 20);
+    targets.check("engine reasoning chunk", runs.time("BM_EngineStream_ReasoningChunk"), "us", 20);
+    return targets.verdict();
+}

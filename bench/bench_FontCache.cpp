@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "BenchRuns.h"
+#include "BenchTargets.h"
 #include "DesignSystem/FontCache.h"
 
 namespace {
@@ -44,4 +46,9 @@ BENCHMARK(BM_FontCacheHitContended)->Threads(4);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Figures for information only: no target is set for them.
+int main(int argc, char** argv) {
+    qv::bench::RecordingReporter runs;
+    qv::bench::runAll(argc, argv, runs);
+    return qv::bench::Targets().verdict();
+}

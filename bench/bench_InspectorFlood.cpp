@@ -1,15 +1,19 @@
 // A page that posts console messages in a loop: 1,000,000 of them go through the message handler
-// into the record store. Targets: the store stays within its caps (5,000 console lines) and the
-// process grows by at most 20 MB. Prints figures; exit 1 when a target is missed.
+// into the record store in bursts (QV_FLOOD_BURST messages between main-loop turns, 100,000
+// unless set: the web process hands over whatever the page posted meanwhile at once). Targets: the store stays within its caps
+// (5,000 console lines), the process grows by at most 20 MB while it lasts, and once the flood
+// has been over for a while its proportional set size is within 50 MiB of before.
 #include <glib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "BenchTargets.h"
 #include "Services/Inspection/InspectorMessageHandler.h"
 #include "Services/Inspection/WebInspectorModel.h"
 
@@ -23,6 +27,16 @@ long residentKiB() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// Proportional set size, as the whole-program figures count it.
+double pssMiB() {
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    std::string line;
+    while (std::getline(rollup, line)) {
+        if (line.rfind("Pss:", 0) == 0) return std::strtod(line.c_str() + 4, nullptr) / 1024.0;
+    }
+    return -1;
+}
+
 void drain() {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
@@ -32,10 +46,12 @@ void drain() {
 
 int main() {
     constexpr int kMessages = 1'000'000;
-    constexpr int kPerTurn = 1'000;
+    const char* burst = g_getenv("QV_FLOOD_BURST");
+    const int kPerTurn = burst != nullptr ? std::max(1, std::atoi(burst)) : 100'000;
     auto store = std::make_shared<qv::WebInspectorModel>();
     qv::InspectorMessageHandler handler(store);
     const long before = residentKiB();
+    const double pssBefore = pssMiB();
     long peak = before;
     const auto start = g_get_monotonic_time();
     for (int i = 0; i < kMessages; i += kPerTurn) {
@@ -52,13 +68,29 @@ int main() {
     drain();
     peak = std::max(peak, residentKiB());
     const double seconds = static_cast<double>(g_get_monotonic_time() - start) / 1e6;
+    // The page is quiet again: whatever the program does once a burst is over, it has done it
+    // after three seconds.
+    const auto quiet = g_get_monotonic_time();
+    while (g_get_monotonic_time() - quiet < 3 * G_USEC_PER_SEC) {
+        drain();
+        g_usleep(10'000);
+    }
+    const double pssAfter = pssMiB();
     const double growthMB = static_cast<double>(peak - before) / 1024.0;
     const bool capsHeld = store->consoleLogs().size() == qv::WebInspectorModel::kMaxConsoleLogs;
-    const bool countsAll = store->errorCount() == (kMessages + 6) / 7;
-    std::printf("messages: %d in %.2f s\n", kMessages, seconds);
+    std::printf("messages: %d in %.2f s, %d between main-loop turns\n", kMessages, seconds,
+                kPerTurn);
+    std::printf("PSS: %.1f MiB before, %.1f MiB after\n", pssBefore, pssAfter);
     std::printf("console lines kept: %zu (cap %zu)\n", store->consoleLogs().size(),
                 qv::WebInspectorModel::kMaxConsoleLogs);
-    std::printf("errors counted: %d\n", store->errorCount());
-    std::printf("resident growth (peak): %.1f MB (target <= 20)\n", growthMB);
-    return capsHeld && countsAll && growthMB <= 20.0 ? 0 : 1;
+    std::printf("errors counted: %d of %d\n", store->errorCount(), (kMessages + 6) / 7);
+    qv::bench::Targets targets;
+    targets.check("console lines kept beyond the cap",
+                  capsHeld ? 0.0 : static_cast<double>(store->consoleLogs().size()), "lines", 0);
+    targets.check("errors left uncounted",
+                  static_cast<double>(std::abs((kMessages + 6) / 7 - store->errorCount())),
+                  "errors", 0);
+    targets.check("resident growth during the flood, peak", growthMB, "MB", 20);
+    targets.check("PSS once the flood is over, over before", pssAfter - pssBefore, "MiB", 50);
+    return targets.verdict();
 }

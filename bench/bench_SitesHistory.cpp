@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "App/AppStyles.h"
+#include "BenchRuns.h"
+#include "BenchTargets.h"
 #include "Controllers/ScreenContext.h"
 #include "Platform/Core/Http.h"
 #include "Platform/Core/Keychain.h"
@@ -482,8 +484,21 @@ int main(int argc, char** argv) {
     Gtk::init_gtkmm_internals();
     gtk_init();
     adw_init();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    qv::bench::RecordingReporter runs;
+    qv::bench::runAll(argc, argv, runs);
+    qv::bench::Targets targets;
+    targets.check("200 sites list built and painted, mean",
+                  runs.time("BM_SitesListBuiltAndPainted"), "ms", 150);
+    targets.check("200 sites search keystroke filtered, mean", runs.time("BM_SitesSearchKeystroke"),
+                  "ms", 5);
+    const std::string scrolling = "BM_SitesThumbnailsWhileScrollingAll";
+    targets.check("thumbnail web processes while scrolling 200 cards",
+                  runs.counter(scrolling, "most_web_processes"), "processes", 3);
+    targets.check("thumbnail web processes after leaving the list",
+                  runs.counter(scrolling, "web_processes_after_leaving"), "processes", 0);
+    targets.check("5,000 commits refresh to painted list, mean",
+                  runs.time("BM_HistoryLoadAppliedAndPainted"), "ms", 100);
+    targets.check("history search keystroke to painted frame, mean",
+                  runs.time("BM_HistorySearchKeystroke"), "ms", 50);
+    return targets.verdict();
 }

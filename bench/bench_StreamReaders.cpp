@@ -3,6 +3,9 @@
 #include "Providers/OpenAIStreamReader.h"
 #include "Support/SseEventBuilders.h"
 
+#include "BenchRuns.h"
+#include "BenchTargets.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -118,4 +121,9 @@ BENCHMARK(BM_OpenAIStreamReader)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_AnthropicStreamReader)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_GeminiStreamReader)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-BENCHMARK_MAIN();
+// Figures for information only: no target is set for them.
+int main(int argc, char** argv) {
+    qv::bench::RecordingReporter runs;
+    qv::bench::runAll(argc, argv, runs);
+    return qv::bench::Targets().verdict();
+}

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchRuns.h"
+#include "BenchTargets.h"
 #include "Engine/TreeSearch.h"
 
 namespace {
@@ -112,4 +114,9 @@ BENCHMARK(BM_TreeSearch_FilterOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Figures for information only: no target is set for them.
+int main(int argc, char** argv) {
+    qv::bench::RecordingReporter runs;
+    qv::bench::runAll(argc, argv, runs);
+    return qv::bench::Targets().verdict();
+}

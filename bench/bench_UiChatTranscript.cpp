@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "App/AppStyles.h"
+#include "BenchTargets.h"
 #include "Controllers/ScreenContext.h"
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Keychain.h"
@@ -138,11 +139,13 @@ Figures summarize(std::vector<double> samples) {
     return f;
 }
 
+qv::bench::Targets targets;
+
 bool report(const char* what, double value, double limit, const char* unit) {
-    const bool ok = value <= limit;
-    std::printf("%-58s %9.2f %s  (target <= %g) %s\n", what, value, unit, limit,
-                ok ? "ok" : "MISSED");
-    return ok;
+    // A colon ends the target's name on its line.
+    std::string name = what;
+    std::replace(name.begin(), name.end(), ':', ',');
+    return targets.check(name, value, unit, limit);
 }
 
 // Streams an answer to 32 KB in chunks and times each publication to its painted frame.
@@ -258,5 +261,6 @@ int main(int argc, char** argv) {
         }
         window.unset_child();
     }
-    return ok ? 0 : 1;
+    (void)ok;
+    return targets.verdict();
 }

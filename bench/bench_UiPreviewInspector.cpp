@@ -3,9 +3,10 @@
 //   - a console filter switch within 100 ms before the frame that shows it is painted;
 //   - scrolling the lines kept at no more than 33 ms per frame on average;
 //   - after twenty switches between the preview and another screen, at most one preview web
-//     process still runs.
-// Run inside an X server: xvfb-run -a ./bench_UiPreviewInspector (prints figures; exit 1 when a
-// target is missed).
+//     process still runs;
+//   - after a page has posted 1,000,000 console lines, the program's own PSS (its web processes
+//     apart) is back within 50 MiB of what it was before.
+// Run inside an X server: xvfb-run -a ./bench_UiPreviewInspector.
 #include <adwaita.h>
 #include <dirent.h>
 #include <gtkmm.h>
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTargets.h"
 #include "Controllers/ScreenContext.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/ThemeCssProvider.h"
@@ -87,6 +89,11 @@ struct Figures {
     double filterToPaint = 0;
     double scrollFrame = 0;
     int webProcessesLeft = -1;
+    double floodPssBefore = -1;
+    double floodPssPeak = -1;
+    double floodPssAfter = -1;
+    double floodSeconds = -1;
+    std::size_t floodLinesKept = 0;
 };
 
 void measureInspector(Figures& out) {
@@ -258,6 +265,112 @@ void measureSwitches(Figures& out) {
     fs::remove_all(dir, ec);
 }
 
+// The program's own proportional set size (web processes are processes of their own).
+double ownPssMiB() {
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    std::string line;
+    while (std::getline(rollup, line)) {
+        if (line.starts_with("Pss:")) return std::strtod(line.c_str() + 4, nullptr) / 1024.0;
+    }
+    return -1;
+}
+
+// A quiet page, and one that posts 1,000,000 console lines in bursts and then says it is done.
+void serveFloodPages(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
+                     gpointer) {
+    static const char quiet[] =
+        "<!doctype html><html><head><title>Quiet</title></head><body><h1>Quiet</h1></body></html>";
+    static const char flood[] =
+        "<!doctype html><html><head><title>Flood</title></head><body><h1>Flood</h1><script>"
+        "var i = 0;"
+        "function burst() {"
+        "  for (var k = 0; k < 10000 && i < 1000000; k++, i++)"
+        "    console.log('tick ' + i + ' of a page that posts in a loop');"
+        "  if (i < 1000000) setTimeout(burst, 0); else console.error('flood over');"
+        "}"
+        "setTimeout(burst, 0);"
+        "</script></body></html>";
+    const bool isFlood = std::string_view(path) == "/flood";
+    soup_server_message_set_status(message, 200, nullptr);
+    soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC,
+                                     isFlood ? flood : quiet,
+                                     isFlood ? sizeof flood - 1 : sizeof quiet - 1);
+}
+
+// The preview shown with its console, a page posting 1,000,000 lines: the program's own PSS
+// before the flood and once it has stopped.
+void measureFlood(Figures& out) {
+    std::string pattern = (fs::temp_directory_path() / "qv-bench-XXXXXX").string();
+    if (g_mkdtemp(pattern.data()) == nullptr) return;
+    const fs::path dir(pattern);
+
+    SoupServer* server = soup_server_new(nullptr, nullptr);
+    soup_server_add_handler(server, nullptr, serveFloodPages, nullptr, nullptr);
+    soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
+    GSList* uris = soup_server_get_uris(server);
+    gchar* address = g_uri_to_string(static_cast<GUri*>(uris->data));
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    const std::string base = address;
+
+    qv::AppNotifications notifications;
+    auto keychain = std::make_shared<qv::Keychain>(std::make_shared<qv::MemorySecretStore>());
+    auto settings = std::make_shared<qv::SettingsStore>(dir / "settings.json", keychain);
+    qv::SiteWorkspace site;
+    site.name = "Bench";
+    site.gitOwner = "bench";
+    site.gitRepo = "site";
+    site.deploymentConfig["liveURL"] = base;
+    settings->setWorkspaces({site});
+    auto browser = std::make_shared<qv::BrowserController>(notifications);
+    auto preferences = std::make_shared<qv::Preferences>(dir / "preferences.ini");
+    auto engine = std::make_shared<qv::AgentEngine>(settings, browser, preferences);
+    qv::ScreenContext context;
+    context.settings = settings;
+    context.browser = browser;
+    context.engine = engine;
+    context.preferences = preferences;
+    context.notifications = &notifications;
+
+    Gtk::Window window;
+    window.set_decorated(false);
+    window.set_default_size(1100, 800);
+    window.present();
+    auto* preview = Gtk::make_managed<qv::PreviewView>(context, true);
+    window.set_child(*preview);
+    auto store = browser->inspector();
+    auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!store->performance().loadTimeMs && Clock::now() < deadline) {
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    pump(std::chrono::seconds(2));
+    out.floodPssBefore = ownPssMiB();
+
+    const auto start = Clock::now();
+    browser->navigate(base + "flood");
+    auto over = [&] {
+        return !store->consoleLogs().empty() && store->consoleLogs().back().text == "flood over";
+    };
+    double peak = out.floodPssBefore;
+    deadline = Clock::now() + std::chrono::seconds(600);
+    while (!over() && Clock::now() < deadline) {
+        pump(std::chrono::milliseconds(200));
+        peak = std::max(peak, ownPssMiB());
+    }
+    out.floodSeconds = over() ? ms(Clock::now() - start) / 1000 : -1;
+    // What is left once the page is quiet again.
+    pump(std::chrono::seconds(3));
+    out.floodPssAfter = ownPssMiB();
+    out.floodPssPeak = peak;
+    out.floodLinesKept = store->consoleLogs().size();
+
+    window.destroy();
+    pump(std::chrono::milliseconds(50));
+    g_free(address);
+    g_object_unref(server);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
 }  // namespace
 
 int main() {
@@ -279,18 +392,38 @@ int main() {
     Figures figures;
     measureInspector(figures);
     measureSwitches(figures);
+    measureFlood(figures);
 
     std::printf("renderer: cairo\n");
-    std::printf(
-        "burst of 10,000 lines, store + panel: %.1f ms main-thread CPU, %.1f ms to paint "
-        "(target 150)\n",
-        figures.burstCpu, figures.burstToPaint);
-    std::printf("console filter switch to paint: %.1f ms (target 100)\n", figures.filterToPaint);
-    std::printf("scrolling: %.1f ms per frame on average (target 33)\n", figures.scrollFrame);
-    std::printf("preview web processes after 20 switches: %d (target at most 1)\n",
-                figures.webProcessesLeft);
-    const bool met = figures.burstCpu <= 150 && figures.filterToPaint <= 100 &&
-                     figures.scrollFrame > 0 && figures.scrollFrame <= 33 &&
-                     figures.webProcessesLeft >= 0 && figures.webProcessesLeft <= 1;
-    return met ? 0 : 1;
+    std::printf("burst of 10,000 lines, store + panel: %.1f ms to paint (for information)\n",
+                figures.burstToPaint);
+    qv::bench::Targets targets;
+    targets.check("burst of 10,000 console lines, store and panel main-thread CPU",
+                  figures.burstCpu, "ms", 150);
+    targets.check("console filter switch to paint", figures.filterToPaint, "ms", 100);
+    if (figures.scrollFrame > 0) {
+        targets.check("console scrolling, mean frame", figures.scrollFrame, "ms", 33);
+    } else {
+        targets.unmeasured("console scrolling, mean frame", "no frame painted", "ms", 33);
+    }
+    if (figures.webProcessesLeft >= 0) {
+        targets.check("preview web processes after 20 switches", figures.webProcessesLeft,
+                      "processes", 1);
+    } else {
+        targets.unmeasured("preview web processes after 20 switches", "no process list",
+                           "processes", 1);
+    }
+    if (figures.floodSeconds >= 0) {
+        std::printf(
+            "console flood of 1,000,000 lines: %.1f s, own PSS %.1f MiB before, %.1f MiB "
+            "at the peak, %.1f MiB after; %zu lines kept\n",
+            figures.floodSeconds, figures.floodPssBefore, figures.floodPssPeak,
+            figures.floodPssAfter, figures.floodLinesKept);
+        targets.check("own PSS after a 1,000,000-line console flood, over before",
+                      figures.floodPssAfter - figures.floodPssBefore, "MiB", 50);
+    } else {
+        targets.unmeasured("own PSS after a 1,000,000-line console flood, over before",
+                           "the flood did not end", "MiB", 50);
+    }
+    return targets.verdict();
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "App/AppStyles.h"
+#include "BenchTargets.h"
 #include "Controllers/Diff/DiffEngine.h"
 #include "Controllers/Diff/ReviewController.h"
 #include "Controllers/Diff/SyntaxHighlight.h"
@@ -62,11 +63,13 @@ Clock::time_point nextPaint(Gtk::Window& window) {
     return mark.at;
 }
 
+qv::bench::Targets targets;
+
 bool report(const char* what, double value, double limit, const char* unit) {
-    const bool ok = value <= limit;
-    std::printf("%-58s %9.2f %s  (target <= %g) %s\n", what, value, unit, limit,
-                ok ? "ok" : "MISSED");
-    return ok;
+    // A colon ends the target's name on its line.
+    std::string name = what;
+    std::replace(name.begin(), name.end(), ':', ',');
+    return targets.check(name, value, unit, limit);
 }
 
 // The best of a few runs: the figure of the code, not of the machine's other load.
@@ -230,5 +233,6 @@ int main() {
         std::sort(samples.begin(), samples.end());
         ok &= report("conversations sheet of 1,000: first painted frame", samples[1], 250, "ms");
     }
-    return ok ? 0 : 1;
+    (void)ok;
+    return targets.verdict();
 }

@@ -55,7 +55,9 @@ AppContext::AppContext(AppEnvironment environment) : environment_(std::move(envi
     SettingsStoreOperations::start(settings_);
     browser_ = std::make_shared<BrowserController>(AppNotifications::shared());
     cloudSync_ = std::make_shared<CloudSyncService>(environment_.sync);
-    conversations_ = std::make_shared<ConversationStore>(environment_.conversationsFile);
+    // A long history must not hold up the first frame; it is read on a worker meanwhile.
+    conversations_ = std::make_shared<ConversationStore>(environment_.conversationsFile,
+                                                         ConversationStore::Load::InBackground);
     updater_ = std::make_shared<UpdateChecker>(environment_.updater);
     engine_ = std::make_shared<AgentEngine>(settings_, browser_, preferences_, environment_.engine);
     http_ = std::make_shared<HttpClient>();
@@ -99,7 +101,10 @@ AppContext::AppContext(AppEnvironment environment) : environment_(std::move(envi
     };
 }
 
-AppContext::~AppContext() { shutdown(); }
+AppContext::~AppContext() {
+    restoreConnection_.disconnect();
+    shutdown();
+}
 
 ScreenContext AppContext::screenContext() const {
     return ScreenContext{
@@ -126,7 +131,15 @@ void AppContext::runLaunchWork() {
         observingSync_ = true;
     }
     cloudSync_->pull(*settings_);
-    engine_->restoreLastConversationIfNeeded();
+    if (conversations_->loading()) {
+        // Reopened once the history is read, unless the user has begun another one meanwhile.
+        if (!restoreConnection_.connected()) {
+            restoreConnection_ = conversations_->signalLoaded().connect(
+                [this] { engine_->restoreLastConversationIfNeeded(); });
+        }
+    } else {
+        engine_->restoreLastConversationIfNeeded();
+    }
     if (settings_->localBridgeEnabled()) bridge_->start(bridgePort(settings_->localBridgePort()));
 
     if (!launched_) {
@@ -166,6 +179,7 @@ void AppContext::shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
     settingsConnection_.disconnect();
+    restoreConnection_.disconnect();
     engine_->saveBeforeQuit();
     conversations_->flush();
     settings_->flush();

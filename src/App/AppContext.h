@@ -114,6 +114,7 @@ private:
     bool observingSync_ = false;
     bool bridgeEnabled_ = false;
     sigc::connection settingsConnection_;
+    sigc::connection restoreConnection_;
     bool shutDown_ = false;
 };
 

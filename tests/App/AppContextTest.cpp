@@ -214,7 +214,10 @@ TEST_F(AppContextTest, TheEngineGetsTheStoreAndReopensTheLastConversationAtLaunc
     EXPECT_EQ(context->engine()->conversationStore(), context->conversations());
     EXPECT_TRUE(context->engine()->transcript().empty());
 
+    // The history is read off the main thread; the conversation comes back once it is.
     context->runLaunchWork();
+    EXPECT_TRUE(context->engine()->transcript().empty());
+    ASSERT_TRUE(test::spinUntil([&] { return !context->engine()->transcript().empty(); }));
     ASSERT_EQ(context->engine()->transcript().size(), 1u);
     EXPECT_EQ(context->engine()->transcript()[0].text, "where were we");
     EXPECT_EQ(context->engine()->currentConversationID(), remembered);

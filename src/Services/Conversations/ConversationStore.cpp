@@ -1,27 +1,22 @@
 #include "Services/Conversations/ConversationStore.h"
 
 #include <glib.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <utility>
 
-#include "Models/FastJsonParser.h"
 #include "Models/LineFeeds.h"
-#include "Platform/Core/Date.h"
+#include "Platform/Core/Async.h"
 #include "Platform/Core/Files.h"
-#include "Platform/Core/Json.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/Text.h"
 
 namespace qv {
 
 namespace {
-
-// Transcripts carry attachments, so the file may be large; beyond this it is treated as
-// unreadable (and kept aside) rather than read into memory.
-constexpr size_t kMaxFileBytes = size_t{1} << 30;
 
 constexpr size_t kTitleLength = 48;
 
@@ -42,6 +37,14 @@ bool isBlankOfSpaces(std::string_view text) {
     return true;
 }
 
+void removeStaleTemporaries(const std::filesystem::path& file) {
+    if (int removed = files::removeStaleTemporaries(file); removed > 0) {
+        std::fprintf(stderr,
+                     "conversations: removed %d temporary file(s) left by an interrupted save\n",
+                     removed);
+    }
+}
+
 std::vector<ConversationRef>::iterator findById(std::vector<ConversationRef>& list,
                                                 const Uuid& id) {
     return std::find_if(list.begin(), list.end(),
@@ -50,14 +53,67 @@ std::vector<ConversationRef>::iterator findById(std::vector<ConversationRef>& li
 
 }  // namespace
 
-ConversationStore::ConversationStore(std::filesystem::path file)
+// The worker hands its result over here; `owner` is read and written on the main thread only.
+struct ConversationStore::Loader {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::optional<ConversationFileReader::Contents> contents;
+    ConversationStore* owner = nullptr;
+};
+
+ConversationStore::ConversationStore(std::filesystem::path file, Load load)
     : file_(std::move(file)), writer_(file_) {
-    if (int removed = files::removeStaleTemporaries(file_); removed > 0) {
-        std::fprintf(stderr,
-                     "conversations: removed %d temporary file(s) left by an interrupted save\n",
-                     removed);
+    switch (load) {
+        case Load::Now:
+            removeStaleTemporaries(file_);
+            publish(ConversationFileReader::read(file_));
+            break;
+        case Load::InBackground:
+            loading_ = true;
+            loader_ = std::make_shared<Loader>();
+            loader_->owner = this;
+            detach(readInBackground(loader_, file_));
+            break;
     }
-    load();
+}
+
+ConversationStore::~ConversationStore() {
+    if (loader_) {
+        // The worker must not outlive the changes it would lose; reading on costs only time.
+        // Nobody is told: the listeners may be going too.
+        changed_.clear();
+        loaded_.clear();
+        announceLoadError_ = false;
+        waitUntilLoaded();
+        loader_->owner = nullptr;
+    }
+}
+
+Task<void> ConversationStore::readInBackground(std::shared_ptr<Loader> loader,
+                                               std::filesystem::path file) {
+    // Nothing writes the file before the read is published, so the temporaries can go here too.
+    Task<void> reading = runInThread([loader, file] {
+        removeStaleTemporaries(file);
+        ConversationFileReader::Contents contents = ConversationFileReader::read(file);
+        std::lock_guard lock(loader->mutex);
+        loader->contents = std::move(contents);
+        loader->ready.notify_all();
+    });
+    co_await std::move(reading);
+    if (loader->owner != nullptr) loader->owner->waitUntilLoaded();
+}
+
+void ConversationStore::waitUntilLoaded() {
+    if (!loading_) return;
+    ConversationFileReader::Contents contents;
+    {
+        std::unique_lock lock(loader_->mutex);
+        loader_->ready.wait(lock, [this] { return loader_->contents.has_value(); });
+        contents = std::move(*loader_->contents);
+        loader_->contents.reset();
+    }
+    loading_ = false;
+    publish(std::move(contents));
 }
 
 std::optional<std::string> ConversationStore::lastError() const {
@@ -70,56 +126,39 @@ const std::filesystem::path& ConversationStore::fileURL() {
     return file;
 }
 
-void ConversationStore::load() {
-    auto unreadable = [this](const std::string& why) {
+void ConversationStore::publish(ConversationFileReader::Contents contents) {
+    if (contents.unreadable) {
         setAsideBeforeWrite_ = true;
-        loadError_ = "Conversations could not be read: " + why;
+        loadError_ = "Conversations could not be read: " + *contents.unreadable;
         std::fprintf(stderr,
                      "conversations: %s; starting with none, the file is kept aside at the first "
                      "save\n",
-                     why.c_str());
-    };
-    Result<int> opened = files::openRegular(file_);
-    if (!opened) {
-        if (opened.error().code != ErrorCode::NotFound) unreadable(opened.error().detail);
-        return;
+                     contents.unreadable->c_str());
     }
-    GError* error = nullptr;
-    // Mapped rather than copied: the file is read once, straight from the page cache.
-    GMappedFile* mapped = g_mapped_file_new_from_fd(*opened, FALSE, &error);
-    ::close(*opened);
-    if (mapped == nullptr) {
-        unreadable(std::string("cannot read ") + file_.string() + ": " + error->message);
-        g_error_free(error);
-        return;
+    std::vector<ConversationRef> list = std::move(contents.conversations);
+    for (Change& change : changesWhileLoading_) {
+        switch (change.kind) {
+            case Change::Kind::Save:
+                applySave(list, std::move(change.title), std::move(change.messages),
+                          change.workspaceID, change.id, change.at);
+                break;
+            case Change::Kind::Rename:
+                applyRename(list, change.id, std::move(*change.title), change.at);
+                break;
+            case Change::Kind::Remove:
+                applyRemove(list, change.id);
+                break;
+        }
     }
-    const size_t length = g_mapped_file_get_length(mapped);
-    std::vector<ConversationRef> loaded;
-    bool readable = false;
-    if (length <= kMaxFileBytes) {
-        const char* contents = g_mapped_file_get_contents(mapped);
-        // One conversation's document at a time: the memory of each is reused for the next.
-        readable = forEachArrayElement(
-            std::string_view(contents != nullptr ? contents : "", length), [&](Json&& element) {
-                std::optional<SavedConversation> conversation =
-                    SavedConversation::fromJson(std::move(element));
-                if (!conversation) {
-                    return false;
-                }
-                loaded.push_back(
-                    std::make_shared<const SavedConversation>(std::move(*conversation)));
-                return true;
-            });
-    }
-    g_mapped_file_unref(mapped);
-    if (!readable) {
-        // All or nothing: one record that cannot be read makes the file unreadable.
-        unreadable(file_.string() + " is not a readable list of conversations");
-        return;
-    }
-    std::stable_sort(loaded.begin(), loaded.end(),
-                     [](const auto& a, const auto& b) { return a->updatedAt > b->updatedAt; });
-    conversations_ = std::move(loaded);
+    const bool changedMeanwhile = !changesWhileLoading_.empty() || persistWanted_;
+    changesWhileLoading_.clear();
+    persistWanted_ = false;
+    conversations_ = std::move(list);
+    if (!loader_) return;
+    if (changedMeanwhile) persist();
+    changed_.emit();
+    loaded_.emit();
+    if (contents.unreadable && announceLoadError_) writer_.signalOutcome().emit();
 }
 
 std::string ConversationStore::derivedTitle(const std::vector<ChatMessage>& messages) {
@@ -156,33 +195,47 @@ ConversationRef ConversationStore::save(std::optional<std::string> title,
         }
     }
 
+    const Uuid target = id ? *id : Uuid::generate();
+    const Date at = now();
+    if (loading_) {
+        changesWhileLoading_.push_back(
+            Change{Change::Kind::Save, target, cleaned, messages, workspaceID, at});
+    }
+    ConversationRef saved =
+        applySave(conversations_, std::move(cleaned), std::move(messages), workspaceID, target, at);
+    changed();
+    return saved;
+}
+
+ConversationRef ConversationStore::applySave(std::vector<ConversationRef>& list,
+                                             std::optional<std::string> title,
+                                             std::vector<ChatMessage> messages,
+                                             std::optional<Uuid> workspaceID, const Uuid& id,
+                                             Date at) {
     auto updated = std::make_shared<SavedConversation>();
-    auto existing = id ? findById(conversations_, *id) : conversations_.end();
-    if (existing != conversations_.end()) {
+    auto existing = findById(list, id);
+    if (existing != list.end()) {
         const SavedConversation& old = **existing;
         updated->id = old.id;
         updated->workspaceID = old.workspaceID;
-        if (cleaned) {
-            updated->title = std::move(*cleaned);
+        if (title) {
+            updated->title = std::move(*title);
         } else if (isBlankOfSpaces(old.title)) {
             updated->title = derivedTitle(messages);
         } else {
             updated->title = old.title;
         }
         updated->messages = std::move(messages);
-        updated->updatedAt = now();
+        updated->updatedAt = at;
         *existing = updated;
     } else {
-        if (id) {
-            updated->id = *id;
-        }
+        updated->id = id;
         updated->workspaceID = workspaceID;
-        updated->title = cleaned ? std::move(*cleaned) : derivedTitle(messages);
+        updated->title = title ? std::move(*title) : derivedTitle(messages);
         updated->messages = std::move(messages);
-        updated->updatedAt = now();
-        conversations_.insert(conversations_.begin(), updated);
+        updated->updatedAt = at;
+        list.insert(list.begin(), updated);
     }
-    changed();
     return updated;
 }
 
@@ -212,29 +265,56 @@ bool ConversationStore::rename(const Uuid& id, std::string_view title) {
     if (trimmed.empty()) {
         return false;
     }
-    auto existing = findById(conversations_, id);
-    if (existing == conversations_.end()) {
+    const Date at = now();
+    if (loading_ && findById(conversations_, id) != conversations_.end()) {
+        changesWhileLoading_.push_back(Change{Change::Kind::Rename, id, trimmed, {}, {}, at});
+    }
+    if (!applyRename(conversations_, id, std::move(trimmed), at)) {
         return false;
     }
-    auto renamed = std::make_shared<SavedConversation>(**existing);
-    renamed->title = std::move(trimmed);
-    renamed->updatedAt = now();
-    *existing = std::move(renamed);
     changed();
     return true;
 }
 
+bool ConversationStore::applyRename(std::vector<ConversationRef>& list, const Uuid& id,
+                                    std::string title, Date at) {
+    auto existing = findById(list, id);
+    if (existing == list.end()) {
+        return false;
+    }
+    auto renamed = std::make_shared<SavedConversation>(**existing);
+    renamed->title = std::move(title);
+    renamed->updatedAt = at;
+    *existing = std::move(renamed);
+    return true;
+}
+
 void ConversationStore::remove(const Uuid& id) {
-    std::erase_if(conversations_, [&](const ConversationRef& c) { return c->id == id; });
+    if (loading_) {
+        changesWhileLoading_.push_back(Change{Change::Kind::Remove, id, {}, {}, {}, now()});
+    }
+    applyRemove(conversations_, id);
     changed();
 }
 
+void ConversationStore::applyRemove(std::vector<ConversationRef>& list, const Uuid& id) {
+    std::erase_if(list, [&](const ConversationRef& c) { return c->id == id; });
+}
+
 void ConversationStore::persist() {
+    // The list is not whole yet; it is written as soon as it is.
+    if (loading_) {
+        persistWanted_ = true;
+        return;
+    }
     writer_.submit(conversations_, setAsideBeforeWrite_);
     setAsideBeforeWrite_ = false;
 }
 
-void ConversationStore::flush() { writer_.flush(); }
+void ConversationStore::flush() {
+    waitUntilLoaded();
+    writer_.flush();
+}
 
 void ConversationStore::changed() {
     persist();

@@ -11,7 +11,10 @@
 
 #include "Models/ChatMessage.h"
 #include "Models/SavedConversation.h"
+#include "Platform/Core/Date.h"
+#include "Platform/Core/Task.h"
 #include "Platform/Core/Uuid.h"
+#include "Services/Conversations/ConversationFileReader.h"
 #include "Services/Conversations/ConversationFileWriter.h"
 
 namespace qv {
@@ -26,13 +29,30 @@ using ConversationRef = std::shared_ptr<const SavedConversation>;
 // After each change the whole list is handed to a background writer, which encodes it and
 // replaces the file atomically; the newest list always wins. Call `flush()` where the file must
 // be on disk before going on (at shutdown).
+//
+// The file may be read on a worker thread so that a long history does not hold up the first
+// frame. Until it is read, `conversations()` holds only what was saved meanwhile and nothing is
+// written; changes made meanwhile are then applied again on the list read, in order, and the
+// whole list is written once, so a save made during the load loses nothing on either side.
 class ConversationStore {
 public:
-    // Loads `file` at once; a missing or unreadable file gives an empty list and is not
-    // written until the first change (an unreadable one is then kept as a copy first).
-    explicit ConversationStore(std::filesystem::path file);
+    enum class Load { Now, InBackground };
+
+    // A missing or unreadable file gives an empty list and is not written until the first change
+    // (an unreadable one is then kept as a copy first).
+    explicit ConversationStore(std::filesystem::path file, Load load = Load::Now);
+    // Waits for a background read still running, and writes the changes made meanwhile.
+    ~ConversationStore();
     ConversationStore(const ConversationStore&) = delete;
     ConversationStore& operator=(const ConversationStore&) = delete;
+
+    // True from construction until the file has been read (background loading only).
+    bool loading() const { return loading_; }
+    // Emitted once, on the main loop, when a background read has been published (after
+    // `signalChanged()`).
+    sigc::signal<void()>& signalLoaded() { return loaded_; }
+    // Blocks until a background read is done and publishes it at once.
+    void waitUntilLoaded();
 
     // "conversations.json" in the data folder, worked out (and the folder created) once.
     static const std::filesystem::path& fileURL();
@@ -63,10 +83,11 @@ public:
     // Removes every conversation with that id and writes the file, also when none matched.
     void remove(const Uuid& id);
 
-    // Writes the whole list as it is now.
+    // Writes the whole list as it is now (during a background read: as soon as it is done).
     void persist();
 
-    // Blocks until every change so far is on disk (or its write failed).
+    // Blocks until every change so far is on disk (or its write failed), waiting for a background
+    // read first.
     void flush();
 
     // Why the file could not be written (the last write failed) or read at start, for the
@@ -80,12 +101,38 @@ public:
     static std::string derivedTitle(const std::vector<ChatMessage>& messages);
 
 private:
-    void load();
+    // A change made while the file was still being read, to be made again on the list read.
+    struct Change {
+        enum class Kind { Save, Rename, Remove };
+        Kind kind;
+        Uuid id;
+        std::optional<std::string> title;
+        std::vector<ChatMessage> messages;
+        std::optional<Uuid> workspaceID;
+        Date at;
+    };
+    struct Loader;
+
+    static Task<void> readInBackground(std::shared_ptr<Loader> loader, std::filesystem::path file);
+    void publish(ConversationFileReader::Contents contents);
+    static ConversationRef applySave(std::vector<ConversationRef>& list,
+                                     std::optional<std::string> title,
+                                     std::vector<ChatMessage> messages,
+                                     std::optional<Uuid> workspaceID, const Uuid& id, Date at);
+    static bool applyRename(std::vector<ConversationRef>& list, const Uuid& id, std::string title,
+                            Date at);
+    static void applyRemove(std::vector<ConversationRef>& list, const Uuid& id);
     void changed();
 
     std::filesystem::path file_;
     std::vector<ConversationRef> conversations_;
     sigc::signal<void()> changed_;
+    sigc::signal<void()> loaded_;
+    bool loading_ = false;
+    std::shared_ptr<Loader> loader_;
+    std::vector<Change> changesWhileLoading_;
+    bool persistWanted_ = false;
+    bool announceLoadError_ = true;
     bool setAsideBeforeWrite_ = false;
     std::optional<std::string> loadError_;
     ConversationFileWriter writer_;

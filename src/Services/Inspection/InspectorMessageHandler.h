@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
 
@@ -12,18 +13,29 @@ namespace qv {
 class InspectorMessageHandler {
 public:
     static constexpr std::string_view kName = "qvInspector";
+    // A burst at least this long hands its freed memory back to the system once it is over.
+    static constexpr std::size_t kBurstToTrim = 10'000;
 
     explicit InspectorMessageHandler(std::shared_ptr<WebInspectorModel> model);
 
     const std::shared_ptr<WebInspectorModel>& model() const { return model_; }
 
-    // Main thread. `body` is the posted value as JSON text. Accepted messages are taken in by
-    // the store later on the main loop, one at a time and in arrival order, never inside this
-    // call; everything that is not a JSON object posted under kName is dropped.
+    // Main thread. `body` is the posted value as JSON text. Messages are read and taken in by
+    // the store later on the main loop, all that arrived meanwhile in one go and in arrival
+    // order, never inside this call; everything that is not a JSON object posted under kName
+    // is dropped.
     void didReceive(std::string_view name, std::string_view body);
 
+    // Messages posted under kName and not yet taken in, and the room their queue holds: both
+    // drop to nothing once they are taken in, so a flood leaves no queue behind.
+    std::size_t queued() const;
+    std::size_t queueCapacity() const;
+
 private:
+    struct Queue;
+
     std::shared_ptr<WebInspectorModel> model_;
+    std::shared_ptr<Queue> queue_;
 };
 
 }  // namespace qv

@@ -442,5 +442,115 @@ TEST_F(ConversationStoreTest, HugeFileIsTreatedAsUnreadable) {
     EXPECT_TRUE(store.conversations().empty());
 }
 
+// ---- Reading the file on a worker thread
+
+TEST_F(ConversationStoreTest, BackgroundLoadPublishesOnTheMainLoopAndWritesNothing) {
+    auto older = conversationAt(100), newer = conversationAt(200);
+    writeFile({older, newer});
+    const std::string before = fileText();
+    ConversationStore store(file_, ConversationStore::Load::InBackground);
+    std::vector<std::string> heard;
+    store.signalChanged().connect([&] { heard.push_back("changed"); });
+    store.signalLoaded().connect(
+        [&] { heard.push_back("loaded " + std::to_string(store.conversations().size())); });
+
+    // Nothing is parsed into the list before the main loop runs again.
+    EXPECT_TRUE(store.loading());
+    EXPECT_TRUE(store.conversations().empty());
+    EXPECT_EQ(store.conversation(older.id), nullptr);
+
+    ASSERT_TRUE(test::spinUntil([&] { return !store.loading(); }));
+    ASSERT_EQ(store.conversations().size(), 2u);
+    EXPECT_EQ(*store.conversations()[0], newer);
+    EXPECT_EQ(*store.conversations()[1], older);
+    EXPECT_EQ(heard, (std::vector<std::string>{"changed", "loaded 2"}));
+    EXPECT_FALSE(store.lastError());
+    store.flush();
+    EXPECT_EQ(fileText(), before);
+}
+
+// However the load ends (the main loop, a flush at quit, the store going away), what was saved
+// while the file was being read ends up in it beside everything the file held.
+TEST_F(ConversationStoreTest, SavesDuringABackgroundLoadWaitForItAndKeepBothOldAndNew) {
+    const Uuid site = Uuid::generate();
+    auto older = conversationAt(100, site), newer = conversationAt(200);
+    enum class End { MainLoop, Flush, Destruction };
+    for (End end : {End::MainLoop, End::Flush, End::Destruction}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        writeFile({older, newer});
+        const std::string before = fileText();
+        const Uuid typed = Uuid::generate();
+        {
+            ConversationStore store(file_, ConversationStore::Load::InBackground);
+            ASSERT_TRUE(store.loading());
+            // The conversation being typed, saved twice, renamed; one made and deleted again;
+            // an update under the id of a stored conversation the list does not show yet.
+            ConversationRef first = store.save(std::nullopt, userSays("draft"), site, typed);
+            ASSERT_TRUE(first);
+            EXPECT_EQ(store.conversations().size(), 1u);
+            store.save(std::nullopt, userSays("draft, longer"), std::nullopt, typed);
+            EXPECT_TRUE(store.rename(typed, " Typed "));
+            EXPECT_FALSE(store.rename(older.id, "not shown yet, so not renamed"));
+            ConversationRef gone = store.save("gone", userSays("x"), std::nullopt, std::nullopt);
+            store.remove(gone->id);
+            store.save(std::nullopt, userSays("older, continued"), std::nullopt, older.id);
+            store.persist();
+            // Nothing is written before the file is read.
+            EXPECT_EQ(fileText(), before);
+
+            switch (end) {
+                case End::MainLoop:
+                    ASSERT_TRUE(test::spinUntil([&] { return !store.loading(); }));
+                    store.flush();
+                    break;
+                case End::Flush:
+                    store.flush();
+                    EXPECT_FALSE(store.loading());
+                    break;
+                case End::Destruction:
+                    break;
+            }
+        }
+        std::vector<SavedConversation> disk = onDisk();
+        ASSERT_EQ(disk.size(), 3u);
+        // The new one in front of the file's, which keep their order; the stored one is
+        // updated in place, keeping its site and title.
+        EXPECT_EQ(disk[0].id, typed);
+        EXPECT_EQ(disk[0].title, "Typed");
+        EXPECT_EQ(disk[0].workspaceID, site);
+        EXPECT_EQ(disk[0].messages[0].text, "draft, longer");
+        EXPECT_EQ(disk[1], newer);
+        EXPECT_EQ(disk[2].id, older.id);
+        EXPECT_EQ(disk[2].workspaceID, site);
+        EXPECT_EQ(disk[2].title, older.title);
+        EXPECT_EQ(disk[2].messages[0].text, "older, continued");
+    }
+}
+
+TEST_F(ConversationStoreTest, AnUnreadableFileReadInTheBackgroundIsSetAsideAtTheFirstSave) {
+    const std::string original = R"([{"id":"not a conversation"}])";
+    writeText(original);
+    ConversationStore store(file_, ConversationStore::Load::InBackground);
+    int errors = 0;
+    store.signalError().connect([&] { ++errors; });
+    store.save(std::nullopt, userSays("typed during the load"), std::nullopt, std::nullopt);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(test::spinUntil([&] { return !store.loading(); }));
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("is not a readable list of conversations"), std::string::npos)
+        << printed;
+    EXPECT_EQ(errors, 1);
+    ASSERT_TRUE(store.lastError());
+    EXPECT_TRUE(store.lastError()->starts_with("Conversations could not be read: "))
+        << *store.lastError();
+    store.flush();
+    auto copies = setAside();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(files::read(copies[0]).value_or(""), original);
+    auto disk = onDisk();
+    ASSERT_EQ(disk.size(), 1u);
+    EXPECT_EQ(disk[0].messages[0].text, "typed during the load");
+}
+
 }  // namespace
 }  // namespace qv

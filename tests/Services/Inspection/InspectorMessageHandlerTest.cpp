@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace qv {
 namespace {
@@ -46,6 +47,34 @@ TEST(InspectorMessageHandler, PendingMessagesOutliveTheHandler) {
     }
     drainMainLoop();
     EXPECT_EQ(model->consoleLogs().size(), 1u);
+}
+
+// A page posting in a loop: everything that arrived is taken in at the next turn, and the queue
+// that held it does not stay at the size of the burst.
+TEST(InspectorMessageHandler, AFloodIsTakenInAndLeavesNoQueueBehind) {
+    auto model = std::make_shared<WebInspectorModel>();
+    InspectorMessageHandler handler(model);
+    constexpr int kMessages = 6'000;
+    for (int i = 0; i < kMessages; ++i) {
+        handler.didReceive("qvInspector", R"({"type":"console","level":")" +
+                                              std::string(i % 7 == 0 ? "error" : "log") +
+                                              R"(","text":"tick )" + std::to_string(i) + R"("})");
+    }
+    EXPECT_EQ(handler.queued(), static_cast<std::size_t>(kMessages));
+    EXPECT_TRUE(model->consoleLogs().empty());
+    drainMainLoop();
+    EXPECT_EQ(handler.queued(), 0u);
+    EXPECT_EQ(handler.queueCapacity(), 0u);
+    ASSERT_EQ(model->consoleLogs().size(), WebInspectorModel::kMaxConsoleLogs);
+    EXPECT_EQ(model->consoleLogs().front().text,
+              "tick " + std::to_string(kMessages - WebInspectorModel::kMaxConsoleLogs));
+    EXPECT_EQ(model->consoleLogs().back().text, "tick " + std::to_string(kMessages - 1));
+    EXPECT_EQ(model->errorCount(), (kMessages + 6) / 7);
+
+    // The next message starts a queue of its own.
+    handler.didReceive("qvInspector", R"({"type":"console","text":"after"})");
+    drainMainLoop();
+    EXPECT_EQ(model->consoleLogs().back().text, "after");
 }
 
 }  // namespace
