@@ -1,5 +1,6 @@
 #include "Views/Shell/ShellPopovers.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
@@ -128,15 +129,23 @@ ProjectPopover::ProjectPopover(std::shared_ptr<SettingsStore> settings, double m
     settingsConnection_ = settings_->signalChanged().connect([this](SettingsStore::Property p) {
         using P = SettingsStore::Property;
         if (p != P::Workspaces && p != P::ActiveWorkspaceID && p != P::ReadyWorkspaceIDs) return;
-        const std::size_t count = settings_->workspaces().size();
-        const bool wantsSearch = count > ProjectControlModel::kSearchThreshold;
-        // Only the rows change unless the list appears, empties or needs its search field.
-        if ((list_ != nullptr) == (count > 0) && (search_ != nullptr) == wantsSearch) {
-            rebuildList();
-        } else {
-            build();
-        }
+        // On the next turn: the change may come from a click on one of the rows it replaces.
+        if (refreshPending_) return;
+        refreshPending_ = true;
+        Glib::signal_idle().connect_once(sigc::track_obj([this] { refresh(); }, *this));
     });
+}
+
+void ProjectPopover::refresh() {
+    refreshPending_ = false;
+    const std::size_t count = settings_->workspaces().size();
+    const bool wantsSearch = count > ProjectControlModel::kSearchThreshold;
+    // Only the rows change unless the list appears, empties or needs its search field.
+    if ((list_ != nullptr) == (count > 0) && (search_ != nullptr) == wantsSearch) {
+        rebuildList();
+    } else {
+        build();
+    }
 }
 
 ProjectPopover::~ProjectPopover() { settingsConnection_.disconnect(); }
@@ -231,7 +240,10 @@ ModelPopover::ModelPopover(std::shared_ptr<SettingsStore> settings, const OnDevi
             case P::PreferOnDevice:
             case P::PairedProviderIDs:
             case P::CustomBaseURL:
-                rebuild();
+                // On the next turn: the change may come from a click on one of the rows.
+                if (rebuildPending_) break;
+                rebuildPending_ = true;
+                Glib::signal_idle().connect_once(sigc::track_obj([this] { rebuild(); }, *this));
                 break;
             default:
                 break;
@@ -242,6 +254,7 @@ ModelPopover::ModelPopover(std::shared_ptr<SettingsStore> settings, const OnDevi
 ModelPopover::~ModelPopover() { settingsConnection_.disconnect(); }
 
 void ModelPopover::rebuild() {
+    rebuildPending_ = false;
     while (Gtk::Widget* child = get_first_child()) remove(*child);
     const std::shared_ptr<SettingsStore>& settings = settings_;
     const OnDeviceModel* onDevice = onDevice_;

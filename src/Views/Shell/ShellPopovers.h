@@ -73,6 +73,7 @@ public:
 
 private:
     void build();
+    void refresh();
     void rebuildList();
 
     std::shared_ptr<SettingsStore> settings_;
@@ -81,6 +82,7 @@ private:
     PopoverSearchField* search_ = nullptr;
     Gtk::ScrolledWindow* scroller_ = nullptr;
     Gtk::Box* list_ = nullptr;
+    bool refreshPending_ = false;
     sigc::connection settingsConnection_;
 };
 
@@ -98,6 +100,7 @@ private:
     const OnDeviceModel* onDevice_;
     double maxHeight_;
     PopoverActions actions_;
+    bool rebuildPending_ = false;
     sigc::connection settingsConnection_;
 };
 

@@ -414,28 +414,31 @@ TEST_F(ShellPopoverTest, OpenPopoversFollowTheirState) {
     ASSERT_EQ(project->rows().size(), 2u);
     EXPECT_TRUE(dotReads(*project->rows()[0], "warning"));
     world.settings->assignReadyWorkspaceIDs({sites[0].id});
-    ASSERT_EQ(project->rows().size(), 2u);
-    EXPECT_TRUE(dotReads(*project->rows()[0], "success"));
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return project->rows().size() == 2 && dotReads(*project->rows()[0], "success"); }));
     EXPECT_TRUE(dotReads(*project->rows()[1], "warning"));
     world.settings->setActiveWorkspaceID(sites[1].id);
-    EXPECT_TRUE(project->rows()[1]->selected());
+    EXPECT_TRUE(test::spinUntil([&] { return project->rows()[1]->selected(); }));
     // Past eight sites the search field appears, keeping the popover open.
     addSites(9);
-    EXPECT_NE(project->searchEntry(), nullptr);
+    ASSERT_TRUE(test::spinUntil([&] { return project->searchEntry() != nullptr; }));
     EXPECT_EQ(project->rowTitles().size(), 9u);
+    EXPECT_EQ(root->openPopover(), TopBarPopoverKind::Project);
     root->closePopover();
 
     world.settings->setProviderID("anthropic");
     root->togglePopover(TopBarPopoverKind::Model);
     Gtk::Widget& model = panel();
-    const auto* info = ProviderRegistry::info("anthropic");
-    ASSERT_NE(info, nullptr);
+    const auto info = ProviderRegistry::info("anthropic");
+    ASSERT_TRUE(info.has_value());
     ASSERT_FALSE(info->models.empty());
     const std::string chosen = ModelSelection::label(info->id, info->models.front());
     EXPECT_FALSE(rowTitled(model, chosen)->selected());
     world.settings->setModel(info->models.front());
-    ASSERT_NE(rowTitled(model, chosen), nullptr);
-    EXPECT_TRUE(rowTitled(model, chosen)->selected());
+    EXPECT_TRUE(test::spinUntil([&] {
+        PopoverRow* row = rowTitled(model, chosen);
+        return row && row->selected();
+    }));
     root->closePopover();
 
     root->togglePopover(TopBarPopoverKind::Overflow);
