@@ -19,7 +19,8 @@ public:
 
     // Main thread. `body` is the posted value as JSON text. Accepted messages are taken in by
     // the store later on the main loop, one at a time and in arrival order, never inside this
-    // call; everything that is not a JSON object posted under kName is dropped.
+    // call. An object whose strings are not Unicode (a lone surrogate) is taken in with U+FFFD
+    // in their place; everything else that is not a JSON object posted under kName is dropped.
     void didReceive(std::string_view name, std::string_view body);
 
 private:
