@@ -103,8 +103,12 @@ TEST_F(FolderKeyValueSyncTest, WritesOffTheMainThreadAndSaysWhenItCannot) {
     std::atomic<int> writes{0};
     std::atomic<bool> onMainThread{false};
     FolderKeyValueSync sync(folder_, [&] {
-        onMainThread = onMainThread || std::this_thread::get_id() == mainThread;
         ++writes;
+        // Held only off the main thread: a write on it must fail the test, not hang it.
+        if (std::this_thread::get_id() == mainThread) {
+            onMainThread = true;
+            return;
+        }
         released.wait();
     });
 
