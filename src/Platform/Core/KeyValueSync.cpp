@@ -71,14 +71,14 @@ std::optional<fs::path> FolderKeyValueSync::fileFor(const std::string& key) cons
 }
 
 std::optional<std::string> FolderKeyValueSync::data(const std::string& key) const {
+    // A value of ours still on its way would read as the one before it.
+    if (auto writer = writers_.find(key); writer != writers_.end()) writer->second->flush();
     auto file = fileFor(key);
     if (!file || !hasIdentity()) return std::nullopt;
     struct stat st {};
     if (::lstat(file->c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !privateToUser(st)) {
         return std::nullopt;
     }
-    // A value of ours still on its way would read as the one before it.
-    if (auto writer = writers_.find(key); writer != writers_.end()) writer->second->flush();
     auto content = files::read(*file, kMaxValueBytes);
     if (!content) return std::nullopt;
     return std::move(*content);

@@ -69,7 +69,7 @@ TEST(TextTest, OutsideTextIsMadeFitForLabelsAndMarkup) {
         {"plain", "plain", "plain"},
         {"caf\xE9 <b>&</b>", "caf\uFFFD <b>&</b>", "caf\uFFFD &lt;b&gt;&amp;&lt;/b&gt;"},
         {"\xC3", "\uFFFD", "\uFFFD"},  // cut in the middle of a character
-        {"'\"", "'\"", "&#39;&quot;"},
+        {"'\"", "'\"", "&apos;&quot;"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
