@@ -8,6 +8,7 @@
 #include "Engine/PromptGuard.h"
 #include "Engine/SecurityScanner.h"
 #include "Services/GitHub/GitHubClient.h"
+#include "Services/Inspection/InspectorMessageHandler.h"
 #include "Support/RunUntilDone.h"
 
 namespace qv {
@@ -238,6 +239,19 @@ TEST(AgentEngineTools, LookFencesTheSnapshot) {
               std::string::npos);
     EXPECT_EQ(result.text.find("<<<END_UNTRUSTED_DATA>>>"),
               result.text.size() - std::string("<<<END_UNTRUSTED_DATA>>>").size());
+}
+
+TEST(AgentEngineTools, LookShowsAConsoleLineThatIsNotUnicode) {
+    EngineRig rig;
+    rig.showPreview();
+    // As the page posts it: JavaScript strings may hold lone surrogates.
+    InspectorMessageHandler handler(rig.browser->inspector());
+    handler.didReceive(InspectorMessageHandler::kName,
+                       R"({"type":"console","level":"error","text":"hidden\ud800 from you"})");
+    ASSERT_TRUE(test::spinUntil([&] { return !rig.browser->inspector()->consoleLogs().empty(); }));
+    ToolResult result = run(rig, call("browser_look"));
+    EXPECT_NE(result.text.find("console.error: hidden\uFFFD from you"), std::string::npos)
+        << result.text;
 }
 
 TEST(AgentEngineTools, PageToolsWithoutAPreview) {

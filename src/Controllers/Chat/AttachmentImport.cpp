@@ -1,9 +1,13 @@
 #include "Controllers/Chat/AttachmentImport.h"
 
+#include <fcntl.h>
 #include <gio/gio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <utility>
 
@@ -37,6 +41,43 @@ std::string extensionOf(std::string_view filename) {
 std::string lastComponent(const std::string& path) {
     std::string name = std::filesystem::path(path).filename().string();
     return name.empty() ? path : name;
+}
+
+struct FileRead {
+    std::string data;
+    bool notRegular = false;
+    int error = 0;
+};
+
+// Worker thread. As the stores open their files: without waiting for a FIFO's writer, and only
+// a regular file is read, never more than limit + 1 bytes, so a file that grew is still caught.
+FileRead readRegular(const std::string& path, std::size_t limit) {
+    FileRead out;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        out.error = errno;
+        return out;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        out.notRegular = true;
+        ::close(fd);
+        return out;
+    }
+    char buffer[64 * 1024];
+    while (out.data.size() <= limit) {
+        const std::size_t want = std::min(sizeof buffer, limit + 1 - out.data.size());
+        const ssize_t n = ::read(fd, buffer, want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            out.error = errno;
+            break;
+        }
+        if (n == 0) break;
+        out.data.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return out;
 }
 
 AttachmentImportError systemError(GError* error) {
@@ -108,8 +149,8 @@ std::string AttachmentImport::mimeTypeFor(std::string_view contentType, Kind kin
     return kind == Kind::Image ? "image/png" : "text/plain";
 }
 
-Task<Result<Attachment, AttachmentImportError>> AttachmentImport::read(std::string path,
-                                                                       Cancellable cancel) {
+Task<Result<Attachment, AttachmentImportError>> AttachmentImport::read(
+    std::string path, Cancellable cancel, std::function<void()> beforeOpen) {
     const std::string filename = lastComponent(path);
     gobj::Ptr<GFile> file = gobj::adopt(g_file_new_for_path(path.c_str()));
 
@@ -140,39 +181,23 @@ Task<Result<Attachment, AttachmentImportError>> AttachmentImport::read(std::stri
         co_return std::unexpected(AttachmentImportError::tooLarge(filename));
     }
 
-    auto openResult = co_await AsyncCall([&](GAsyncReadyCallback cb, gpointer data) {
-        g_file_read_async(file.get(), G_PRIORITY_DEFAULT, cancel.gobj(), cb, data);
-    });
-    gobj::Ptr<GFileInputStream> stream =
-        gobj::adopt(g_file_read_finish(file.get(), openResult.get(), &error));
-    if (!stream) {
-        co_return std::unexpected(systemError(error));
+    if (beforeOpen) beforeOpen();
+    // The path may have changed since the check: the opened file is checked again, and the open
+    // does not wait for a writer should it now be a FIFO.
+    Task<FileRead> reading = runInThread([&path, limit] { return readRegular(path, limit); });
+    FileRead got = co_await reading;
+    if (cancel.isCancelled()) {
+        co_return std::unexpected(AttachmentImportError{AttachmentImportError::Kind::Other,
+                                                        "The operation was cancelled."});
     }
-
-    // The file may have grown since its size was read: stop one byte past the limit.
-    constexpr std::size_t kChunk = 256 * 1024;
-    std::string data;
-    while (data.size() <= limit) {
-        const std::size_t want = std::min(kChunk, limit + 1 - data.size());
-        GInputStream* input = G_INPUT_STREAM(stream.get());
-        auto readResult = co_await AsyncCall([&](GAsyncReadyCallback cb, gpointer user) {
-            g_input_stream_read_bytes_async(input, want, G_PRIORITY_DEFAULT, cancel.gobj(), cb,
-                                            user);
-        });
-        GBytes* bytes = g_input_stream_read_bytes_finish(input, readResult.get(), &error);
-        if (bytes == nullptr) {
-            co_return std::unexpected(systemError(error));
-        }
-        gsize size = 0;
-        const auto* chunk = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-        if (size == 0) {
-            g_bytes_unref(bytes);
-            break;
-        }
-        data.append(chunk, size);
-        g_bytes_unref(bytes);
+    if (got.notRegular) {
+        co_return std::unexpected(AttachmentImportError::unsupported(filename));
     }
-    g_input_stream_close(G_INPUT_STREAM(stream.get()), nullptr, nullptr);
+    if (got.error != 0) {
+        co_return std::unexpected(
+            AttachmentImportError{AttachmentImportError::Kind::Other, g_strerror(got.error)});
+    }
+    std::string data = std::move(got.data);
     if (data.size() > limit) {
         co_return std::unexpected(AttachmentImportError::tooLarge(filename));
     }

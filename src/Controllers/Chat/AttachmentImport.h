@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -50,8 +51,10 @@ struct AttachmentImport {
 
     // Reads one file without blocking the main loop. Only regular files are read, and never
     // more than the limit and one byte, so a huge or endless file cannot fill memory.
-    static Task<Result<Attachment, AttachmentImportError>> read(std::string path,
-                                                                Cancellable cancel = Cancellable());
+    // `beforeOpen` runs between the type check and the open (tests swap the file there).
+    static Task<Result<Attachment, AttachmentImportError>> read(
+        std::string path, Cancellable cancel = Cancellable(),
+        std::function<void()> beforeOpen = {});
 };
 
 }  // namespace qv

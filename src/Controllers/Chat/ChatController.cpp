@@ -233,7 +233,12 @@ Task<void> ChatController::runImport(std::vector<std::string> paths, Cancellable
             failure = AttachmentImportError::tooMany();
             break;
         }
-        Task<Result<Attachment, AttachmentImportError>> read = AttachmentImport::read(path, cancel);
+        std::function<void()> beforeOpen;
+        if (options_.beforeAttachmentOpen) {
+            beforeOpen = [hook = options_.beforeAttachmentOpen, path] { hook(path); };
+        }
+        Task<Result<Attachment, AttachmentImportError>> read =
+            AttachmentImport::read(path, cancel, std::move(beforeOpen));
         Result<Attachment, AttachmentImportError> attachment = co_await read;
         if (closed_ || cancel.isCancelled()) {
             co_return;

@@ -3,6 +3,7 @@
 #include <sigc++/signal.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,8 @@ public:
 
     struct Options {
         std::chrono::milliseconds draftSaveDelay = kDraftSaveDelay;
+        // Runs between an attachment's type check and its open; tests change the file there.
+        std::function<void(const std::string& path)> beforeAttachmentOpen = {};
     };
 
     // Takes the draft from the preferences and a prompt another view left in the engine.

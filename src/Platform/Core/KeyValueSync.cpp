@@ -1,5 +1,6 @@
 #include "Platform/Core/KeyValueSync.h"
 
+#include "Platform/Core/BackgroundFileWriter.h"
 #include "Platform/Core/Files.h"
 #include "Platform/Core/Paths.h"
 
@@ -28,13 +29,27 @@ bool privateToUser(const struct stat& st) {
 
 }  // namespace
 
-FolderKeyValueSync::FolderKeyValueSync(fs::path folder) : folder_(std::move(folder)) {
+FolderKeyValueSync::FolderKeyValueSync(fs::path folder, std::function<void()> beforeWrite)
+    : folder_(std::move(folder)), beforeWrite_(std::move(beforeWrite)) {
     synchronize();
 }
 
 FolderKeyValueSync::~FolderKeyValueSync() {
     if (monitor_ && handler_ != 0) g_signal_handler_disconnect(monitor_.get(), handler_);
     if (monitor_) g_file_monitor_cancel(monitor_.get());
+    // The writers finish what is pending as they go.
+    writers_.clear();
+}
+
+void FolderKeyValueSync::flush() {
+    for (auto& [key, writer] : writers_) writer->flush();
+}
+
+std::optional<std::string> FolderKeyValueSync::lastError() const {
+    for (const auto& [key, writer] : writers_) {
+        if (auto failed = writer->lastError()) return "Sync could not be saved: " + *failed;
+    }
+    return std::nullopt;
 }
 
 fs::path FolderKeyValueSync::defaultFolder() {
@@ -56,6 +71,8 @@ std::optional<fs::path> FolderKeyValueSync::fileFor(const std::string& key) cons
 }
 
 std::optional<std::string> FolderKeyValueSync::data(const std::string& key) const {
+    // A value of ours still on its way would read as the one before it.
+    if (auto writer = writers_.find(key); writer != writers_.end()) writer->second->flush();
     auto file = fileFor(key);
     if (!file || !hasIdentity()) return std::nullopt;
     struct stat st {};
@@ -70,7 +87,16 @@ std::optional<std::string> FolderKeyValueSync::data(const std::string& key) cons
 void FolderKeyValueSync::setData(const std::string& key, std::string value) {
     auto file = fileFor(key);
     if (!file || !hasIdentity()) return;
-    if (files::writeAtomic(*file, value, 0600)) lastKnown_[key] = std::move(value);
+    std::unique_ptr<BackgroundFileWriter>& writer = writers_[key];
+    if (!writer) writer = std::make_unique<BackgroundFileWriter>(*file, "sync");
+    // Known before it lands, so that the folder's change event for our own write is no news.
+    lastKnown_[key] = value;
+    writer->submit(
+        [value = std::move(value), hook = beforeWrite_] {
+            if (hook) hook();
+            return value;
+        },
+        false);
 }
 
 void FolderKeyValueSync::synchronize() {

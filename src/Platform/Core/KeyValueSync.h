@@ -5,7 +5,9 @@
 #include <sigc++/signal.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,6 +15,8 @@ typedef struct _GFile GFile;
 typedef struct _GFileMonitor GFileMonitor;
 
 namespace qv {
+
+class BackgroundFileWriter;
 
 // A small key-value store shared between the user's machines. Values are opaque bytes; keys are
 // plain names chosen by the application. Used on the main thread.
@@ -23,7 +27,7 @@ public:
     // Whether the user has a store to sync with at all.
     virtual bool hasIdentity() const = 0;
     virtual std::optional<std::string> data(const std::string& key) const = 0;
-    // Replaces the value; failures are not reported, as with any best-effort sync.
+    // Replaces the value, best effort: a failure is printed, and the folder store keeps it.
     virtual void setData(const std::string& key, std::string value) = 0;
     // Starts watching for changes made elsewhere, when it can.
     virtual void synchronize() = 0;
@@ -40,9 +44,14 @@ protected:
 // One JSON file per key in a folder the user's own file sync tool shares between machines. The
 // user counts as signed in while the folder exists, belongs to them and nobody else may write it:
 // its values decide which repositories the agent commits to.
+//
+// Values are written off the main thread, each key's file on a background writer of its own; a
+// failed write is printed and kept as lastError().
 class FolderKeyValueSync : public KeyValueSync {
 public:
-    explicit FolderKeyValueSync(std::filesystem::path folder);
+    // `beforeWrite` runs on the writer thread before each write (tests hold a write there).
+    explicit FolderKeyValueSync(std::filesystem::path folder,
+                                std::function<void()> beforeWrite = {});
     ~FolderKeyValueSync() override;
     FolderKeyValueSync(const FolderKeyValueSync&) = delete;
     FolderKeyValueSync& operator=(const FolderKeyValueSync&) = delete;
@@ -58,6 +67,11 @@ public:
 
     const std::filesystem::path& folder() const { return folder_; }
 
+    // Blocks until every value set so far is on disk (or failed to be).
+    void flush();
+    // The latest failed write of any key, or nothing when the last write of each succeeded.
+    std::optional<std::string> lastError() const;
+
 private:
     static void onMonitorEvent(GFileMonitor* monitor, GFile* file, GFile* other, int event,
                                void* self);
@@ -65,6 +79,8 @@ private:
     std::optional<std::filesystem::path> fileFor(const std::string& key) const;
 
     std::filesystem::path folder_;
+    std::function<void()> beforeWrite_;
+    std::map<std::string, std::unique_ptr<BackgroundFileWriter>> writers_;
     gobj::Ptr<GFileMonitor> monitor_;
     unsigned long handler_ = 0;
     // What we last wrote or reported per key, so our own writes never come back as changes.

@@ -133,6 +133,18 @@ std::string makeValidUtf8(std::string_view s) {
     return out;
 }
 
+std::string forDisplay(std::string_view s) { return makeValidUtf8(s); }
+
+std::string forMarkup(std::string_view s) {
+    // g_markup_escape_text passes invalid bytes through, and a title that is not valid UTF-8
+    // fails to parse as markup and shows empty.
+    const std::string valid = makeValidUtf8(s);
+    gchar* escaped = g_markup_escape_text(valid.data(), static_cast<gssize>(valid.size()));
+    std::string out(escaped);
+    g_free(escaped);
+    return out;
+}
+
 namespace {
 
 // Byte offsets at which a grapheme cluster starts, plus the end.

@@ -44,4 +44,10 @@ bool isValidUtf8(std::string_view s);
 // Replaces invalid sequences with U+FFFD.
 std::string makeValidUtf8(std::string_view s);
 
+// Text from outside (a path, a server's answer, a page) made fit for a label: valid UTF-8,
+// invalid bytes replaced with U+FFFD. A GTK text API given invalid bytes shows nothing.
+std::string forDisplay(std::string_view s);
+// The same, escaped for a widget that reads its text as markup (a toast's title).
+std::string forMarkup(std::string_view s);
+
 }  // namespace qv::text

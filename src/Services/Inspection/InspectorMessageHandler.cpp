@@ -3,6 +3,7 @@
 #include <glibmm/main.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,12 +12,181 @@
 #include "Platform/Core/Async.h"
 #include "Platform/Core/HeapTrim.h"
 
+#include "Platform/Core/Text.h"
+
 namespace qv {
 
 namespace {
 
 // Quiet for this long, a burst is over.
 constexpr auto kBurstOver = std::chrono::seconds(1);
+
+void appendCodePoint(std::string& out, char32_t c) {
+    char buffer[6];
+    const int n = g_unichar_to_utf8(static_cast<gunichar>(c), buffer);
+    out.append(buffer, static_cast<size_t>(n));
+}
+
+// Reads a flat JSON object whose strings the strict parser refused: the object's frame comes
+// from the web engine's serializer, while its strings are the page's own text and may hold
+// escapes of lone surrogates (or bytes) that are not Unicode. Strings are read as sent, with
+// U+FFFD for what cannot be text; any other structural fault gives nothing.
+class LenientObjectReader {
+public:
+    explicit LenientObjectReader(std::string_view body) : s_(body) {}
+
+    std::optional<Json> read() {
+        Json out = Json::object();
+        skipSpace();
+        if (!take('{')) return std::nullopt;
+        skipSpace();
+        if (take('}')) return finish(std::move(out));
+        for (;;) {
+            skipSpace();
+            std::optional<std::string> key = string();
+            if (!key) return std::nullopt;
+            skipSpace();
+            if (!take(':')) return std::nullopt;
+            skipSpace();
+            if (at('"')) {
+                std::optional<std::string> value = string();
+                if (!value) return std::nullopt;
+                out[*key] = std::move(*value);
+            } else {
+                const size_t start = i_;
+                if (!skipValue()) return std::nullopt;
+                // A nested value that does not parse either is left out; the fields a record
+                // needs are plain strings and numbers.
+                if (std::optional<Json> value = parseJson(s_.substr(start, i_ - start))) {
+                    out[*key] = std::move(*value);
+                }
+            }
+            skipSpace();
+            if (take('}')) return finish(std::move(out));
+            if (!take(',')) return std::nullopt;
+        }
+    }
+
+private:
+    std::optional<Json> finish(Json out) {
+        skipSpace();
+        if (i_ != s_.size()) return std::nullopt;
+        return out;
+    }
+
+    bool at(char c) const { return i_ < s_.size() && s_[i_] == c; }
+    bool take(char c) {
+        if (!at(c)) return false;
+        ++i_;
+        return true;
+    }
+    void skipSpace() {
+        while (i_ < s_.size() &&
+               (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r')) {
+            ++i_;
+        }
+    }
+
+    std::optional<char32_t> hex4() {
+        if (i_ + 4 > s_.size()) return std::nullopt;
+        char32_t value = 0;
+        for (size_t k = 0; k < 4; ++k) {
+            const int digit = text::hexDigitValue(s_[i_ + k]);
+            if (digit < 0) return std::nullopt;
+            value = value * 16 + static_cast<char32_t>(digit);
+        }
+        i_ += 4;
+        return value;
+    }
+
+    std::optional<std::string> string() {
+        if (!take('"')) return std::nullopt;
+        std::string out;
+        while (i_ < s_.size()) {
+            const char c = s_[i_++];
+            if (c == '"') return text::makeValidUtf8(out);
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            if (i_ >= s_.size()) return std::nullopt;
+            const char e = s_[i_++];
+            switch (e) {
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'u': {
+                    std::optional<char32_t> unit = hex4();
+                    if (!unit) return std::nullopt;
+                    char32_t code = *unit;
+                    if (code >= 0xD800 && code <= 0xDBFF && s_.substr(i_, 2) == "\\u") {
+                        const size_t mark = i_;
+                        i_ += 2;
+                        std::optional<char32_t> low = hex4();
+                        if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+                            code = 0x10000 + ((code - 0xD800) << 10) + (*low - 0xDC00);
+                        } else {
+                            i_ = mark;  // the next escape is read on its own
+                        }
+                    }
+                    if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;
+                    appendCodePoint(out, code);
+                    break;
+                }
+                default:
+                    return std::nullopt;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Skips a number, literal, array or object, keeping count of brackets outside strings.
+    bool skipValue() {
+        int depth = 0;
+        const size_t start = i_;
+        while (i_ < s_.size()) {
+            const char c = s_[i_];
+            if (c == '"') {
+                if (!string()) return false;
+                continue;
+            }
+            if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                if (depth == 0) break;
+                --depth;
+            } else if (c == ',' && depth == 0) {
+                break;
+            }
+            ++i_;
+        }
+        return depth == 0 && i_ > start;
+    }
+
+    std::string_view s_;
+    size_t i_ = 0;
+};
 
 }  // namespace
 
@@ -38,6 +208,8 @@ struct InspectorMessageHandler::Queue {
         queue->scheduled = false;
         for (const std::string& body : batch) {
             std::optional<Json> parsed = parseJson(body);
+            // A page must not be able to hide a line by posting text that is not Unicode.
+            if (!parsed) parsed = LenientObjectReader(body).read();
             if (parsed && parsed->is_object()) queue->model->ingest(*parsed);
         }
         queue->sinceTrim += batch.size();

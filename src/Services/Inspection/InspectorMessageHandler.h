@@ -22,8 +22,9 @@ public:
 
     // Main thread. `body` is the posted value as JSON text. Messages are read and taken in by
     // the store later on the main loop, all that arrived meanwhile in one go and in arrival
-    // order, never inside this call; everything that is not a JSON object posted under kName
-    // is dropped.
+    // order, never inside this call. An object whose strings are not Unicode (a lone surrogate)
+    // is taken in with U+FFFD in their place; everything else that is not a JSON object posted
+    // under kName is dropped.
     void didReceive(std::string_view name, std::string_view body);
 
     // Messages posted under kName and not yet taken in, and the room their queue holds: both

@@ -11,6 +11,7 @@
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/CommandCard.h"
 #include "DesignSystem/Components/SymbolIcon.h"
+#include "Platform/Core/Text.h"
 #include "Views/Preview/AccessibleLabel.h"
 #include "Views/Preview/ScoreRing.h"
 
@@ -55,7 +56,7 @@ Gtk::Widget* issueRow(const SiteAuditIssue& issue) {
     title->set_text(issue.title);
     title->add_css_class("qv-issue-title");
     auto* detail = Gtk::make_managed<Gtk::Label>();
-    detail->set_text(issue.detail);
+    detail->set_text(text::forDisplay(issue.detail));
     detail->add_css_class("qv-callout");
     detail->add_css_class("qv-text-secondary");
     for (Gtk::Label* label : {title, detail}) {

@@ -15,6 +15,7 @@
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/CommandCard.h"
 #include "DesignSystem/Components/SymbolIcon.h"
+#include "Platform/Core/Text.h"
 #include "Views/Preview/AccessibleLabel.h"
 #include "Views/Preview/BriefFooterRow.h"
 #include "Views/Preview/ScoreRing.h"
@@ -367,7 +368,7 @@ void DebugBriefSheet::renderMenus() {
 void DebugBriefSheet::renderStatus() {
     const std::optional<std::string>& status = controller_->status();
     statusRow_.set_visible(status.has_value());
-    status_.set_text(status.value_or(""));
+    status_.set_text(text::forDisplay(status.value_or("")));
 }
 
 void DebugBriefSheet::renderAlert() {

@@ -3,6 +3,7 @@
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
+#include "Platform/Core/Text.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Views/Settings/SettingsStyle.h"
 
@@ -131,7 +132,7 @@ BehaviorSettingsPage::BehaviorSettingsPage(const ScreenContext& context,
     tokenHeader_ = std::make_unique<FieldHeader>("Token file", std::nullopt);
     tokenRow_.append(*tokenHeader_);
     tokenPath_.set_use_markup(false);
-    tokenPath_.set_text(controller_.tokenFile().string());
+    tokenPath_.set_text(text::forDisplay(controller_.tokenFile().string()));
     tokenPath_.set_selectable(true);
     tokenPath_.set_single_line_mode(true);
     tokenPath_.set_ellipsize(Pango::EllipsizeMode::MIDDLE);

@@ -9,6 +9,7 @@
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Preferences.h"
 #include "Platform/Core/Task.h"
+#include "Platform/Core/Text.h"
 #include "Services/Conversations/ConversationStore.h"
 #include "Services/Notifications/AppNotifications.h"
 #include "Services/Settings/SettingsStore.h"
@@ -242,14 +243,12 @@ void RootView::openActiveSiteInVSCode() {
 void RootView::showToast(const std::string& text, bool lasting) {
     if (!toasts_) return;
     dropToast();
-    // A toast's title is markup; the text may quote an error from outside.
-    gchar* escaped = g_markup_escape_text(text.c_str(), -1);
-    toast_ = gobj::adopt(adw_toast_new(escaped));
-    g_free(escaped);
+    // A toast's title is markup; the text may quote an error from outside, a raw path among them.
+    toast_ = gobj::adopt(adw_toast_new(text::forMarkup(text).c_str()));
     adw_toast_set_timeout(toast_.get(), lasting ? 5 : 0);
     g_signal_connect_swapped(toast_.get(), "dismissed",
                              G_CALLBACK(+[](RootView* self) { self->toastText_.clear(); }), this);
-    toastText_ = text;
+    toastText_ = text::forDisplay(text);
     adw_toast_overlay_add_toast(toasts_, ADW_TOAST(g_object_ref(toast_.get())));
 }
 

@@ -20,6 +20,7 @@
 #include "DesignSystem/SiteAccent.h"
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/OnDeviceModel.h"
+#include "Platform/Core/Text.h"
 #include "Providers/ProviderRegistry.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Settings/SettingsStoreOperations.h"
@@ -354,7 +355,7 @@ void StatusPopover::rebuild() {
     if (error && !error->empty()) {
         auto* line = Gtk::make_managed<Gtk::Label>();
         // Outside text (a provider's or GitHub's answer): plain text only.
-        line->set_text(*error);
+        line->set_text(text::forDisplay(*error));
         line->add_css_class("qv-status-error");
         line->set_xalign(0);
         line->set_wrap(true);

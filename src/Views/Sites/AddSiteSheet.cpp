@@ -12,6 +12,7 @@
 #include "DesignSystem/Components/SectionHeader.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/SiteAccent.h"
+#include "Platform/Core/Text.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Views/Shared/ChoiceMenuButton.h"
 
@@ -560,7 +561,7 @@ void AddSiteSheet::render() {
         loadingSpinner_.stop();
     }
     loadError_.set_visible(!form.isLoadingRepos && form.loadError.has_value());
-    loadError_.set_text(form.loadError.value_or(""));
+    loadError_.set_text(text::forDisplay(form.loadError.value_or("")));
     listFrame_.set_visible(!form.isLoadingRepos && !form.loadError.has_value());
     if (form.repos != shownRepos_) rebuildRepoRows();
     for (std::size_t i = 0; i < shownRepos_.size(); ++i) {

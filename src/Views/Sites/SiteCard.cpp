@@ -11,6 +11,7 @@
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/TintedSymbol.h"
 #include "DesignSystem/SiteAccent.h"
+#include "Platform/Core/Text.h"
 
 namespace qv {
 
@@ -322,7 +323,7 @@ void SiteCard::render() {
 
     const auto& status = item_->vscodeStatus();
     status_.set_visible(status.has_value());
-    status_.set_text(status.value_or(""));
+    status_.set_text(text::forDisplay(status.value_or("")));
 
     renderPreview();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -111,6 +112,28 @@ TEST(AttachmentImport, RefusesWhatIsNotAPlainFile) {
     EXPECT_EQ(pipe.error().message(), "pipe.txt is not a supported image or text file.");
 
     auto missing = test::runUntilDone(AttachmentImport::read((dir / "gone.txt").string()));
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().kind, AttachmentImportError::Kind::Other);
+    EXPECT_FALSE(missing.error().message().empty());
+}
+
+TEST(AttachmentImport, AFileSwappedForAPipeAfterTheCheckIsRefusedAtOnce) {
+    test::TempDir dir;
+    const std::string path = writeFile(dir, "notes.txt", 10);
+    bool swapped = false;
+    // Between the type check and the open the file becomes a FIFO nobody writes to.
+    auto result = test::runUntilDone(AttachmentImport::read(path, Cancellable(), [&] {
+        std::filesystem::remove(path);
+        swapped = mkfifo(path.c_str(), 0600) == 0;
+    }));
+    ASSERT_TRUE(swapped);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message(), "notes.txt is not a supported image or text file.");
+
+    // And gone after the check: an error that says so, not a hang.
+    const std::string gone = writeFile(dir, "gone.txt", 10);
+    auto missing = test::runUntilDone(
+        AttachmentImport::read(gone, Cancellable(), [&] { std::filesystem::remove(gone); }));
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().kind, AttachmentImportError::Kind::Other);
     EXPECT_FALSE(missing.error().message().empty());

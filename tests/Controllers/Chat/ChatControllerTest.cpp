@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -304,6 +305,26 @@ TEST(ChatController, ImportStopsAtTheFirstRefusal) {
         EXPECT_EQ(focusRequests, c.focus ? 1 : 0);
         EXPECT_EQ(controller->canAttach(), c.attached < 5);
     }
+}
+
+TEST(ChatController, AnAttachmentSwappedForAPipeEndsTheImportAndAttachComesBack) {
+    RunRig rig;
+    test::TempDir dir;
+    const std::string path = (dir / "notes.txt").string();
+    std::ofstream(path) << "notes";
+    ChatController::Options options;
+    options.beforeAttachmentOpen = [](const std::string& file) {
+        std::filesystem::remove(file);
+        ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    };
+    auto controller = ChatController::create(rig.engine, rig.settings, rig.preferences, options);
+    controller->importAttachments({path});
+    EXPECT_FALSE(controller->canAttach());
+    ASSERT_TRUE(spinUntil([&] { return !controller->importing(); }));
+    EXPECT_TRUE(controller->attachments().empty());
+    EXPECT_EQ(controller->attachmentError(),
+              std::optional<std::string>("notes.txt is not a supported image or text file."));
+    EXPECT_TRUE(controller->canAttach());
 }
 
 TEST(ChatController, RemovingAChipKeepsTheErrorLine) {

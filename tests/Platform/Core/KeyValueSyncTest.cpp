@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
+#include "Platform/Core/Files.h"
+#include "Support/FileFaults.h"
 #include "Support/RunUntilDone.h"
 #include "Support/TempDir.h"
 
@@ -88,6 +93,51 @@ TEST_F(FolderKeyValueSyncTest, IgnoresValuesOthersCouldHaveWritten) {
     EXPECT_EQ(sync.data("../outside"), std::nullopt);
     sync.setData("../escape", "x");
     EXPECT_FALSE(fs::exists(dir_ / "escape.json"));
+}
+
+TEST_F(FolderKeyValueSyncTest, WritesOffTheMainThreadAndSaysWhenItCannot) {
+    const fs::path file = folder_ / (std::string(kKey) + ".json");
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> writes{0};
+    std::atomic<bool> onMainThread{false};
+    FolderKeyValueSync sync(folder_, [&] {
+        ++writes;
+        // Held only off the main thread: a write on it must fail the test, not hang it.
+        if (std::this_thread::get_id() == mainThread) {
+            onMainThread = true;
+            return;
+        }
+        released.wait();
+    });
+
+    // The write is held on its way: setData has returned all the same.
+    const std::string value = R"({"sites":")" + std::string(1 << 20, 's') + R"("})";
+    sync.setData(kKey, value);
+    ASSERT_TRUE(test::spinUntil([&] { return writes == 1; }));
+    EXPECT_FALSE(fs::exists(file));
+    release.set_value();
+    sync.flush();
+    EXPECT_FALSE(onMainThread);
+    EXPECT_EQ(files::read(file), value);
+    EXPECT_EQ(sync.data(kKey), value);
+    EXPECT_FALSE(sync.lastError());
+
+    {
+        test::ReadOnlyFolder readOnly(folder_);
+        if (!readOnly.ready()) GTEST_SKIP() << "no read-only folder can be had here";
+        sync.setData(kKey, "later");
+        sync.flush();
+        ASSERT_TRUE(sync.lastError());
+        EXPECT_TRUE(sync.lastError()->starts_with("Sync could not be saved: "))
+            << *sync.lastError();
+    }
+    sync.setData(kKey, "again");
+    sync.flush();
+    EXPECT_FALSE(sync.lastError());
+    EXPECT_EQ(files::read(file), "again");
+    EXPECT_FALSE(onMainThread);
 }
 
 TEST(InMemoryKeyValueSync, PlaysTheOtherMachine) {

@@ -34,9 +34,58 @@ TEST(InspectorMessageHandler, DropsOtherNamesAndBodies) {
     handler.didReceive("qvInspector", R"([{"type":"console"}])");
     handler.didReceive("qvInspector", R"("text")");
     handler.didReceive("qvInspector", R"({"type":"console")");
+    handler.didReceive("qvInspector", R"({"type":"console","text":"\ud800")");
+    handler.didReceive("qvInspector", R"({"type":"console","text":"\ud800"} trailing)");
+    handler.didReceive("qvInspector", R"({"type":"console","text":"\x"})");
     handler.didReceive("qvInspector", "");
     drainMainLoop();
     EXPECT_TRUE(model->consoleLogs().empty());
+}
+
+TEST(InspectorMessageHandler, TextThatIsNotUnicodeIsShownNotDropped) {
+    struct Case {
+        const char* name;
+        std::string body;
+        ConsoleLog::Level level;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"lone high surrogate", R"({"type":"console","level":"error","text":"a\ud800b"})",
+         ConsoleLog::Level::Error, "a\uFFFDb"},
+        {"lone low surrogate last", R"({"level":"warn","type":"console","text":"z\uDC00"})",
+         ConsoleLog::Level::Warn, "z\uFFFD"},
+        {"pair kept, then a lone one",
+         R"({"type":"console","level":"info","text":"\ud83d\ude00\ud83d\"q\""})",
+         ConsoleLog::Level::Info, "\U0001F600\uFFFD\"q\""},
+        {"level that cannot be read", R"({"type":"console","level":7,"text":"\udfff"})",
+         ConsoleLog::Level::Log, "\uFFFD"},
+        {"unknown level", R"({"type":"console","level":"\ud800","text":"x"})",
+         ConsoleLog::Level::Log, "x"},
+        {"raw bytes that are not UTF-8",
+         "{\"type\":\"console\",\"level\":\"log\",\"text\":\"caf\xE9\"}", ConsoleLog::Level::Log,
+         "caf\uFFFD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto model = std::make_shared<WebInspectorModel>();
+        InspectorMessageHandler handler(model);
+        handler.didReceive("qvInspector", c.body);
+        drainMainLoop();
+        ASSERT_EQ(model->consoleLogs().size(), 1u);
+        EXPECT_EQ(model->consoleLogs()[0].level, c.level);
+        EXPECT_EQ(model->consoleLogs()[0].text, c.text);
+    }
+
+    // Other records read the same way, numbers included.
+    auto model = std::make_shared<WebInspectorModel>();
+    InspectorMessageHandler handler(model);
+    handler.didReceive(
+        "qvInspector",
+        R"({"type":"network","method":"GET","url":"/a\ud800","status":404,"duration":12})");
+    drainMainLoop();
+    ASSERT_EQ(model->networkRequests().size(), 1u);
+    EXPECT_EQ(model->networkRequests()[0].url, "/a\uFFFD");
+    EXPECT_EQ(model->networkRequests()[0].status, 404);
 }
 
 TEST(InspectorMessageHandler, PendingMessagesOutliveTheHandler) {

@@ -289,11 +289,14 @@ TEST_F(CloudSyncFolderTest, TwoMachinesSharingASyncFolder) {
 }
 
 TEST_F(CloudSyncFolderTest, ASecondMachineSwitchingSyncOnKeepsBothMachinesSites) {
-    Machine laptop(dir_ / "laptop", std::make_shared<FolderKeyValueSync>(dir_ / "Sync"));
+    auto laptopFolder = std::make_shared<FolderKeyValueSync>(dir_ / "Sync");
+    Machine laptop(dir_ / "laptop", laptopFolder);
     Machine desktop(dir_ / "desktop", std::make_shared<FolderKeyValueSync>(dir_ / "Sync"));
     laptop.settings->setWorkspaces({site("blog")});
     laptop.settings->setCloudSyncEnabled(true);
     laptop.sync->startObserving(laptop.settings);
+    // The laptop's value has reached the shared folder before the desktop joins.
+    laptopFolder->flush();
     desktop.settings->setWorkspaces({site("shop")});
     desktop.sync->startObserving(desktop.settings);
 

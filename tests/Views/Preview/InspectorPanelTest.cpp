@@ -4,6 +4,8 @@
 
 #include "Controllers/Preview/InspectorFormat.h"
 #include "Platform/Core/Json.h"
+#include "Services/Inspection/InspectorMessageHandler.h"
+#include "Support/RunUntilDone.h"
 #include "Views/Preview/ConsolePanel.h"
 #include "Views/Preview/NetworkPanel.h"
 #include "Views/Preview/PerformancePanel.h"
@@ -99,6 +101,17 @@ TEST_F(InspectorPanelTest, ABurstArrivesInOneSpliceAndLongLinesAreCut) {
         }
     }
     EXPECT_TRUE(sawCut);
+}
+
+TEST_F(InspectorPanelTest, AConsoleLineThatIsNotUnicodeIsListed) {
+    InspectorPanel& inspector = show();
+    InspectorMessageHandler handler(store);
+    handler.didReceive(InspectorMessageHandler::kName,
+                       R"({"type":"console","level":"warn","text":"<b>seen</b>\ud800"})");
+    ASSERT_TRUE(test::spinUntil([&] { return inspector.console().shownRows() == 1u; }));
+    SizedWindow::settle();
+    EXPECT_TRUE(test::showsText(inspector.console(), "<b>seen</b>\uFFFD"));
+    EXPECT_EQ(store->warnCount(), 1);
 }
 
 TEST_F(InspectorPanelTest, RequestRows) {

@@ -5,6 +5,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,8 +16,10 @@
 #include "Controllers/Shell/ShellTestKit.h"
 #include "Controllers/Sites/OpenInVSCode.h"
 #include "Engine/EngineTestKit.h"
+#include "Platform/Core/Text.h"
 #include "Services/Settings/SettingsStoreOperations.h"
 #include "Support/FileFaults.h"
+#include "Support/LogCapture.h"
 #include "Support/RunUntilDone.h"
 #include "Views/Shell/ScreenFactories.h"
 
@@ -226,6 +229,25 @@ TEST(RootViewTest, AStoreThatCannotSaveSaysSoInAToastOnce) {
     world.settings->flush();
     test::spinFor(std::chrono::milliseconds(100));
     EXPECT_EQ(shown.root->toastText(), noSite);
+}
+
+TEST(RootViewTest, AnErrorQuotingAPathThatIsNotUtf8IsReadableInTheToast) {
+    test::ShellWorld world;
+    // A folder name in Latin-1, as an old disk may hold, with markup in it as well.
+    const std::filesystem::path folder = world.dir / "caf\xE9 <b>&";
+    std::filesystem::create_directories(folder / "conversations.json");
+    world.conversations = std::make_shared<ConversationStore>(folder / "conversations.json");
+    ASSERT_TRUE(world.conversations->lastError());
+
+    test::LogCapture log;
+    Shown shown(world);
+    const std::string toast = shown.root->toastText();
+    EXPECT_TRUE(toast.starts_with("Conversations could not be read: "));
+    EXPECT_TRUE(text::isValidUtf8(toast));
+    EXPECT_NE(toast.find("caf\uFFFD <b>&"), std::string::npos) << toast;
+    EXPECT_TRUE(test::spinUntil([&] { return showsLabel(shown.root, toast); }))
+        << "the toast shows the text itself, markup characters included";
+    EXPECT_FALSE(log.mentions("markup")) << "GTK: " << testing::PrintToString(log.messages());
 }
 
 }  // namespace
