@@ -9,7 +9,7 @@
 namespace qv {
 namespace {
 
-struct Case {
+struct RedactionCase {
     const char* name;
     std::string input;
     std::string expected;
@@ -22,7 +22,7 @@ const std::string kVendor = std::string("sk") + "-" + "proj_abcDEF123-456";
 const std::string kCloud = std::string("AK") + "IA" + "ABCDEFGHIJ123456";
 
 TEST(SecretRedactor, MasksEveryRuleAndKeepsTheHarmlessPart) {
-    const std::vector<Case> cases = {
+    const std::vector<RedactionCase> cases = {
         {"classic token in a sentence", "token " + kClassic + " leaked here",
          "token ghp_*** leaked here"},
         {"classic prefix with 15 characters", "ghp_abcdefghijklmno", "ghp_abcdefghijklmno"},
@@ -55,7 +55,7 @@ TEST(SecretRedactor, MasksEveryRuleAndKeepsTheHarmlessPart) {
          "Uncaught TypeError: x is undefined @ app.js:12"},
         {"empty text", "", ""},
     };
-    for (const Case& c : cases) {
+    for (const RedactionCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(SecretRedactor::redact(c.input), c.expected);
     }
