@@ -44,6 +44,7 @@ public:
     HistoryContent shownContent() const { return shown_; }
     bool showsDetails() const { return revealer_.get_reveal_child(); }
     CommitDetails* details() const { return details_; }
+    Gtk::Widget& detailsColumn() { return detailsColumn_; }
     double gutter() const { return gutter_; }
 
     // The day headers of the list, in order, and the one pinned at the top edge now.
