@@ -59,13 +59,13 @@ HistoryView::HistoryView(const ScreenContext& context)
 
     detailsColumn_.add_css_class("qv-details-column");
     // The column keeps its own width whatever its texts would like; the list takes the rest.
-    auto* detailsWidth =
+    detailsWidth_ =
         Gtk::make_managed<ColumnWidthBin>(kDetailsMinWidth, kDetailsWidth, kDetailsMaxWidth);
-    detailsWidth->setChild(&detailsColumn_);
+    detailsWidth_->setChild(&detailsColumn_);
     auto* edge = Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::VERTICAL);
     auto* detailsRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
     detailsRow->append(*edge);
-    detailsRow->append(*detailsWidth);
+    detailsRow->append(*detailsWidth_);
     revealer_.set_child(*detailsRow);
     revealer_.set_transition_type(Gtk::RevealerTransitionType::SLIDE_LEFT);
     revealer_.set_transition_duration(300);
@@ -94,6 +94,8 @@ HistoryView::~HistoryView() {
     controller_->disappeared();
     for (HistoryRow* row : bound_) row->unbind();
     bound_.clear();
+    // The column is a member; the bin holding it goes later, with the revealer.
+    detailsWidth_->setChild(nullptr);
 }
 
 void HistoryView::buildHeader() {

@@ -31,6 +31,7 @@ class WorkspaceCommandRow;
 class CommitDetails;
 class HistoryRow;
 class WidthWatchBin;
+class ColumnWidthBin;
 
 // The commit history of one site's branch: a site menu, a search and "Refresh" above a list of
 // day sections whose header stays pinned at the top while its day scrolls, and a details column
@@ -88,6 +89,7 @@ private:
     Gtk::Label pinned_;
     Gtk::Revealer revealer_;
     Gtk::Box detailsColumn_{Gtk::Orientation::VERTICAL};
+    ColumnWidthBin* detailsWidth_ = nullptr;
     CommitDetails* details_ = nullptr;
 
     Glib::RefPtr<Gio::ListStore<HistoryRowItem>> rows_;
