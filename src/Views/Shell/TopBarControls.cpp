@@ -88,11 +88,11 @@ void ProjectControl::update(const ProjectControlModel& model, double barWidth, b
     set_size_request(static_cast<int>(ProjectControlModel::minimumWidth(barWidth)), -1);
     set_tooltip_text(model.tooltip());
     a11y::setLabel(*this, model.accessibleLabel());
-    // The tooltip's help text would otherwise be read as the description; this says what a
-    // press does.
-    a11y::setDescription(*this, "Switch the active project");
     TopBarChrome::setEmphasis(*this, open ? TopBarEmphasis::Selected : TopBarEmphasis::Resting);
     TopBarChrome::setExpanded(*this, open);
+    // The description carries the value; the hint, what a press does, follows it.
+    a11y::setDescription(
+        *this, std::string(open ? "Expanded" : "Collapsed") + ". Switch the active project");
 }
 
 ModelControl::ModelControl() {
