@@ -192,9 +192,7 @@ SiteCard::Actions SitesView::cardActions() {
     };
     actions.openAgent = [this](const SiteWorkspace& site) {
         context_.settings->setActiveWorkspaceID(site.id);
-        context_.startNewChat([engine = context_.engine] {
-            if (engine) engine->newChat();
-        });
+        if (context_.engine) context_.engine->newChat();
     };
     actions.openPreview = [this](const SiteWorkspace& site) {
         context_.settings->setActiveWorkspaceID(site.id);
