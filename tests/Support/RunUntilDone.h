@@ -86,9 +86,13 @@ inline void spinFor(std::chrono::milliseconds duration) {
 // Runs every main-loop event that is ready now, and those they make ready in turn (an idle that
 // resumes a coroutine that queues the next), without waiting for timers that are not yet due. A
 // busy machine can let a time window pass with such work still queued; run this after one. The
-// cap stops it where something (an animation) keeps the loop busy for good.
+// caps stop it where something (an animation) keeps the loop busy for good: with a software
+// renderer each of its frames can take tens of milliseconds, so turns alone are no bound.
 inline void drainMainLoop() {
-    for (int turns = 0; turns < 10000 && g_main_context_pending(nullptr); ++turns) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    for (int turns = 0; turns < 10000 && g_main_context_pending(nullptr) &&
+                        std::chrono::steady_clock::now() < until;
+         ++turns) {
         g_main_context_iteration(nullptr, FALSE);
     }
 }

@@ -235,7 +235,8 @@ TEST(CommandCenterViewTest, CommitRowsShowFirstLineBylineAndShortSha) {
 TEST(CommandCenterViewTest, RecentActivityShowsLoadingThenEmpty) {
     DashboardViewRig d;
     FakeResponse held = FakeResponse::json(401, R"({"message":"Bad credentials"})");
-    held.delay = 400ms;
+    // Held past the time showing the screen takes on a busy machine, so the loading state is seen.
+    held.delay = 5s;
     d.serve(held);
     auto* view = Gtk::make_managed<CommandCenterView>(d.context);
     ScreenStage stage;
