@@ -199,14 +199,29 @@ def open_file_dialog(app):
 
 
 def choose_in_file_dialog(app, path):
-    """Opens the paperclip's file dialog, types `path` after Ctrl+L and presses Return: a file
-    is taken at once."""
+    """Opens the paperclip's file dialog, puts `path` in its location entry (Ctrl+L) and presses
+    Return: a file is taken at once."""
     open_file_dialog(app)
+    dialog = qv.wait_until(lambda: next((w for w in qv.children(app.accessible)
+                                         if qv.name(w) == "Attach files"), None),
+                           what="the dialog's accessible window")
+
+    def location_entry():
+        for node in qv.walk(dialog):
+            if "focused" in qv.states(node) and "editable" in qv.states(node):
+                return node
+        return None
     for _ in range(4):
         app.ctrl("l")
-        app.type(str(path))
+        try:
+            entry = qv.wait_until(location_entry, 5, "the location entry with the focus")
+        except qv.ScenarioError:
+            continue  # the key went to the window before it had the focus
+        # Set, not typed: keys that arrive while the entry completes can be lost or doubled.
+        app.set_text(entry, str(path))
+        qv.wait_until(lambda: qv.text_of(entry) == str(path), 5, "the path in the entry")
         app.key("Return")
-        if dialog_closed(3):
+        if dialog_closed(5):
             return
     raise qv.ScenarioError("the file dialog did not take the file")
 

@@ -270,17 +270,23 @@ protected:
 };
 
 TEST_F(CloudSyncFolderTest, TwoMachinesSharingASyncFolder) {
-    Machine laptop(dir_ / "laptop", std::make_shared<FolderKeyValueSync>(dir_ / "Sync"));
-    Machine desktop(dir_ / "desktop", std::make_shared<FolderKeyValueSync>(dir_ / "Sync"));
+    auto laptopFolder = std::make_shared<FolderKeyValueSync>(dir_ / "Sync");
+    auto desktopFolder = std::make_shared<FolderKeyValueSync>(dir_ / "Sync");
+    Machine laptop(dir_ / "laptop", laptopFolder);
+    Machine desktop(dir_ / "desktop", desktopFolder);
+    // Each join lands before the next step: a join still on its way could land after the
+    // laptop's change and win as the newer value.
     laptop.settings->setCloudSyncEnabled(true);
+    laptopFolder->flush();
     desktop.settings->setCloudSyncEnabled(true);
+    desktopFolder->flush();
     laptop.sync->startObserving(laptop.settings);
     desktop.sync->startObserving(desktop.settings);
 
     laptop.settings->setWorkspaces({site("blog")});
     laptop.settings->setThemeMode(ThemeMode::Light);
     ASSERT_TRUE(
-        test::spinUntil([&] { return desktop.settings->themeMode() == ThemeMode::Light; }, 3s));
+        test::spinUntil([&] { return desktop.settings->themeMode() == ThemeMode::Light; }));
     EXPECT_EQ(desktop.settings->workspaces(), laptop.settings->workspaces());
     EXPECT_EQ(desktop.sync->lastSyncNote(), "Synced from the sync folder.");
     test::spinFor(300ms);
