@@ -18,6 +18,7 @@
 #include "Services/Notifications/AppNotifications.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Views/Settings/SettingsWindow.h"
+#include "Views/Shell/RootView.h"
 
 namespace qv {
 namespace {
@@ -160,7 +161,14 @@ void Application::applyThemeMode() {
 
 void Application::addMenuCommands() {
     auto& hub = AppNotifications::shared();
-    add_action(kNewChat, [this] { context_->newChat(); });
+    // Through the window, which asks before staged changes are dropped.
+    add_action(kNewChat, [this] {
+        if (window_) {
+            window_->rootView().newChat();
+        } else {
+            context_->newChat();
+        }
+    });
     add_action(kCommandPalette, [&hub] { hub.requestPalette.emit(); });
     checkForUpdates_ = add_action(kCheckForUpdates, [this] { context_->checkForUpdates(); });
     add_action(kOpenInVSCode, [&hub] { hub.openInVSCode.emit(); });

@@ -50,12 +50,23 @@ struct ScreenContext {
     // screen, being built, takes it and opens its add-site sheet (a request posted during the
     // switch would reach no screen). True at most once per request.
     std::function<bool()> takePendingAddSite;
+    // New Chat from any trigger: runs `start` (which begins the new chat) at once when nothing
+    // is staged, otherwise only once the user agreed to discard the staged changes.
+    std::function<void(std::function<void()> start)> confirmNewChat;
 
     void navigate(Destination to) const {
         if (navigateTo) navigateTo(to);
     }
     std::optional<Destination> currentDestination() const {
         return destination ? destination() : std::nullopt;
+    }
+    // Without a window to ask in, a new chat starts at once.
+    void startNewChat(std::function<void()> start) const {
+        if (confirmNewChat) {
+            confirmNewChat(std::move(start));
+        } else if (start) {
+            start();
+        }
     }
     bool consumePendingAddSite() const { return takePendingAddSite && takePendingAddSite(); }
 };

@@ -10,6 +10,7 @@ namespace qv::test {
 void FakeBrowserPage::load(const std::string& address) {
     loads.push_back(address);
     url = address;
+    startUrl.reset();
 }
 
 PageValue FakeBrowserPage::text(std::string value) {

@@ -28,6 +28,11 @@ public:
     std::vector<std::string> loads;
 
     std::optional<std::string> currentUrl() const override { return url; }
+    // Where the navigation to `url` started, when a redirect brought it there.
+    std::optional<std::string> startUrl;
+    std::optional<std::string> navigationStartUrl() const override {
+        return startUrl ? startUrl : url;
+    }
     void load(const std::string& address) override;
     Task<Result<PageValue>> evaluate(std::string script, Cancellable cancellable) override;
     Task<Result<PageValue>> callFunction(std::string body, Json arguments,

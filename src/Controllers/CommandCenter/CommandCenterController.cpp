@@ -139,8 +139,10 @@ AppNotifications& CommandCenterController::notifications() const {
 void CommandCenterController::perform(QuickAction action) {
     switch (action) {
         case QuickAction::NewChat:
-            if (context_.engine) context_.engine->newChat();
-            context_.navigate(Destination::Agent);
+            context_.startNewChat([context = context_] {
+                if (context.engine) context.engine->newChat();
+                context.navigate(Destination::Agent);
+            });
             return;
         case QuickAction::AddSite:
             addSite();
@@ -158,12 +160,15 @@ void CommandCenterController::perform(QuickAction action) {
 }
 
 void CommandCenterController::askAgent(const DashboardSuggestion& suggestion) {
-    if (context_.engine) {
-        context_.engine->setPrefilledPrompt(std::string(suggestion.prompt));
-        // A new chat leaves the prefilled prompt where it is.
-        context_.engine->newChat();
-    }
-    context_.navigate(Destination::Agent);
+    // Declined, nothing changes: the prompt is placed only along with the new chat.
+    context_.startNewChat([context = context_, prompt = std::string(suggestion.prompt)] {
+        if (context.engine) {
+            context.engine->setPrefilledPrompt(prompt);
+            // A new chat leaves the prefilled prompt where it is.
+            context.engine->newChat();
+        }
+        context.navigate(Destination::Agent);
+    });
 }
 
 void CommandCenterController::addSite() {

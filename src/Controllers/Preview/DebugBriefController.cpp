@@ -6,6 +6,7 @@
 #include "Controllers/Preview/PreviewRules.h"
 #include "Engine/AgentEngine.h"
 #include "Engine/PromptGuard.h"
+#include "Platform/Core/Async.h"
 #include "Platform/Core/BuildInfo.h"
 #include "Services/Inspection/BrowserController.h"
 #include "Services/Inspection/SiteAuditor.h"
@@ -18,12 +19,19 @@ namespace {
 constexpr const char* kPlaceholder = "\u2014";
 
 // The registered page belongs to this site: the browser's address has the origin of the site's
-// live URL. Records the store kept from another site's page must not land in this site's brief.
+// live URL, or the load that brought the page started there and the server redirected it (apex
+// to www, http to https, a path to its canonical form). A page reached by a later navigation
+// starts elsewhere: records the store kept from another site's page must not land in this
+// site's brief.
 bool pageShowsSite(const BrowserController& browser, const SiteWorkspace& site) {
     const std::optional<std::string> live =
         SiteWorkspace::normalizedLiveURL(site.configuredLiveURL());
     const std::optional<std::string>& current = browser.currentURL();
-    return live && current && sameOrigin(*current, *live);
+    if (!live || !current) return false;
+    if (sameOrigin(*current, *live)) return true;
+    const std::shared_ptr<BrowserPage> page = browser.page();
+    const std::optional<std::string> start = page ? page->navigationStartUrl() : std::nullopt;
+    return start && sameOrigin(*start, *live);
 }
 
 DebugBrief::Context contextOf(const std::optional<SiteWorkspace>& site,
@@ -76,7 +84,10 @@ Task<void> DebugBriefController::run(std::shared_ptr<DebugBriefController> self)
     // One reading of the active site serves every step below.
     std::optional<SiteWorkspace> site;
     if (deps.settings) site = SettingsStoreOperations::activeWorkspace(*deps.settings);
-    const bool ownPage = site && deps.browser && pageShowsSite(*deps.browser, *site);
+    // Without an active site there is no other site's page: the brief takes what the preview
+    // and its inspector hold.
+    const bool ownPage = deps.browser && (site ? pageShowsSite(*deps.browser, *site)
+                                               : deps.browser->page() != nullptr);
 
     std::string markup;
     if (ownPage) {
@@ -126,9 +137,15 @@ Task<void> DebugBriefController::run(std::shared_ptr<DebugBriefController> self)
         brief.stagedChanges = static_cast<std::int64_t>(deps.engine->pendingChanges().size());
     }
 
-    // Write failures are not reported: the path is handed out either way.
+    // Write failures are not reported: the path is handed out either way. The disk is not
+    // waited for on the main thread.
     std::optional<std::string> briefPath;
-    if (deps.editors) briefPath = deps.editors->writeBrief(brief, repoPath);
+    if (deps.editors) {
+        Task<std::string> writing = runInThread([editors = deps.editors, copy = brief, repoPath] {
+            return editors->writeBrief(copy, repoPath);
+        });
+        briefPath = co_await writing;
+    }
 
     std::vector<EditorBridge::DetectedEditor> editors;
     std::vector<EditorBridge::DetectedAgent> agents;

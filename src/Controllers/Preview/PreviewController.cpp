@@ -136,11 +136,13 @@ void PreviewController::fixWithAI() {
 void PreviewController::handOff(std::string prompt) {
     // The prompt is set first: a new chat keeps a prepared prompt, and the chat view takes it
     // into its composer when it shows. Nothing is sent from here.
-    if (context_.engine) {
-        context_.engine->setPrefilledPrompt(std::move(prompt));
-        context_.engine->newChat();
-    }
-    context_.navigate(Destination::Agent);
+    context_.startNewChat([context = context_, prompt = std::move(prompt)] {
+        if (context.engine) {
+            context.engine->setPrefilledPrompt(prompt);
+            context.engine->newChat();
+        }
+        context.navigate(Destination::Agent);
+    });
 }
 
 void PreviewController::requestDebug() {

@@ -33,6 +33,10 @@ RootController::RootController(ScreenContext context, Options options)
         return std::exchange((*self)->pendingAddSite_, false);
     };
 
+    context_.confirmNewChat = [weak](std::function<void()> start) {
+        if (auto self = weak.lock()) (*self)->newChat(std::move(start));
+    };
+
     destination_ = storedDestination(context_).value_or(Destination::CommandCenter);
     watchSettings();
     watchEngine();
@@ -101,7 +105,8 @@ void RootController::watchUpdater() {
         const bool newRelease = updater.available() && updater.available() != lastAvailable_;
         const bool newError = updater.lastError() && updater.lastError() != lastError_;
         const bool nowUpToDate = updater.upToDate() && !lastUpToDate_;
-        const bool installEnded = lastInstalling_ && !updater.installing();
+        const bool installEnded = (lastInstalling_ || installRequested_) && !updater.installing();
+        installRequested_ = false;
         lastAvailable_ = updater.available();
         lastError_ = updater.lastError();
         lastUpToDate_ = updater.upToDate();
@@ -164,6 +169,31 @@ void RootController::dismissed(Alert alert) {
             context_.updater->clearLastError();
             break;
     }
+}
+
+void RootController::newChat(std::function<void()> start) {
+    if (!start) return;
+    const std::size_t staged = context_.engine ? context_.engine->pendingChanges().size() : 0;
+    // Unapproved edits are never lost to one click; with none there is nothing to ask.
+    if (staged == 0 || confirmNewChat_.empty()) {
+        if (staged == 0) start();
+        return;
+    }
+    confirmNewChat_.emit(DiscardQuestion{staged, std::move(start)});
+}
+
+std::string RootController::discardHeading(std::size_t staged) {
+    return "Discard " + std::to_string(staged) +
+           (staged == 1 ? " staged change?" : " staged changes?");
+}
+
+void RootController::installUpdate() {
+    if (!context_.updater || !context_.updater->available() || context_.updater->installing()) {
+        return;
+    }
+    installRequested_ = true;
+    detach(context_.updater->installAndRelaunch(*context_.updater->available()));
+    installRequested_ = false;
 }
 
 void RootController::appeared() {

@@ -74,6 +74,24 @@ public:
     bool alertShown(Alert alert) const;
     void alertClosed(Alert alert);
     void dismissed(Alert alert);
+    // "Install & Relaunch": installs the offered release. An install refused before it starts
+    // reports its error like one that failed on the way.
+    void installUpdate();
+
+    // New Chat: `start` runs at once without staged changes; with some, signalConfirmNewChat
+    // asks first and `start` runs only when the user agrees. Installed in the context too.
+    void newChat(std::function<void()> start);
+    struct DiscardQuestion {
+        std::size_t staged = 0;
+        std::function<void()> start;
+    };
+    sigc::signal<void(const DiscardQuestion&)>& signalConfirmNewChat() { return confirmNewChat_; }
+    // "Discard 2 staged changes?"
+    static std::string discardHeading(std::size_t staged);
+    static constexpr const char* kDiscardBody =
+        "Starting a new chat drops the changes the agent staged. They have not been committed.";
+    static constexpr const char* kDiscardTitle = "Discard";
+    static constexpr const char* kKeepTitle = "Cancel";
 
     // The sound a change of the run state plays, if any: only a change out of a busy state,
     // and only with sounds on.
@@ -104,6 +122,7 @@ private:
     std::optional<std::string> lastError_;
     bool lastUpToDate_ = false;
     bool lastInstalling_ = false;
+    bool installRequested_ = false;
     bool showsAvailable_ = false;
     bool showsUpToDate_ = false;
     bool showsError_ = false;
@@ -112,6 +131,7 @@ private:
     sigc::signal<void()> gateChanged_;
     sigc::signal<void()> destinationChanged_;
     sigc::signal<void(Alert)> alert_;
+    sigc::signal<void(const DiscardQuestion&)> confirmNewChat_;
     sigc::connection settingsConnection_;
     sigc::connection engineConnection_;
     sigc::connection updaterConnection_;

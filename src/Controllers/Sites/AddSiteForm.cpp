@@ -152,6 +152,9 @@ SiteWorkspace buildSite(const AddSiteForm& form, Uuid id) {
 std::optional<std::string> hookToStore(const AddSiteForm& form) {
     std::string hook = text::trim(form.deployHookURL);
     if (hook.empty()) return std::nullopt;
+    // Hidden behind a host without hooks, the field can be neither seen nor mended: a hook that
+    // would not pass its check there is dropped rather than stored or held against saving.
+    if (!showsHookField(form.deployment) && hookProblem(hook)) return std::nullopt;
     return hook;
 }
 
@@ -189,8 +192,11 @@ std::vector<std::string> localProblems(const AddSiteForm& form) {
         problems.push_back("\"" + branch + "\" isn't a valid branch name.");
     }
     if (auto problem = liveURLProblem(form.liveURL)) problems.push_back(*problem);
-    if (auto hook = hookToStore(form)) {
-        if (auto problem = hookProblem(*hook)) problems.push_back(*problem);
+    // Checked only where the field is shown.
+    if (showsHookField(form.deployment)) {
+        if (auto hook = hookToStore(form)) {
+            if (auto problem = hookProblem(*hook)) problems.push_back(*problem);
+        }
     }
     return problems;
 }

@@ -54,6 +54,10 @@ std::optional<std::string> WebKitPage::currentUrl() const {
     return std::string(uri);
 }
 
+std::optional<std::string> WebKitPage::navigationStartUrl() const {
+    return navigationStart_ ? navigationStart_ : currentUrl();
+}
+
 void WebKitPage::load(const std::string& url) {
     loadWatchdog_.disconnect();
     timedOut_ = false;
@@ -71,7 +75,11 @@ void WebKitPage::load(const std::string& url) {
 
 void WebKitPage::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
     auto* page = static_cast<WebKitPage*>(self);
-    if (event == WEBKIT_LOAD_STARTED) page->loadStarted_.emit();
+    if (event == WEBKIT_LOAD_STARTED) {
+        // Before any redirect the view's address is the one the load was asked for.
+        page->navigationStart_ = page->currentUrl();
+        page->loadStarted_.emit();
+    }
     if (event == WEBKIT_LOAD_FINISHED) page->loadWatchdog_.disconnect();
 }
 

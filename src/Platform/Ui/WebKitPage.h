@@ -28,6 +28,7 @@ public:
     WebKitWebView* view() const { return view_.get(); }
 
     std::optional<std::string> currentUrl() const override;
+    std::optional<std::string> navigationStartUrl() const override;
     void load(const std::string& url) override;
     Task<Result<PageValue>> evaluate(std::string script, Cancellable cancellable) override;
     Task<Result<PageValue>> callFunction(std::string body, Json arguments,
@@ -61,6 +62,8 @@ private:
     gulong loadHandler_ = 0;
     sigc::connection loadWatchdog_;
     bool timedOut_ = false;
+    // The address a main-frame load started with; redirects keep it.
+    std::optional<std::string> navigationStart_;
     std::chrono::milliseconds loadTimeLimit_{std::chrono::seconds(60)};
     sigc::signal<void()> loadStarted_;
 };

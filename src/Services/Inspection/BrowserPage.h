@@ -40,6 +40,11 @@ public:
     // The address the page shows now, if any.
     virtual std::optional<std::string> currentUrl() const = 0;
 
+    // The address the navigation that brought the current page was asked for, before the
+    // server redirected it (to another host, scheme or path). The current address when the
+    // page does not know.
+    virtual std::optional<std::string> navigationStartUrl() const { return currentUrl(); }
+
     // Starts loading; does not wait for the page.
     virtual void load(const std::string& url) = 0;
 

@@ -19,6 +19,7 @@
 #include "Views/Preview/AccessibleLabel.h"
 #include "Views/Preview/BriefFooterRow.h"
 #include "Views/Preview/ScoreRing.h"
+#include "Views/Shell/WorkspaceMenuControl.h"
 
 namespace qv {
 namespace {
@@ -316,8 +317,10 @@ void DebugBriefSheet::renderMenus() {
 
     auto editors = Gio::Menu::create();
     for (std::size_t i = 0; i < controller_->guiEditors().size(); ++i) {
-        auto item =
-            Gio::MenuItem::create("Open in " + controller_->guiEditors()[i].editor.displayName, "");
+        auto item = Gio::MenuItem::create(
+            "Open in " +
+                WorkspaceMenuControl::menuLabel(controller_->guiEditors()[i].editor.displayName),
+            "");
         item->set_action_and_target("brief.open-editor",
                                     Glib::Variant<gint32>::create(static_cast<gint32>(i)));
         editors->append_item(item);

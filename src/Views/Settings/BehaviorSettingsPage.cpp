@@ -168,6 +168,22 @@ BehaviorSettingsPage::BehaviorSettingsPage(const ScreenContext& context,
         gtk_text_set_placeholder_text(GTK_TEXT(text), "0 = auto");
     }
     port_.set_tooltip_text("0 = auto");
+    // 0 is shown as an empty field, so that the placeholder says what it means; an emptied
+    // field reads back as 0.
+    port_.signal_output().connect(
+        [this] {
+            if (port_.get_adjustment()->get_value() != 0) return false;
+            if (!port_.get_text().empty()) port_.set_text("");
+            return true;
+        },
+        false);
+    port_.signal_input().connect(
+        [this](double& value) {
+            if (!port_.get_text().empty()) return 0;
+            value = 0;
+            return 1;
+        },
+        false);
     SettingsStyle::fieldChromeFollowingFocus(port_);
     SettingsStyle::setAccessibleLabel(port_, "Port");
     portRow_ = std::make_unique<FormRow>("Port", std::nullopt, std::nullopt, port_);
@@ -215,6 +231,7 @@ void BehaviorSettingsPage::render() {
         port_.set_value(shown);
         portChanged_.unblock();
     }
+    if (shown == 0 && !port_.get_text().empty()) port_.set_text("");
     renderBridge();
 }
 

@@ -3,6 +3,7 @@
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
+#include "Views/Shell/WorkspaceMenuControl.h"
 
 namespace qv {
 
@@ -41,7 +42,8 @@ void SettingsMenuPicker::setChoices(std::vector<Choice> choices, const std::stri
     choices_ = std::move(choices);
     auto menu = Gio::Menu::create();
     for (const Choice& choice : choices_) {
-        auto item = Gio::MenuItem::create(choice.label, "");
+        // Model names such as "gpt_4o" are shown as they are, not as mnemonics.
+        auto item = Gio::MenuItem::create(WorkspaceMenuControl::menuLabel(choice.label), "");
         item->set_action_and_target("picker.choose",
                                     Glib::Variant<Glib::ustring>::create(choice.value));
         menu->append_item(item);

@@ -34,6 +34,8 @@ RootView::RootView(ScreenContext context, RootController::Options options)
         sigc::mem_fun(*this, &RootView::showDestination)));
     connections_.push_back(
         controller_.signalAlert().connect(sigc::mem_fun(*this, &RootView::presentAlert)));
+    connections_.push_back(controller_.signalConfirmNewChat().connect(
+        sigc::mem_fun(*this, &RootView::askToDiscardStaged)));
 
     // Sheets answer their requests whether onboarding or the shell is shown.
     if (AppNotifications* hub = controller_.context().notifications) {
@@ -138,6 +140,7 @@ void RootView::connectStores() {
                     case P::PairedProviderIDs:
                     case P::CustomBaseURL:
                         syncTopBar();
+                        if (p == P::Workspaces) refreshOverflow();
                         break;
                     default:
                         break;
@@ -156,12 +159,17 @@ void RootView::connectStores() {
     if (context.preferences) {
         connections_.push_back(
             context.preferences->signalChanged().connect([this](const std::string& key) {
-                if (key == kPreviewKey && topBar_) topBar_->setShowsPreview(showsPreview());
+                if (key != kPreviewKey) return;
+                if (topBar_) topBar_->setShowsPreview(showsPreview());
+                refreshOverflow();
             }));
     }
     if (context.updater) {
-        connections_.push_back(
-            context.updater->signalChanged().connect([this] { refreshAlerts(); }));
+        connections_.push_back(context.updater->signalChanged().connect([this] {
+            refreshAlerts();
+            // The updater's row follows a check or an install while the menu is open.
+            refreshOverflow();
+        }));
     }
     if (context.settings) {
         connections_.push_back(
@@ -336,8 +344,16 @@ void RootView::primaryAction() {
         engine->cancelGeneration();
         return;
     }
-    engine->newChat();
-    controller_.setDestination(Destination::Agent);
+    controller_.newChat([context = controller_.context()] {
+        if (context.engine) context.engine->newChat();
+        context.navigate(Destination::Agent);
+    });
+}
+
+void RootView::newChat() {
+    controller_.newChat([engine = controller_.context().engine] {
+        if (engine) engine->newChat();
+    });
 }
 
 void RootView::openSettings() {
@@ -371,11 +387,33 @@ void RootView::closePopover() {
     }
 }
 
+OverflowState RootView::overflowState() const {
+    const ScreenContext& context = controller_.context();
+    const double width =
+        TopBarLayout::effectiveWidth(shellWatch_ ? shellWatch_->reportedWidth() : 0);
+    OverflowState state;
+    state.showsPreviewRow =
+        controller_.shownDestination() == Destination::Agent && width < TopBarMetrics::reducedWidth;
+    state.showsPreview = showsPreview();
+    if (context.settings) state.hasActiveSite = !context.settings->workspaces().empty();
+    if (context.updater) {
+        state.checking = context.updater->checking();
+        state.installing = context.updater->installing();
+        if (context.updater->available()) {
+            state.availableVersion = context.updater->available()->version;
+        }
+    }
+    return state;
+}
+
+void RootView::refreshOverflow() {
+    if (openPopover_ != TopBarPopoverKind::Overflow || !layer_) return;
+    if (auto* overflow = dynamic_cast<OverflowPopover*>(layer_->panel())) overflow->refresh();
+}
+
 Gtk::Widget* RootView::buildPopover(TopBarPopoverKind kind) {
     const ScreenContext& context = controller_.context();
     const double height = shellWatch_ ? shellWatch_->reportedHeight() : 0;
-    const double width =
-        TopBarLayout::effectiveWidth(shellWatch_ ? shellWatch_->reportedWidth() : 0);
     PopoverActions actions;
     actions.close = [this] { closePopover(); };
     actions.select = [this](Destination d) {
@@ -423,21 +461,8 @@ Gtk::Widget* RootView::buildPopover(TopBarPopoverKind kind) {
             if (!context.engine) return nullptr;
             return Gtk::make_managed<StatusPopover>(
                 context.engine, *PopoverPlacement::maxHeight(kind, height), actions);
-        case TopBarPopoverKind::Overflow: {
-            OverflowState state;
-            state.showsPreviewRow = controller_.shownDestination() == Destination::Agent &&
-                                    width < TopBarMetrics::reducedWidth;
-            state.showsPreview = showsPreview();
-            if (context.settings) state.hasActiveSite = !context.settings->workspaces().empty();
-            if (context.updater) {
-                state.checking = context.updater->checking();
-                state.installing = context.updater->installing();
-                if (context.updater->available()) {
-                    state.availableVersion = context.updater->available()->version;
-                }
-            }
-            return ShellPopovers::overflow(state, actions);
-        }
+        case TopBarPopoverKind::Overflow:
+            return Gtk::make_managed<OverflowPopover>([this] { return overflowState(); }, actions);
     }
     return nullptr;
 }
@@ -488,8 +513,11 @@ void RootView::presentPalette() {
         if (settings) settings->setActiveWorkspaceID(id);
     };
     callbacks.select = [this](Destination d) { controller_.setDestination(d); };
-    callbacks.newChat = [engine = context.engine] {
-        if (engine) engine->newChat();
+    callbacks.newChat = [context] {
+        context.startNewChat([context] {
+            if (context.engine) context.engine->newChat();
+            context.navigate(Destination::Agent);
+        });
     };
     // The two hand-offs run once the palette has begun to close.
     callbacks.debug = [this] {
@@ -526,10 +554,11 @@ void RootView::closeSheets() {
     }
     debugSheet_ = conversationsSheet_ = nullptr;
     palette_ = nullptr;
-    for (AdwMessageDialog* dialog : {availableAlert_, upToDateAlert_, errorAlert_}) {
+    for (AdwMessageDialog* dialog :
+         {availableAlert_, upToDateAlert_, errorAlert_, discardQuestion_}) {
         if (dialog) gtk_window_destroy(GTK_WINDOW(dialog));
     }
-    availableAlert_ = upToDateAlert_ = errorAlert_ = nullptr;
+    availableAlert_ = upToDateAlert_ = errorAlert_ = discardQuestion_ = nullptr;
 }
 
 }  // namespace qv

@@ -25,6 +25,7 @@ typedef struct _AdwToastOverlay AdwToastOverlay;
 namespace qv {
 
 class CommandPaletteWindow;
+struct OverflowState;
 class PopoverLayer;
 
 // The main window's content: the onboarding pages until onboarding is complete, then the shell
@@ -65,6 +66,11 @@ public:
     bool showsPreview() const;
     void setShowsPreview(bool value);
 
+    // New Chat as Ctrl+N gives it: asks first when changes are staged.
+    void newChat();
+    // The open "Discard N staged changes?" question, or null.
+    AdwMessageDialog* discardQuestion() const { return discardQuestion_; }
+
     // The text of the toast on show, or empty.
     std::string toastText() const;
 
@@ -76,11 +82,14 @@ private:
     void connectStores();
     void syncTopBar();
     Gtk::Widget* buildPopover(TopBarPopoverKind kind);
+    OverflowState overflowState() const;
+    void refreshOverflow();
     void primaryAction();
     void presentSheet(Sheet kind, const std::function<Gtk::Window*()>& make);
     void presentPalette();
     void presentAlert(RootController::Alert kind);
     void refreshAlerts();
+    void askToDiscardStaged(const RootController::DiscardQuestion& question);
     void openSettings();
     void closeSheets();
     void markFirstFrame();
@@ -106,6 +115,9 @@ private:
     AdwMessageDialog* availableAlert_ = nullptr;
     AdwMessageDialog* upToDateAlert_ = nullptr;
     AdwMessageDialog* errorAlert_ = nullptr;
+    AdwMessageDialog* discardQuestion_ = nullptr;
+    // "Install & Relaunch" was chosen: the available alert shows the install's progress.
+    bool installShown_ = false;
     TimeoutSource paletteHandOff_;
     Glib::RefPtr<Gtk::EventControllerKey> escapeKeys_;
     Gtk::Window* escapeWindow_ = nullptr;

@@ -1,5 +1,7 @@
 #include <adwaita.h>
 
+#include <string_view>
+
 #include "Controllers/Shell/UpdatePrompt.h"
 #include "Platform/Core/Task.h"
 #include "Services/Update/UpdateChecker.h"
@@ -12,6 +14,8 @@ constexpr const char* kInstall = "install";
 constexpr const char* kDownload = "download";
 constexpr const char* kLater = "later";
 constexpr const char* kOk = "ok";
+constexpr const char* kCancel = "cancel";
+constexpr const char* kDiscard = "discard";
 
 struct AlertLink {
     RootView* view;
@@ -91,14 +95,20 @@ void RootView::presentAlert(RootController::Alert kind) {
 
     auto* link = new AlertLink{this, kind};
     g_signal_connect_data(
-        dialog, "response", G_CALLBACK(+[](AdwMessageDialog*, const char* response, AlertLink* l) {
+        dialog, "response",
+        G_CALLBACK(+[](AdwMessageDialog* d, const char* response, AlertLink* l) {
             RootView* view = l->view;
             const auto& u = view->controller_.context().updater;
             const std::string answer = response ? response : "";
+            // While the install runs the alert is its progress: nothing else is answered.
+            if (u && u->installing() && d == view->availableAlert_) return;
             if (answer == kInstall && u && u->available()) {
-                view->controller_.alertClosed(l->kind);
-                detach(u->installAndRelaunch(*u->available()));
-            } else if (answer == kDownload && u && u->available()) {
+                view->installShown_ = true;
+                view->controller_.installUpdate();
+                view->refreshAlerts();
+                return;
+            }
+            if (answer == kDownload && u && u->available()) {
                 view->controller_.alertClosed(l->kind);
                 // Only an address a browser may be handed; any other scheme the feed names is
                 // refused.
@@ -110,11 +120,20 @@ void RootView::presentAlert(RootController::Alert kind) {
             } else {
                 view->controller_.dismissed(l->kind);
             }
+            gtk_window_destroy(GTK_WINDOW(d));
         }),
         link, +[](gpointer data, GClosure*) { delete static_cast<AlertLink*>(data); },
         GConnectFlags(0));
+    // The alert closes itself on any answer; it is closed here instead, so that it can stay as
+    // the install's progress until the program relaunches or the install's error replaces it.
+    // After the dialog's own handler, which turns Escape into the close answer.
+    g_signal_connect_after(dialog, "close-request",
+                           G_CALLBACK(+[](GtkWindow*) -> gboolean { return TRUE; }), nullptr);
     g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget* widget, AlertLink* l) {
                          RootView* view = l->view;
+                         if (view->availableAlert_ == ADW_MESSAGE_DIALOG(widget)) {
+                             view->installShown_ = false;
+                         }
                          for (AdwMessageDialog** s :
                               {&view->availableAlert_, &view->upToDateAlert_, &view->errorAlert_}) {
                              if (*s == ADW_MESSAGE_DIALOG(widget)) *s = nullptr;
@@ -124,11 +143,61 @@ void RootView::presentAlert(RootController::Alert kind) {
     gtk_window_present(GTK_WINDOW(dialog));
 }
 
+void RootView::askToDiscardStaged(const RootController::DiscardQuestion& question) {
+    // A second trigger while asking replaces the question rather than stacking another.
+    if (discardQuestion_) gtk_window_destroy(GTK_WINDOW(discardQuestion_));
+    discardQuestion_ = nullptr;
+    GtkWindow* parent = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(gobj())));
+    const std::string heading = RootController::discardHeading(question.staged);
+    auto* dialog = ADW_MESSAGE_DIALOG(adw_message_dialog_new(parent, heading.c_str(), nullptr));
+    adw_message_dialog_set_body(dialog, RootController::kDiscardBody);
+    adw_message_dialog_add_response(dialog, kCancel, RootController::kKeepTitle);
+    adw_message_dialog_add_response(dialog, kDiscard, RootController::kDiscardTitle);
+    adw_message_dialog_set_response_appearance(dialog, kDiscard, ADW_RESPONSE_DESTRUCTIVE);
+    adw_message_dialog_set_close_response(dialog, kCancel);
+    adw_message_dialog_set_default_response(dialog, kCancel);
+    discardQuestion_ = dialog;
+
+    struct Link {
+        RootView* view;
+        std::function<void()> start;
+    };
+    g_signal_connect_data(
+        dialog, "response", G_CALLBACK(+[](AdwMessageDialog* d, const char* response, Link* l) {
+            if (l->view->discardQuestion_ == d) l->view->discardQuestion_ = nullptr;
+            // Taken out first: starting the chat may close this very dialog.
+            std::function<void()> start = std::move(l->start);
+            l->start = nullptr;
+            if (response && std::string_view(response) == kDiscard && start) start();
+        }),
+        new Link{this, question.start},
+        +[](gpointer data, GClosure*) { delete static_cast<Link*>(data); }, GConnectFlags(0));
+    g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget* widget, RootView* view) {
+                         if (view->discardQuestion_ == ADW_MESSAGE_DIALOG(widget)) {
+                             view->discardQuestion_ = nullptr;
+                         }
+                     }),
+                     this);
+    gtk_window_present(GTK_WINDOW(dialog));
+}
+
 void RootView::refreshAlerts() {
     const auto& updater = controller_.context().updater;
     if (!availableAlert_ || !updater) return;
-    if (!adw_message_dialog_has_response(availableAlert_, kInstall)) return;
     const bool installing = updater->installing();
+    if (installShown_ && !installing) {
+        // The install ended without relaunching: its error alert takes the place of the progress.
+        installShown_ = false;
+        controller_.alertClosed(RootController::Alert::UpdateAvailable);
+        gtk_window_destroy(GTK_WINDOW(availableAlert_));
+        return;
+    }
+    for (const char* response : {kDownload, kLater}) {
+        if (adw_message_dialog_has_response(availableAlert_, response)) {
+            adw_message_dialog_set_response_enabled(availableAlert_, response, !installing);
+        }
+    }
+    if (!adw_message_dialog_has_response(availableAlert_, kInstall)) return;
     adw_message_dialog_set_response_label(
         availableAlert_, kInstall,
         installing ? UpdatePrompt::kInstallingTitle : UpdatePrompt::kInstallTitle);

@@ -1,5 +1,6 @@
 #include "Views/Shell/ShellPopovers.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
@@ -121,12 +122,45 @@ ProjectPopover::ProjectPopover(std::shared_ptr<SettingsStore> settings, double m
                                PopoverActions actions)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 2),
       settings_(std::move(settings)),
+      maxHeight_(maxHeight),
       actions_(std::move(actions)) {
     add_css_class("qv-popover-panel");
     set_size_request(widthOf(TopBarPopoverKind::Project), -1);
+    build();
+    settingsConnection_ = settings_->signalChanged().connect([this](SettingsStore::Property p) {
+        using P = SettingsStore::Property;
+        if (p != P::Workspaces && p != P::ActiveWorkspaceID && p != P::ReadyWorkspaceIDs) return;
+        // On the next turn: the change may come from a click on one of the rows it replaces.
+        if (refreshPending_) return;
+        refreshPending_ = true;
+        Glib::signal_idle().connect_once(sigc::track_obj([this] { refresh(); }, *this));
+    });
+}
+
+void ProjectPopover::refresh() {
+    refreshPending_ = false;
+    const std::size_t count = settings_->workspaces().size();
+    const bool wantsSearch = count > ProjectControlModel::kSearchThreshold;
+    // Only the rows change unless the list appears, empties or needs its search field.
+    if ((list_ != nullptr) == (count > 0) && (search_ != nullptr) == wantsSearch) {
+        rebuildList();
+    } else {
+        build();
+    }
+}
+
+ProjectPopover::~ProjectPopover() { settingsConnection_.disconnect(); }
+
+void ProjectPopover::build() {
+    const std::string typed = search_ ? std::string(search_->entry().get_text()) : "";
+    while (Gtk::Widget* child = get_first_child()) remove(*child);
+    search_ = nullptr;
+    scroller_ = nullptr;
+    list_ = nullptr;
     const auto& sites = settings_->workspaces();
     if (sites.size() > ProjectControlModel::kSearchThreshold) {
         search_ = Gtk::make_managed<PopoverSearchField>("Search projects");
+        search_->entry().set_text(typed);
         search_->entry().signal_changed().connect([this] { rebuildList(); });
         append(*search_);
         // Typing filters at once: the field has the focus as soon as the popover shows.
@@ -136,12 +170,21 @@ ProjectPopover::ProjectPopover(std::shared_ptr<SettingsStore> settings, double m
         append(*PopoverParts::emptyState("folder.badge.plus", "No projects connected yet"));
     } else {
         list_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
-        scroller_ = boundedScroller(*list_, maxHeight);
+        scroller_ = boundedScroller(*list_, maxHeight_);
         append(*scroller_);
         rebuildList();
     }
     append(*PopoverParts::separator());
     append(*menuRow("Add Website\u2026", "plus", false, true, closing(actions_, actions_.addSite)));
+}
+
+std::vector<PopoverRow*> ProjectPopover::rows() const {
+    std::vector<PopoverRow*> out;
+    if (!list_) return out;
+    for (auto* child = list_->get_first_child(); child; child = child->get_next_sibling()) {
+        if (auto* row = dynamic_cast<PopoverRow*>(child)) out.push_back(row);
+    }
+    return out;
 }
 
 void ProjectPopover::setSearch(const std::string& text) {
@@ -182,9 +225,42 @@ std::vector<std::string> ProjectPopover::rowTitles() const {
 
 ModelPopover::ModelPopover(std::shared_ptr<SettingsStore> settings, const OnDeviceModel* onDevice,
                            double maxHeight, PopoverActions actions)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 2) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 2),
+      settings_(std::move(settings)),
+      onDevice_(onDevice),
+      maxHeight_(maxHeight),
+      actions_(std::move(actions)) {
     add_css_class("qv-popover-panel");
     set_size_request(widthOf(TopBarPopoverKind::Model), -1);
+    rebuild();
+    settingsConnection_ = settings_->signalChanged().connect([this](SettingsStore::Property p) {
+        using P = SettingsStore::Property;
+        switch (p) {
+            case P::ProviderID:
+            case P::Model:
+            case P::PreferOnDevice:
+            case P::PairedProviderIDs:
+            case P::CustomBaseURL:
+                // On the next turn: the change may come from a click on one of the rows.
+                if (rebuildPending_) break;
+                rebuildPending_ = true;
+                Glib::signal_idle().connect_once(sigc::track_obj([this] { rebuild(); }, *this));
+                break;
+            default:
+                break;
+        }
+    });
+}
+
+ModelPopover::~ModelPopover() { settingsConnection_.disconnect(); }
+
+void ModelPopover::rebuild() {
+    rebuildPending_ = false;
+    while (Gtk::Widget* child = get_first_child()) remove(*child);
+    const std::shared_ptr<SettingsStore>& settings = settings_;
+    const OnDeviceModel* onDevice = onDevice_;
+    const PopoverActions& actions = actions_;
+    const double maxHeight = maxHeight_;
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
     content->append(*PopoverParts::sectionLabel("Provider"));
     const std::string current = ModelSelection::effectiveProviderID(*settings);
@@ -225,6 +301,18 @@ ModelPopover::ModelPopover(std::shared_ptr<SettingsStore> settings, const OnDevi
         }
     }
     append(*boundedScroller(*content, maxHeight));
+}
+
+OverflowPopover::OverflowPopover(std::function<OverflowState()> state, PopoverActions actions)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 0),
+      state_(std::move(state)),
+      actions_(std::move(actions)) {
+    refresh();
+}
+
+void OverflowPopover::refresh() {
+    while (Gtk::Widget* child = get_first_child()) remove(*child);
+    append(*ShellPopovers::overflow(state_(), actions_));
 }
 
 StatusPopover::StatusPopover(std::shared_ptr<AgentEngine> engine, double maxHeight,

@@ -2,6 +2,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/scrolledwindow.h>
+#include <sigc++/connection.h>
 
 #include <functional>
 #include <memory>
@@ -57,30 +58,62 @@ Gtk::Box* overflow(const OverflowState& state, const PopoverActions& actions);
 }  // namespace ShellPopovers
 
 // The sites, filtered by a search field once there are more than eight, and "Add Website…".
+// It follows the sites, the active one and their readiness while open.
 class ProjectPopover : public Gtk::Box {
 public:
     ProjectPopover(std::shared_ptr<SettingsStore> settings, double maxHeight,
                    PopoverActions actions);
+    ~ProjectPopover() override;
     // Null with eight sites or fewer.
     Gtk::Entry* searchEntry() { return search_ ? &search_->entry() : nullptr; }
     void setSearch(const std::string& text);
     std::vector<std::string> rowTitles() const;
+    // The rows, for tests: whether each reads as ready.
+    std::vector<PopoverRow*> rows() const;
 
 private:
+    void build();
+    void refresh();
     void rebuildList();
 
     std::shared_ptr<SettingsStore> settings_;
+    double maxHeight_;
     PopoverActions actions_;
     PopoverSearchField* search_ = nullptr;
     Gtk::ScrolledWindow* scroller_ = nullptr;
     Gtk::Box* list_ = nullptr;
+    bool refreshPending_ = false;
+    sigc::connection settingsConnection_;
 };
 
-// Paired providers and the current provider's models.
+// Paired providers and the current provider's models; it follows the settings while open.
 class ModelPopover : public Gtk::Box {
 public:
     ModelPopover(std::shared_ptr<SettingsStore> settings, const OnDeviceModel* onDevice,
                  double maxHeight, PopoverActions actions);
+    ~ModelPopover() override;
+
+private:
+    void rebuild();
+
+    std::shared_ptr<SettingsStore> settings_;
+    const OnDeviceModel* onDevice_;
+    double maxHeight_;
+    PopoverActions actions_;
+    bool rebuildPending_ = false;
+    sigc::connection settingsConnection_;
+};
+
+// The overflow menu, built again from `state` whenever `refresh` is called (the updater's row
+// follows a check or an install while the menu is open).
+class OverflowPopover : public Gtk::Box {
+public:
+    OverflowPopover(std::function<OverflowState()> state, PopoverActions actions);
+    void refresh();
+
+private:
+    std::function<OverflowState()> state_;
+    PopoverActions actions_;
 };
 
 // The status, the last error, the latest operations and the way to the staged changes; it

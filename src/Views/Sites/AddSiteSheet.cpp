@@ -421,7 +421,6 @@ Gtk::Widget& AddSiteSheet::buildAgent() {
     rules->append(
         controlHeader("Custom rules (optional)", {"Custom rules", customRulesHelp(), {}}));
     rules_.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
-    rules_.set_size_request(-1, 70);
     rules_.set_top_margin(6);
     rules_.set_bottom_margin(6);
     rules_.set_left_margin(6);
@@ -431,7 +430,13 @@ Gtk::Widget& AddSiteSheet::buildAgent() {
     rules_.get_buffer()->signal_changed().connect([this] {
         if (!rendering_) controller_->setCustomRules(rules_.get_buffer()->get_text());
     });
-    rules->append(rules_);
+    // A text view grows with its text; the frame keeps the editor at 70 and scrolls instead.
+    rulesFrame_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    rulesFrame_.set_size_request(-1, 70);
+    rulesFrame_.set_vexpand(false);
+    rulesFrame_.add_css_class("qv-rules-frame");
+    rulesFrame_.set_child(rules_);
+    rules->append(rulesFrame_);
     block->append(*rules);
     return *block;
 }

@@ -55,6 +55,9 @@ public:
     Gtk::Entry& branchField() { return branch_; }
     Gtk::Entry& liveURLField() { return liveURL_; }
     Gtk::PasswordEntry& hookField() { return hook_; }
+    Gtk::TextView& rulesField() { return rules_; }
+    // The rules editor's frame: 70 high whatever the text, which scrolls inside it.
+    Gtk::ScrolledWindow& rulesFrame() { return rulesFrame_; }
     Gtk::Button& saveButton() { return save_; }
     Gtk::Button& cancelButton() { return cancel_; }
     Gtk::ToggleButton& accentChip(int index);  // -1 is "Auto"
@@ -121,6 +124,7 @@ private:
 
     Gtk::Entry defaultModel_;
     Gtk::TextView rules_;
+    Gtk::ScrolledWindow rulesFrame_;
 
     Gtk::Label problems_;
     Gtk::Button cancel_;

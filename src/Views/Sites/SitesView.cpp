@@ -192,7 +192,9 @@ SiteCard::Actions SitesView::cardActions() {
     };
     actions.openAgent = [this](const SiteWorkspace& site) {
         context_.settings->setActiveWorkspaceID(site.id);
-        if (context_.engine) context_.engine->newChat();
+        context_.startNewChat([engine = context_.engine] {
+            if (engine) engine->newChat();
+        });
     };
     actions.openPreview = [this](const SiteWorkspace& site) {
         context_.settings->setActiveWorkspaceID(site.id);

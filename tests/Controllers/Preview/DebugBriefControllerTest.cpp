@@ -156,16 +156,57 @@ TEST_F(DebugBriefControllerTest, AnotherSitesPageStaysOutOfTheBrief) {
     EXPECT_TRUE(missingTitle);
 }
 
+// The live URL's own redirects land on another origin; that page is still the site's. A page
+// navigated to afterwards is not, whatever its host.
+TEST_F(DebugBriefControllerTest, ThePageTheLiveURLRedirectedToIsTheSites) {
+    struct Case {
+        const char* what;
+        const char* start;
+        const char* shown;
+        bool sites;
+    };
+    const Case cases[] = {
+        {"apex to www", "https://acme.example/", "https://www.acme.example/", true},
+        {"http to https", "http://acme.example/", "https://acme.example/", true},
+        {"to a canonical path on another host", "https://acme.example/shop",
+         "https://shop.acme.example/shop/", true},
+        {"navigated to another site afterwards", "https://www.acme.example/about",
+         "https://other.example/", false},
+        {"navigated within the redirected host afterwards", "https://www.acme.example/about",
+         "https://www.acme.example/about", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig.browser->inspector()->reset();
+        rig.page->calls.clear();
+        rig.showPage(c.shown, "<html><head><title>Acme</title></head><body>Hi</body></html>");
+        rig.page->startUrl = c.start;
+        rig.console("error", "boom");
+        rig.report("network", Json{{"method", "GET"}, {"url", "/x"}, {"status", 500}});
+
+        auto controller = capturedController();
+        const DebugBrief& brief = *controller->brief();
+        EXPECT_EQ(rig.page->calls.size(), c.sites ? 1u : 0u);
+        EXPECT_EQ(brief.consoleErrors.size(), c.sites ? 1u : 0u);
+        EXPECT_EQ(brief.failedRequests.size(), c.sites ? 1u : 0u);
+        bool missingTitle = false;
+        for (const auto& finding : brief.audit) missingTitle |= finding.title == "Missing title";
+        EXPECT_EQ(missingTitle, !c.sites);
+    }
+}
+
 TEST_F(DebugBriefControllerTest, WithoutASiteTheBriefGoesToThePrivateFolder) {
     rig.settings->setWorkspaces({});
-    rig.showPage("https://acme.example/");
+    rig.showPage("https://acme.example/", "<html><head><title>Shown</title></head></html>");
     rig.console("error", "boom");
     auto controller = capturedController("");
     const DebugBrief& brief = *controller->brief();
     EXPECT_EQ(brief.appVersion, "dev");
     EXPECT_EQ(brief.context, (DebugBrief::Context{"\u2014", "\u2014", "\u2014", "", std::nullopt,
                                                   "\u2014", "\u2014"}));
-    EXPECT_TRUE(brief.consoleErrors.empty());
+    // No site to tell apart from another: what the preview and its inspector hold is taken.
+    EXPECT_EQ(brief.consoleErrors, std::vector<std::string>{"boom"});
+    EXPECT_EQ(rig.page->calls.size(), 1u);
     EXPECT_EQ(controller->repoPath(), std::nullopt);
     EXPECT_EQ(controller->briefPath(), (rig.dir / "private/debug-brief.md").string());
     EXPECT_TRUE(fs::exists(rig.dir / "private/debug-brief.md"));

@@ -198,5 +198,35 @@ TEST(RootControllerTest, NavigationOutlivingTheControllerDoesNothing) {
     EXPECT_EQ(world.preferences->string("shell.destination"), "History");
 }
 
+// New Chat through the context, from any screen: at once with nothing staged; with changes
+// staged, only after the window's question is answered yes. A question left unanswered (or a
+// window that cannot ask) changes nothing.
+TEST(RootControllerTest, NewChatWithStagedChangesWaitsForTheAnswer) {
+    test::ShellWorld world;
+    RootController controller(world.context());
+    std::vector<RootController::DiscardQuestion> asked;
+    int started = 0;
+    const ScreenContext& context = controller.context();
+
+    context.startNewChat([&] { ++started; });
+    EXPECT_EQ(started, 1);
+
+    AgentEngineTestPeer::setPendingChanges(*world.engine, {PendingChange{}, PendingChange{}});
+    context.startNewChat([&] { ++started; });
+    EXPECT_EQ(started, 1) << "no window to ask in: nothing is dropped";
+
+    auto asking = controller.signalConfirmNewChat().connect(
+        [&](const RootController::DiscardQuestion& question) { asked.push_back(question); });
+    context.startNewChat([&] { ++started; });
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].staged, 2u);
+    EXPECT_EQ(RootController::discardHeading(asked[0].staged), "Discard 2 staged changes?");
+    EXPECT_EQ(RootController::discardHeading(1), "Discard 1 staged change?");
+    EXPECT_EQ(started, 1);
+    asked[0].start();
+    EXPECT_EQ(started, 2);
+    asking.disconnect();
+}
+
 }  // namespace
 }  // namespace qv

@@ -278,6 +278,7 @@ TEST_F(AddSiteControllerTest, RefusedSavesLeaveSettingsAndKeyringUnchanged) {
         sheet->setOwner(c.owner);
         sheet->setRepo(c.repo);
         sheet->setBranch(c.branch);
+        sheet->setDeployment(DeploymentType::Netlify);  // its hook field is shown and checked
         sheet->setDeployHookURL(c.hook);
         sheet->save();
         ASSERT_TRUE(

@@ -137,6 +137,15 @@ TEST(AddSiteFormTest, HookIsStoredWhateverTheHostWhenNotBlank) {
     form.deployHookURL = " \t ";
     EXPECT_EQ(hookToStore(form), std::nullopt);
 
+    // A hook that fails its check, typed for Netlify and then hidden by choosing GitHub Pages:
+    // no message about a field the user cannot see, and nothing unsafe stored.
+    form.deployment = DeploymentType::Netlify;
+    form.deployHookURL = "http://example.com/h";
+    EXPECT_EQ(localProblems(form), std::vector<std::string>{std::string(kBadHook)});
+    form.deployment = DeploymentType::GithubPages;
+    EXPECT_EQ(localProblems(form), std::vector<std::string>{});
+    EXPECT_EQ(hookToStore(form), std::nullopt);
+
     for (DeploymentType type : kAllDeploymentTypes) {
         SCOPED_TRACE(rawValue(type));
         const bool hookHost = type == DeploymentType::CloudflarePages ||
@@ -186,6 +195,7 @@ TEST(AddSiteFormTest, ChecksBeforeSaving) {
         form.branch = c.branch;
         form.liveURL = c.liveURL;
         form.deployHookURL = c.hook;
+        form.deployment = DeploymentType::Vercel;  // a host whose hook field is shown
         EXPECT_EQ(localProblems(form), c.expected);
     }
 }

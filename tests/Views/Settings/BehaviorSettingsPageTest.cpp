@@ -75,11 +75,27 @@ TEST_F(BehaviorSettingsPageTest, AppearanceSoundsAndPort) {
     test::click(page->errorPreview());
     EXPECT_EQ(played, std::vector<NotificationSound>{NotificationSound::Submarine});
 
+    // 0 means "auto": the field is empty and shows its placeholder.
+    auto placeholder = [&] {
+        GtkEditable* text = gtk_editable_get_delegate(GTK_EDITABLE(page->portField().gobj()));
+        const char* shown = text ? gtk_text_get_placeholder_text(GTK_TEXT(text)) : nullptr;
+        return std::string(shown ? shown : "");
+    };
+    EXPECT_EQ(page->portField().get_text(), "");
+    EXPECT_EQ(placeholder(), "0 = auto");
     page->portField().set_value(8123);
     EXPECT_EQ(rig.settings->localBridgePort(), 8123);
+    EXPECT_EQ(page->portField().get_text(), "8123");
     rig.settings->setLocalBridgePort(-5);  // shown as 0, not written back
     EXPECT_EQ(page->portField().get_value_as_int(), 0);
+    EXPECT_EQ(page->portField().get_text(), "");
     EXPECT_EQ(rig.settings->localBridgePort(), -5);
+    // Emptied by the user, it reads back as 0.
+    page->portField().set_value(9000);
+    page->portField().set_text("");
+    page->portField().update();
+    EXPECT_EQ(rig.settings->localBridgePort(), 0);
+    EXPECT_EQ(page->portField().get_text(), "");
 }
 
 TEST_F(BehaviorSettingsPageTest, SwitchingSyncOnPushesOnceAndSaysWhereTo) {

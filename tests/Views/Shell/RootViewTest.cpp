@@ -1,16 +1,21 @@
 #include "Views/Shell/RootView.h"
 
+#include <adwaita.h>
 #include <gtest/gtest.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
+#include "Controllers/CommandCenter/CommandCenterController.h"
 #include "Controllers/Shell/ShellTestKit.h"
 #include "Controllers/Sites/OpenInVSCode.h"
+#include "Engine/EngineTestKit.h"
 #include "Platform/Core/Text.h"
 #include "Services/Settings/SettingsStoreOperations.h"
 #include "Support/FileFaults.h"
@@ -243,6 +248,113 @@ TEST(RootViewTest, AnErrorQuotingAPathThatIsNotUtf8IsReadableInTheToast) {
     EXPECT_TRUE(test::spinUntil([&] { return showsLabel(shown.root, toast); }))
         << "the toast shows the text itself, markup characters included";
     EXPECT_FALSE(log.mentions("markup")) << "GTK: " << testing::PrintToString(log.messages());
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// Clicks a dialog's response button, so that the dialog closes itself as it does for a user.
+void clickResponse(AdwMessageDialog* dialog, const std::string& label) {
+    std::vector<GtkWidget*> pending{GTK_WIDGET(dialog)};
+    while (!pending.empty()) {
+        GtkWidget* widget = pending.back();
+        pending.pop_back();
+        if (GTK_IS_BUTTON(widget) && gtk_button_get_label(GTK_BUTTON(widget)) &&
+            label == gtk_button_get_label(GTK_BUTTON(widget))) {
+            g_signal_emit_by_name(widget, "clicked");
+            return;
+        }
+        for (GtkWidget* c = gtk_widget_get_first_child(widget); c;
+             c = gtk_widget_get_next_sibling(c)) {
+            pending.push_back(c);
+        }
+    }
+    ADD_FAILURE() << "no button " << label;
+}
+
+// Every New Chat trigger asks before staged changes are dropped; declined, nothing changes.
+TEST(RootViewNewChatTest, WithStagedChangesEveryTriggerAsksFirst) {
+    struct Case {
+        const char* what;
+        std::function<void(RootView&)> trigger;
+        bool navigates;
+        std::string prompt;
+    };
+    const std::string suggestion(kDashboardSuggestions[2].prompt);
+    const Case cases[] = {
+        {"top bar New",
+         [](RootView& r) { g_signal_emit_by_name(r.topBar()->primaryButton().gobj(), "clicked"); },
+         true, ""},
+        {"Ctrl+N", [](RootView& r) { r.newChat(); }, false, ""},
+        {"dashboard New Chat",
+         [](RootView& r) {
+             std::make_shared<CommandCenterController>(r.context())->perform(QuickAction::NewChat);
+         },
+         true, ""},
+        {"suggestion card",
+         [](RootView& r) {
+             std::make_shared<CommandCenterController>(r.context())
+                 ->askAgent(kDashboardSuggestions[2]);
+         },
+         true, suggestion},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool agree : {false, true}) {
+            SCOPED_TRACE(agree ? "discard" : "cancel");
+            test::ShellWorld world;
+            Shown shown(world);
+            RootView& root = *shown.root;
+            ASSERT_NE(root.topBar(), nullptr);
+            world.engine->setTranscript({ChatMessage{.text = "Earlier question"}});
+            AgentEngineTestPeer::setPendingChanges(*world.engine,
+                                                   {PendingChange{}, PendingChange{}});
+            const Destination before = root.controller().shownDestination();
+
+            c.trigger(root);
+            AdwMessageDialog* question = root.discardQuestion();
+            ASSERT_NE(question, nullptr);
+            EXPECT_STREQ(adw_message_dialog_get_heading(question), "Discard 2 staged changes?");
+            // Nothing happens before the answer.
+            EXPECT_EQ(world.engine->pendingChanges().size(), 2u);
+            EXPECT_EQ(world.engine->transcript().size(), 1u);
+            EXPECT_EQ(world.engine->prefilledPrompt(), "");
+
+            clickResponse(question, agree ? "Discard" : "Cancel");
+            EXPECT_EQ(root.discardQuestion(), nullptr);
+            if (agree) {
+                EXPECT_TRUE(world.engine->pendingChanges().empty());
+                EXPECT_TRUE(world.engine->transcript().empty());
+                EXPECT_EQ(world.engine->prefilledPrompt(), c.prompt);
+                EXPECT_EQ(root.controller().shownDestination(),
+                          c.navigates ? Destination::Agent : before);
+            } else {
+                EXPECT_EQ(world.engine->pendingChanges().size(), 2u);
+                EXPECT_EQ(world.engine->transcript().size(), 1u);
+                EXPECT_EQ(world.engine->prefilledPrompt(), "");
+                EXPECT_EQ(root.controller().shownDestination(), before);
+            }
+        }
+    }
+}
+
+TEST(RootViewNewChatTest, WithoutStagedChangesNothingIsAskedAndOneChangeIsSingular) {
+    test::ShellWorld world;
+    Shown shown(world);
+    world.engine->setTranscript({ChatMessage{.text = "Earlier question"}});
+    shown.root->newChat();
+    EXPECT_EQ(shown.root->discardQuestion(), nullptr);
+    EXPECT_TRUE(world.engine->transcript().empty());
+
+    EXPECT_EQ(RootController::discardHeading(1), "Discard 1 staged change?");
+    AgentEngineTestPeer::setPendingChanges(*world.engine, {PendingChange{}});
+    shown.root->newChat();
+    ASSERT_NE(shown.root->discardQuestion(), nullptr);
+    EXPECT_STREQ(adw_message_dialog_get_heading(shown.root->discardQuestion()),
+                 "Discard 1 staged change?");
 }
 
 }  // namespace

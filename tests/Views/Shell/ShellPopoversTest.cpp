@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "Controllers/Shell/ModelSelection.h"
 #include "Controllers/Shell/ShellTestKit.h"
 #include "Engine/EngineTestKit.h"
 #include "Providers/ProviderRegistry.h"
+#include "Support/FakeServer.h"
 #include "Support/RunUntilDone.h"
 #include "Views/Shell/PopoverLayer.h"
 #include "Views/Shell/RootView.h"
@@ -387,6 +389,69 @@ TEST_F(ShellPopoverTest, TheModelPopoverOffersPairedProvidersAndTheCurrentModels
         EXPECT_EQ(world.settings->providerID(), "gemini");
         EXPECT_EQ(closed, 1);
     }
+}
+
+// Open popovers follow their state: readiness dots and the active site, the chosen model,
+// and the updater's row.
+TEST_F(ShellPopoverTest, OpenPopoversFollowTheirState) {
+    auto dotReads = [](PopoverRow& row, const char* colorClass) {
+        std::vector<Gtk::Widget*> pending{&row};
+        while (!pending.empty()) {
+            Gtk::Widget* w = pending.back();
+            pending.pop_back();
+            if (w->has_css_class("qv-dot")) return w->has_css_class(colorClass);
+            for (auto* c = w->get_first_child(); c; c = c->get_next_sibling()) pending.push_back(c);
+        }
+        return false;
+    };
+    addSites(2);
+    const auto sites = world.settings->workspaces();
+    show();
+
+    root->togglePopover(TopBarPopoverKind::Project);
+    auto* project = dynamic_cast<ProjectPopover*>(&panel());
+    ASSERT_NE(project, nullptr);
+    ASSERT_EQ(project->rows().size(), 2u);
+    EXPECT_TRUE(dotReads(*project->rows()[0], "warning"));
+    world.settings->assignReadyWorkspaceIDs({sites[0].id});
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return project->rows().size() == 2 && dotReads(*project->rows()[0], "success"); }));
+    EXPECT_TRUE(dotReads(*project->rows()[1], "warning"));
+    world.settings->setActiveWorkspaceID(sites[1].id);
+    EXPECT_TRUE(test::spinUntil([&] { return project->rows()[1]->selected(); }));
+    // Past eight sites the search field appears, keeping the popover open.
+    addSites(9);
+    ASSERT_TRUE(test::spinUntil([&] { return project->searchEntry() != nullptr; }));
+    EXPECT_EQ(project->rowTitles().size(), 9u);
+    EXPECT_EQ(root->openPopover(), TopBarPopoverKind::Project);
+    root->closePopover();
+
+    world.settings->setProviderID("anthropic");
+    root->togglePopover(TopBarPopoverKind::Model);
+    Gtk::Widget& model = panel();
+    const auto info = ProviderRegistry::info("anthropic");
+    ASSERT_TRUE(info.has_value());
+    ASSERT_FALSE(info->models.empty());
+    const std::string chosen = ModelSelection::label(info->id, info->models.front());
+    EXPECT_FALSE(rowTitled(model, chosen)->selected());
+    world.settings->setModel(info->models.front());
+    EXPECT_TRUE(test::spinUntil([&] {
+        PopoverRow* row = rowTitled(model, chosen);
+        return row && row->selected();
+    }));
+    root->closePopover();
+
+    root->togglePopover(TopBarPopoverKind::Overflow);
+    Gtk::Widget& overflow = panel();
+    EXPECT_NE(rowTitled(overflow, "Check for Updates\u2026"), nullptr);
+    test::FakeServer feed;
+    feed.route("GET", "/feed.json", [](const test::FakeRequest&) {
+        return test::FakeResponse::json(
+            200, R"({"version":"9.0.0","url":"https://example.com/q.zip","notes":"","sha256":""})");
+    });
+    test::runUntilDone(world.updater->check(feed.url("/feed.json"), true));
+    EXPECT_EQ(root->openPopover(), TopBarPopoverKind::Overflow);
+    EXPECT_NE(rowTitled(overflow, "Update 9.0.0\u2026"), nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtkmm/window.h>
 
 #include <string>
+#include <vector>
 
 #include "Controllers/Shell/ShellTestKit.h"
 #include "Support/FakeServer.h"
@@ -45,6 +46,24 @@ protected:
                             const std::string& notes = "Faster.") {
         return R"({"version":"9.0.0","url":")" + url + R"(","notes":")" + notes +
                R"(","sha256":")" + sha + R"("})";
+    }
+    // Clicks the response button itself: the dialog's own closing runs as it does for a user.
+    static void click(AdwMessageDialog* dialog, const std::string& label) {
+        std::vector<GtkWidget*> pending{GTK_WIDGET(dialog)};
+        while (!pending.empty()) {
+            GtkWidget* widget = pending.back();
+            pending.pop_back();
+            if (GTK_IS_BUTTON(widget) && gtk_button_get_label(GTK_BUTTON(widget)) &&
+                label == gtk_button_get_label(GTK_BUTTON(widget))) {
+                g_signal_emit_by_name(widget, "clicked");
+                return;
+            }
+            for (GtkWidget* c = gtk_widget_get_first_child(widget); c;
+                 c = gtk_widget_get_next_sibling(c)) {
+                pending.push_back(c);
+            }
+        }
+        ADD_FAILURE() << "no button " << label;
     }
     bool has(Alert kind, const char* response) {
         return root->alert(kind) && adw_message_dialog_has_response(root->alert(kind), response);
@@ -116,7 +135,7 @@ TEST_F(UpdateAlertsTest, UpToDateAndCheckErrorsHaveTheirAlertsAndOkClearsThem) {
     EXPECT_FALSE(world.updater->lastError().has_value());
 }
 
-TEST_F(UpdateAlertsTest, AFailedInstallIsShownNotSwallowed) {
+TEST_F(UpdateAlertsTest, TheInstallShowsItsProgressUntilItsErrorReplacesIt) {
     show(true);
     feed.route("GET", "/q.zip",
                [](const test::FakeRequest&) { return test::FakeResponse::text(404, "gone"); });
@@ -124,13 +143,40 @@ TEST_F(UpdateAlertsTest, AFailedInstallIsShownNotSwallowed) {
     AdwMessageDialog* available = root->alert(Alert::UpdateAvailable);
     ASSERT_NE(available, nullptr);
     ASSERT_TRUE(has(Alert::UpdateAvailable, "install"));
-    adw_message_dialog_response(available, "install");
+    click(available, "Install & Relaunch");
+
+    // The download has not been answered yet: the alert stays as the install's progress, and
+    // neither Escape nor another answer takes it away.
+    ASSERT_TRUE(world.updater->installing());
+    ASSERT_EQ(root->alert(Alert::UpdateAvailable), available);
+    EXPECT_STREQ(adw_message_dialog_get_response_label(available, "install"), "Installing\u2026");
+    EXPECT_FALSE(adw_message_dialog_get_response_enabled(available, "install"));
+    EXPECT_FALSE(adw_message_dialog_get_response_enabled(available, "later"));
+    gtk_window_close(GTK_WINDOW(available));
+    adw_message_dialog_response(available, "later");
+    EXPECT_EQ(root->alert(Alert::UpdateAvailable), available);
+    EXPECT_TRUE(world.updater->available().has_value());
+
     ASSERT_TRUE(test::spinUntil([&] { return root->alert(Alert::UpdateError) != nullptr; }, 5s));
     EXPECT_FALSE(world.updater->installing());
-    // The release stays on offer; only the error was raised.
+    EXPECT_EQ(root->alert(Alert::UpdateAvailable), nullptr);
+    // The release stays on offer; the error is shown, not swallowed.
     EXPECT_TRUE(world.updater->available().has_value());
     EXPECT_EQ(std::string(adw_message_dialog_get_body(root->alert(Alert::UpdateError))),
               *world.updater->lastError());
+}
+
+TEST_F(UpdateAlertsTest, LaterClosesTheAlertAndForgetsTheRelease) {
+    show(true);
+    offer(releaseJson("https://example.com/q.zip", kSha));
+    ASSERT_NE(root->alert(Alert::UpdateAvailable), nullptr);
+    click(root->alert(Alert::UpdateAvailable), "Later");
+    EXPECT_EQ(root->alert(Alert::UpdateAvailable), nullptr);
+    EXPECT_FALSE(world.updater->available().has_value());
+    offer(releaseJson("https://example.com/q.zip", kSha));
+    ASSERT_NE(root->alert(Alert::UpdateAvailable), nullptr);
+    gtk_window_close(GTK_WINDOW(root->alert(Alert::UpdateAvailable)));
+    EXPECT_EQ(root->alert(Alert::UpdateAvailable), nullptr);
 }
 
 }  // namespace

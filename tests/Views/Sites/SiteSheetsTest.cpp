@@ -137,6 +137,38 @@ TEST_F(AddSiteSheetTest, SavingShowsWhatStopsItOrAddsTheSiteAndCloses) {
     EXPECT_FALSE(sheet->get_visible());
 }
 
+TEST_F(AddSiteSheetTest, AHiddenHookNeverBlocksSavingAndTheRulesEditorKeepsItsHeight) {
+    auto sheet = open();
+    click(sheet->sourceButton(AddSiteSource::Manual));
+    sheet->nameField().set_text("Blog");
+    sheet->ownerField().set_text("ana");
+    sheet->repoField().set_text("blog");
+    sheet->deploymentPicker().choose(std::string(rawValue(DeploymentType::Netlify)));
+    sheet->hookField().set_text("http://hooks.example/h");
+    // Shown, the hook is checked.
+    click(sheet->saveButton());
+    EXPECT_EQ(sheet->problemsText(), AddSiteRules::kBadHook);
+    EXPECT_TRUE(world.settings->workspaces().empty());
+
+    // Many lines of rules scroll inside the editor; it stays 70 high.
+    std::string rules;
+    for (int i = 0; i < 30; ++i) rules += "Rule " + std::to_string(i) + "\n";
+    sheet->rulesField().get_buffer()->set_text(rules);
+    sheet->present();
+    ASSERT_TRUE(test::spinUntil([&] { return sheet->rulesFrame().get_height() > 0; }));
+    test::spinUntil([&] { return sheet->rulesFrame().get_height() == 70; });
+    EXPECT_EQ(sheet->rulesFrame().get_height(), 70);
+
+    // Hidden by another host, it no longer stops saving, and an unsafe hook is not kept.
+    sheet->deploymentPicker().choose(std::string(rawValue(DeploymentType::GithubPages)));
+    EXPECT_FALSE(sheet->showsHookField());
+    click(sheet->saveButton());
+    ASSERT_TRUE(test::spinUntil([&] { return world.settings->workspaces().size() == 1; }));
+    EXPECT_EQ(world.keychain->get(DeploymentService::hookKey(world.settings->workspaces()[0].id)),
+              std::nullopt);
+    EXPECT_EQ(world.settings->workspaces()[0].customRules, rules);
+}
+
 class DeploymentSheetTest : public ::testing::Test {
 protected:
     std::unique_ptr<DeploymentSheet> open(DeploymentType type) {
