@@ -121,7 +121,7 @@ constexpr std::array kEntries = std::to_array<Entry>({
     {"plus.message", "chat-message-new"},
     {"point.topleft.down.to.point.bottomright.curvepath", "qv-path"},
     {"power", "system-shutdown"},
-    {"questionmark", "help-faq"},
+    {"questionmark", "qv-questionmark"},
     {"rectangle", "qv-rectangle"},
     {"rectangle.on.rectangle.angled", "qv-rectangles"},
     {"rectangle.split.2x1", "view-dual"},

@@ -28,6 +28,8 @@ TEST(SymbolMap, KnownMappings) {
     EXPECT_EQ(SymbolMap::iconName("folder.badge.plus"), "folder-new-symbolic");
     EXPECT_EQ(SymbolMap::iconName("sparkles"), "qv-sparkles-symbolic");
     EXPECT_EQ(SymbolMap::iconName("chevron.down"), "go-down-symbolic");
+    // The stock "help-faq" is a speech bubble that reads as a bin at help-button size.
+    EXPECT_EQ(SymbolMap::iconName("questionmark"), "qv-questionmark-symbolic");
 }
 
 }  // namespace

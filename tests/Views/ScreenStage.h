@@ -50,6 +50,16 @@ private:
 // before it reports the click.
 inline void press(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
 
+// The widget's border box in the coordinates of `target`.
+inline graphene_rect_t boundsIn(Gtk::Widget& widget, Gtk::Widget& target) {
+    graphene_rect_t bounds;
+    graphene_rect_init(&bounds, 0, 0, 0, 0);
+    if (!gtk_widget_compute_bounds(widget.gobj(), target.gobj(), &bounds)) {
+        graphene_rect_init(&bounds, -1, -1, 0, 0);
+    }
+    return bounds;
+}
+
 // Every widget of a type below `root`, in tree order.
 template <class W>
 std::vector<W*> descendants(Gtk::Widget& root) {

@@ -34,6 +34,8 @@ ModelSelection ModelSelection::current(const SettingsStore& settings) {
     selection.providerIcon = info->icon;
     selection.modelLabel =
         label(info->id, settings.model().empty() ? info->defaultModel : settings.model());
+    // A provider without a default model name (a custom endpoint) still names its choice.
+    if (selection.modelLabel.empty()) selection.modelLabel = "Default";
     return selection;
 }
 

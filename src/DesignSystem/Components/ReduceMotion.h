@@ -2,6 +2,10 @@
 
 #include <sigc++/sigc++.h>
 
+namespace Gtk {
+class Widget;
+}
+
 namespace qv {
 
 // The user's wish for less motion: the desktop's "animations off" setting as GTK reports it.
@@ -11,6 +15,9 @@ public:
 
     static bool isOn();
     static sigc::connection onChanged(sigc::slot<void()> slot);
+    // Keeps the class "qv-reduce-motion" on the widget while the wish holds, for CSS that moves
+    // things (a press that scales, a hover that lifts).
+    static void follow(Gtk::Widget& widget);
 };
 
 }  // namespace qv

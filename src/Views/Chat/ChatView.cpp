@@ -17,6 +17,7 @@
 #include "Views/Chat/RowLayout.h"
 #include "Views/Chat/TranscriptView.h"
 #include "Views/Diff/DiffApprovalView.h"
+#include "Views/Shared/ColumnWidthBin.h"
 #include "Views/Shared/Sheet.h"
 
 namespace qv {
@@ -97,7 +98,11 @@ ChatView::ChatView(const ScreenContext& context)
     rail_->set_vexpand(true);
     rail_->signalReview().connect(sigc::track_obj(
         [this](const PendingChange& change) { controller_->setReviewingChange(change); }, *this));
-    railSlot_.set_child(*rail_);
+    // The rail keeps its own width; the column takes whatever else the pane has.
+    const int railWidth = static_cast<int>(ChatMetrics::railWidth(0));
+    railColumn_ = std::make_unique<ColumnWidthBin>(railWidth, railWidth, railWidth);
+    railColumn_->setChild(rail_.get());
+    railSlot_.set_child(*railColumn_);
     append(railSlot_);
 
     // Ctrl+period stops a busy run from anywhere in the window. The field binds the same keys to
@@ -135,6 +140,8 @@ ChatView::~ChatView() {
     pendingSlot_.unset_child();
     bar_.reset();
     railSlot_.unset_child();
+    railColumn_->setChild(nullptr);
+    railColumn_.reset();
     rail_.reset();
     composerPad_.remove(*composer_);
     primary_.remove(*composerColumn_);
@@ -165,7 +172,8 @@ void ChatView::updateRail() {
                                                 !engine.pendingChanges().empty());
     railVisible_ = visible;
     transcript_->setRailVisible(visible);
-    rail_->set_size_request(static_cast<int>(ChatMetrics::railWidth(metrics_.width)), -1);
+    const int railWidth = static_cast<int>(ChatMetrics::railWidth(metrics_.width));
+    railColumn_->setWidths(railWidth, railWidth, railWidth);
     if (visible) {
         rail_->update(engine.liveToolEvents(), engine.pendingChanges(), engine.state());
         railSlot_.set_visible(true);

@@ -15,6 +15,7 @@
 namespace qv {
 
 class AgentExecutionRail;
+class ColumnWidthBin;
 class ComposerView;
 class PendingChangesBar;
 class RowLayout;
@@ -82,6 +83,7 @@ private:
     Gtk::Revealer railSlot_;
     std::unique_ptr<PendingChangesBar> bar_;
     std::unique_ptr<AgentExecutionRail> rail_;
+    std::unique_ptr<ColumnWidthBin> railColumn_;
     Gtk::Window* reviewSheet_ = nullptr;
     sigc::connection controllerChanged_;
 };

@@ -76,9 +76,10 @@ TranscriptView::TranscriptView(std::shared_ptr<AgentEngine> engine,
     updateIdleScreen();
     updateLiveTools();
     updateLiveAnswer();
-    // A transcript that comes on screen opens at its newest row.
-    followPending_ = true;
-    armFollowEnd();
+    // A transcript that comes on screen opens at its newest row; an empty one shows its idle
+    // screen from the top.
+    followPending_ = !ids_.empty();
+    if (followPending_) armFollowEnd();
 }
 
 TranscriptView::~TranscriptView() {
@@ -106,7 +107,16 @@ void TranscriptView::onEngineChanged(AgentEngine::Property property) {
             const std::size_t before = ids_.size();
             reconcileTranscript();
             updateIdleScreen();
-            if (ids_.size() != before) followBottom();
+            if (ids_.empty()) {
+                // A new chat: its idle screen is read from the top, not where the old one ended.
+                if (before != 0) showIdleFromTop();
+            } else if (before == 0) {
+                // The idle screen was read from its top; the first message is followed.
+                nearBottom_ = true;
+                followBottom();
+            } else if (ids_.size() != before) {
+                followBottom();
+            }
             break;
         }
         case AgentEngine::Property::LiveAssistantText:
@@ -356,7 +366,16 @@ void TranscriptView::setRailVisible(bool visible) {
 
 // ---- Following the bottom --------------------------------------------------------------------
 
+void TranscriptView::showIdleFromTop() {
+    followPending_ = false;
+    pagingAnchor_.reset();
+    setUnseen(false);
+    scroller_.get_vadjustment()->set_value(0);
+}
+
 void TranscriptView::followBottom() {
+    // An empty chat keeps its idle screen where the user reads it from.
+    if (ids_.empty()) return;
     if (!nearBottom_) {
         setUnseen(true);
         return;

@@ -81,6 +81,7 @@ private:
     std::optional<std::string> providerID() const;
 
     void followBottom();
+    void showIdleFromTop();
     void scrollToBottom();
     // The content's height at the viewport's width, or none before the first layout.
     std::optional<double> contentHeight();

@@ -15,6 +15,7 @@
 #include "Views/History/HistoryRow.h"
 #include "Views/History/HistorySkeleton.h"
 #include "Views/Shared/ChoiceMenuButton.h"
+#include "Views/Shared/ColumnWidthBin.h"
 #include "Views/Shared/WidthWatchBin.h"
 #include "Views/Shell/WorkspaceActionButton.h"
 #include "Views/Shell/WorkspaceCommandRow.h"
@@ -23,7 +24,10 @@ namespace qv {
 
 namespace {
 
+// The details column: at least, ideally and at most.
+constexpr int kDetailsMinWidth = 280;
 constexpr int kDetailsWidth = 340;
+constexpr int kDetailsMaxWidth = 430;
 
 // A list view keeps 200 rows made and bound, however few are in view; a new list given whole
 // makes them all in one frame (a few hundred milliseconds on a busy machine). Rows of 50 points:
@@ -53,12 +57,15 @@ HistoryView::HistoryView(const ScreenContext& context)
     content_.set_vexpand(true);
     body_.append(content_);
 
-    detailsColumn_.set_size_request(kDetailsWidth, -1);
     detailsColumn_.add_css_class("qv-details-column");
+    // The column keeps its own width whatever its texts would like; the list takes the rest.
+    detailsWidth_ =
+        Gtk::make_managed<ColumnWidthBin>(kDetailsMinWidth, kDetailsWidth, kDetailsMaxWidth);
+    detailsWidth_->setChild(&detailsColumn_);
     auto* edge = Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::VERTICAL);
     auto* detailsRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
     detailsRow->append(*edge);
-    detailsRow->append(detailsColumn_);
+    detailsRow->append(*detailsWidth_);
     revealer_.set_child(*detailsRow);
     revealer_.set_transition_type(Gtk::RevealerTransitionType::SLIDE_LEFT);
     revealer_.set_transition_duration(300);
@@ -87,6 +94,8 @@ HistoryView::~HistoryView() {
     controller_->disappeared();
     for (HistoryRow* row : bound_) row->unbind();
     bound_.clear();
+    // The column is a member; the bin holding it goes later, with the revealer.
+    detailsWidth_->setChild(nullptr);
 }
 
 void HistoryView::buildHeader() {

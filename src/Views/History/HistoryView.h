@@ -31,6 +31,7 @@ class WorkspaceCommandRow;
 class CommitDetails;
 class HistoryRow;
 class WidthWatchBin;
+class ColumnWidthBin;
 
 // The commit history of one site's branch: a site menu, a search and "Refresh" above a list of
 // day sections whose header stays pinned at the top while its day scrolls, and a details column
@@ -44,6 +45,7 @@ public:
     HistoryContent shownContent() const { return shown_; }
     bool showsDetails() const { return revealer_.get_reveal_child(); }
     CommitDetails* details() const { return details_; }
+    Gtk::Widget& detailsColumn() { return detailsColumn_; }
     double gutter() const { return gutter_; }
 
     // The day headers of the list, in order, and the one pinned at the top edge now.
@@ -87,6 +89,7 @@ private:
     Gtk::Label pinned_;
     Gtk::Revealer revealer_;
     Gtk::Box detailsColumn_{Gtk::Orientation::VERTICAL};
+    ColumnWidthBin* detailsWidth_ = nullptr;
     CommitDetails* details_ = nullptr;
 
     Glib::RefPtr<Gio::ListStore<HistoryRowItem>> rows_;

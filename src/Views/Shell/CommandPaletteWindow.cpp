@@ -96,6 +96,10 @@ void CommandPaletteWindow::buildRows() {
         tile->add_css_class("qv-palette-tile");
         tile->set_size_request(30, 30);
         tile->set_valign(Gtk::Align::CENTER);
+        // The glyph fills the tile to centre itself; the tile keeps its 30 points, so that
+        // every title starts at the same place.
+        tile->set_hexpand(false);
+        tile->set_halign(Gtk::Align::START);
         Gtk::Image* symbol = SymbolIcon::image(action.symbol, 14);
         symbol->set_hexpand(true);
         symbol->set_halign(Gtk::Align::CENTER);
@@ -187,12 +191,13 @@ void CommandPaletteWindow::run(const CommandPaletteModel::Action& action) {
     using Command = CommandPaletteModel::Command;
     const CommandPaletteModel::Action chosen = action;
     // Settings closes first and then opens its window; every other entry does its work first.
+    // Closing can destroy this window: what runs afterwards uses copies only.
+    Callbacks callbacks = callbacks_;
     if (chosen.command == Command::Settings) {
         close();
-        if (callbacks_.openSettings) callbacks_.openSettings();
+        if (callbacks.openSettings) callbacks.openSettings();
         return;
     }
-    Callbacks callbacks = callbacks_;
     switch (chosen.command) {
         case Command::SwitchSite:
             if (callbacks.switchSite && chosen.site) callbacks.switchSite(*chosen.site);

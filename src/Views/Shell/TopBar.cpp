@@ -92,7 +92,8 @@ void TopBar::buildCentre() {
         Gtk::Button& item = items_[indexOf(d)];
         TopBarChrome::style(item, 9, TopBarEmphasis::Quiet);
         item.add_css_class("qv-tb-item");
-        item.set_child(*iconAndLabel(icon(d), 15, std::string(shortTitle(d)), FontWeight::Medium));
+        item.set_child(*iconAndLabel(icon(d), 15, std::string(shortTitle(d)), FontWeight::Medium,
+                                     &itemLabels_[indexOf(d)]));
         const double width =
             Typography::width(std::string(shortTitle(d)), 13, FontWeight::Semibold) +
             kItemLabelPadding;
@@ -191,6 +192,8 @@ void TopBar::setDestination(Destination destination) {
         Gtk::Button& item = items_[indexOf(d)];
         const bool active = d == destination;
         TopBarChrome::setEmphasis(item, active ? TopBarEmphasis::Selected : TopBarEmphasis::Quiet);
+        Typography::apply(*itemLabels_[indexOf(d)], 13,
+                          active ? FontWeight::Semibold : FontWeight::Medium);
         a11y::setSelected(item, active);
         a11y::setDescription(item, active ? "Current page" : "");
     }

@@ -100,6 +100,7 @@ private:
     Gtk::Box centre_{Gtk::Orientation::HORIZONTAL, 0};
     Gtk::Box row_{Gtk::Orientation::HORIZONTAL, 2};
     std::array<Gtk::Button, 5> items_;
+    std::array<Gtk::Label*, 5> itemLabels_{};
     Gtk::Button selector_;
 
     Gtk::Box right_{Gtk::Orientation::HORIZONTAL, 8};

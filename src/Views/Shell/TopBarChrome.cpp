@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "DesignSystem/Components/ReduceMotion.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Views/Shell/Accessible.h"
 
@@ -20,6 +21,8 @@ constexpr std::array<const char*, 4> kDotClasses{"success", "warning", "danger",
 void style(Gtk::Button& button, int radius, TopBarEmphasis emphasis) {
     button.add_css_class("qv-tb-control");
     button.add_css_class("qv-r" + std::to_string(radius));
+    // A press scales the control, unless the desktop asks for less motion.
+    ReduceMotion::follow(button);
     setEmphasis(button, emphasis);
 }
 

@@ -90,6 +90,9 @@ void ProjectControl::update(const ProjectControlModel& model, double barWidth, b
     a11y::setLabel(*this, model.accessibleLabel());
     TopBarChrome::setEmphasis(*this, open ? TopBarEmphasis::Selected : TopBarEmphasis::Resting);
     TopBarChrome::setExpanded(*this, open);
+    // The description carries the value; the hint, what a press does, follows it.
+    a11y::setDescription(
+        *this, std::string(open ? "Expanded" : "Collapsed") + ". Switch the active project");
 }
 
 ModelControl::ModelControl() {

@@ -107,6 +107,15 @@ TEST(ModelSelectionTest, TheCurrentChoiceAndAnUnknownProvider) {
     EXPECT_EQ(selection.modelLabel, "Model");
     world.settings->setModel("my-model");
     EXPECT_EQ(ModelSelection::current(*world.settings).modelLabel, "my-model");
+
+    // A custom endpoint names no default model; the control never reads empty.
+    world.settings->setProviderID("custom");
+    world.settings->setModel("");
+    selection = ModelSelection::current(*world.settings);
+    EXPECT_TRUE(selection.known);
+    EXPECT_EQ(selection.modelLabel, "Default");
+    world.settings->setModel("llama-3");
+    EXPECT_EQ(ModelSelection::current(*world.settings).modelLabel, "llama-3");
 }
 
 TEST(ModelSelectionTest, PairedProvidersNeedKeysAndTheCustomOneAnAddressToo) {

@@ -94,8 +94,23 @@ TEST(ChatGallery, WorkspaceSplit) {
             settled.mark();
             return Gtk::make_managed<AgentWorkspaceView>(stage.context);
         },
-        {{935, 760}, {936, 760}, {1000, 760}, {2000, 760}}, settled.ready());
-    EXPECT_EQ(files.size(), 8u);
+        {{935, 760}, {936, 760}, {1000, 760}, {1180, 780}, {1600, 1000}, {2000, 760}},
+        settled.ready());
+    EXPECT_EQ(files.size(), 12u);
+}
+
+TEST(ChatGallery, EmptyChatAtCommonWindowSizes) {
+    ChatStage stage;
+    Settled settled;
+    stage.rig.preferences->setBoolean(AgentWorkspaceView::kPreviewVisibleKey, false);
+    auto files = test::renderGallery(
+        "chat-empty",
+        [&] {
+            settled.mark();
+            return Gtk::make_managed<AgentWorkspaceView>(stage.context);
+        },
+        {{1180, 780}, {1600, 1000}}, settled.ready());
+    EXPECT_EQ(files.size(), 4u);
 }
 
 TEST(ChatGallery, PanesWithBubblesReasoningAndToolActivity) {
@@ -106,7 +121,7 @@ TEST(ChatGallery, PanesWithBubblesReasoningAndToolActivity) {
         *stage.rig.engine, {tool("read_file", "Read header.html", ToolEvent::Status::Success),
                             tool("write_file", "Staging header.html", ToolEvent::Status::Running)});
     streaming(stage, "Making the header sticky: adding position: sticky", "Checking z-index");
-    for (int width : {500, 1180, 2000}) {
+    for (int width : {500, 1180, 1600, 2000}) {
         auto files = test::renderGallery(
             "chat-pane",
             [&] {

@@ -14,6 +14,7 @@
 #include "Services/Notifications/AppNotifications.h"
 #include "Support/RunUntilDone.h"
 #include "Support/Ui/Frames.h"
+#include "Views/ScreenStage.h"
 
 namespace qv {
 
@@ -119,15 +120,5 @@ struct ChatStage {
 
 // Clicks a button the way its "clicked" handlers see a click.
 inline void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
-
-// The widget's border box in the coordinates of `target`.
-inline graphene_rect_t boundsIn(Gtk::Widget& widget, Gtk::Widget& target) {
-    graphene_rect_t bounds;
-    graphene_rect_init(&bounds, 0, 0, 0, 0);
-    if (!gtk_widget_compute_bounds(widget.gobj(), target.gobj(), &bounds)) {
-        graphene_rect_init(&bounds, -1, -1, 0, 0);
-    }
-    return bounds;
-}
 
 }  // namespace qv::test

@@ -7,10 +7,12 @@
 
 #include "DesignSystem/Components/ActivityBorder.h"
 #include "Support/TempDir.h"
+#include "Views/Chat/AgentExecutionRail.h"
 #include "Views/Chat/ChatStage.h"
 #include "Views/Chat/ComposerView.h"
 #include "Views/Chat/StarterTasksView.h"
 #include "Views/Chat/TranscriptView.h"
+#include "Views/ScreenStage.h"
 
 namespace qv {
 namespace {
@@ -20,6 +22,31 @@ using test::spinUntil;
 
 std::string bufferText(ComposerView& composer) {
     return composer.field().get_buffer()->get_text(false);
+}
+
+std::vector<ChatMessage> conversation(std::size_t count) {
+    std::vector<ChatMessage> messages;
+    for (std::size_t i = 0; i < count; ++i) {
+        ChatMessage m;
+        m.role = i % 2 == 0 ? ChatRole::User : ChatRole::Assistant;
+        m.text = "Message " + std::to_string(i) + " about the header and the footer of the site.";
+        messages.push_back(std::move(m));
+    }
+    return messages;
+}
+
+// Whether the widget lies wholly inside the visible part of the scrolled window.
+bool whollyInView(Gtk::Widget& widget, Gtk::ScrolledWindow& scroller) {
+    const graphene_rect_t bounds = test::boundsIn(widget, scroller);
+    return widget.get_height() > 0 && bounds.origin.y >= 0 &&
+           bounds.origin.y + bounds.size.height <= scroller.get_height();
+}
+
+Gtk::Label* findLabel(Gtk::Widget& root, const std::string& text) {
+    for (Gtk::Label* label : test::descendants<Gtk::Label>(root)) {
+        if (label->get_text().raw() == text) return label;
+    }
+    return nullptr;
 }
 
 struct ChatViewFixture : ::testing::Test {
@@ -180,6 +207,84 @@ TEST_F(ChatViewFixture, RailBreakpointHidesTheLiveToolsRow) {
     view->setPaneWidth(std::numeric_limits<double>::quiet_NaN());
     EXPECT_FALSE(view->showsExecutionRail());
     EXPECT_EQ(view->metrics().width, 0);
+}
+
+TEST_F(ChatViewFixture, TheRailKeepsItsOwnWidthAndTheColumnTakesTheRest) {
+    ToolEvent event;
+    event.name = "read_file";
+    AgentEngineTestPeer::setLiveToolEvents(*stage.rig.engine, {event});
+    struct Case {
+        int pane;
+        int rail;
+    };
+    // 0.23 of the pane, never under 300 nor over 340.
+    const Case cases[] = {{1180, 300}, {1400, 322}, {2000, 340}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pane);
+        TearDown();
+        open(c.pane, 700);
+        ASSERT_TRUE(view->showsExecutionRail());
+        Gtk::Widget& rail = *view->rail();
+        Gtk::Revealer& slot = view->railSlot();
+        // The rail slides in; it is measured once its slot has opened to the rail's width.
+        ASSERT_TRUE(spinUntil([&] {
+            return slot.get_child_revealed() && rail.get_width() > 0 &&
+                   slot.get_width() == rail.get_width() &&
+                   view->transcript().get_width() + slot.get_width() == view->get_width();
+        }));
+        EXPECT_EQ(rail.get_width(), c.rail);
+        EXPECT_EQ(view->transcript().get_width(), c.pane - c.rail);
+        EXPECT_EQ(test::boundsIn(rail, *view).origin.x, c.pane - c.rail);
+    }
+}
+
+TEST_F(ChatViewFixture, AnEmptyChatShowsItsIdleScreenFromTheTop) {
+    auto idleTopInView = [&] {
+        TranscriptView& transcript = view->transcript();
+        StarterTasksView* idle = transcript.idleScreen();
+        if (!idle) return ::testing::AssertionFailure() << "no idle screen";
+        auto adjustment = transcript.scroller().get_vadjustment();
+        // Laid out, and taller than the visible part, so that its place matters.
+        if (!spinUntil([&] {
+                return idle->get_mapped() && idle->get_height() > 0 &&
+                       adjustment->get_page_size() > 0 &&
+                       adjustment->get_upper() > adjustment->get_page_size();
+            })) {
+            return ::testing::AssertionFailure() << "the idle screen was never laid out";
+        }
+        Gtk::Label* heading = findLabel(*idle, "What would you like to improve?");
+        if (!heading || idle->cards().empty()) return ::testing::AssertionFailure() << "no heading";
+        if (adjustment->get_value() != 0) {
+            return ::testing::AssertionFailure() << "scrolled to " << adjustment->get_value();
+        }
+        if (!whollyInView(*heading, transcript.scroller()) ||
+            !whollyInView(*idle->cards()[0], transcript.scroller())) {
+            return ::testing::AssertionFailure() << "heading or first card out of view";
+        }
+        return ::testing::AssertionSuccess();
+    };
+    // A window of 1180 x 780 leaves the chat about this much.
+    open(1180, 620);
+    EXPECT_TRUE(idleTopInView());
+
+    // With messages the transcript follows its newest row, from the first one on.
+    stage.rig.engine->setTranscript(conversation(24));
+    auto adjustment = view->transcript().scroller().get_vadjustment();
+    EXPECT_TRUE(spinUntil([&] {
+        return view->transcript().builtMessageRows() > 0 &&
+               adjustment->get_upper() > adjustment->get_page_size() &&
+               adjustment->get_value() >= adjustment->get_upper() - adjustment->get_page_size() - 1;
+    }));
+    EXPECT_FALSE(view->transcript().jumpButton().get_visible());
+
+    // New Chat brings the idle screen back at its top, not where the conversation ended.
+    stage.rig.engine->newChat();
+    EXPECT_TRUE(idleTopInView());
+
+    // So does the next visit.
+    TearDown();
+    open(1180, 620);
+    EXPECT_TRUE(idleTopInView());
 }
 
 TEST_F(ChatViewFixture, EmptyDraftDropsFocusAndATypedOneRaisesTheComposer) {

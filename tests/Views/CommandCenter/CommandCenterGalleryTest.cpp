@@ -14,9 +14,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The widths where the dashboard's layout switches, and a wide window.
-const std::vector<test::GallerySize> kWidths = {
-    {559, 900}, {560, 900}, {760, 900}, {840, 900}, {1440, 900}};
+// The widths where the dashboard's layout switches, two common window sizes and a wide one.
+const std::vector<test::GallerySize> kWidths = {{559, 900},  {560, 900},  {760, 900},  {840, 900},
+                                                {1180, 780}, {1440, 900}, {1600, 1000}};
 
 // GitHub's date form for a moment `ago` before now.
 std::string githubDate(std::chrono::seconds ago) {
@@ -48,7 +48,7 @@ TEST(CommandCenterGallery, WithoutASite) {
     auto files = test::renderGallery(
         "command-center-no-site", [&] { return Gtk::make_managed<CommandCenterView>(d.context); },
         kWidths);
-    EXPECT_EQ(files.size(), 10u);
+    EXPECT_EQ(files.size(), kWidths.size() * 2);
 }
 
 TEST(CommandCenterGallery, WithASite) {
@@ -62,7 +62,7 @@ TEST(CommandCenterGallery, WithASite) {
             return view->controller().recentCommits().size() == 3 &&
                    !view->controller().isLoadingCommits();
         });
-    EXPECT_EQ(files.size(), 10u);
+    EXPECT_EQ(files.size(), kWidths.size() * 2);
 }
 
 TEST(CommandCenterGallery, RecentActivityStates) {

@@ -94,8 +94,8 @@ TEST_F(HistoryGallery, TheListWithItsDetails) {
                 test::spinFor(400ms);
             });
         },
-        {{1200, 800}, {900, 700}});
-    EXPECT_EQ(files.size(), 4u);
+        {{1200, 800}, {900, 700}, {1180, 780}, {1600, 1000}});
+    EXPECT_EQ(files.size(), 8u);
 }
 
 TEST_F(HistoryGallery, TheOtherStates) {

@@ -14,6 +14,7 @@
 #include "Views/History/CommitDetails.h"
 #include "Views/History/HistoryRow.h"
 #include "Views/History/HistorySkeleton.h"
+#include "Views/ScreenStage.h"
 #include "Views/Shared/ChoiceMenuButton.h"
 
 namespace qv {
@@ -59,11 +60,12 @@ std::string commitsJson(const std::vector<CommitEntry>& commits) {
 void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
 
 struct Shown {
-    explicit Shown(test::ShellWorld& world, FakeServer& server) : window(new Gtk::Window()) {
+    explicit Shown(test::ShellWorld& world, FakeServer& server, int width = 1200)
+        : window(new Gtk::Window()) {
         auto context = world.context();
         context.gitHubBaseURL = server.url();
         view = Gtk::make_managed<HistoryView>(context);
-        window->set_default_size(1200, 800);
+        window->set_default_size(width, 800);
         window->set_child(*view);
         window->present();
         test::spinUntil([&] { return view->get_mapped(); });
@@ -163,6 +165,35 @@ TEST_F(HistoryViewTest, DaysRowsAndTheDetailsColumn) {
     click(shown.view->details()->closeButton());
     EXPECT_FALSE(shown.view->showsDetails());
     EXPECT_FALSE(shown.row("Fix header")->item()->selected());
+}
+
+TEST_F(HistoryViewTest, TheDetailsColumnKeepsItsWidthBesideTheList) {
+    installAppStyles();
+    // A long message wraps inside the column; it does not widen it.
+    std::string words;
+    for (int i = 0; i < 80; ++i) words += " header";
+    commits[0].message = "Fix header\n\n" + words;
+    world.keychain->set("tok", "github.token");
+    ops::addWorkspace(*world.settings, blog);
+    for (int width : {900, 1180, 1600}) {
+        SCOPED_TRACE(width);
+        Shown shown(world, server, width);
+        ASSERT_TRUE(
+            test::spinUntil([&] { return shown.view->shownContent() == HistoryContent::List; }));
+        HistoryRow* fix = shown.row("Fix header");
+        ASSERT_NE(fix, nullptr);
+        click(fix->button());
+        Gtk::Widget& column = shown.view->detailsColumn();
+        // Measured once the column has slid in against the window's trailing edge.
+        ASSERT_TRUE(test::spinUntil([&] {
+            const graphene_rect_t bounds = test::boundsIn(column, *shown.view);
+            return shown.view->get_width() == width && column.get_width() > 0 &&
+                   bounds.origin.x + bounds.size.width == width;
+        }));
+        // At least 280, at most 430, and here the ideal 340; the list takes the rest.
+        EXPECT_EQ(column.get_width(), 340);
+        EXPECT_EQ(shown.view->listScroller().get_width(), width - 340 - 1);
+    }
 }
 
 TEST_F(HistoryViewTest, ContentStatesFollowTheLoadAndTheSearch) {

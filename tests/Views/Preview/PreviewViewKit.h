@@ -9,6 +9,7 @@
 
 #include "Support/RunUntilDone.h"
 #include "Support/Ui/Frames.h"
+#include "Views/ScreenStage.h"
 
 namespace qv::test {
 
@@ -141,17 +142,6 @@ namespace qv::test {
 
 // A click, at once: activate() would press the button and report the click only later.
 inline void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
-
-}  // namespace qv::test
-
-namespace qv::test {
-
-// Where a widget's border box lies in another widget's coordinates.
-inline graphene_rect_t boundsIn(Gtk::Widget& widget, Gtk::Widget& target) {
-    graphene_rect_t bounds{};
-    if (!gtk_widget_compute_bounds(widget.gobj(), target.gobj(), &bounds)) return {};
-    return bounds;
-}
 
 }  // namespace qv::test
 

@@ -1,9 +1,13 @@
 #include "Views/Shell/CommandPaletteWindow.h"
 
+#include <giomm/simpleactiongroup.h>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include "Controllers/Shell/ShellTestKit.h"
 #include "Support/RunUntilDone.h"
+#include "Views/ScreenStage.h"
 #include "Views/Shell/RootView.h"
 
 namespace qv {
@@ -119,6 +123,49 @@ TEST_F(CommandPaletteWindowTest, EntriesRunTheirWorkAndClose) {
     world.notifications.openInVSCode.connect([&] { ++vscode; });
     runEntry("vscode");
     EXPECT_EQ(vscode, 1);
+}
+
+TEST_F(CommandPaletteWindowTest, IconTilesAreSquareAndEveryTitleStartsInOnePlace) {
+    installAppStyles();
+    CommandPaletteWindow& palette = open();
+    const std::size_t count = palette.model().actions().size();
+    ASSERT_GT(count, 8u);
+    Gtk::Button& first = palette.row(0);
+    ASSERT_TRUE(test::spinUntil([&] { return first.get_mapped() && first.get_width() > 0; }));
+    std::optional<double> titleX;
+    for (std::size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(palette.model().actions()[i].id);
+        Gtk::Button& row = palette.row(i);
+        Gtk::Widget* tile = nullptr;
+        for (Gtk::Box* box : test::descendants<Gtk::Box>(row)) {
+            if (box->has_css_class("qv-palette-tile")) tile = box;
+        }
+        ASSERT_NE(tile, nullptr);
+        EXPECT_EQ(tile->get_width(), 30);
+        EXPECT_EQ(tile->get_height(), 30);
+        // The title is the row's first label: 8 of padding, the tile and 12 of spacing in.
+        Gtk::Label* title = test::descendants<Gtk::Label>(row).at(0);
+        EXPECT_EQ(title->get_text().raw(), palette.model().actions()[i].title);
+        const double x = test::boundsIn(*title, palette).origin.x;
+        if (!titleX) titleX = x;
+        EXPECT_EQ(x, *titleX);
+        EXPECT_EQ(x - test::boundsIn(row, palette).origin.x, 8 + 30 + 12);
+    }
+}
+
+TEST_F(CommandPaletteWindowTest, OpenSettingsClosesThePaletteAndThenOpensTheSettings) {
+    int opened = 0;
+    bool paletteGone = false;
+    auto app = Gio::SimpleActionGroup::create();
+    app->add_action("preferences", [&] {
+        ++opened;
+        paletteGone = root->palette() == nullptr;
+    });
+    window->insert_action_group("app", app);
+    // Closing destroys the palette; what opens the settings must not come from it afterwards.
+    runEntry("settings");
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(paletteGone);
 }
 
 TEST_F(CommandPaletteWindowTest, DebugOpensTheSheetAfterThePaletteHasGone) {

@@ -19,7 +19,7 @@ namespace qv {
 namespace {
 
 const std::vector<test::GallerySize> kBarWidths = {
-    {1500, 120}, {1260, 120}, {1100, 120}, {900, 120}, {780, 120}};
+    {1600, 120}, {1500, 120}, {1260, 120}, {1180, 120}, {1100, 120}, {900, 120}, {780, 120}};
 
 std::vector<SiteWorkspace> sites(size_t count) {
     static const char* names[] = {"Harbor Lights", "Orchard",           "Paper Trail",

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/label.h>
+#include <gtkmm/settings.h>
 
 #include "Controllers/Shell/ShellTestKit.h"
 #include "Engine/EngineTestKit.h"
@@ -99,6 +100,45 @@ TEST(TopBarTest, DestinationItemsKeepTheirWidthAndReadTheirTitles) {
     g_signal_emit_by_name(bar.destinationButton(Destination::History).gobj(), "clicked");
     g_signal_emit_by_name(bar.destinationButton(Destination::Sites).gobj(), "clicked");
     EXPECT_EQ(asked, std::vector<Destination>{Destination::Sites});
+}
+
+int labelWeight(Gtk::Widget& item) {
+    for (auto* child = item.get_first_child(); child; child = child->get_next_sibling()) {
+        if (auto* label = dynamic_cast<Gtk::Label*>(child)) {
+            Pango::AttrList attributes = label->get_attributes();
+            if (!attributes.gobj()) return 0;
+            return static_cast<int>(attributes.get_iter().get_font_desc().get_weight());
+        }
+        if (int weight = labelWeight(*child)) return weight;
+    }
+    return 0;
+}
+
+TEST(TopBarTest, TheActiveDestinationReadsSemibold) {
+    TopBar bar;
+    for (Destination shown : {Destination::CommandCenter, Destination::History}) {
+        bar.setDestination(shown);
+        for (Destination d : kAllDestinations) {
+            SCOPED_TRACE(std::string(title(d)) + " with " + std::string(title(shown)) + " shown");
+            EXPECT_EQ(labelWeight(bar.destinationButton(d)), d == shown ? 600 : 500);
+        }
+    }
+}
+
+TEST(TopBarTest, PressScaleRestsWhileTheDesktopTurnsAnimationsOff) {
+    auto settings = Gtk::Settings::get_default();
+    const bool before = settings->property_gtk_enable_animations().get_value();
+    TopBar bar;
+    Gtk::Widget* controls[] = {&bar.destinationButton(Destination::Sites), &bar.primaryButton(),
+                               &bar.projectControl(), &bar.modelControl()};
+    for (bool animations : {false, true, false}) {
+        SCOPED_TRACE(animations);
+        settings->property_gtk_enable_animations() = animations;
+        for (Gtk::Widget* control : controls) {
+            EXPECT_EQ(control->has_css_class("qv-reduce-motion"), !animations);
+        }
+    }
+    settings->property_gtk_enable_animations() = before;
 }
 
 TEST(TopBarTest, PreviewControlsChangeOnlyWhatDiffers) {

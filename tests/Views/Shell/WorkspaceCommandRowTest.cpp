@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Views/ScreenStage.h"
 #include "Views/Shell/WorkspaceActionButton.h"
 #include "Views/Shell/WorkspaceMenuControl.h"
 #include "Views/Shell/WorkspaceSearchField.h"
@@ -58,6 +59,35 @@ TEST(WorkspaceCommandRowTest, LoadingKeepsTheButtonPressableAndMenuLabelsKeepUnd
     menu.setValue("Technology");
     EXPECT_EQ(menu.value(), "Technology");
     EXPECT_EQ(menu.get_tooltip_text(), "Sort");
+}
+
+TEST(WorkspaceCommandRowTest, ActionButtonsHaveTheirOwnHeightAndPadding) {
+    test::ScreenStage stage;
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    row->set_valign(Gtk::Align::START);
+    struct Case {
+        const char* title;
+        const char* symbol;
+        bool prominent;
+    };
+    const Case cases[] = {{"Add Website", "plus", true}, {"Refresh", "arrow.clockwise", false}};
+    std::vector<WorkspaceActionButton*> buttons;
+    for (const Case& c : cases) {
+        buttons.push_back(Gtk::make_managed<WorkspaceActionButton>(c.title, c.symbol, c.prominent));
+        row->append(*buttons.back());
+    }
+    ASSERT_TRUE(stage.show(*row, 600, 200));
+    ASSERT_TRUE(test::spinUntil([&] { return buttons.back()->get_height() > 0; }));
+    for (WorkspaceActionButton* button : buttons) {
+        Gtk::Label* label = test::descendants<Gtk::Label>(*button).at(0);
+        SCOPED_TRACE(std::string(label->get_text()));
+        EXPECT_EQ(button->get_height(), 34);
+        // 11 points of padding on each side; the symbol and 6 of spacing before the text.
+        const graphene_rect_t text = test::boundsIn(*label, *row);
+        const graphene_rect_t box = test::boundsIn(*button, *row);
+        EXPECT_EQ(text.origin.x - box.origin.x, 11 + 16 + 6);
+        EXPECT_EQ((box.origin.x + box.size.width) - (text.origin.x + text.size.width), 11);
+    }
 }
 
 }  // namespace

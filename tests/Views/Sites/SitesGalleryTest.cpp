@@ -118,8 +118,8 @@ TEST_F(SitesGallery, TheListAtItsWidths) {
             thumbnails.keep({world.settings->workspaces()[1].id, "https://atlas.example/docs"}, {});
             return view;
         },
-        {{760, 800}, {1000, 800}, {1500, 900}});
-    EXPECT_EQ(files.size(), 6u);
+        {{760, 800}, {1000, 800}, {1180, 780}, {1500, 900}, {1600, 1000}});
+    EXPECT_EQ(files.size(), 10u);
 
     test::ShellWorld empty;
     auto none = test::renderGallery(
