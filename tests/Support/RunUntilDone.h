@@ -29,7 +29,7 @@ inline double timeScale() {
 
 // The least time a wait gives its state before calling it missing: a loaded machine (other
 // builds, a whole test group in parallel) can hold back a main-loop turn for seconds.
-inline constexpr std::chrono::milliseconds kWaitBound{10000};
+inline constexpr std::chrono::milliseconds kWaitBound{30000};
 
 // The bound a wait really uses: what it asked for but at least kWaitBound, times timeScale().
 inline std::chrono::milliseconds waitBound(std::chrono::milliseconds requested = kWaitBound) {

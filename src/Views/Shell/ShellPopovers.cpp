@@ -281,9 +281,11 @@ void ModelPopover::rebuild() {
     if (auto info = ProviderRegistry::info(current)) {
         content->append(*PopoverParts::separator());
         content->append(*PopoverParts::sectionLabel("Model"));
+        // A custom endpoint names no default model: the row says "Default" without a dangling dot.
+        std::string defaultLabel = ModelSelection::label(info->id, info->defaultModel);
         auto* fallback = Gtk::make_managed<PopoverRow>(
-            "Default \u00b7 " + ModelSelection::label(info->id, info->defaultModel), std::nullopt,
-            settings->model().empty(), true);
+            defaultLabel.empty() ? std::string("Default") : "Default \u00b7 " + defaultLabel,
+            std::nullopt, settings->model().empty(), true);
         fallback->signal_clicked().connect([settings, close = actions.close] {
             settings->setModel("");
             if (close) close();

@@ -31,7 +31,9 @@ struct PreviewRig {
         if (liveURL) site.deploymentConfig["liveURL"] = *liveURL;
         settings->setWorkspaces({site});
         settings->setActiveWorkspaceID(site.id);
-        browser = std::make_shared<BrowserController>(notifications);
+        // A page call made to hang stays hanging until the test lets it go, however long a busy
+        // machine takes to lay out what it checks meanwhile.
+        browser = std::make_shared<BrowserController>(notifications, std::chrono::hours(1));
         preferences = std::make_shared<Preferences>(dir / "preferences.ini");
         engine = std::make_shared<AgentEngine>(settings, browser, preferences);
     }

@@ -54,7 +54,8 @@ void ComponentStage::setReduceMotion(bool on) {
 void ComponentStage::pump(int milliseconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     do {
-        while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+        // A running animation keeps the loop busy for good: the drain is bounded.
+        drainMainLoop();
         if (milliseconds > 0) g_usleep(2000);
     } while (std::chrono::steady_clock::now() < end);
 }

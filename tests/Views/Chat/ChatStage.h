@@ -114,7 +114,8 @@ struct ChatStage {
 
     static void pump(int milliseconds = 0) {
         spinFor(std::chrono::milliseconds(milliseconds));
-        while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+        // A running animation keeps the loop busy for good: the drain is bounded.
+        drainMainLoop();
     }
 };
 

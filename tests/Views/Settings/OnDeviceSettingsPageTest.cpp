@@ -122,35 +122,39 @@ TEST(OnDeviceSettingsPageTest, NoneAnsweredNamesTheAddressesTried) {
 TEST(OnDeviceSettingsPageTest, ASilentRuntimeEndsAsNoneAnsweredWhileTheWindowDraws) {
     test::SettingsTestRig rig;
     test::SilentPort silent;
-    // Long enough for frames to be drawn while the search waits, short enough for the test.
-    auto model = runtimeSearch({{"127.0.0.1", silent.port()}}, std::chrono::seconds(3));
+    {
+        // A limit no machine reaches: frames must come while the search waits on the silent port.
+        auto model = runtimeSearch({{"127.0.0.1", silent.port()}}, std::chrono::hours(1));
+        rig.onDevice = model;
+        Gtk::Window window;
+        OnDeviceSettingsPage page(rig.context());
+        window.set_child(page);
+        int frames = 0;
+        const guint tick = page.add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
+            ++frames;
+            return true;
+        });
+        window.present();
+        ASSERT_TRUE(model->status().looking);
+        // A search that held the main loop would let no frame through.
+        test::waitFor([&] { return frames >= 3; }, "three frames while the search waits");
+        EXPECT_TRUE(model->status().looking);
+        EXPECT_EQ(textOf(page.stateTitle()), "Looking");
+        page.remove_tick_callback(tick);
+        window.unset_child();
+        window.destroy();
+        test::SettingsTestRig::settle();
+    }
+    // With a short limit the same silence ends the search as "none answered".
+    auto model = runtimeSearch({{"127.0.0.1", silent.port()}}, std::chrono::milliseconds(200));
     rig.onDevice = model;
-    Gtk::Window window;
     OnDeviceSettingsPage page(rig.context());
-    window.set_child(page);
-    int frames = 0;
-    const guint tick = page.add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
-        ++frames;
-        return true;
-    });
-    window.present();
-    ASSERT_TRUE(model->status().looking);
-    // A search that held the main loop would let no frame through before it ended.
-    ASSERT_TRUE(
-        test::spinUntil([&] { return frames >= 3 || !model->status().looking; }, kSearchBound));
-    EXPECT_TRUE(model->status().looking) << "the search ended before the window drew a frame";
-    EXPECT_EQ(textOf(page.stateTitle()), "Looking");
-
     ASSERT_TRUE(test::spinUntil([&] { return model->status().noneAnswered; }, kSearchBound));
     EXPECT_EQ(textOf(page.stateTitle()), "Unavailable");
     EXPECT_NE(textOf(page.explanation())
                   .find("No local model runtime answered at 127.0.0.1:" +
                         std::to_string(silent.port()) + "."),
               std::string::npos);
-    page.remove_tick_callback(tick);
-    window.unset_child();
-    window.destroy();
-    test::SettingsTestRig::settle();
 }
 
 }  // namespace

@@ -377,6 +377,14 @@ TEST_F(ShellPopoverTest, TheModelPopoverOffersPairedProvidersAndTheCurrentModels
         EXPECT_EQ(rows.front().title.rfind("Default \u00b7 ", 0), 0u);
         EXPECT_TRUE(rows.front().selected);
     }
+    // A custom endpoint has no default model name: its default row is a plain "Default".
+    world.settings->setProviderID("custom");
+    {
+        ModelPopover popover(world.settings, nullptr, 456, {});
+        auto rows = statesOf(popover);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.front().title, "Default");
+    }
     world.settings->assignPairedProviderIDs({"anthropic", "gemini"});
     world.settings->setProviderID("nobody-knows");
     {
