@@ -103,8 +103,8 @@ protected:
 
 TEST_F(HistoryControllerTest, WithoutSitesNothingIsAsked) {
     auto c = screen();
-    test::spinFor(30ms);
     test::waitFor([&] { return c->content() == HistoryContent::NoSites; }, "the no-sites content");
+    test::drainMainLoop();
     EXPECT_EQ(c->content(), HistoryContent::NoSites);
     EXPECT_EQ(c->scopeLabel(), "Active Site");
     EXPECT_TRUE(server.requests().empty());

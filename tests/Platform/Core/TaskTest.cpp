@@ -100,14 +100,15 @@ TEST(TaskTest, DestroyedSubscriptionNeverFires) {
         auto sub = cancel.onCancel([&] { fired = true; });
         cancel.cancel();
     }
-    test::spinFor(20ms);
-    EXPECT_FALSE(fired);
 
+    // A kept subscription cancelled afterwards: calls are deferred in order, so once it has
+    // fired, the destroyed one has had its turn.
     Cancellable other;
     bool otherFired = false;
     auto kept = other.onCancel([&] { otherFired = true; });
     other.cancel();
-    EXPECT_TRUE(test::spinUntil([&] { return otherFired; }));
+    EXPECT_TRUE(test::waitFor([&] { return otherFired; }, "the kept subscription's call"));
+    EXPECT_FALSE(fired);
 }
 
 }  // namespace
