@@ -190,18 +190,19 @@ TEST_F(HistoryControllerTest, OnlyAnotherSiteStartsALoad) {
     SiteWorkspace edited = alpha;
     edited.gitBranch = "release";
     ops::updateWorkspace(*settings, edited);
-    test::spinFor(50ms);
-    EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(c->branch(), "release");  // shown at once, loaded on the next refresh
 
     settings->setActiveWorkspaceID(beta.id);  // following the active site
     ASSERT_TRUE(test::spinUntil([&] { return c->commits() == betaCommits; }));
+    // A load the edit had started would have asked before this one.
     EXPECT_EQ(server.requests().size(), 2u);
 
     c->disappeared();
     settings->setActiveWorkspaceID(alpha.id);
-    test::spinFor(50ms);
-    EXPECT_EQ(server.requests().size(), 2u);
+    // Back on screen it loads the site now active; one followed off screen would have asked first.
+    c->appeared();
+    ASSERT_TRUE(test::spinUntil([&] { return c->commits() == alphaCommits; }));
+    EXPECT_EQ(server.requests().size(), 3u);
 }
 
 TEST_F(HistoryControllerTest, TheSelectionSurvivesOnlyAnIdenticalEntry) {
