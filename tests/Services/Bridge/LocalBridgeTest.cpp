@@ -305,8 +305,9 @@ TEST_F(LocalBridgeTest, SlowClientsWithoutTheTokenCannotKeepAValidClientOut) {
     ASSERT_TRUE(test::spinUntil([&] {
         return bridge.connectionCount() == LocalBridge::kMaxConnections && reconnects > 40;
     }));
-    // Each newcomer is served although every place is held (how fast is for a benchmark, not
-    // for a test that may share the machine): a starved one would never be answered.
+    // Each newcomer is served although every place is held (how fast is measured by
+    // bench_BridgeNewcomers, not by a test that may share the machine): a starved one would
+    // never be answered.
     for (int i = 0; i < 5; ++i) {
         auto got = test::runUntilDone(
             test::exchange(*bridge.port(), {.first = "AUTH " + token() + "\n{\"op\":\"ping\"}\n"}),
