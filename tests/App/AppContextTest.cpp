@@ -134,8 +134,8 @@ TEST_F(AppContextTest, LaunchWorkPullsThenStartsTheBridgeAndObservesOnce) {
     });
     remote.workspaces = {site("again")};
     sync->receiveExternalChange(CloudSyncService::key(), remote.toJson().dump());
-    test::spinFor(50ms);
     test::waitFor([&] { return pulls >= 1; }, "the pull of the outside change");
+    test::drainMainLoop();  // a doubled observation would pull again from work queued with it
     EXPECT_EQ(pulls, 1);
     EXPECT_EQ(context->settings()->workspaces()[0].name, "again");
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Engine/AgentEngine.h"
@@ -29,6 +31,12 @@ struct SaveCounter {
     int saves = 0;
 };
 
+// Lets a pending autosave fire, so that the store's count of writes is final: nothing else
+// writes on its own.
+bool autosaveSettles(const AgentEngine& engine) {
+    return test::waitFor([&] { return !Peer::autosavePending(engine); }, "the pending autosave");
+}
+
 std::optional<std::string> rememberedID(const EngineRig& rig) {
     return rig.preferences->string(AgentEngine::kCurrentConversationKey);
 }
@@ -40,12 +48,16 @@ TEST(AgentEnginePersistence, ABurstOfChangesSavesOnceAfterTheLast) {
     SaveCounter counter(*rig.conversations);
 
     engine.setTranscript({message(ChatRole::User, "Hi")});
-    test::spinFor(120ms);
+    // The time between the changes is what is tested. The main loop does not run meanwhile, so
+    // the first change's timer cannot fire however long a busy machine makes this.
+    std::this_thread::sleep_for(EngineRig::kAutosaveDelay / 2);
     engine.setTranscript({message(ChatRole::User, "Hi"), message(ChatRole::Assistant, "Hello")});
-    test::spinFor(120ms);  // past the first change's delay, not past the second's
+    const auto lastChange = std::chrono::steady_clock::now();
     EXPECT_EQ(counter.saves, 0);
-    ASSERT_TRUE(test::spinUntil([&] { return counter.saves == 1; }, 2s));
-    test::spinFor(EngineRig::kAutosaveDelay + 50ms);
+    ASSERT_TRUE(test::waitFor([&] { return counter.saves > 0; }, "the autosave"));
+    // Timed from the last change: a timer kept from the first would fire half a delay sooner.
+    EXPECT_GE(std::chrono::steady_clock::now() - lastChange, EngineRig::kAutosaveDelay);
+    ASSERT_TRUE(autosaveSettles(engine));
     EXPECT_EQ(counter.saves, 1);
 
     ASSERT_TRUE(engine.currentConversationID());
@@ -82,7 +94,7 @@ TEST(AgentEnginePersistence, ExplicitSaves) {
     EXPECT_EQ(renamed->title, "Header work");
     EXPECT_EQ(counter.saves, 2);
     // The autosave of the assignment was not cancelled here, but it finds nothing new.
-    test::spinFor(EngineRig::kAutosaveDelay + 50ms);
+    ASSERT_TRUE(autosaveSettles(engine));
     EXPECT_EQ(counter.saves, 2);
 }
 
@@ -127,7 +139,7 @@ TEST(AgentEnginePersistence, NewChatSavesTheOldOneAndNeverWritesAnEmptyOne) {
     EXPECT_EQ(rememberedID(rig), std::nullopt);
 
     engine.newChat();  // the empty chat is never written
-    test::spinFor(EngineRig::kAutosaveDelay + 50ms);
+    ASSERT_TRUE(autosaveSettles(engine));
     EXPECT_EQ(counter.saves, 1);
     EXPECT_EQ(rig.conversations->conversations().size(), 1u);
 }
@@ -183,7 +195,7 @@ TEST(AgentEnginePersistence, OpeningAConversationRebuildsOnlyTheTexts) {
     EXPECT_EQ(engine.context()[1], expectedUser);
     EXPECT_EQ(engine.context()[2], expectedAssistant);
 
-    test::spinFor(EngineRig::kAutosaveDelay + 50ms);  // opening is not a change to save
+    ASSERT_TRUE(autosaveSettles(engine));  // opening is not a change to save
     EXPECT_EQ(counter.saves, 1);
 }
 
@@ -243,7 +255,7 @@ TEST(AgentEnginePersistence, LifecycleSaveReplacesThePendingAutosave) {
     engine.setTranscript({message(ChatRole::User, "Hide me")});
     engine.saveForLifecycle();  // the window is hidden during the delay
     EXPECT_EQ(counter.saves, 1);
-    test::spinFor(EngineRig::kAutosaveDelay + 50ms);
+    ASSERT_TRUE(autosaveSettles(engine));
     EXPECT_EQ(counter.saves, 1);
 
     engine.setTranscript({message(ChatRole::User, "Hide me"), message(ChatRole::User, "Quit")});

@@ -55,6 +55,7 @@ public:
     }
     static void setSessionCost(AgentEngine& e, double cost) { e.setSessionCostUSD(cost); }
     static void startRun(AgentEngine& e, Cancellable run) { e.activeTask_ = std::move(run); }
+    static bool autosavePending(const AgentEngine& e) { return e.autosaveTask_.pending(); }
     static std::optional<GitHubClient> gitHub(AgentEngine& e) {
         return test::runUntilDone(e.gitHubAsync());
     }

@@ -5,14 +5,24 @@
 namespace qv::test {
 namespace {
 
-void resumeSoon(std::coroutine_handle<> handle) {
+// The count of calls let go and not yet resumed is shared, so that a resumption still queued
+// when the store goes away counts into nothing freed.
+struct Resumption {
+    std::coroutine_handle<> call;
+    std::shared_ptr<std::size_t> letGo;
+};
+
+void resumeSoon(std::coroutine_handle<> call, const std::shared_ptr<std::size_t>& letGo) {
+    ++*letGo;
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
-        [](gpointer address) -> gboolean {
-            std::coroutine_handle<>::from_address(address).resume();
+        [](gpointer data) -> gboolean {
+            auto* resumption = static_cast<Resumption*>(data);
+            resumption->call.resume();
+            --*resumption->letGo;
             return G_SOURCE_REMOVE;
         },
-        handle.address(), nullptr);
+        new Resumption{call, letGo}, [](gpointer data) { delete static_cast<Resumption*>(data); });
 }
 
 }  // namespace
@@ -26,7 +36,7 @@ struct ControlledSecretStore::Turn {
         if (store->held_) {
             store->waiting_.push_back(call);
         } else {
-            resumeSoon(call);
+            resumeSoon(call, store->letGo_);
         }
     }
     void await_resume() const noexcept {}
@@ -41,7 +51,7 @@ void ControlledSecretStore::finish(std::size_t index) {
     if (index >= waiting_.size()) return;
     std::coroutine_handle<> call = waiting_[index];
     waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(index));
-    resumeSoon(call);
+    resumeSoon(call, letGo_);
 }
 
 void ControlledSecretStore::finishAll() {

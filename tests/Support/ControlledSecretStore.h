@@ -3,6 +3,7 @@
 #include <coroutine>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,9 @@ public:
     void hold(bool held) { held_ = held; }
     // Calls waiting now.
     std::size_t waiting() const { return waiting_.size(); }
+    // Calls begun whose callers have not yet taken their answer in: waiting, or let go and not
+    // yet resumed. At 0, whatever the answers set off has run up to its next wait.
+    std::size_t pending() const { return waiting_.size() + *letGo_; }
     // Lets the waiting call at `index` (0 = the oldest) finish on the next turn of the main loop.
     void finish(std::size_t index);
     void finishAll();
@@ -51,6 +55,7 @@ private:
     std::map<std::string, std::string> items_;
     bool held_ = false;
     std::deque<std::coroutine_handle<>> waiting_;
+    std::shared_ptr<std::size_t> letGo_ = std::make_shared<std::size_t>(0);
     int blockingCalls_ = 0;
     int writes_ = 0;
 };

@@ -237,6 +237,11 @@ class _X11:
         self.lib.XFree.argtypes = [ctypes.c_void_p]
         self.lib.XFlush.argtypes = [ctypes.c_void_p]
         self.lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.lib.XQueryPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
+                                           ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+                                           ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+                                           ctypes.POINTER(ctypes.c_uint)]
         self.display = self.lib.XOpenDisplay(None)
         if not self.display:
             raise ScenarioError("cannot open the X display")
@@ -282,6 +287,16 @@ class _X11:
         self.lib.XResizeWindow(self.display, window, width, height)
         self.lib.XSync(self.display, 0)
 
+    def pointer(self):
+        """Where the X server has the pointer now, in screen coordinates."""
+        root_return, child = ctypes.c_ulong(), ctypes.c_ulong()
+        x, y, window_x, window_y = ctypes.c_int(), ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
+        mask = ctypes.c_uint()
+        self.lib.XQueryPointer(self.display, self.root, ctypes.byref(root_return),
+                               ctypes.byref(child), ctypes.byref(x), ctypes.byref(y),
+                               ctypes.byref(window_x), ctypes.byref(window_y), ctypes.byref(mask))
+        return x.value, y.value
+
 
 _x11 = None
 
@@ -300,16 +315,23 @@ def x11():
 PARKED = (1915, 1195)
 
 
-def click_at(x, y, window_origin=(0, 0)):
-    """Moves the pointer there, clicks, and parks it again."""
-    px, py = window_origin[0] + int(x), window_origin[1] + int(y)
-    pyatspi.Registry.generateMouseEvent(px, py, "abs")
+def move_pointer(x, y, what):
+    """Moves the pointer and waits until the X server has it there."""
+    pyatspi.Registry.generateMouseEvent(x, y, "abs")
     pump()
-    time.sleep(0.05)
+    wait_until(lambda: x11().pointer() == (x, y), what=what)
+
+
+def click_at(x, y, window_origin=(0, 0)):
+    """Moves the pointer there, clicks, and parks it again. The accessibility registry sends the
+    three to the X server in order over one connection, so once the server has the pointer parked
+    it has taken the click in, and the program gets the press and release where the pointer was
+    and before it leaves."""
+    px, py = window_origin[0] + int(x), window_origin[1] + int(y)
+    move_pointer(px, py, f"the pointer at {px},{py}")
     pyatspi.Registry.generateMouseEvent(px, py, "b1c")
     pump()
-    time.sleep(0.05)
-    pyatspi.Registry.generateMouseEvent(*PARKED, "abs")
+    move_pointer(*PARKED, "the pointer parked after the click")
 
 
 def key(key_name, modifiers=()):

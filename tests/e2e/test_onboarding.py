@@ -23,14 +23,15 @@ def shows_page(app, index):
     qv.wait_until(lambda: app.find_all("label", TITLES[index]), what=f"page {index + 1}")
 
 
-def stays_without_dialogs(app, seconds):
-    """No alert appears within `seconds` (a quiet period, not a wait for something to happen)."""
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        dialogs = [w for w in qv.children(app.accessible) if qv.role(w) == "dialog"]
-        qv.expect(not dialogs, f"an alert appeared: {app.windows()}")
-        qv.pump()
-        time.sleep(0.1)
+def update_check_handled(app):
+    """Waits until the About tab offers "Check" again (it reads "…" while a check runs): the
+    launch check has ended, and any alert its outcome raises is up, so its absence afterwards
+    means none came."""
+    app.ctrl("comma")
+    window = app.frame("GitHub", timeout=20)
+    app.click(app.find("push button", "About", within=window))
+    qv.wait_until(lambda: "sensitive" in qv.states(app.find("push button", "Check", within=window))
+                  and qv.find_all(window, "label", "Check"), what="the launch check to end")
 
 
 def test_first_launch_by_pointer_and_return():
@@ -60,10 +61,12 @@ def test_first_launch_by_pointer_and_return():
                           what="the onboarding flag in settings.json")
 
             # The launch check comes 2.5 s after onboarding ends; the feed names this version.
-            qv.wait_until(lambda: feed.requests, timeout=15, what="the update check")
+            qv.wait_until(lambda: feed.requests, timeout=12, what="the update check")
             waited = time.monotonic() - finished
-            qv.expect(2.3 <= waited <= 12, f"the update check came after {waited:.1f} s")
-            stays_without_dialogs(app, 1.0)
+            qv.expect(waited >= 2.3, f"the update check came after {waited:.1f} s")
+            update_check_handled(app)
+            dialogs = [w for w in qv.children(app.accessible) if qv.role(w) == "dialog"]
+            qv.expect(not dialogs, f"an alert appeared: {app.windows()}")
             qv.expect(len(feed.requests) == 1, f"feed requests: {feed.requests}")
 
         # The next launch skips the introduction.

@@ -2,7 +2,7 @@
 and discarding, the execution rail, and the saved conversations sheet."""
 
 import json
-import time
+import threading
 import uuid
 
 import qv_e2e as qv
@@ -20,20 +20,26 @@ def chosen(node):
     return bool({"checked", "pressed", "selected"} & set(qv.states(node)))
 
 
-class SlowGitHub(FakeGitHub):
-    """Holds each commit of the paths in `slow` for a moment, so that a second click lands while
-    the first approval is still at work."""
+class HeldGitHub(FakeGitHub):
+    """Holds each commit of the paths in `held` until `release()`, so that a second click lands
+    while the first approval is still at work."""
 
-    def __init__(self, slow=(), **options):
-        self.slow = set(slow)
+    def __init__(self, held=(), **options):
+        self.held = set(held)
+        self._released = threading.Event()
         super().__init__(**options)
 
+    def release(self):
+        self._released.set()
+
     def handle(self, request):
-        if request.method == "PUT" and any(request.path.endswith("/" + p) for p in self.slow):
-            # A slow server is the condition under test, not a wait for a state: both presses
-            # are made back to back, long before this ends.
-            time.sleep(1.5)
+        if request.method == "PUT" and any(request.path.endswith("/" + p) for p in self.held):
+            self._released.wait(timeout=qv.bound(qv.DEFAULT_TIMEOUT))
         return super().handle(request)
+
+    def close(self):
+        self.release()
+        super().close()
 
 
 def write_tool(path, content, message):
@@ -86,7 +92,7 @@ def test_approve_all_twice_with_one_refused():
                                write_tool("about.html", "<p>About the orchard</p>\n", "About"),
                                "Two changes are staged."])
     chat_world(model)
-    with SlowGitHub(slow=["index.html"], files=files()) as github, \
+    with HeldGitHub(held=["index.html"], files=files()) as github, \
             qv.App(env={"QV_GITHUB_API_URL": github.url}) as app:
         github.route("PUT", "/repos/octo/orchard/contents/about.html", 409,
                      {"message": "about.html does not match"})
@@ -99,7 +105,9 @@ def test_approve_all_twice_with_one_refused():
         app.gone("index.html")
         approve = app.find("push button", "Approve All")
         app.press(approve)
+        qv.wait_until(lambda: puts(github, "index.html"), what="the first commit at the server")
         app.press(approve)
+        github.release()
         app.find("label", "1 change ready to review", timeout=20)
         qv.expect(len(puts(github, "index.html")) == 1, f"{puts(github, 'index.html')}")
         qv.expect(len(puts(github, "about.html")) == 1, f"{puts(github, 'about.html')}")

@@ -308,6 +308,15 @@ def test_about_checks_a_loopback_feed():
                            "notes": "A faster agent.", "sha256": "c" * 64}) as feed:
         qv.write_settings({"updateFeedURL": feed.feed_url})
         with qv.App() as app:
+            # The launch check finds the release too and says so in an alert. Answered first, it
+            # cannot take the clicks meant for the settings window, however late it comes.
+            alert = qv.wait_until(lambda: next((w for w in qv.children(app.accessible)
+                                                if qv.role(w) == "dialog"), None),
+                                  timeout=20, what="the launch check's alert")
+            app.press(app.find("push button", re.compile(r"^Later\b"), within=alert))
+            qv.wait_until(lambda: not [w for w in qv.children(app.accessible)
+                                       if qv.role(w) == "dialog" and "visible" in qv.states(w)],
+                          what="the alert answered")
             window = open_settings(app, "About")
             app.lint(within=window)
             shows(app, window, "Quorvane")

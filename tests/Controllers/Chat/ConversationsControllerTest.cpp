@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Engine/RunRig.h"
+#include "Platform/Core/Date.h"
 #include "Platform/Core/Preferences.h"
 #include "Support/RunUntilDone.h"
 
@@ -30,10 +31,17 @@ std::vector<std::string> titles(const std::vector<ConversationRef>& rows) {
     return out;
 }
 
-// Saves one conversation a moment after the last, so that update times differ.
+// Returns once the clock reads later than when called, so that whatever is saved next has a
+// later update time than anything saved before.
+void clockMovesOn() {
+    const Date start = now();
+    while (now() <= start) std::this_thread::yield();
+}
+
+// Saves one conversation after the last, so that update times differ.
 ConversationRef saved(ConversationStore& store, std::string title, std::optional<Uuid> site,
                       int count = 2) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    clockMovesOn();
     std::vector<std::string> texts;
     for (int i = 0; i < count; ++i) texts.push_back(title + " " + std::to_string(i));
     return store.save(title, messages(texts), site, std::nullopt);
@@ -74,7 +82,7 @@ TEST(ConversationsController, RenamingAClosedOneGoesToTheStore) {
     EXPECT_EQ(sheet.renamingID(), first->id);
     EXPECT_EQ(sheet.renameText(), "First");
     sheet.setRenameText("  Hero spacing \n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a later update time
+    clockMovesOn();  // a later update time
     sheet.commitRename(first->id);
     EXPECT_FALSE(sheet.renamingID().has_value());
     EXPECT_EQ(titles(sheet.rows()), (std::vector<std::string>{"Hero spacing", "Second"}));

@@ -179,17 +179,15 @@ TEST(CommandCenterControllerTest, ReloadsOnlyWhenAnotherSiteBecomesActive) {
     edited.gitBranch = "develop";
     SettingsStoreOperations::updateWorkspace(*d.rig.settings, edited);
     d.rig.settings->setProviderID("anthropic");
-    spinFor(50ms);
-    EXPECT_EQ(d.rig.server.requests().size(), 1u);
 
     // Off screen nothing is followed; back on screen the list loads again.
     d.controller->stopLoading();
     d.rig.settings->setActiveWorkspaceID(d.beta.id);
-    spinFor(50ms);
-    EXPECT_EQ(d.rig.server.requests().size(), 1u);
     d.serve(kBetaCommits, {{"b1", "Beta", "Bo"}});
     d.controller->startLoading();
     ASSERT_TRUE(spinUntil([&] { return d.shas() == std::vector<std::string>{"b1"}; }));
+    // A load the edit or the switch off screen had started would have asked before this one.
+    EXPECT_EQ(d.rig.server.requests().size(), 2u);
 }
 
 TEST(CommandCenterControllerTest, StoppingDropsTheLoadInFlight) {

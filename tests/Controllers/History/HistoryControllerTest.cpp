@@ -103,8 +103,8 @@ protected:
 
 TEST_F(HistoryControllerTest, WithoutSitesNothingIsAsked) {
     auto c = screen();
-    test::spinFor(30ms);
     test::waitFor([&] { return c->content() == HistoryContent::NoSites; }, "the no-sites content");
+    test::drainMainLoop();
     EXPECT_EQ(c->content(), HistoryContent::NoSites);
     EXPECT_EQ(c->scopeLabel(), "Active Site");
     EXPECT_TRUE(server.requests().empty());
@@ -190,18 +190,19 @@ TEST_F(HistoryControllerTest, OnlyAnotherSiteStartsALoad) {
     SiteWorkspace edited = alpha;
     edited.gitBranch = "release";
     ops::updateWorkspace(*settings, edited);
-    test::spinFor(50ms);
-    EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(c->branch(), "release");  // shown at once, loaded on the next refresh
 
     settings->setActiveWorkspaceID(beta.id);  // following the active site
     ASSERT_TRUE(test::spinUntil([&] { return c->commits() == betaCommits; }));
+    // A load the edit had started would have asked before this one.
     EXPECT_EQ(server.requests().size(), 2u);
 
     c->disappeared();
     settings->setActiveWorkspaceID(alpha.id);
-    test::spinFor(50ms);
-    EXPECT_EQ(server.requests().size(), 2u);
+    // Back on screen it loads the site now active; one followed off screen would have asked first.
+    c->appeared();
+    ASSERT_TRUE(test::spinUntil([&] { return c->commits() == alphaCommits; }));
+    EXPECT_EQ(server.requests().size(), 3u);
 }
 
 TEST_F(HistoryControllerTest, TheSelectionSurvivesOnlyAnIdenticalEntry) {

@@ -44,9 +44,15 @@ protected:
         return made;
     }
 
+    // The rows follow the keyring's answers: settled once every call made has answered and
+    // what the answers set off has run, asking nothing more.
     void settle() {
-        test::spinFor(std::chrono::milliseconds(30));
-        test::drainMainLoop();
+        do {
+            if (!test::waitFor([&] { return secrets->pending() == 0; }, "the keyring's answers")) {
+                return;
+            }
+            test::drainMainLoop();
+        } while (secrets->pending() > 0);
     }
     void verify(const std::string& label, const std::string& token) {
         controller->setNewLabel(label);

@@ -25,6 +25,11 @@ protected:
             [this](const std::string& text) { loaded.push_back(text); });
     }
 
+    // Every keyring call made so far has answered and its answer has been taken in.
+    bool keyringAnswered() {
+        return test::waitFor([&] { return secrets->pending() == 0; }, "the keyring's answers");
+    }
+
     std::vector<std::string> labels() const {
         std::vector<std::string> out;
         for (const ModelChoice& choice : controller->modelChoices()) out.push_back(choice.label);
@@ -129,8 +134,7 @@ TEST_F(ProviderSettingsControllerTest, TheNewestKeyReadWinsAndTypingIsKept) {
     secrets->finish(1);  // the newer read answers first
     ASSERT_TRUE(test::spinUntil([&] { return !loaded.empty(); }));
     secrets->finish(0);
-    test::spinFor(std::chrono::milliseconds(20));
-    test::drainMainLoop();
+    ASSERT_TRUE(keyringAnswered());
     EXPECT_EQ(loaded, std::vector<std::string>{"sk-gemini"});
     EXPECT_EQ(controller->key(), "sk-gemini");
 
@@ -138,8 +142,7 @@ TEST_F(ProviderSettingsControllerTest, TheNewestKeyReadWinsAndTypingIsKept) {
     controller->loadKey();
     controller->keyEdited("sk-typed");
     secrets->finishAll();
-    test::spinFor(std::chrono::milliseconds(20));
-    test::drainMainLoop();
+    ASSERT_TRUE(keyringAnswered());
     EXPECT_EQ(controller->key(), "sk-typed");
     EXPECT_EQ(loaded.size(), 1u);
 }
@@ -164,8 +167,7 @@ TEST_F(ProviderSettingsControllerTest, SavingTheKey) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.typed)));
         controller->keyEdited(c.typed);
         EXPECT_EQ(controller->saveKey(), c.refused);
-        test::spinFor(std::chrono::milliseconds(20));
-        test::drainMainLoop();
+        ASSERT_TRUE(keyringAnswered());
         auto item = secrets->items().find("apikey.openai");
         EXPECT_EQ(item == secrets->items().end() ? std::nullopt
                                                  : std::optional<std::string>(item->second),

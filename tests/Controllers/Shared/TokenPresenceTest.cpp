@@ -4,6 +4,7 @@
 
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Settings/SettingsStoreOperations.h"
+#include "Support/ControlledSecretStore.h"
 #include "Support/RunUntilDone.h"
 #include "Support/TempDir.h"
 
@@ -12,7 +13,12 @@ namespace {
 
 TEST(TokenPresenceTest, FollowsTheStoredTokensWithoutBlockingReads) {
     test::TempDir dir;
-    auto keychain = std::make_shared<Keychain>(std::make_shared<MemorySecretStore>());
+    auto secrets = std::make_shared<test::ControlledSecretStore>();
+    auto keychain = std::make_shared<Keychain>(secrets);
+    // Every read made so far has answered and what it set off has run.
+    auto answered = [&] {
+        return test::waitFor([&] { return secrets->pending() == 0; }, "the keyring's answers");
+    };
     auto store =
         std::make_shared<SettingsStore>(dir / "settings.json", keychain, dir / "production.json");
     GitHubCredential work{Uuid::generate(), "Work", std::nullopt};
@@ -38,10 +44,11 @@ TEST(TokenPresenceTest, FollowsTheStoredTokensWithoutBlockingReads) {
 
     test::runUntilDone(SettingsStoreOperations::removeGitHubAccount(store, home.id));
     ASSERT_TRUE(test::spinUntil([&] { return !presence->hasToken(home.id); }));
+    ASSERT_TRUE(answered());
     const int settled = changes;
     presence->refresh();  // the same answer announces nothing
-    test::spinFor(std::chrono::milliseconds(30));
-    test::drainMainLoop();
+    EXPECT_GT(secrets->pending(), 0u) << "the refresh reads in the background";
+    ASSERT_TRUE(answered());
     EXPECT_EQ(changes, settled);
 }
 

@@ -152,11 +152,11 @@ TEST_F(AddSiteControllerTest, AccountsWithoutTokensAskForOneAndLoadNothing) {
     c->setSource(AddSiteSource::Manual);
     c->setCredential(withToken.id);
     EXPECT_TRUE(c->hasToken());
-    test::spinFor(50ms);
-    EXPECT_TRUE(server.requests().empty());
     c->setSource(AddSiteSource::Pick);
     ASSERT_TRUE(test::spinUntil([&] { return c->form().repos.size() == 1; }));
     EXPECT_EQ(c->form().loadError, std::nullopt);
+    // A load the account change had started would have asked before this one.
+    EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST_F(AddSiteControllerTest, OnlyTheNewestLoadWritesTheList) {

@@ -4,6 +4,7 @@
 
 #include "Platform/Core/Http.h"
 #include "Platform/Core/Keychain.h"
+#include "Support/ControlledSecretStore.h"
 #include "Support/FakeServer.h"
 #include "Support/RunUntilDone.h"
 
@@ -20,9 +21,11 @@ protected:
     std::shared_ptr<DeploymentController> sheet(DeploymentType type) {
         site.deployment = type;
         auto c = DeploymentController::create({keychain, std::make_shared<HttpClient>(), 5s}, site);
+        bool loaded = false;
+        sigc::connection watch = c->signalChanged().connect([&] { loaded = true; });
         c->appeared();
-        test::spinFor(20ms);
-        test::drainMainLoop();
+        test::waitFor([&] { return loaded; }, "the hook field loaded from the keyring");
+        watch.disconnect();
         return c;
     }
 
@@ -80,12 +83,16 @@ TEST_F(DeploymentControllerTest, TheFieldLoadsTheStoredHookUnlessTheUserTypedFir
     auto loaded = sheet(DeploymentType::Netlify);
     EXPECT_EQ(loaded->hookURL(), server.url("/hook"));
 
+    // The stored hook arrives after the user typed.
+    auto held = std::make_shared<test::ControlledSecretStore>();
+    held->put(DeploymentService::hookKey(site.id), server.url("/hook"));
+    held->hold(true);
     site.deployment = DeploymentType::Netlify;
-    auto typing = DeploymentController::create({keychain, nullptr}, site);
+    auto typing = DeploymentController::create({std::make_shared<Keychain>(held), nullptr}, site);
     typing->appeared();
     typing->setHookURL("typed");
-    test::spinFor(30ms);
-    test::drainMainLoop();
+    held->finishAll();
+    ASSERT_TRUE(test::waitFor([&] { return held->pending() == 0; }, "the keyring's answer"));
     EXPECT_EQ(typing->hookURL(), "typed");
 }
 
@@ -96,7 +103,6 @@ TEST_F(DeploymentControllerTest, SaveHookTrimsAppliesTheHookRuleAndClearsTheBann
     c->setHookURL("http://example.com/h");
     c->saveHook();
     EXPECT_EQ(c->hookProblem(), std::string("The deploy hook URL must start with https://."));
-    test::spinFor(20ms);
     EXPECT_EQ(stored(), std::nullopt);
     EXPECT_TRUE(c->result().has_value());
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Settings/SettingsStoreOperations.h"
@@ -60,11 +61,15 @@ protected:
 
     std::vector<std::string> run(OpenInVSCode::Dependencies d) {
         std::vector<std::string> statuses;
+        // The flow drops its status callback when it ends: no message can come after that.
+        auto held = std::make_shared<bool>(true);
+        std::weak_ptr<bool> flowRuns = held;
         OpenInVSCode::open(std::move(d), site,
-                           [&](const std::string& s) { statuses.push_back(s); });
+                           [&statuses, held = std::move(held)](const std::string& s) {
+                               statuses.push_back(s);
+                           });
         EXPECT_FALSE(statuses.empty());
-        EXPECT_TRUE(test::spinUntil([&] { return statuses.size() == 2; }, 10s));
-        test::spinFor(20ms);
+        EXPECT_TRUE(test::waitFor([&] { return flowRuns.expired(); }, "the flow to end"));
         EXPECT_EQ(statuses.size(), 2u);
         EXPECT_EQ(statuses[0], OpenInVSCode::kPreparing);
         return statuses;

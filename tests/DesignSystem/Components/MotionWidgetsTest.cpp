@@ -8,6 +8,7 @@
 #include "DesignSystem/Components/QVPulse.h"
 #include "DesignSystem/Components/ReduceMotion.h"
 #include "DesignSystem/Components/RenderProbe.h"
+#include "Support/Ui/Frames.h"
 
 namespace qv {
 namespace {
@@ -27,6 +28,18 @@ public:
 private:
     bool saved_;
 };
+
+// A running animation moves on every frame its widget's window paints; after a few painted frames
+// one that has not moved is not running.
+bool framesPass(Gtk::Widget& widget) {
+    for (int frame = 0; frame < 3; ++frame) {
+        if (!test::waitForFrame(widget)) {
+            ADD_FAILURE() << "no frame was painted";
+            return false;
+        }
+    }
+    return true;
+}
 
 TEST(QVAppear, ReducedMotionShowsTheContentAtOnce) {
     MotionSetting setting(true);
@@ -54,12 +67,12 @@ TEST(QVAppear, DelayedEntranceWaitsThenSpringsIntoPlace) {
         EXPECT_EQ(appear->offsetY(), Motion::appearOffsetY);
     }
     // The spring overshoots a little and settles.
-    EXPECT_TRUE(test::spinUntil(
+    EXPECT_TRUE(test::waitFor(
         [&] {
             return appear->get_opacity() == 1 && std::abs(appear->offsetY()) < 0.01 &&
                    std::abs(appear->scale() - 1) < 0.001;
         },
-        8s));
+        "the entrance to settle in place"));
     EXPECT_GE(std::chrono::steady_clock::now() - mappedAt, 2000ms);
 }
 
@@ -67,26 +80,30 @@ TEST(QVPulse, BreathesOnlyWhileActive) {
     MotionSetting setting(false);
     auto* pulse = Gtk::make_managed<QVPulse>(*Gtk::make_managed<Gtk::Label>("Dot"), false);
     test::RenderProbe probe(*pulse);
-    test::spinFor(200ms);
+    ASSERT_TRUE(framesPass(*pulse));
     EXPECT_FALSE(pulse->isPulsing());
     EXPECT_EQ(pulse->scale(), 1);
 
     pulse->setActive(true);
     EXPECT_TRUE(pulse->isPulsing());
+    // One breath: up past most of its depth, then back down near rest; the frames in between
+    // never go beyond the full scale.
     double largest = 1;
-    test::spinUntil(
+    bool grew = false;
+    EXPECT_TRUE(test::waitFor(
         [&] {
-            largest = std::max(largest, pulse->scale());
-            return false;
+            const double scale = pulse->scale();
+            largest = std::max(largest, scale);
+            grew = grew || scale > 1.03;
+            return grew && scale < 1.01;
         },
-        1200ms);
-    EXPECT_GT(largest, 1.03);
+        "one breath out and in"));
     EXPECT_LE(largest, Motion::pulseScale + 1e-9);
 
     pulse->setActive(false);
     EXPECT_FALSE(pulse->isPulsing());
     EXPECT_EQ(pulse->scale(), 1) << "stops at once at the resting scale";
-    test::spinFor(200ms);
+    ASSERT_TRUE(framesPass(*pulse));
     EXPECT_EQ(pulse->scale(), 1);
 }
 
@@ -102,7 +119,7 @@ TEST(QVPulse, ActiveFromTheStartPulsesOnceShownAndReducedMotionStopsIt) {
     EXPECT_EQ(pulse->scale(), 1);
     pulse->setActive(false);
     pulse->setActive(true);
-    test::spinFor(300ms);
+    ASSERT_TRUE(framesPass(*pulse));
     EXPECT_FALSE(pulse->isPulsing());
     EXPECT_EQ(pulse->scale(), 1) << "reduced motion keeps the scale at 1 whatever the flag";
 }

@@ -103,18 +103,17 @@ TEST(HttpTest, HeaderWithALineBreakIsRefusedBeforeAnythingIsSent) {
 
 TEST(HttpTest, CancelledRequestEndsPromptly) {
     test::FakeServer server;
+    // An answer an hour late: a request that waited for it would outlast the wait's bound.
     auto slow = test::FakeResponse::json(200, "{}");
-    slow.delay = 10s;
+    slow.delay = 1h;
     server.enqueue(slow);
     HttpClient client;
     Cancellable cancel;
     // Late enough that the fake has seen the request on a loaded machine; it must see it.
     TimeoutSource trigger(500ms, [cancel] { cancel.cancel(); });
-    auto start = std::chrono::steady_clock::now();
     auto reply = test::runUntilDone(client.send({.url = server.url("/slow")}, cancel));
     ASSERT_FALSE(reply.has_value());
     EXPECT_EQ(reply.error().code, ErrorCode::Cancelled);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
 
 TEST(HttpTest, RequestPastItsTimeoutFailsWithTimedOut) {

@@ -66,7 +66,6 @@ TEST(KeychainTest, AsyncWritesLandInTheOrderTheyWereStarted) {
     detach(count(keychain.setAsync("second", "apikey.openai"), &done));
     detach(count(keychain.removeAsync("github.token"), &done));
     detach(count(keychain.setAsync(std::string("cut\0short", 9), "k"), &done));  // refused
-    test::spinFor(std::chrono::milliseconds(20));
     test::waitFor([&] { return done >= 1; }, "the refused write's answer");
     EXPECT_EQ(done, 1);
     ASSERT_EQ(store->waiting(), 1u);  // the others wait for their turn

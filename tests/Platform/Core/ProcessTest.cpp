@@ -40,9 +40,9 @@ TEST(ProcessTest, FeedsInputAndUnsetsEnvironment) {
 
 TEST(ProcessTest, TimeoutAndCancelKillTheProcess) {
     ProcessOptions options;
-    options.argv = {"/bin/sleep", "30"};
+    // An hour: a process that were not killed would outlast the waits' bounds.
+    options.argv = {"/bin/sleep", "3600"};
     options.timeout = 50ms;
-    auto start = std::chrono::steady_clock::now();
     auto timedOut = test::runUntilDone(process::run(options));
     ASSERT_FALSE(timedOut.has_value());
     EXPECT_EQ(timedOut.error().code, ErrorCode::TimedOut);
@@ -53,7 +53,6 @@ TEST(ProcessTest, TimeoutAndCancelKillTheProcess) {
     auto cancelled = test::runUntilDone(process::run(options, cancel));
     ASSERT_FALSE(cancelled.has_value());
     EXPECT_EQ(cancelled.error().code, ErrorCode::Cancelled);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
 TEST(ProcessTest, MissingProgramIsAProcessError) {

@@ -41,11 +41,10 @@ TEST(TaskTest, LazyUntilAwaited) {
 TEST(TaskTest, SleepEndsEarlyWhenCancelled) {
     Cancellable cancel;
     TimeoutSource trigger(10ms, [cancel] { cancel.cancel(); });
-    auto start = std::chrono::steady_clock::now();
-    auto result = test::runUntilDone(sleepFor(10s, cancel));
+    // An hour: a sleep that noticed the cancel only at its end would outlast the wait's bound.
+    auto result = test::runUntilDone(sleepFor(1h, cancel));
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().code, ErrorCode::Cancelled);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
 
 TEST(TaskTest, CancellingAParentCancelsItsChildrenButNotTheOtherWay) {
@@ -100,14 +99,15 @@ TEST(TaskTest, DestroyedSubscriptionNeverFires) {
         auto sub = cancel.onCancel([&] { fired = true; });
         cancel.cancel();
     }
-    test::spinFor(20ms);
-    EXPECT_FALSE(fired);
 
+    // A kept subscription cancelled afterwards: calls are deferred in order, so once it has
+    // fired, the destroyed one has had its turn.
     Cancellable other;
     bool otherFired = false;
     auto kept = other.onCancel([&] { otherFired = true; });
     other.cancel();
-    EXPECT_TRUE(test::spinUntil([&] { return otherFired; }));
+    EXPECT_TRUE(test::waitFor([&] { return otherFired; }, "the kept subscription's call"));
+    EXPECT_FALSE(fired);
 }
 
 }  // namespace

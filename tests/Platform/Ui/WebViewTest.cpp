@@ -26,6 +26,18 @@ protected:
         return out;
     }
 
+    // Logs `marker` from the page and waits until the store has it. The page reports everything
+    // over one channel in order, so what it reported before has been taken in too.
+    bool earlierReportsTakenIn(const std::string& marker) {
+        evaluate("console.log('" + marker + "'); 1");
+        return test::waitFor(
+            [&] {
+                const auto logs = consoleTexts(ConsoleLog::Level::Log);
+                return std::find(logs.begin(), logs.end(), marker) != logs.end();
+            },
+            "the page's line " + marker, kPageTimeout);
+    }
+
     const NetworkRequest* request(const std::string& method, const std::string& url) const {
         for (const NetworkRequest& r : inspector().networkRequests()) {
             if (r.method == method && r.url == url) return &r;
@@ -106,7 +118,7 @@ TEST_F(WebViewTest, OneTimingSamplePerDocument) {
         [&] { samples += inspector().performance().loadTimeMs.has_value(); });
     open(server.url("/console.html"));
     ASSERT_TRUE(waitForPage("/console.html"));
-    spinFor(std::chrono::milliseconds(300));
+    ASSERT_TRUE(earlierReportsTakenIn("after the sample"));
     EXPECT_EQ(samples, 1);
     const PerformanceMetrics& timing = inspector().performance();
     ASSERT_TRUE(timing.loadTimeMs);
@@ -125,8 +137,8 @@ TEST_F(WebViewTest, FramesReportIntoTheSameStore) {
 TEST_F(WebViewTest, PickingReportsTheClickedElement) {
     open(server.url("/picking.html"));
     ASSERT_TRUE(waitForPage("/picking.html"));
+    // The switch reaches the page as a script of its own, ahead of the clicks' scripts.
     browser->inspector()->setInspectMode(true);
-    spinFor(std::chrono::milliseconds(100));
 
     struct Case {
         const char* selector;
@@ -178,12 +190,12 @@ TEST_F(WebViewTest, PickingSwitches) {
     evaluate("window.__qvSetInspect(true); window.__qvSetInspect(true)");
     ASSERT_TRUE(await(browser->click("#main", Cancellable())));
     test::waitFor([&] { return picks >= 1; }, "the pick's report");
-    spinFor(std::chrono::milliseconds(200));  // room for a second report, which must not come
+    ASSERT_TRUE(earlierReportsTakenIn("after the first click"));
     EXPECT_EQ(picks, 1) << "switching on twice reports each click once";
 
     evaluate("window.__qvSetInspect(false)");
     ASSERT_TRUE(await(browser->click("#main", Cancellable())));
-    spinFor(std::chrono::milliseconds(200));
+    ASSERT_TRUE(earlierReportsTakenIn("after the second click"));
     EXPECT_EQ(picks, 1);
     EXPECT_EQ(evaluate("String(window.pageSawClick === true)"), "true");
 }
@@ -205,8 +217,8 @@ TEST_F(WebViewTest, ReloadEmptiesTheStoreAndKeepsPicking) {
     ASSERT_TRUE(spinUntil([&] { return inspector().errorCount() >= 3; }, kPageTimeout));
     test::waitFor([&] { return inspector().consoleLogs().size() >= lines; },
                   "the reloaded page's console lines", kPageTimeout);
-    spinFor(std::chrono::milliseconds(200));
-    EXPECT_EQ(inspector().consoleLogs().size(), lines);
+    ASSERT_TRUE(earlierReportsTakenIn("after the reload"));
+    EXPECT_EQ(inspector().consoleLogs().size(), lines + 1);
 
     // The switch is still on, so the new document picks as the old one did.
     EXPECT_TRUE(inspector().inspectMode());
@@ -222,7 +234,7 @@ TEST_F(WebViewTest, ReloadEmptiesTheStoreAndKeepsPicking) {
     webView.setReloadToken(Uuid::generate());
     ASSERT_TRUE(waitForPage("/console.html"));
     ASSERT_TRUE(await(browser->click("p", Cancellable())));
-    spinFor(std::chrono::milliseconds(200));
+    ASSERT_TRUE(earlierReportsTakenIn("after the click"));
     EXPECT_FALSE(inspector().inspectedElement()) << "the reload cleared it and nothing picked";
 
     webView.setUrl(server.url("/frames.html"));
@@ -238,8 +250,8 @@ TEST_F(WebViewTest, ALoadReplacedByAnotherIsNoFailure) {
     });
     // The first load is still going when the second one cancels it.
     webView.setUrl(server.url("/frames.html"));
+    // The replaced load ends, failed or not, when the new one starts: before the new page loads.
     ASSERT_TRUE(waitForPage("/frames.html"));
-    spinFor(std::chrono::milliseconds(100));
     EXPECT_TRUE(failures.empty()) << failures.front();
     // The browser's address follows the page, so readers know whose records the store holds.
     EXPECT_EQ(browser->currentURL(), server.url("/frames.html"));
@@ -285,7 +297,7 @@ TEST_F(WebViewTest, ANewViewStartsWithEmptyRecords) {
     ASSERT_TRUE(waitForPage("/console.html"));
     test::waitFor([&] { return inspector().errorCount() >= errors; }, "the new view's errors",
                   kPageTimeout);
-    spinFor(std::chrono::milliseconds(300));  // room for a second count, which must not come
+    ASSERT_TRUE(earlierReportsTakenIn("after the errors"));
     EXPECT_EQ(inspector().errorCount(), errors);
 }
 

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -239,7 +240,7 @@ TEST_F(LocalBridgeTest, SilentClientIsDroppedAfterTheLoginLimit) {
     ASSERT_TRUE(got.has_value()) << got.error().detail;
     EXPECT_EQ(*got, "");
     EXPECT_GE(waited, 300ms);
-    EXPECT_LT(waited, 5s);
+    EXPECT_LT(waited, LocalBridge::kLoginLimit) << "dropped at the limit given, not the usual one";
     EXPECT_TRUE(test::spinUntil([&] { return quick.connectionCount() == 0; }));
     quick.stop();
 }
@@ -304,8 +305,9 @@ TEST_F(LocalBridgeTest, SlowClientsWithoutTheTokenCannotKeepAValidClientOut) {
     ASSERT_TRUE(test::spinUntil([&] {
         return bridge.connectionCount() == LocalBridge::kMaxConnections && reconnects > 40;
     }));
-    // Each newcomer is served although every place is held (how fast is for a benchmark, not
-    // for a test that may share the machine): a starved one would never be answered.
+    // Each newcomer is served although every place is held (how fast is measured by
+    // bench_BridgeNewcomers, not by a test that may share the machine): a starved one would
+    // never be answered.
     for (int i = 0; i < 5; ++i) {
         auto got = test::runUntilDone(
             test::exchange(*bridge.port(), {.first = "AUTH " + token() + "\n{\"op\":\"ping\"}\n"}),
@@ -332,7 +334,7 @@ TEST_F(LocalBridgeTest, ASilentLoggedInClientIsClosedAfterTheIdleLimitButARunnin
     auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(got.value_or("failed"), "OK\n");
     EXPECT_GE(waited, 300ms);
-    EXPECT_LT(waited, 5s);
+    EXPECT_LT(waited, LocalBridge::kIdleLimit) << "closed at the limit given, not the usual one";
     EXPECT_TRUE(test::spinUntil([&] { return quick.connectionCount() == 0; }));
 
     // At the cap with every place held by a silent logged-in client, a newcomer is turned away
@@ -370,28 +372,27 @@ TEST_F(LocalBridgeTest, ASilentLoggedInClientIsClosedAfterTheIdleLimitButARunnin
 
 TEST_F(LocalBridgeTest, ABurstOfAThousandConnectsNeedsNoRetry) {
     // 100 clients at once, each connecting ten times and talking until the bridge closes. A
-    // connect the kernel had to drop for a full listen queue is retried after a second; none may
-    // take that long.
+    // connect whose first SYN the kernel dropped for a full listen queue is retried a second
+    // later; the client's own socket counts that retransmission.
     std::atomic<int> finished{0};
     std::atomic<int> failed{0};
     std::atomic<int> answered{0};
-    std::atomic<long> slowestMs{0};
+    std::atomic<int> retried{0};
     std::vector<std::thread> clients;
     std::string script = "AUTH " + token() + "\n{\"op\":\"ping\"}\n";
     for (int c = 0; c < 100; ++c) {
         clients.emplace_back([&, port = *bridge.port()] {
             for (int i = 0; i < 10; ++i) {
-                auto start = std::chrono::steady_clock::now();
                 int fd = connectTo(port);
-                long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::steady_clock::now() - start)
-                              .count();
-                long seen = slowestMs;
-                while (ms > seen && !slowestMs.compare_exchange_weak(seen, ms)) {
-                }
                 if (fd < 0) {
                     ++failed;
                     continue;
+                }
+                tcp_info info{};
+                socklen_t size = sizeof info;
+                if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
+                    info.tcpi_total_retrans > 0) {
+                    ++retried;
                 }
                 send(fd, script.data(), script.size(), MSG_NOSIGNAL);
                 std::string got;
@@ -409,7 +410,7 @@ TEST_F(LocalBridgeTest, ABurstOfAThousandConnectsNeedsNoRetry) {
     for (auto& t : clients) t.join();
     ASSERT_TRUE(done);
     EXPECT_EQ(failed, 0);
-    EXPECT_LT(slowestMs, 900);
+    EXPECT_EQ(retried, 0);
     // Most are answered; the rest lost their place to a newer connect before logging in.
     EXPECT_GT(answered, 500);
     EXPECT_TRUE(test::spinUntil([&] { return bridge.connectionCount() == 0; }));

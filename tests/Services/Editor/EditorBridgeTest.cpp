@@ -122,12 +122,11 @@ TEST_F(EditorBridgeTest, CandidatePathsWinAndAreCheckedEveryTime) {
 }
 
 TEST_F(EditorBridgeTest, ASilentShellIsGivenUp) {
-    writeExecutable(dir_ / "loginshell", "#!/bin/sh\nexec sleep 30\n");
+    // A shell silent for an hour: one that were waited for would outlast the wait's bound.
+    writeExecutable(dir_ / "loginshell", "#!/bin/sh\nexec sleep 3600\n");
     shellTimeout_ = 300ms;
     auto bridge = makeBridge();
-    auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(test::runUntilDone(bridge->resolveCLI({}, {"claude"}), 10s), std::nullopt);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
 TEST_F(EditorBridgeTest, OpensEditorsWithThePathAsOneArgument) {

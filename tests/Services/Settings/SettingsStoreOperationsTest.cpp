@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Core/Files.h"
+#include "Support/ControlledSecretStore.h"
 #include "Support/RunUntilDone.h"
 #include "Support/TempDir.h"
 
@@ -26,14 +27,20 @@ protected:
         return s;
     }
 
-    // Lets the refreshes finish on the main loop.
+    // Lets the refreshes finish on the main loop: every keyring call made has answered and what
+    // the answers set off has run, asking nothing more.
     void settle() {
-        test::spinFor(std::chrono::milliseconds(30));
-        test::drainMainLoop();
+        do {
+            if (!test::waitFor([&] { return secrets->pending() == 0; }, "the keyring's answers")) {
+                return;
+            }
+            test::drainMainLoop();
+        } while (secrets->pending() > 0);
     }
 
     test::TempDir dir;
-    std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
+    std::shared_ptr<test::ControlledSecretStore> secrets =
+        std::make_shared<test::ControlledSecretStore>();
     std::shared_ptr<Keychain> keychain = std::make_shared<Keychain>(secrets);
     std::shared_ptr<SettingsStore> store;
     int saves = 0;
