@@ -26,7 +26,8 @@ std::vector<std::string> bundledFontFolders() {
             (program.parent_path().parent_path() / "share" / "quorvane" / "fonts").string());
     }
 #ifdef QV_SOURCE_DIR
-    folders.push_back(std::string(QV_SOURCE_DIR) + "/resources/fonts");
+    // Joined as a path: g++ 12 at -O3 misreads a literal appended to a string as out of bounds.
+    folders.push_back((std::filesystem::path(QV_SOURCE_DIR) / "resources" / "fonts").string());
 #endif
     return folders;
 }
