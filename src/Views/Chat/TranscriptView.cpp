@@ -84,6 +84,7 @@ TranscriptView::TranscriptView(std::shared_ptr<AgentEngine> engine,
 TranscriptView::~TranscriptView() {
     engineChanged_.disconnect();
     pagingIdle_.disconnect();
+    if (fillTick_ != 0) scroller_.remove_tick_callback(fillTick_);
     reallocate_.disconnect();
     jumpAnimation_ = Animation();
     Gtk::Box* slots[] = {&idleSlot_, &toolsSlot_, &messages_, &liveSlot_};
@@ -204,7 +205,8 @@ void TranscriptView::rebuildRows() {
     ids_.clear();
     ids_.reserve(transcript.size());
     for (const ChatMessage& message : transcript) ids_.push_back(message.id);
-    const std::size_t initial = static_cast<std::size_t>(TranscriptRules::kInitialRows);
+    // A view's worth first; the rest of the first rows follow after the first frame.
+    const std::size_t initial = static_cast<std::size_t>(TranscriptRules::kFirstRows);
     firstBuilt_ = transcript.size() > initial ? transcript.size() - initial : 0;
     for (std::size_t i = firstBuilt_; i < transcript.size(); ++i) {
         Row row = makeRow(transcript[i]);
@@ -213,6 +215,25 @@ void TranscriptView::rebuildRows() {
     }
     messages_.set_visible(!rows_.empty());
     pagingAnchor_.reset();
+    scheduleFill();
+}
+
+void TranscriptView::scheduleFill() {
+    if (fillTick_ != 0) {
+        scroller_.remove_tick_callback(fillTick_);
+        fillTick_ = 0;
+    }
+    if (firstBuilt_ == 0) return;
+    // One page a frame, and only while on screen: a hidden transcript has nothing to fill.
+    fillTick_ = scroller_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        // Wait for the layout of the rows added last: their height keeps the place.
+        if (pagingAnchor_) return true;
+        buildOlderRows();
+        const bool more = firstBuilt_ > 0 &&
+                          rows_.size() < static_cast<std::size_t>(TranscriptRules::kInitialRows);
+        if (!more) fillTick_ = 0;
+        return more;
+    });
 }
 
 void TranscriptView::buildOlderRows() {
@@ -230,33 +251,13 @@ void TranscriptView::buildOlderRows() {
         rows_.push_front(row);
     }
     firstBuilt_ = from;
-    // Rows added above push what is on screen down by their height: move the view down as far,
-    // before the next layout, so that nothing visibly jumps.
-    if (std::optional<double> upper = contentHeight()) {
-        setScroll(oldValue + (*upper - oldUpper), *upper);
-    } else {
-        pagingAnchor_ = oldUpper;
-        pagingValue_ = oldValue;
-    }
-}
-
-std::optional<double> TranscriptView::contentHeight() {
-    Gtk::Widget* viewport = scroller_.get_child();
-    if (!viewport || viewport->get_width() <= 0) return std::nullopt;
-    int minimum = 0, natural = 0, b1 = 0, b2 = 0;
-    column_->measure(Gtk::Orientation::VERTICAL, viewport->get_width(), minimum, natural, b1, b2);
-    // The viewport scrolls over the content's minimum height, never less than itself.
-    return std::max<double>(minimum, viewport->get_height());
-}
-
-void TranscriptView::setScroll(double value, double upper) {
-    Glib::RefPtr<Gtk::Adjustment> adjustment = scroller_.get_vadjustment();
-    const double page = adjustment->get_page_size();
-    const double clamped = std::clamp(value, 0.0, std::max(0.0, upper - page));
-    configuring_ = true;
-    adjustment->configure(clamped, 0, upper, adjustment->get_step_increment(),
-                          adjustment->get_page_increment(), page);
-    configuring_ = false;
+    // Rows added above push what is on screen down by their height: the layout that places
+    // them reports the new height, and the view moves down as far (never measured here, which
+    // would lay out the whole column at once).
+    pagingAnchor_ = oldUpper;
+    pagingValue_ = oldValue;
+    // Following the bottom keeps the bottom in view instead.
+    if (followPending_) pagingAnchor_.reset();
 }
 
 MessageBubble* TranscriptView::messageRow(std::size_t indexFromNewest) {
@@ -380,11 +381,12 @@ void TranscriptView::armFollowEnd() {
 }
 
 void TranscriptView::scrollToBottom() {
-    // The new height is measured now, before the layout that will show it, so the frame that
-    // shows new rows already shows them at the bottom.
-    if (std::optional<double> upper = contentHeight()) {
-        setScroll(*upper, *upper);
-    }
+    // The height the new rows add is known once the next layout reports it through `changed`,
+    // which moves the view again while following; nothing is measured ahead of the layout.
+    Glib::RefPtr<Gtk::Adjustment> adjustment = scroller_.get_vadjustment();
+    configuring_ = true;
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    configuring_ = false;
 }
 
 void TranscriptView::onAdjustmentChanged() {

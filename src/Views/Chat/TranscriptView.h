@@ -82,9 +82,8 @@ private:
 
     void followBottom();
     void scrollToBottom();
-    // The content's height at the viewport's width, or none before the first layout.
-    std::optional<double> contentHeight();
-    void setScroll(double value, double upper);
+    // Builds older rows a page per idle turn until the first screens' worth is built.
+    void scheduleFill();
     void onValueChanged();
     void onAdjustmentChanged();
     void setUnseen(bool unseen);
@@ -134,6 +133,7 @@ private:
     std::optional<double> pagingAnchor_;
     double pagingValue_ = 0;
     sigc::connection pagingIdle_;
+    guint fillTick_ = 0;
     sigc::connection reallocate_;
     bool configuring_ = false;
     guint followTick_ = 0;

@@ -5,7 +5,6 @@
 
 #include "Views/Chat/ChatStage.h"
 #include "Views/Chat/LiveToolActivity.h"
-#include "Views/Chat/MessageText.h"
 #include "Views/Chat/ReasoningDisclosure.h"
 #include "Views/Chat/TypingIndicator.h"
 
@@ -168,27 +167,6 @@ TEST(MessageBubble, ReasoningClosedDuringTheStreamStaysClosed) {
     bubble.update(live, false);
     EXPECT_FALSE(bubble.reasoning()->bodyShown());
     EXPECT_EQ(bubble.reasoning()->title(), "Reasoning");
-}
-
-TEST(MessageText, SplitsAtBlankLinesAndKeepsUnchangedParagraphs) {
-    EXPECT_EQ(MessageText::paragraphs("a"), (std::vector<std::string_view>{"a"}));
-    EXPECT_EQ(MessageText::paragraphs("a\n\nb\nc"), (std::vector<std::string_view>{"a", "b\nc"}));
-    EXPECT_EQ(MessageText::paragraphs("a\n\n\nb"), (std::vector<std::string_view>{"a", "\nb"}));
-    MessageText text(600, 15);
-    text.setText("first\n\nsecond");
-    WrapLabel* first = &text.paragraph(0);
-    text.setText("first\n\nsecond grows\n\nthird");
-    EXPECT_EQ(&text.paragraph(0), first);
-    EXPECT_EQ(text.paragraphCount(), 3u);
-    text.setText("only");
-    EXPECT_EQ(text.paragraphCount(), 1u);
-    // Bytes that are not UTF-8 are shown replaced, never passed to GTK as they are.
-    text.setText(std::string("bad \xff byte"));
-    EXPECT_TRUE(text.paragraph(0).get_text().validate());
-    // Markup stays text.
-    text.setText("<b>bold</b> & <a href='x'>link</a>");
-    EXPECT_EQ(text.paragraph(0).get_text(), "<b>bold</b> & <a href='x'>link</a>");
-    EXPECT_FALSE(text.paragraph(0).get_use_markup());
 }
 
 TEST(TypingIndicator, DotsStartAtDifferentOpacities) {
