@@ -35,7 +35,7 @@ def shown_in_full(app, line):
 
 def answers_the_bridge():
     reply = BridgeClient(timeout=30).ping()
-    qv.expect(reply is not None and "error" not in reply, f"the bridge answered {reply!r}")
+    qv.expect(reply == {"ok": True}, f"the bridge answered {reply!r}")
 
 
 def test_a_long_line_in_an_answer():
