@@ -35,12 +35,18 @@ struct Shown {
     void setWidth(int width) { window.set_default_size(width, 300); }
     // Waits until every piece has its height at the text's current allocation.
     void settle() {
-        ASSERT_TRUE(test::spinUntil([&] {
-            return text.get_mapped() && text.settled() && text.get_width() > 0 &&
-                   !text.should_layout();
-        }));
-        // One more frame, so that a height found late is allocated too.
-        ASSERT_TRUE(test::spinUntil([&] { return text.settled() && !text.should_layout(); }));
+        ASSERT_TRUE(test::spinUntil(
+            [&] { return text.get_mapped() && text.settled() && text.get_width() > 0; }));
+        // Two more frames, so that a height found late is allocated too.
+        for (int i = 0; i < 2; ++i) {
+            bool drawn = false;
+            text.add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
+                drawn = true;
+                return false;
+            });
+            ASSERT_TRUE(test::spinUntil([&] { return drawn; }));
+        }
+        ASSERT_TRUE(text.settled());
     }
 };
 
@@ -139,8 +145,11 @@ TEST(LongText, MeasuresAPieceOncePerTextAndWidth) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::uint64_t before = shown.text.measureCount();
+        const int width = shown.text.get_width();
         c.change();
-        ASSERT_TRUE(test::spinUntil([&] { return !shown.text.should_layout(); }));
+        if (c.measured == pieces) {
+            ASSERT_TRUE(test::spinUntil([&] { return shown.text.get_width() != width; }));
+        }
         shown.settle();
         EXPECT_EQ(shown.text.measureCount() - before, c.measured);
         // The text is as tall as its pieces.
@@ -184,7 +193,7 @@ TEST(LongText, CopyGivesTheOriginalText) {
         // Paragraphs share a label up to a piece's size, so a selection crosses them.
         {"across paragraphs", "First paragraph.\n\nSecond paragraph.", 0, 6, 25,
          "paragraph.\n\nSecond "},
-        {"multibyte text in a later piece", cjk, 1, 0, 4, "\u6f22\u5b57\u306e\u6587"},
+        {"multibyte text in a later piece", cjk, 1, 477, 481, "\u6f22\u5b57\u306e\u6587"},
     };
     Shown shown;
     for (const Case& c : cases) {

@@ -220,7 +220,7 @@ TEST_F(TranscriptFixture, FinishedAnswerKeepsTheBubbleThatStreamedIt) {
     ASSERT_EQ(bubble->text()->pieceCount(), 2u);
     WrapLabel* first = bubble->text()->pieceLabel(0);
     ASSERT_NE(first, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return bubble->text()->settled() && !view->should_layout(); }));
+    ASSERT_TRUE(spinUntil([&] { return bubble->text()->settled(); }));
     const int width = bubble->text()->get_width();
     const std::uint64_t measured = bubble->text()->measureCount();
 
@@ -242,7 +242,7 @@ TEST_F(TranscriptFixture, FinishedAnswerKeepsTheBubbleThatStreamedIt) {
     EXPECT_EQ(bubble->text()->pieceLabel(0), first);
     EXPECT_EQ(bubble->text()->pieceText(1), "Second paragraph, finished.");
     // It keeps its width without the caret, so only the piece that changed is laid out again.
-    ASSERT_TRUE(spinUntil([&] { return bubble->text()->settled() && !view->should_layout(); }));
+    ASSERT_TRUE(spinUntil([&] { return bubble->text()->settled(); }));
     EXPECT_EQ(bubble->text()->get_width(), width);
     EXPECT_EQ(bubble->text()->measureCount() - measured, 1u);
     EXPECT_EQ(view->builtMessageRows(), 3u);
