@@ -8,8 +8,8 @@
 //     16 ms, longest at most 50 ms.
 //   - Opening a saved conversation of 1,000 messages to its first painted frame: at most 150 ms;
 //     paging up through it a screenful at a time: mean frame at most 35 ms, longest at most 100.
-// Run inside an X server: xvfb-run -a ./bench_UiLongText. Prints one line per target,
-// "target <name>: <measured> <unit> (limit <= <limit>) PASS|MISS", and exits 1 when one missed.
+// Run inside an X server: xvfb-run -a ./bench_UiLongText [answer|commit|tool|console|stream|open].
+// Prints one line per target and a verdict (BenchTargets.h); exits 1 when a target missed.
 #include <adwaita.h>
 #include <gtkmm.h>
 #include <gtkmm/init.h>
@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -26,6 +27,8 @@
 #include <vector>
 
 #include "App/AppStyles.h"
+#include "BenchTargets.h"
+#include "Controllers/Preview/InspectorFormat.h"
 #include "Controllers/ScreenContext.h"
 #include "DesignSystem/Components/LongText.h"
 #include "Engine/AgentEngine.h"
@@ -65,13 +68,7 @@ using Clock = std::chrono::steady_clock;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-bool target(const std::string& name, double value, double limit, const char* unit) {
-    const bool ok = value <= limit;
-    std::printf("target %s: %.2f %s (limit <= %g) %s\n", name.c_str(), value, unit, limit,
-                ok ? "PASS" : "MISS");
-    std::fflush(stdout);
-    return ok;
-}
+bench::Targets targets;
 
 // Main-loop turns: the time each iteration spends outside its wait for events.
 struct Turns {
@@ -91,9 +88,14 @@ struct Turns {
         g_main_context_set_poll_func(nullptr, &Turns::timedPoll);
     }
     void turn() {
+        run([] { g_main_context_iteration(nullptr, TRUE); });
+    }
+    // Counts `work` as one turn: what a turn of the real program does when the text arrives.
+    template <typename Work>
+    void run(Work&& work) {
         polled = 0;
         const auto start = Clock::now();
-        g_main_context_iteration(nullptr, TRUE);
+        work();
         const double busy = std::max(0.0, ms(Clock::now() - start) - polled);
         longest = std::max(longest, busy);
         total += busy;
@@ -258,42 +260,67 @@ struct Window {
 struct Cost {
     double longest = 0;
     double total = 0;
+    // The longest text on screen in a long text view, in bytes.
+    std::size_t shown = 0;
 };
 
 // One long line shown one way: `show` puts it on screen; the clock runs from there until it is
 // laid out and scrolled through to its other end.
-using Show = std::function<Gtk::ScrolledWindow*(Window&, World&, const std::string&)>;
+using Show = std::function<Gtk::ScrolledWindow*(Window&, World&, const std::string&, Turns&)>;
 
 Cost measure(const Show& show, const std::string& text, bool scrollUp) {
     World world;
     world.engine->setTranscript(conversation(10));
     Window w;
     Turns turns;
-    Gtk::ScrolledWindow* scroller = show(w, world, text);
+    Gtk::ScrolledWindow* scroller = show(w, world, text, turns);
     nextPaint(w.window, &turns);
     settle(w.window, &turns);
     if (scroller) scrollThrough(w.window, *scroller, scrollUp, &turns);
-    return {turns.longest, turns.total};
+    std::vector<LongText*> texts;
+    collect(w.window, texts);
+    std::size_t shown = 0;
+    for (LongText* t : texts) {
+        if (t->get_mapped()) shown = std::max(shown, t->text().size());
+    }
+    return {turns.longest, turns.total, shown};
 }
 
-bool longLines(const char* kind, const Show& show, bool scrollUp) {
+// `shownBytes`: how much of the text the view shows in a long text view, at most (a console
+// row shows its first characters, a tool summary its first lines in a label of its own).
+bool longLines(const char* kind, const Show& show, bool scrollUp,
+               std::size_t shownBytes = std::numeric_limits<std::size_t>::max()) {
     bool ok = true;
     double total100k = 0;
+    // What loading modules, fonts and glyphs costs once per process is left out; what a short
+    // text costs the same way is the floor of this machine and renderer.
+    measure(show, "Short.", scrollUp);
+    const Cost floor = measure(show, "Short.", scrollUp);
+    std::printf("  %s of a few bytes: longest main-loop turn %.1f ms, main thread total %.1f ms\n",
+                kind, floor.longest, floor.total);
     for (std::size_t size : {std::size_t(10'000), std::size_t(100'000), std::size_t(1'000'000)}) {
         const Cost cost = measure(show, unbrokenLine(size), scrollUp);
         const std::string name = std::string(kind) + " " + std::to_string(size / 1000) + " KB";
-        ok &= target(name + ": longest main-loop turn", cost.longest, 50, "ms");
+        // A figure for text that never reached the screen would measure nothing.
+        if (cost.shown + 8 < std::min(size, shownBytes)) {
+            targets.unmeasured(name + ": longest main-loop turn",
+                               "only " + std::to_string(cost.shown) + " bytes were shown,", "ms",
+                               50);
+            ok = false;
+            continue;
+        }
+        ok &= targets.check(name + ": longest main-loop turn", cost.longest, "ms", 50);
         std::printf("  %s: main thread total %.1f ms\n", name.c_str(), cost.total);
         if (size == 100'000) total100k = cost.total;
         if (size == 1'000'000) {
-            ok &= target(std::string(kind) + ": main thread 1 MB against 100 KB",
-                         cost.total / std::max(total100k, 0.001), 12, "x");
+            ok &= targets.check(std::string(kind) + ": main thread 1 MB against 100 KB",
+                         cost.total / std::max(total100k, 0.001), "x", 12);
         }
     }
     return ok;
 }
 
-Gtk::ScrolledWindow* showAnswer(Window& w, World& world, const std::string& text) {
+Gtk::ScrolledWindow* showAnswer(Window& w, World& world, const std::string& text, Turns& turns) {
     auto* chat = Gtk::make_managed<ChatView>(world.context);
     chat->setPaneWidth(900);
     w.window.set_child(*chat);
@@ -303,16 +330,18 @@ Gtk::ScrolledWindow* showAnswer(Window& w, World& world, const std::string& text
     AgentEngineTestPeer::setState(engine, AgentState::Thinking);
     AgentEngineTestPeer::beginStream(engine);
     world.clock += 40'000;
-    engine.appendStreamText(text);
-    nextPaint(w.window);
+    // The whole line arrives in one chunk, is painted streaming, then ends the answer.
+    turns.run([&] { engine.appendStreamText(text); });
+    nextPaint(w.window, &turns);
     ChatMessage answer;
     answer.role = ChatRole::Assistant;
     answer.text = text;
-    AgentEngineTestPeer::finishAnswer(engine, answer);
+    turns.run([&] { AgentEngineTestPeer::finishAnswer(engine, answer); });
     return &chat->transcript().scroller();
 }
 
-Gtk::ScrolledWindow* showToolSummary(Window& w, World& world, const std::string& text) {
+Gtk::ScrolledWindow* showToolSummary(Window& w, World& world, const std::string& text,
+                                     Turns& turns) {
     auto* chat = Gtk::make_managed<ChatView>(world.context);
     chat->setPaneWidth(900);
     w.window.set_child(*chat);
@@ -327,29 +356,42 @@ Gtk::ScrolledWindow* showToolSummary(Window& w, World& world, const std::string&
     message.toolEvents = {event};
     std::vector<ChatMessage> messages = world.engine->transcript();
     messages.push_back(message);
-    world.engine->setTranscript(messages);
-    expandAll(chat->transcript());
+    turns.run([&] {
+        world.engine->setTranscript(messages);
+        expandAll(chat->transcript());
+    });
     return &chat->transcript().scroller();
 }
 
-Gtk::ScrolledWindow* showCommit(Window& w, World&, const std::string& text) {
+Gtk::ScrolledWindow* showCommit(Window& w, World&, const std::string& text, Turns& turns) {
     CommitEntry commit;
     commit.sha = "0123456789abcdef0123456789abcdef01234567";
     commit.message = text;
     commit.author = "Someone";
-    auto* details = Gtk::make_managed<CommitDetails>(commit, std::nullopt);
-    details->set_size_request(360, -1);
-    details->set_halign(Gtk::Align::END);
-    w.window.set_child(*details);
+    CommitDetails* details = nullptr;
+    turns.run([&] {
+        // As History places it: a column of its own width at the end of the screen.
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
+        auto* list = Gtk::make_managed<Gtk::Box>();
+        list->set_hexpand(true);
+        auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+        column->set_size_request(340, -1);
+        details = Gtk::make_managed<CommitDetails>(commit, std::nullopt);
+        details->set_vexpand(true);
+        column->append(*details);
+        row->append(*list);
+        row->append(*column);
+        w.window.set_child(*row);
+    });
     return details;
 }
 
-Gtk::ScrolledWindow* showConsoleLine(Window& w, World&, const std::string& text) {
+Gtk::ScrolledWindow* showConsoleLine(Window& w, World&, const std::string& text, Turns& turns) {
     auto inspector = std::make_shared<WebInspectorModel>();
     auto* panel = Gtk::make_managed<ConsolePanel>(inspector);
     w.window.set_child(*panel);
     nextPaint(w.window);
-    inspector->ingest(Json{{"type", "console"}, {"level", "log"}, {"text", text}});
+    turns.run([&] { inspector->ingest(Json{{"type", "console"}, {"level", "log"}, {"text", text}}); });
     static std::vector<std::shared_ptr<WebInspectorModel>> kept;
     kept.push_back(inspector);
     return firstScroller(*panel);
@@ -368,7 +410,13 @@ bool streaming() {
     AgentEngineTestPeer::setState(engine, AgentState::Thinking);
     AgentEngineTestPeer::beginStream(engine);
     std::string answer;
-    std::vector<double> samples;
+    // Every main-loop turn from the first chunk to the painted end of the answer.
+    std::vector<double> turns;
+    double latest = 0;
+    auto record = [&](Turns& t) {
+        turns.push_back(t.longest);
+        latest = std::max(latest, t.longest);
+    };
     int word = 0;
     for (int chunk = 0; chunk < 2000; ++chunk) {
         // 20 bytes a chunk: words, with a paragraph now and then.
@@ -377,22 +425,37 @@ bool streaming() {
         if (chunk % 150 == 149) piece.back() = '\n';
         answer += piece;
         world.clock += 40'000;
-        const auto start = Clock::now();
-        engine.appendStreamText(answer);
-        samples.push_back(ms(nextPaint(w.window) - start));
+        Turns publish;
+        publish.run([&] { engine.appendStreamText(answer); });
+        record(publish);
+        GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(w.window.gobj()));
+        bool painted = false;
+        gulong handler = g_signal_connect_swapped(
+            clock, "after-paint", G_CALLBACK(+[](bool* p) { *p = true; }), &painted);
+        gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
+        while (!painted) {
+            Turns one;
+            one.turn();
+            record(one);
+        }
+        g_signal_handler_disconnect(clock, handler);
     }
     ChatMessage done;
     done.role = ChatRole::Assistant;
     done.text = answer;
-    const auto start = Clock::now();
-    AgentEngineTestPeer::finishAnswer(engine, done);
-    const double end = ms(nextPaint(w.window) - start);
-    samples.push_back(end);
-    std::printf("  stream: end of the answer to its painted frame %.2f ms\n", end);
-    std::sort(samples.begin(), samples.end());
-    const double p99 = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
-    bool ok = target("stream 40 KB in 2,000 chunks, 1,000 messages: p99", p99, 16, "ms");
-    ok &= target("stream 40 KB in 2,000 chunks, 1,000 messages: longest", samples.back(), 50, "ms");
+    Turns end;
+    end.run([&] { AgentEngineTestPeer::finishAnswer(engine, done); });
+    nextPaint(w.window, &end);
+    nextPaint(w.window, &end);
+    record(end);
+    std::printf("  stream: longest turn from the end of the answer to its painted frame %.2f ms\n",
+                end.longest);
+    std::sort(turns.begin(), turns.end());
+    const double p99 = turns[std::min(turns.size() - 1, turns.size() * 99 / 100)];
+    bool ok = targets.check("stream 40 KB in 2,000 chunks, 1,000 messages: p99 main-loop turn",
+                            p99, "ms", 16);
+    ok &= targets.check("stream 40 KB in 2,000 chunks, 1,000 messages: longest main-loop turn",
+                        latest, "ms", 50);
     return ok;
 }
 
@@ -411,7 +474,7 @@ bool opening() {
     const auto start = Clock::now();
     world.engine->loadConversation(saved);
     const double first = ms(nextPaint(w.window) - start);
-    bool ok = target("open 1,000 messages: first painted frame", first, 150, "ms");
+    bool ok = targets.check("open 1,000 messages: first painted frame", first, "ms", 150);
     std::printf("  open: %zu rows built at the first frame\n",
                 chat->transcript().builtMessageRows());
     settle(w.window, nullptr);
@@ -428,8 +491,8 @@ bool opening() {
         frames.empty() ? 0 : std::accumulate(frames.begin(), frames.end(), 0.0) / frames.size();
     const double longest = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
     std::printf("  paging: %zu frames to the top\n", frames.size());
-    ok &= target("page up through 1,000 messages: mean frame", mean, 35, "ms");
-    ok &= target("page up through 1,000 messages: longest frame", longest, 100, "ms");
+    ok &= targets.check("page up through 1,000 messages: mean frame", mean, "ms", 35);
+    ok &= targets.check("page up through 1,000 messages: longest frame", longest, "ms", 100);
     return ok;
 }
 
@@ -447,9 +510,11 @@ int main(int argc, char** argv) {
     auto want = [&](const char* name) { return only.empty() || only == name; };
     if (want("answer")) ok &= longLines("answer", showAnswer, true);
     if (want("commit")) ok &= longLines("commit message", showCommit, false);
-    if (want("tool")) ok &= longLines("tool summary", showToolSummary, true);
-    if (want("console")) ok &= longLines("console line", showConsoleLine, false);
+    if (want("tool")) ok &= longLines("tool summary", showToolSummary, true, 0);
+    if (want("console")) ok &= longLines("console line", showConsoleLine, false,
+                                          inspector_format::kConsoleRowCharacters);
     if (want("stream")) ok &= streaming();
     if (want("open")) ok &= opening();
-    return ok ? 0 : 1;
+    (void)ok;
+    return targets.verdict();
 }

@@ -67,6 +67,21 @@ std::size_t TextPieces::firstPiece(std::string_view text, std::size_t limit) {
     return graphemeCut(text, limit);
 }
 
+std::size_t TextPieces::sharedPieces(const std::vector<std::size_t>& sizes,
+                                     std::size_t beforeLength, std::size_t limit) {
+    limit = std::max<std::size_t>(limit, 8);
+    // A cut reads its window, the look-ahead after it and the rest of a character beyond.
+    const std::size_t reach = limit + kLookAhead + 4;
+    std::size_t start = 0;
+    std::size_t shared = 0;
+    for (std::size_t size : sizes) {
+        if (beforeLength < start || beforeLength - start <= reach) break;
+        start += size;
+        ++shared;
+    }
+    return shared;
+}
+
 std::vector<std::string_view> TextPieces::cut(std::string_view text, std::size_t limit) {
     std::vector<std::string_view> out;
     if (text.empty()) {

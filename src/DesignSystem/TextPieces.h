@@ -20,6 +20,11 @@ public:
     // Consecutive ranges of `text` (valid UTF-8) covering it exactly; one empty piece for "".
     static std::vector<std::string_view> cut(std::string_view text,
                                              std::size_t limit = kPieceBytes);
+    // How many leading pieces of the cut of `before` (their sizes in order) every text that
+    // begins with `before` shares: those whose cut looked no further than `before` reaches, so
+    // text streamed onto the end only cuts again from there.
+    static std::size_t sharedPieces(const std::vector<std::size_t>& sizes,
+                                    std::size_t beforeLength, std::size_t limit = kPieceBytes);
     // The length of the first piece of `text`.
     static std::size_t firstPiece(std::string_view text, std::size_t limit = kPieceBytes);
     // The largest grapheme boundary in (0, limit] of `text`; a character boundary when the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,17 +89,40 @@ TEST(TextPieces, NeverSplitsACharacterOrAGraphemeCluster) {
 }
 
 TEST(TextPieces, AppendingTextChangesOnlyTheLastPieces) {
-    std::string text;
-    std::vector<std::string> before;
-    for (int i = 0; i < 400; ++i) {
-        text += (i % 37 == 36) ? "\n" : (i % 5 == 4 ? "word " : "abcdefghijklmnopq");
-        std::vector<std::string_view> now = TextPieces::cut(text, 64);
-        ASSERT_GE(now.size() + 1, before.size());
-        // Every piece but the last two stays as it was.
-        for (std::size_t k = 0; k + 2 < before.size(); ++k) {
-            ASSERT_EQ(now[k], before[k]) << "piece " << k << " after " << i << " appends";
+    struct Case {
+        const char* name;
+        std::function<std::string(int)> chunk;
+    };
+    const Case cases[] = {
+        {"words and lines",
+         [](int i) { return (i % 37 == 36) ? "\n" : (i % 5 == 4 ? "word " : "abcdefghijklmnopq"); }},
+        {"an unbroken line", [](int) { return std::string("abcdefghijklmnopq"); }},
+        // A mark or joiner streamed in after the cut belongs to the cluster before it.
+        {"clusters split across chunks",
+         [](int i) { return i % 2 == 0 ? std::string("e") : std::string("\u0301\u200D"); }},
+        {"one byte at a time", [](int i) { return std::string(1, char('a' + i % 26)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        std::vector<std::string> before;
+        for (int i = 0; i < 600; ++i) {
+            const std::string previous = text;
+            text += c.chunk(i);
+            std::vector<std::string_view> now = TextPieces::cut(text, 64);
+            std::vector<std::size_t> sizesBefore;
+            for (const std::string& piece : before) sizesBefore.push_back(piece.size());
+            const std::size_t shared =
+                TextPieces::sharedPieces(sizesBefore, previous.size(), 64);
+            // Only a tail of a few pieces' length is cut again, and the cut keeps the rest.
+            std::size_t kept = 0;
+            for (std::size_t k = 0; k < shared; ++k) kept += sizesBefore[k];
+            ASSERT_LE(previous.size() - kept, 3 * 64u) << "after " << i << " appends";
+            for (std::size_t k = 0; k < shared; ++k) {
+                ASSERT_EQ(now[k], before[k]) << "piece " << k << " after " << i << " appends";
+            }
+            before.assign(now.begin(), now.end());
         }
-        before.assign(now.begin(), now.end());
     }
 }
 

@@ -57,7 +57,7 @@ def test_a_long_line_in_an_answer():
             app.type("Show me the bundle")
             app.key("Return")
             app.find("label", "Show me the bundle")
-            qv.wait_until(lambda: shown_in_full(app, line), 60, "the whole answer on screen")
+            qv.wait_until(lambda: shown_in_full(app, line), what="the whole answer on screen")
             app.find("push button", "Send message")
             answers_the_bridge()
 
@@ -79,5 +79,5 @@ def test_a_long_commit_message_in_history():
             qv.wait_until(BridgeClient().ready, what="the bridge files")
             app.click(app.find("push button", re.compile(r"^QVLONG[A-Za-z0-9+/]*, Ana, a1b2c3d$")))
             app.find("label", "Commit details")
-            qv.wait_until(lambda: shown_in_full(app, line), 60, "the whole message on screen")
+            qv.wait_until(lambda: shown_in_full(app, line), what="the whole message on screen")
             answers_the_bridge()

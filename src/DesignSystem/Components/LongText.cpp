@@ -20,8 +20,38 @@ namespace {
 constexpr int kUnbounded = std::numeric_limits<int>::max() / 4;
 // The natural width of long text with no cap of its own: its container decides.
 constexpr int kLongNatural = 720;
+// Measures closer together than this share one budget: they belong to one frame's layout.
+constexpr std::int64_t kFrameUs = 12000;
+
+// The layout time left to the measures of the frame being laid out, for every long text at once:
+// a frame lays out many texts, and each measured more than once.
+struct MeasureBudget {
+    std::int64_t windowStart = 0;
+    std::int64_t last = 0;
+    std::int64_t spent = 0;
+
+    void begin(std::int64_t now) {
+        if (now - last > kFrameUs || now - windowStart > 2 * kFrameUs) {
+            windowStart = now;
+            spent = 0;
+        }
+        last = now;
+    }
+    bool left() const { return spent < LongText::kMeasureBudgetUs; }
+};
+
+MeasureBudget& budget() {
+    static MeasureBudget shared;
+    return shared;
+}
 
 }  // namespace
+
+const LongText::Height* LongText::Piece::at(int width) const {
+    if (given.width == width) return &given;
+    if (other.width == width) return &other;
+    return nullptr;
+}
 
 LongText::LongText(double maxWidth) : maxWidth_(maxWidth) {
     add_css_class("qv-long-text");
@@ -58,31 +88,43 @@ void LongText::ensureLabel(Piece& piece) {
     }
     gtk_widget_insert_after(GTK_WIDGET(piece.label->gobj()), GTK_WIDGET(gobj()),
                             before ? GTK_WIDGET(before->gobj()) : nullptr);
-    piece.width = -1;
+    piece.given = piece.other = Height{};
 }
 
 void LongText::setText(std::string_view incoming) {
     std::string text =
         text::isValidUtf8(incoming) ? std::string(incoming) : text::makeValidUtf8(incoming);
     if (text == text_ && !pieces_.empty()) return;
-    const std::vector<std::string_view> cut = TextPieces::cut(text);
-    // Pieces whose text is unchanged keep their label and heights; appending text changes the
-    // last piece or two only.
+    // Text streamed onto the end is cut again only from the last piece or two.
+    std::size_t kept = 0;
+    std::size_t from = 0;
+    if (!text_.empty() && text.starts_with(text_)) {
+        std::vector<std::size_t> sizes;
+        sizes.reserve(pieces_.size());
+        for (const Piece& piece : pieces_) sizes.push_back(piece.bytes);
+        kept = std::min(TextPieces::sharedPieces(sizes, text_.size()), pieces_.size());
+        for (std::size_t i = 0; i < kept; ++i) from += pieces_[i].bytes;
+    }
+    const std::vector<std::string_view> cut =
+        TextPieces::cut(std::string_view(text).substr(from));
+    // Pieces whose text is unchanged keep their label and heights.
     std::size_t eager = 0;
-    for (std::size_t i = 0; i < cut.size(); ++i) {
-        const std::string_view shown = TextPieces::shown(cut[i]);
+    for (std::size_t j = 0; j < cut.size(); ++j) {
+        const std::size_t i = kept + j;
+        const std::string_view shown = TextPieces::shown(cut[j]);
         if (i >= pieces_.size()) pieces_.emplace_back();
         Piece& piece = pieces_[i];
+        piece.bytes = cut[j].size();
         if (piece.shown != shown) {
             piece.shown = std::string(shown);
-            piece.width = piece.estimateWidth = -1;
+            piece.forget();
             if (piece.label) piece.label->set_text(piece.shown);
         }
-        const bool last = i + 1 == cut.size();
+        const bool last = j + 1 == cut.size();
         if (!piece.label && (eager < kEagerBytes || last)) ensureLabel(piece);
-        eager += cut[i].size();
+        eager += cut[j].size();
     }
-    while (pieces_.size() > cut.size()) {
+    while (pieces_.size() > kept + cut.size()) {
         if (pieces_.back().label) pieces_.back().label->unparent();
         pieces_.pop_back();
     }
@@ -104,15 +146,17 @@ void LongText::addLabelClass(const std::string& cssClass) {
     classes_.push_back(cssClass);
     for (Piece& piece : pieces_) {
         if (piece.label) piece.label->add_css_class(cssClass);
-        piece.width = piece.estimateWidth = -1;
+        piece.forget();
     }
     lineHeight_ = 0;
 }
 
 bool LongText::settled() const {
-    if (pendingWidth_ < 0) return true;
-    return std::all_of(pieces_.begin(), pieces_.end(),
-                       [this](const Piece& p) { return p.label && p.width == pendingWidth_; });
+    // Text off screen has nothing to lay out until it is shown.
+    if (allocatedWidth_ < 0) return !get_mapped();
+    return std::all_of(pieces_.begin(), pieces_.end(), [this](const Piece& p) {
+        return p.label && p.given.width == allocatedWidth_ && p.allocated == p.given.height;
+    });
 }
 
 Gtk::SizeRequestMode LongText::get_request_mode_vfunc() const {
@@ -138,12 +182,16 @@ void LongText::measurePiece(Piece& piece, int width) const {
     int minimum = 0, natural = 0, b1 = 0, b2 = 0;
     piece.label->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, b1, b2);
     ++measures_;
-    piece.width = width;
-    piece.height = std::max(minimum, natural);
+    const Height found{width, std::max(minimum, natural)};
+    if (width == allocatedWidth_ || piece.given.width < 0) {
+        piece.given = found;
+    } else {
+        piece.other = found;
+    }
 }
 
 int LongText::estimateHeight(Piece& piece, int width) const {
-    if (piece.estimateWidth == width) return piece.estimate;
+    if (piece.estimate.width == width) return piece.estimate.height;
     if (lineHeight_ <= 0) {
         Glib::RefPtr<Pango::Context> context = const_cast<LongText*>(this)->get_pango_context();
         const Pango::FontMetrics metrics = context->get_metrics(context->get_font_description());
@@ -161,9 +209,15 @@ int LongText::estimateHeight(Piece& piece, int width) const {
         if (br == std::string_view::npos) break;
         rest.remove_prefix(br + 1);
     }
-    piece.estimateWidth = width;
-    piece.estimate = static_cast<int>(std::ceil(lines * lineHeight_));
-    return piece.estimate;
+    piece.estimate = {width, static_cast<int>(std::ceil(lines * lineHeight_))};
+    return piece.estimate.height;
+}
+
+int LongText::heightAt(Piece& piece, int width) const {
+    if (piece.label) {
+        if (const Height* known = piece.at(width)) return known->height;
+    }
+    return estimateHeight(piece, width);
 }
 
 void LongText::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
@@ -174,43 +228,28 @@ void LongText::measure_vfunc(Gtk::Orientation orientation, int forSize, int& min
         minimum = std::min(WrapLabel::kMinimumWidth, natural);
         return;
     }
-    if (forSize < 0) {
-        // A height without a width is a hint: estimated, never laid out.
-        const int width = naturalWidth();
-        minimum = natural = 0;
-        for (Piece& piece : pieces_) {
-            natural +=
-                piece.label && piece.width == width ? piece.height : estimateHeight(piece, width);
-        }
-        minimum = natural;
-        return;
-    }
-    const int width = forSize;
-    const std::int64_t deadline = g_get_monotonic_time() + kMeasureBudgetUs;
+    // A height without a width is a hint: estimated, never laid out.
+    const bool hint = forSize < 0;
+    const int width = hint ? naturalWidth() : forSize;
+    MeasureBudget& shared = budget();
+    shared.begin(g_get_monotonic_time());
+    auto layOut = [&](Piece& piece) {
+        if (hint || !piece.label || piece.at(width)) return;
+        // One piece costs little: a short text, and the end where streamed text grows, are
+        // laid out whatever the budget, so they never show an estimate.
+        if (!shared.left() && pieces_.size() > 1 && &piece != &pieces_.back()) return;
+        const std::int64_t start = g_get_monotonic_time();
+        measurePiece(piece, width);
+        shared.spent += g_get_monotonic_time() - start;
+    };
     // The last piece first: it is where streamed text grows, and at the bottom on screen.
-    if (!pieces_.empty() && pieces_.back().label && pieces_.back().width != width) {
-        measurePiece(pieces_.back(), width);
-    }
+    if (!pieces_.empty()) layOut(pieces_.back());
     int total = 0;
-    bool estimated = false;
     for (Piece& piece : pieces_) {
-        if (piece.label && piece.width != width && g_get_monotonic_time() < deadline) {
-            measurePiece(piece, width);
-        }
-        if (piece.label && piece.width == width) {
-            total += piece.height;
-        } else {
-            total += estimateHeight(piece, width);
-            estimated = true;
-        }
+        layOut(piece);
+        total += heightAt(piece, width);
     }
     minimum = natural = total;
-    if (estimated) {
-        pendingWidth_ = width;
-        schedule();
-    } else {
-        pendingWidth_ = width;
-    }
 }
 
 void LongText::schedule() const {
@@ -222,43 +261,57 @@ void LongText::schedule() const {
 }
 
 bool LongText::settleSome() {
-    const int width = pendingWidth_ >= 0 ? pendingWidth_ : allocatedWidth_;
+    // Only the width the text was given is settled: a measure at any other width is a question
+    // asked on the way, and settling it too would lay out the text again at every frame.
+    const int width = allocatedWidth_;
     if (width < 0) return false;
     const std::int64_t deadline = g_get_monotonic_time() + kIdleBudgetUs;
-    bool changed = false;
+    bool moved = false;
     bool done = true;
     for (Piece& piece : pieces_) {
-        if (piece.label && piece.width == width) continue;
-        if (g_get_monotonic_time() >= deadline) {
-            done = false;
-            break;
+        if (!(piece.label && piece.given.width == width)) {
+            if (g_get_monotonic_time() >= deadline) {
+                done = false;
+                break;
+            }
+            ensureLabel(piece);
+            if (const Height* known = piece.at(width)) {
+                piece.given = *known;
+            } else {
+                measurePiece(piece, width);
+            }
         }
-        ensureLabel(piece);
-        const int before = piece.estimateWidth == width ? piece.estimate : -1;
-        measurePiece(piece, width);
-        changed |= piece.height != before;
+        moved |= piece.given.height != piece.allocated;
     }
-    if (changed) queue_resize();
+    // One new layout for what changed, not one per piece.
+    if (moved) queue_resize();
     if (done) settling_.disconnect();
     return !done;
 }
 
 void LongText::size_allocate_vfunc(int width, int, int) {
+    if (width != allocatedWidth_) {
+        // The height at the new width, when a measure found it, is now the one kept.
+        for (Piece& piece : pieces_) {
+            if (piece.other.width == width) std::swap(piece.given, piece.other);
+        }
+    }
     allocatedWidth_ = width;
-    // Pieces still estimated are laid out at the width the text got.
-    pendingWidth_ = width;
     int y = 0;
+    bool estimated = false;
     for (Piece& piece : pieces_) {
-        const int h =
-            piece.label && piece.width == width ? piece.height : estimateHeight(piece, width);
+        const bool known = piece.label && piece.given.width == width;
+        const int h = known ? piece.given.height : estimateHeight(piece, width);
+        estimated |= !known;
         piece.y = y;
         piece.allocated = h;
-        if (piece.label) {
-            piece.label->size_allocate(Gtk::Allocation(0, y, width, h), -1);
-        }
+        // A label not yet laid out at this width holds its place empty until it is.
+        piece.placed = known;
+        if (known) piece.label->size_allocate(Gtk::Allocation(0, y, width, h), -1);
         y += h;
     }
-    if (!settled()) schedule();
+    // Pieces still estimated are laid out at this width between frames.
+    if (estimated) schedule();
 }
 
 void LongText::on_map() {
@@ -293,7 +346,7 @@ void LongText::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     auto first = std::partition_point(pieces_.begin(), pieces_.end(),
                                       [&](const Piece& p) { return p.y + p.allocated < top; });
     for (auto it = first; it != pieces_.end() && it->y <= bottom; ++it) {
-        if (it->label) snapshot_child(*it->label, snapshot);
+        if (it->placed) snapshot_child(*it->label, snapshot);
     }
 }
 

@@ -37,12 +37,13 @@ public:
     // What piece `index` shows; its label exists once it has been laid out.
     const std::string& pieceText(std::size_t index) const { return pieces_[index].shown; }
     WrapLabel* pieceLabel(std::size_t index) const { return pieces_[index].label.get(); }
-    // Whether every piece has its height at the width last asked for.
+    // Whether every piece is laid out and placed at the width the text was last given.
     bool settled() const;
     // How many times any piece's label was measured: a piece is measured once per text and width.
     std::uint64_t measureCount() const { return measures_; }
 
-    // Time a measure may spend laying out pieces before it estimates the rest.
+    // Time the measures of one frame may spend laying out pieces, all long texts together,
+    // before they estimate the rest.
     static constexpr std::int64_t kMeasureBudgetUs = 4000;
     // Time one idle turn spends laying out pieces still estimated.
     static constexpr std::int64_t kIdleBudgetUs = 6000;
@@ -59,20 +60,32 @@ protected:
     void on_unmap() override;
 
 private:
+    // A height at one width.
+    struct Height {
+        int width = -1;
+        int height = 0;
+    };
     struct Piece {
         std::string shown;
+        std::size_t bytes = 0;  // of the text, the break that ends it included
         std::unique_ptr<WrapLabel> label;
-        int width = -1;  // the width `height` was measured at
-        int height = 0;
-        int estimateWidth = -1;
-        int estimate = 0;
+        // The height at the width given last, kept apart from one at any other width asked
+        // for, so that a measure at another width never costs the laid-out one.
+        Height given;
+        Height other;
+        Height estimate;
         int y = 0;  // place at the last allocation
         int allocated = 0;
+        bool placed = false;  // laid out at the width given and allocated there
+
+        const Height* at(int width) const;
+        void forget() { given = other = estimate = Height{}; }
     };
 
     void ensureLabel(Piece& piece);
     void measurePiece(Piece& piece, int width) const;
     int estimateHeight(Piece& piece, int width) const;
+    int heightAt(Piece& piece, int width) const;
     int naturalWidth() const;
     void schedule() const;
     bool settleSome();
@@ -82,7 +95,6 @@ private:
     double maxWidth_;
     std::vector<std::string> classes_;
     mutable std::vector<Piece> pieces_;
-    mutable int pendingWidth_ = -1;
     mutable std::uint64_t measures_ = 0;
     mutable double lineHeight_ = 0;
     mutable double charWidth_ = 0;

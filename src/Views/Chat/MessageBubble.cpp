@@ -100,7 +100,6 @@ void MessageBubble::setMetrics(std::optional<AgentWorkspaceMetrics> metrics) {
 
 void MessageBubble::update(const ChatMessage& message, bool streaming) {
     const bool user = isUser();
-    const Gtk::Align side = user ? Gtk::Align::END : Gtk::Align::START;
     const ChatMessage previous = std::move(message_);
     message_ = message;
     const bool streamingChanged = streaming != streaming_;
@@ -138,7 +137,8 @@ void MessageBubble::update(const ChatMessage& message, bool streaming) {
     }
 
     if (message_.text.empty()) {
-        if (textBubble_) column_.remove(*textBubble_);
+        if (bubbleRow_) column_.remove(*bubbleRow_);
+        bubbleRow_.reset();
         if (textRow_ && textBubble_) textBubble_->remove(*textRow_);
         textRow_.reset();
         caret_.reset();
@@ -149,7 +149,6 @@ void MessageBubble::update(const ChatMessage& message, bool streaming) {
             textBubble_ = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL);
             textBubble_->add_css_class("qv-text-bubble");
             textBubble_->add_css_class(user ? "qv-user" : "qv-assistant");
-            textBubble_->set_halign(side);
             text_ = std::make_unique<LongText>(columnCap() - 2 * kBubblePadding);
             text_->addLabelClass("qv-bubble-text");
             caret_ = std::make_unique<StreamingCaret>();
@@ -161,7 +160,14 @@ void MessageBubble::update(const ChatMessage& message, bool streaming) {
             options.centreSides = true;
             textRow_ = std::make_unique<RowLayout>(nullptr, *text_, caret_.get(), options);
             textBubble_->append(*textRow_);
-            column_.append(*textBubble_);
+            // The bubble hugs its text on its side. Placed by a row, not by its own alignment:
+            // GTK allocates an aligned widget by searching for the width its height needs,
+            // which lays out the text at a dozen widths on every allocation.
+            RowLayout::Options place;
+            place.fill = false;
+            place.endAligned = user;
+            bubbleRow_ = std::make_unique<RowLayout>(nullptr, *textBubble_, nullptr, place);
+            column_.append(*bubbleRow_);
         }
         text_->setText(message_.text);
         // A caret that goes at the end of a stream keeps its room: the finished answer keeps the

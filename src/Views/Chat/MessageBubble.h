@@ -63,6 +63,7 @@ private:
     std::unique_ptr<LongText> text_;
     std::unique_ptr<StreamingCaret> caret_;
     std::unique_ptr<RowLayout> textRow_;
+    std::unique_ptr<RowLayout> bubbleRow_;
 };
 
 }  // namespace qv

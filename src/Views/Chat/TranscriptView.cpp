@@ -395,6 +395,12 @@ void TranscriptView::onAdjustmentChanged() {
     // correct the position, and allocate once more after this layout, which has already placed
     // the content at the old position.
     Glib::RefPtr<Gtk::Adjustment> adjustment = scroller_.get_vadjustment();
+    // Long text laid out after the first frames changes its height by itself: a view that
+    // showed the bottom keeps showing it.
+    const bool wasAtBottom =
+        lastUpper_ > 0 && adjustment->get_value() >= lastUpper_ - lastPage_ - 1 && !jumping_;
+    lastUpper_ = adjustment->get_upper();
+    lastPage_ = adjustment->get_page_size();
     bool moved = false;
     if (pagingAnchor_) {
         const double grown = adjustment->get_upper() - *pagingAnchor_;
@@ -402,7 +408,7 @@ void TranscriptView::onAdjustmentChanged() {
         adjustment->set_value(pagingValue_ + grown);
         moved = true;
     }
-    if (followPending_) {
+    if (followPending_ || (wasAtBottom && !moved)) {
         adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
         moved = true;
     }

@@ -136,6 +136,8 @@ private:
     guint fillTick_ = 0;
     sigc::connection reallocate_;
     bool configuring_ = false;
+    double lastUpper_ = 0;
+    double lastPage_ = 0;
     guint followTick_ = 0;
     int followFrames_ = 0;
     Animation jumpAnimation_;

@@ -17,7 +17,6 @@
 #include "DesignSystem/Components/TintedSymbol.h"
 #include "DesignSystem/Components/Typography.h"
 #include "DesignSystem/SiteAccent.h"
-#include "DesignSystem/TextPieces.h"
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/OnDeviceModel.h"
 #include "Platform/Core/Text.h"
@@ -315,8 +314,7 @@ void StatusPopover::rebuild() {
             glyph->set_valign(Gtk::Align::CENTER);
             row->append(*glyph);
             auto* summary = Gtk::make_managed<Gtk::Label>();
-            // A clamped label shows no more than the start of a long summary.
-            summary->set_text(TextPieces::lead(event.summary));
+            summary->set_text(event.summary);
             summary->add_css_class("qv-status-summary");
             summary->set_xalign(0);
             summary->set_wrap(true);

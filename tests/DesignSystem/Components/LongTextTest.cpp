@@ -123,12 +123,13 @@ TEST(LongText, MeasuresAPieceOncePerTextAndWidth) {
         const char* name;
         std::function<void()> change;
         std::uint64_t measured;  // pieces laid out again
+        bool atMost = false;     // fewer when heights at that width are still known
     };
     const Case cases[] = {
         {"a relayout at the same width", [&] { shown.text.queue_resize(); }, 0},
         {"the same text again", [&] { shown.text.setText(text); }, 0},
         {"a new width", [&] { shown.setWidth(520); }, pieces},
-        {"the width back", [&] { shown.setWidth(400); }, pieces},
+        {"the width back", [&] { shown.setWidth(400); }, pieces, true},
         {"text appended to the last piece",
          [&] {
              text += "more";
@@ -151,13 +152,44 @@ TEST(LongText, MeasuresAPieceOncePerTextAndWidth) {
             ASSERT_TRUE(test::spinUntil([&] { return shown.text.get_width() != width; }));
         }
         shown.settle();
-        EXPECT_EQ(shown.text.measureCount() - before, c.measured);
+        if (c.atMost) {
+            EXPECT_LE(shown.text.measureCount() - before, c.measured);
+        } else {
+            EXPECT_EQ(shown.text.measureCount() - before, c.measured);
+        }
         // The text is as tall as its pieces.
         int total = 0;
         for (std::size_t i = 0; i < shown.text.pieceCount(); ++i) {
             total += shown.text.pieceLabel(i)->get_height();
         }
         EXPECT_EQ(shown.text.get_height(), total);
+    }
+}
+
+TEST(LongText, AHeightAskedAtAnotherWidthKeepsTheLaidOutOne) {
+    // A container that places the text by alignment asks its height at a row of widths before
+    // it allocates; those answers must neither replace the heights at the width the text has
+    // nor become the width it settles at, or every frame lays the text out again, for good.
+    std::string text;
+    while (text.size() < 4 * TextPieces::kPieceBytes) text += line(99, 'a') + " " + line(40, 'b');
+    Shown shown(400);
+    shown.text.setText(text);
+    shown.settle();
+    const int width = shown.text.get_width();
+    const std::vector<int> asked[] = {{width - 80}, {24, 48, 98, 198, 398, 648, 598}, {width}};
+    for (const std::vector<int>& widths : asked) {
+        SCOPED_TRACE(testing::PrintToString(widths));
+        for (int w : widths) {
+            int minimum = 0, natural = 0, b1 = 0, b2 = 0;
+            shown.text.measure(Gtk::Orientation::VERTICAL, w, minimum, natural, b1, b2);
+            EXPECT_GT(natural, 0);
+        }
+        const std::uint64_t asking = shown.text.measureCount();
+        shown.text.queue_resize();
+        shown.settle();
+        EXPECT_EQ(shown.text.get_width(), width);
+        // Nothing at the width it has was laid out again.
+        EXPECT_EQ(shown.text.measureCount(), asking);
     }
 }
 
@@ -170,11 +202,53 @@ TEST(LongText, AMeasureOfALongLineLaysOutABoundedPart) {
     text.measure(Gtk::Orientation::VERTICAL, 600, minimum, natural, b1, b2);
     EXPECT_GT(natural, 0);
     EXPECT_LT(text.measureCount(), text.pieceCount());
-    EXPECT_FALSE(text.settled());
     // Not every piece has a label before it is needed.
     std::size_t labelled = 0;
     for (std::size_t i = 0; i < text.pieceCount(); ++i) labelled += text.pieceLabel(i) ? 1 : 0;
     EXPECT_LT(labelled, text.pieceCount());
+}
+
+TEST(LongText, LongLinesBreakAtWordsElseAnywhere) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool atSpaces;  // every wrapped line starts after a space
+    };
+    std::string words;
+    while (words.size() < 3000) words += "alpha beta gamma delta ";
+    std::string cjk;
+    while (cjk.size() < 3000) cjk += "\u6f22\u5b57";
+    const Case cases[] = {
+        {"words", words, true},
+        {"an unbroken line", line(3000, 'q'), false},
+        {"CJK without spaces", cjk, false},
+    };
+    Shown shown(300);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.text.setText(c.text);
+        shown.settle();
+        const int width = shown.text.get_width();
+        std::size_t lines = 0;
+        for (std::size_t i = 0; i < shown.text.pieceCount(); ++i) {
+            WrapLabel& label = *shown.text.pieceLabel(i);
+            Glib::RefPtr<Pango::Layout> layout = label.get_layout();
+            const std::string shownText = label.get_text();
+            for (const Glib::RefPtr<Pango::LayoutLine>& l : layout->get_lines()) {
+                ++lines;
+                Pango::Rectangle ink, logical;
+                l->get_pixel_extents(ink, logical);
+                // No line is wider than the text, whatever it holds.
+                EXPECT_LE(logical.get_width(), width + 1);
+                const int start = l->get_start_index();
+                if (c.atSpaces && start > 0) {
+                    EXPECT_EQ(shownText[start - 1], ' ') << start;
+                }
+            }
+        }
+        // Wrapped into many lines, not laid out as one.
+        EXPECT_GT(lines, c.text.size() / 200);
+    }
 }
 
 TEST(LongText, CopyGivesTheOriginalText) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/label.h>
 
+#include "DesignSystem/Components/LongText.h"
 #include "Views/Chat/ChatStage.h"
 #include "Views/Chat/LiveToolActivity.h"
 #include "Views/Chat/ReasoningDisclosure.h"
@@ -126,6 +127,47 @@ TEST(MessageBubble, WidthsAreCapped) {
         EXPECT_LE(width, c.maxBubble + 1);
         EXPECT_GE(width, c.maxBubble - 30);
         stage.wide.unset_child();
+        stage.window.unset_child();
+    }
+}
+
+TEST(MessageBubble, TextBubbleHugsItsTextOnItsSideAndIsLaidOutOnce) {
+    ChatStage stage;
+    std::string longWords;
+    while (longWords.size() < 5000) longWords += "several words of an answer ";
+    struct Case {
+        const char* name;
+        ChatRole role;
+        std::string text;
+        bool trailing;
+        bool narrow;  // narrower than the cap: the bubble hugs a short text
+    };
+    const Case cases[] = {
+        {"short answer", ChatRole::Assistant, "Done.", false, true},
+        {"short request", ChatRole::User, "Fix it", true, true},
+        {"long answer", ChatRole::Assistant, longWords, false, false},
+        {"long request", ChatRole::User, longWords, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageBubble bubble(message(c.role, c.text), false, AgentWorkspaceMetrics{1000},
+                             "openai");
+        stage.show(bubble, 1000, 400);
+        const graphene_rect_t text = test::boundsIn(*bubble.textBubble(), bubble);
+        if (c.trailing) {
+            EXPECT_NEAR(text.origin.x + text.size.width, 1000, 1);
+        } else {
+            EXPECT_LT(text.origin.x, 60);
+        }
+        EXPECT_EQ(text.size.width < 200, c.narrow) << text.size.width;
+        // Another layout of the row asks the text nothing new: an aligned container would ask
+        // its height at a dozen widths each time.
+        ASSERT_TRUE(test::spinUntil([&] { return bubble.text()->settled(); }));
+        const std::uint64_t measured = bubble.text()->measureCount();
+        bubble.queue_resize();
+        ASSERT_TRUE(test::waitForFrame(bubble));
+        ASSERT_TRUE(test::spinUntil([&] { return bubble.text()->settled(); }));
+        EXPECT_EQ(bubble.text()->measureCount(), measured);
         stage.window.unset_child();
     }
 }

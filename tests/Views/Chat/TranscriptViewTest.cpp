@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "Controllers/Chat/TranscriptRules.h"
-#include "DesignSystem/Components/LongText.h"
-#include "DesignSystem/TextPieces.h"
-
 #include <string>
 #include <vector>
 
+#include "Controllers/Chat/TranscriptRules.h"
+#include "DesignSystem/Components/LongText.h"
+#include "DesignSystem/TextPieces.h"
 #include "Views/Chat/ChatStage.h"
 #include "Views/Chat/LiveToolActivity.h"
 #include "Views/Chat/MessageBubble.h"
@@ -66,6 +65,19 @@ struct TranscriptFixture : ::testing::Test {
         view->setMetrics(AgentWorkspaceMetrics::fromPaneWidth(width));
         stage.show(*view, width, height);
         ChatStage::pump(100);
+        settleTexts();
+    }
+    // Waits until every built bubble's text is laid out at the width it has, and shown so.
+    void settleTexts() {
+        auto settled = [&] {
+            for (std::size_t i = 0; i < view->builtMessageRows(); ++i) {
+                LongText* text = view->messageRow(i)->text();
+                if (text && !text->settled()) return false;
+            }
+            return true;
+        };
+        ASSERT_TRUE(spinUntil(settled));
+        ASSERT_TRUE(test::waitForLayout(*view));
     }
     void TearDown() override {
         stage.window.unset_child();
@@ -83,7 +95,6 @@ TEST_F(TranscriptFixture, LongConversationBuildsOnlyTheNewestRowsAndOpensAtTheBo
     ASSERT_TRUE(spinUntil([&] {
         return view->builtMessageRows() >= static_cast<std::size_t>(TranscriptRules::kInitialRows);
     }));
-    ChatStage::pump(100);
     EXPECT_LE(view->builtMessageRows(), 40u);
     EXPECT_EQ(view->messageRow(0)->message().text.substr(0, 11), "Message 999");
     EXPECT_NEAR(adjustment()->get_value(), bottomValue(view->scroller()), 1);
@@ -99,7 +110,6 @@ TEST_F(TranscriptFixture, ScrollingUpBuildsOlderRowsWithoutMovingTheView) {
     MessageBubble* oldest = view->messageRow(before - 1);
     adjustment()->set_value(10);
     ASSERT_TRUE(spinUntil([&] { return view->builtMessageRows() > before; }));
-    ChatStage::pump(100);
     double x = 0, y = 0;
     ASSERT_TRUE(oldest->translate_coordinates(view->scroller(), 0, 0, x, y));
     // The row that was 10 points below the top edge is still there.
@@ -118,7 +128,7 @@ TEST_F(TranscriptFixture, ScrollingUpBuildsOlderRowsWithoutMovingTheView) {
 TEST_F(TranscriptFixture, FollowsTheBottomOrRaisesThePill) {
     open(conversation(40));
     append(*stage.rig.engine, "A new answer " + std::string(300, 'x'));
-    ChatStage::pump(120);
+    settleTexts();
     EXPECT_NEAR(adjustment()->get_value(), bottomValue(view->scroller()), 1);
     // Shown where the value says: the newest row sits at the bottom, 12 + 1 + 20 above it.
     EXPECT_NEAR(newestRowBottom(*view), view->scroller().get_height() - 33, kRising);
