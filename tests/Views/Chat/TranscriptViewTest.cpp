@@ -110,6 +110,8 @@ TEST_F(TranscriptFixture, ScrollingUpBuildsOlderRowsWithoutMovingTheView) {
     MessageBubble* oldest = view->messageRow(before - 1);
     adjustment()->set_value(10);
     ASSERT_TRUE(spinUntil([&] { return view->builtMessageRows() > before; }));
+    // Checked once the new rows are laid out and their text has settled above the row.
+    settleTexts();
     double x = 0, y = 0;
     ASSERT_TRUE(oldest->translate_coordinates(view->scroller(), 0, 0, x, y));
     // The row that was 10 points below the top edge is still there.
