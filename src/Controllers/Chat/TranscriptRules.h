@@ -15,7 +15,9 @@ struct TranscriptRules {
     static constexpr double kContentPadding = 20;
     // How far above the visible bottom the end of the transcript may be and still be followed.
     static constexpr double kNearBottomSlack = 96;
-    // Rows built when the transcript first shows, and built at a time when scrolling up.
+    // Rows laid out before the first frame (about a view's worth), rows built soon after it,
+    // newest first, and built at a time when scrolling up.
+    static constexpr int kFirstRows = 8;
     static constexpr int kInitialRows = 30;
     static constexpr int kPageRows = 10;
 

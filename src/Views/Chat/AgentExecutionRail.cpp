@@ -7,6 +7,7 @@
 #include "Controllers/Diff/ChangeReview.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
+#include "DesignSystem/TextPieces.h"
 #include "Platform/Core/Text.h"
 #include "Views/Chat/RowLayout.h"
 
@@ -36,7 +37,8 @@ Gtk::Widget* eventRow(const ToolEvent& event) {
     icon->set_size_request(14, 14);
     icon->set_valign(Gtk::Align::START);
     auto* summary = Gtk::make_managed<Gtk::Label>();
-    summary->set_text(text::makeValidUtf8(event.summary));
+    // A clamped label shows no more than the start of a long summary.
+    summary->set_text(TextPieces::lead(event.summary));
     summary->set_xalign(0);
     summary->set_wrap(true);
     summary->set_wrap_mode(Pango::WrapMode::WORD_CHAR);

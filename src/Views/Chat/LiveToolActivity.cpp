@@ -6,6 +6,7 @@
 
 #include "Controllers/Chat/ToolActivityGroup.h"
 #include "DesignSystem/Components/SymbolIcon.h"
+#include "DesignSystem/TextPieces.h"
 #include "DesignSystem/Theme.h"
 #include "Views/Chat/RowLayout.h"
 
@@ -113,7 +114,8 @@ struct LiveToolActivity::Group {
             Gtk::Label* text = line.text;
             image->set_from_icon_name(SymbolIcon::iconName(ToolActivityGroup::statusIcon(event)));
             setTint(*image, ToolActivityGroup::statusTint(event.status));
-            text->set_text(event.summary);
+            // A clamped label shows no more than the start of a long summary.
+            text->set_text(TextPieces::lead(event.summary));
             if (event.status == ToolEvent::Status::Failure) {
                 row.add_css_class("qv-failed");
             } else {

@@ -3,12 +3,12 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 
+#include "DesignSystem/Components/LongText.h"
 #include "DesignSystem/Components/ProviderAvatar.h"
 #include "DesignSystem/Components/StreamingCaret.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Platform/Core/Text.h"
 #include "Views/Chat/LiveToolActivity.h"
-#include "Views/Chat/MessageText.h"
 #include "Views/Chat/ReasoningDisclosure.h"
 #include "Views/Chat/RowLayout.h"
 
@@ -18,8 +18,6 @@ namespace {
 
 // The text bubble's padding on each side.
 constexpr double kBubblePadding = 12;
-// The empty line between paragraphs in the callout size.
-constexpr int kBlankLine = 15;
 
 Gtk::Box* attachmentRow(const Attachment& attachment) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
@@ -81,7 +79,9 @@ MessageBubble::~MessageBubble() {
     if (row_->get_parent()) remove(*row_);
 }
 
-bool MessageBubble::showsCaret() const { return caret_ && caret_->get_visible(); }
+bool MessageBubble::showsCaret() const {
+    return caret_ && caret_->get_visible() && caret_->get_child_visible();
+}
 
 double MessageBubble::columnCap() const {
     return isUser() ? ChatMetrics::userMaxWidth(metrics_) : ChatMetrics::kAssistantTextMaxWidth;
@@ -100,7 +100,6 @@ void MessageBubble::setMetrics(std::optional<AgentWorkspaceMetrics> metrics) {
 
 void MessageBubble::update(const ChatMessage& message, bool streaming) {
     const bool user = isUser();
-    const Gtk::Align side = user ? Gtk::Align::END : Gtk::Align::START;
     const ChatMessage previous = std::move(message_);
     message_ = message;
     const bool streamingChanged = streaming != streaming_;
@@ -138,7 +137,8 @@ void MessageBubble::update(const ChatMessage& message, bool streaming) {
     }
 
     if (message_.text.empty()) {
-        if (textBubble_) column_.remove(*textBubble_);
+        if (bubbleRow_) column_.remove(*bubbleRow_);
+        bubbleRow_.reset();
         if (textRow_ && textBubble_) textBubble_->remove(*textRow_);
         textRow_.reset();
         caret_.reset();
@@ -149,21 +149,35 @@ void MessageBubble::update(const ChatMessage& message, bool streaming) {
             textBubble_ = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL);
             textBubble_->add_css_class("qv-text-bubble");
             textBubble_->add_css_class(user ? "qv-user" : "qv-assistant");
-            textBubble_->set_halign(side);
-            text_ = std::make_unique<MessageText>(columnCap() - 2 * kBubblePadding, kBlankLine);
+            text_ = std::make_unique<LongText>(columnCap() - 2 * kBubblePadding);
             text_->addLabelClass("qv-bubble-text");
             caret_ = std::make_unique<StreamingCaret>();
             caret_->set_valign(Gtk::Align::CENTER);
+            caret_->set_visible(false);
             RowLayout::Options options;
             options.spacing = 4;
             options.fill = false;
             options.centreSides = true;
             textRow_ = std::make_unique<RowLayout>(nullptr, *text_, caret_.get(), options);
             textBubble_->append(*textRow_);
-            column_.append(*textBubble_);
+            // The bubble hugs its text on its side. Placed by a row, not by its own alignment:
+            // GTK allocates an aligned widget by searching for the width its height needs,
+            // which lays out the text at a dozen widths on every allocation.
+            RowLayout::Options place;
+            place.fill = false;
+            place.endAligned = user;
+            bubbleRow_ = std::make_unique<RowLayout>(nullptr, *textBubble_, nullptr, place);
+            column_.append(*bubbleRow_);
         }
         text_->setText(message_.text);
-        caret_->set_visible(streaming_);
+        // A caret that goes at the end of a stream keeps its room: the finished answer keeps the
+        // width it was laid out at instead of laying out all its text again.
+        if (streaming_) {
+            caret_->set_visible(true);
+            caret_->set_child_visible(true);
+        } else if (caret_->get_visible()) {
+            caret_->set_child_visible(false);
+        }
     }
     applyCaps();
 }

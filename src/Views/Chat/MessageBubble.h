@@ -12,11 +12,11 @@
 namespace qv {
 
 class LiveToolActivity;
+class LongText;
 class ProviderAvatar;
 class ReasoningDisclosure;
 class RowLayout;
 class StreamingCaret;
-class MessageText;
 
 // One transcript entry: the user's requests on the trailing side in an accent bubble, every
 // other role on the leading side beside the provider's avatar, each with its tool activity,
@@ -41,7 +41,7 @@ public:
     ReasoningDisclosure* reasoning() { return reasoning_.get(); }
     Gtk::Box* attachmentSummary() { return attachments_.get(); }
     Gtk::Box* textBubble() { return textBubble_.get(); }
-    MessageText* text() { return text_.get(); }
+    LongText* text() { return text_.get(); }
     bool showsCaret() const;
     bool showsAvatar() const { return avatar_ != nullptr; }
     double columnCap() const;
@@ -60,9 +60,10 @@ private:
     std::unique_ptr<ReasoningDisclosure> reasoning_;
     std::unique_ptr<Gtk::Box> attachments_;
     std::unique_ptr<Gtk::Box> textBubble_;
-    std::unique_ptr<MessageText> text_;
+    std::unique_ptr<LongText> text_;
     std::unique_ptr<StreamingCaret> caret_;
     std::unique_ptr<RowLayout> textRow_;
+    std::unique_ptr<RowLayout> bubbleRow_;
 };
 
 }  // namespace qv

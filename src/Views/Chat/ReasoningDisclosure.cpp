@@ -8,7 +8,7 @@
 namespace qv {
 
 ReasoningDisclosure::ReasoningDisclosure(std::string_view text, bool streaming)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), state_(streaming), text_(text), body_(1680, 12) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL), state_(streaming), text_(text), body_(1680) {
     add_css_class("qv-reasoning");
     set_halign(Gtk::Align::FILL);
 

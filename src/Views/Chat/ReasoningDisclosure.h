@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "Controllers/Chat/ReasoningDisclosureState.h"
-#include "Views/Chat/MessageText.h"
+#include "DesignSystem/Components/LongText.h"
 
 namespace qv {
 
@@ -47,7 +47,7 @@ private:
     Gtk::Image* chevron_;
     Gtk::Revealer revealer_;
     Gtk::ScrolledWindow scroller_;
-    MessageText body_;
+    LongText body_;
 };
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include <sigc++/adaptors/track_obj.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "Controllers/Chat/TranscriptRules.h"
 #include "DesignSystem/Components/QVAppear.h"
@@ -85,7 +86,9 @@ TranscriptView::TranscriptView(std::shared_ptr<AgentEngine> engine,
 TranscriptView::~TranscriptView() {
     engineChanged_.disconnect();
     pagingIdle_.disconnect();
-    reallocate_.disconnect();
+    releaseAnchor();
+    if (fillTick_ != 0) scroller_.remove_tick_callback(fillTick_);
+    bottomLayout_.disconnect();
     jumpAnimation_ = Animation();
     Gtk::Box* slots[] = {&idleSlot_, &toolsSlot_, &messages_, &liveSlot_};
     for (Gtk::Box* slot : slots) {
@@ -208,13 +211,16 @@ void TranscriptView::reconcileTranscript() {
 }
 
 void TranscriptView::rebuildRows() {
+    releaseAnchor();
+    pagingPending_ = false;
     while (Gtk::Widget* child = messages_.get_first_child()) messages_.remove(*child);
     rows_.clear();
     const std::vector<ChatMessage>& transcript = engine_->transcript();
     ids_.clear();
     ids_.reserve(transcript.size());
     for (const ChatMessage& message : transcript) ids_.push_back(message.id);
-    const std::size_t initial = static_cast<std::size_t>(TranscriptRules::kInitialRows);
+    // A view's worth first; the rest of the first rows follow after the first frame.
+    const std::size_t initial = static_cast<std::size_t>(TranscriptRules::kFirstRows);
     firstBuilt_ = transcript.size() > initial ? transcript.size() - initial : 0;
     for (std::size_t i = firstBuilt_; i < transcript.size(); ++i) {
         Row row = makeRow(transcript[i]);
@@ -222,16 +228,32 @@ void TranscriptView::rebuildRows() {
         rows_.push_back(row);
     }
     messages_.set_visible(!rows_.empty());
-    pagingAnchor_.reset();
+    scheduleFill();
+}
+
+void TranscriptView::scheduleFill() {
+    if (fillTick_ != 0) {
+        scroller_.remove_tick_callback(fillTick_);
+        fillTick_ = 0;
+    }
+    if (firstBuilt_ == 0) return;
+    // One page a frame, and only while on screen: a hidden transcript has nothing to fill.
+    fillTick_ = scroller_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        // Wait for the layout of the rows added last: their height keeps the place.
+        if (pagingPending_) return true;
+        buildOlderRows();
+        const bool more = firstBuilt_ > 0 &&
+                          rows_.size() < static_cast<std::size_t>(TranscriptRules::kInitialRows);
+        if (!more) fillTick_ = 0;
+        return more;
+    });
 }
 
 void TranscriptView::buildOlderRows() {
     if (firstBuilt_ == 0 || firstBuilt_ > ids_.size()) return;
     const std::vector<ChatMessage>& transcript = engine_->transcript();
     if (transcript.size() != ids_.size()) return;
-    Glib::RefPtr<Gtk::Adjustment> adjustment = scroller_.get_vadjustment();
-    const double oldUpper = adjustment->get_upper();
-    const double oldValue = adjustment->get_value();
+    Gtk::Widget* watched = rows_.empty() ? nullptr : rows_.front().wrapper;
     const std::size_t page = static_cast<std::size_t>(TranscriptRules::kPageRows);
     const std::size_t from = firstBuilt_ > page ? firstBuilt_ - page : 0;
     for (std::size_t i = firstBuilt_; i-- > from;) {
@@ -240,33 +262,71 @@ void TranscriptView::buildOlderRows() {
         rows_.push_front(row);
     }
     firstBuilt_ = from;
-    // Rows added above push what is on screen down by their height: move the view down as far,
-    // before the next layout, so that nothing visibly jumps.
-    if (std::optional<double> upper = contentHeight()) {
-        setScroll(oldValue + (*upper - oldUpper), *upper);
-    } else {
-        pagingAnchor_ = oldUpper;
-        pagingValue_ = oldValue;
+    // Rows added above push what is on screen down by their height, and their text may settle
+    // to other heights frames later: the row on screen is held where it is after each layout
+    // (never measured here, which would lay out the whole column at once). A view at the bottom
+    // keeps the bottom in view instead.
+    if (followPending_ || nearBottom_ || !watched) return;
+    pagingPending_ = true;
+    holdAnchor(*watched);
+}
+
+std::optional<double> TranscriptView::anchorY() const {
+    if (!anchorRow_ || !column_) return std::nullopt;
+    graphene_point_t origin = GRAPHENE_POINT_INIT(0, 0);
+    graphene_point_t at;
+    if (!gtk_widget_compute_point(const_cast<GtkWidget*>(anchorRow_->gobj()),
+                                  const_cast<GtkWidget*>(GTK_WIDGET(column_->gobj())), &origin,
+                                  &at)) {
+        return std::nullopt;
+    }
+    return at.y;
+}
+
+void TranscriptView::holdAnchor(Gtk::Widget& row) {
+    Glib::RefPtr<Gdk::FrameClock> clock = scroller_.get_frame_clock();
+    if (!clock) {
+        pagingPending_ = false;
+        return;
+    }
+    // Where it sits now, in the layout on screen; the new rows are not allocated yet.
+    Gtk::Widget* before = anchorRow_;
+    anchorRow_ = &row;
+    const std::optional<double> y = anchorY();
+    if (!y) {
+        anchorRow_ = before;
+        if (!anchorRow_) pagingPending_ = false;
+        return;
+    }
+    anchorOffset_ = *y - scroller_.get_vadjustment()->get_value();
+    if (!anchorLayout_.connected()) {
+        // After the window's own layout, so the rows have their new places.
+        anchorLayout_ = clock->signal_layout().connect(
+            sigc::mem_fun(*this, &TranscriptView::restoreAnchor), true);
     }
 }
 
-std::optional<double> TranscriptView::contentHeight() {
-    Gtk::Widget* viewport = scroller_.get_child();
-    if (!viewport || viewport->get_width() <= 0) return std::nullopt;
-    int minimum = 0, natural = 0, b1 = 0, b2 = 0;
-    column_->measure(Gtk::Orientation::VERTICAL, viewport->get_width(), minimum, natural, b1, b2);
-    // The viewport scrolls over the content's minimum height, never less than itself.
-    return std::max<double>(minimum, viewport->get_height());
+void TranscriptView::releaseAnchor() {
+    anchorLayout_.disconnect();
+    anchorRow_ = nullptr;
 }
 
-void TranscriptView::setScroll(double value, double upper) {
+void TranscriptView::restoreAnchor() {
+    pagingPending_ = false;
+    if (!anchorRow_ || followPending_ || jumping_) {
+        releaseAnchor();
+        return;
+    }
+    const std::optional<double> y = anchorY();
+    if (!y) return;
     Glib::RefPtr<Gtk::Adjustment> adjustment = scroller_.get_vadjustment();
-    const double page = adjustment->get_page_size();
-    const double clamped = std::clamp(value, 0.0, std::max(0.0, upper - page));
-    configuring_ = true;
-    adjustment->configure(clamped, 0, upper, adjustment->get_step_increment(),
-                          adjustment->get_page_increment(), page);
-    configuring_ = false;
+    const double top = std::max(0.0, adjustment->get_upper() - adjustment->get_page_size());
+    const double target = std::clamp(*y - anchorOffset_, 0.0, top);
+    if (std::abs(target - adjustment->get_value()) < 0.5) return;
+    // Set outside the viewport's allocation, so the layout this queues places the content anew.
+    restoring_ = true;
+    adjustment->set_value(target);
+    restoring_ = false;
 }
 
 MessageBubble* TranscriptView::messageRow(std::size_t indexFromNewest) {
@@ -399,11 +459,12 @@ void TranscriptView::armFollowEnd() {
 }
 
 void TranscriptView::scrollToBottom() {
-    // The new height is measured now, before the layout that will show it, so the frame that
-    // shows new rows already shows them at the bottom.
-    if (std::optional<double> upper = contentHeight()) {
-        setScroll(*upper, *upper);
-    }
+    // The height the new rows add is known once the next layout reports it through `changed`,
+    // which moves the view again while following; nothing is measured ahead of the layout.
+    Glib::RefPtr<Gtk::Adjustment> adjustment = scroller_.get_vadjustment();
+    configuring_ = true;
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    configuring_ = false;
 }
 
 void TranscriptView::onAdjustmentChanged() {
@@ -412,40 +473,55 @@ void TranscriptView::onAdjustmentChanged() {
     // correct the position, and allocate once more after this layout, which has already placed
     // the content at the old position.
     Glib::RefPtr<Gtk::Adjustment> adjustment = scroller_.get_vadjustment();
-    bool moved = false;
-    if (pagingAnchor_) {
-        const double grown = adjustment->get_upper() - *pagingAnchor_;
-        pagingAnchor_.reset();
-        adjustment->set_value(pagingValue_ + grown);
-        moved = true;
-    }
-    if (followPending_) {
+    // Long text laid out after the first frames changes its height by itself: a view that
+    // showed the bottom keeps showing it.
+    const bool wasAtBottom =
+        lastUpper_ > 0 && adjustment->get_value() >= lastUpper_ - lastPage_ - 1 && !jumping_;
+    lastUpper_ = adjustment->get_upper();
+    lastPage_ = adjustment->get_page_size();
+    if (!(followPending_ || ((wasAtBottom || toBottom_) && !anchorRow_))) return;
+    // A value set here, inside the viewport's allocation, leaves the content where that
+    // allocation put it: the bottom is shown once the layout is done.
+    toBottom_ = true;
+    Glib::RefPtr<Gdk::FrameClock> clock = scroller_.get_frame_clock();
+    if (!clock) {
+        toBottom_ = false;
         adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
-        moved = true;
+        return;
     }
-    if (moved && !reallocate_.connected()) {
-        reallocate_ = Glib::signal_idle().connect(sigc::track_obj(
+    if (!bottomLayout_.connected()) {
+        bottomLayout_ = clock->signal_layout().connect(
             [this] {
-                if (Gtk::Widget* viewport = scroller_.get_child()) viewport->queue_allocate();
-                return false;
+                bottomLayout_.disconnect();
+                if (!toBottom_) return;
+                toBottom_ = false;
+                Glib::RefPtr<Gtk::Adjustment> a = scroller_.get_vadjustment();
+                a->set_value(a->get_upper() - a->get_page_size());
             },
-            *this));
+            true);
     }
+    clock->request_phase(Gdk::FrameClock::Phase::LAYOUT);
 }
 
 void TranscriptView::onValueChanged() {
     Glib::RefPtr<Gtk::Adjustment> adjustment = scroller_.get_vadjustment();
     const double value = adjustment->get_value();
     const double page = adjustment->get_page_size();
+    // The user moved the view: the held row stays where they put it.
+    if (anchorRow_ && !restoring_) {
+        if (std::optional<double> y = anchorY()) anchorOffset_ = *y - value;
+    }
     if (!jumping_) {
         const double bottomEdge =
             adjustment->get_upper() - TranscriptRules::kContentPadding - value;
         nearBottom_ = TranscriptRules::isNearBottom(bottomEdge, page);
         if (nearBottom_) setUnseen(false);
+        // Back at the bottom, the bottom is what stays in view.
+        if (nearBottom_ && !restoring_ && !pagingPending_) releaseAnchor();
     }
     scrolledUnder_.emit(TranscriptRules::isScrolledUnder(TranscriptRules::kContentPadding - value));
     // Older rows are built while the user nears the top, one page at a time.
-    if (value < page && firstBuilt_ > 0 && !pagingIdle_.connected() && !pagingAnchor_) {
+    if (value < page && firstBuilt_ > 0 && !pagingIdle_.connected() && !pagingPending_) {
         pagingIdle_ = Glib::signal_idle().connect(sigc::track_obj(
             [this] {
                 buildOlderRows();
@@ -461,6 +537,8 @@ void TranscriptView::setUnseen(bool unseen) {
 }
 
 void TranscriptView::jumpToLatest() {
+    releaseAnchor();
+    toBottom_ = false;
     setUnseen(false);
     nearBottom_ = true;
     Glib::RefPtr<Gtk::Adjustment> adjustment = scroller_.get_vadjustment();

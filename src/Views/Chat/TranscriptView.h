@@ -83,11 +83,14 @@ private:
     void followBottom();
     void showIdleFromTop();
     void scrollToBottom();
-    // The content's height at the viewport's width, or none before the first layout.
-    std::optional<double> contentHeight();
-    void setScroll(double value, double upper);
+    // Builds older rows a page per idle turn until the first screens' worth is built.
+    void scheduleFill();
     void onValueChanged();
     void onAdjustmentChanged();
+    void holdAnchor(Gtk::Widget& row);
+    void releaseAnchor();
+    void restoreAnchor();
+    std::optional<double> anchorY() const;
     void setUnseen(bool unseen);
     void armFollowEnd();
 
@@ -132,11 +135,22 @@ private:
     bool hasUnseen_ = false;
     bool followPending_ = true;
     bool jumping_ = false;
-    std::optional<double> pagingAnchor_;
-    double pagingValue_ = 0;
+    // The row the user looks at while rows are built or their text settles above it, and how far
+    // below the view's top edge it sits: put back after every layout until the view follows the
+    // bottom again.
+    Gtk::Widget* anchorRow_ = nullptr;
+    double anchorOffset_ = 0;
+    sigc::connection anchorLayout_;
+    bool restoring_ = false;
+    // Rows were added above and are not laid out yet.
+    bool pagingPending_ = false;
     sigc::connection pagingIdle_;
-    sigc::connection reallocate_;
+    guint fillTick_ = 0;
+    sigc::connection bottomLayout_;
+    bool toBottom_ = false;
     bool configuring_ = false;
+    double lastUpper_ = 0;
+    double lastPage_ = 0;
     guint followTick_ = 0;
     int followFrames_ = 0;
     Animation jumpAnimation_;

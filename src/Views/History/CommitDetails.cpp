@@ -7,20 +7,19 @@
 
 #include "Controllers/History/CommitDates.h"
 #include "DesignSystem/Components/ButtonStyles.h"
+#include "DesignSystem/Components/LongText.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 
 namespace qv {
 
 namespace {
 
-Gtk::Label& label(const std::string& text, std::initializer_list<const char*> classes,
-                  bool selectable = false) {
+Gtk::Label& label(const std::string& text, std::initializer_list<const char*> classes) {
     auto* out = Gtk::make_managed<Gtk::Label>();
     out->set_text(text);
     out->set_xalign(0);
     out->set_wrap(true);
     out->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    out->set_selectable(selectable);
     for (const char* name : classes) out->add_css_class(name);
     return *out;
 }
@@ -48,7 +47,11 @@ CommitDetails::CommitDetails(const CommitEntry& commit,
                                    "Close details", -1);
     titleRow->append(close_);
     heading->append(*titleRow);
-    heading->append(label(commit.message, {"qv-commit-message"}, true));
+    // Anyone who can push writes this text, at any length.
+    auto* message = Gtk::make_managed<LongText>();
+    message->addLabelClass("qv-commit-message");
+    message->setText(commit.message);
+    heading->append(*message);
     column->append(*heading);
 
     details_ = {
@@ -61,9 +64,13 @@ CommitDetails::CommitDetails(const CommitEntry& commit,
         auto* detail = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
         detail->append(label(name, {"qv-caption", "qv-detail-label"}));
         const bool monospaced = name == "Branch" || name == "Full hash";
-        auto& shown = label(value, {"qv-callout", "qv-text-primary"}, true);
-        if (monospaced) shown.add_css_class("qv-monospace");
-        detail->append(shown);
+        auto* shown = Gtk::make_managed<LongText>();
+        for (const char* cssClass : {"qv-callout", "qv-text-primary"}) {
+            shown->addLabelClass(cssClass);
+        }
+        if (monospaced) shown->addLabelClass("qv-monospace");
+        shown->setText(value);
+        detail->append(*shown);
         column->append(*detail);
     }
     column->append(*Gtk::make_managed<Gtk::Separator>());

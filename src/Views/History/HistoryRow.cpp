@@ -5,6 +5,7 @@
 #include "Controllers/History/HistoryRules.h"
 #include "Controllers/RelativeAge.h"
 #include "DesignSystem/Components/SymbolIcon.h"
+#include "DesignSystem/TextPieces.h"
 
 namespace qv {
 
@@ -112,7 +113,8 @@ void HistoryRow::render() {
         return;
     }
     const CommitEntry& commit = item_->entry();
-    title_.set_text(HistoryRules::commitTitle(commit.message));
+    // One line shows no more than the start of a title that anyone who can push may write.
+    title_.set_text(TextPieces::lead(HistoryRules::commitTitle(commit.message)));
     author_.set_text(commit.author);
     branchLabel_.set_text(branch_);
     branchLabel_.set_visible(!branch_.empty());

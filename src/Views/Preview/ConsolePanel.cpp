@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Controllers/Preview/InspectorFormat.h"
+#include "DesignSystem/Components/LongText.h"
 #include "DesignSystem/Components/SymbolIcon.h"
-#include "DesignSystem/Components/WrapLabel.h"
 #include "Views/Preview/AccessibleLabel.h"
 #include "Views/Preview/InspectorItems.h"
 #include "Views/Preview/SegmentedPicker.h"
@@ -59,9 +59,8 @@ public:
         symbol_.set_size_request(16, -1);
         symbol_.set_valign(Gtk::Align::START);
         symbol_.add_css_class("qv-console-symbol");
-        text_.set_selectable(true);
         text_.set_hexpand(true);
-        text_.add_css_class("qv-console-text");
+        text_.addLabelClass("qv-console-text");
         append(symbol_);
         append(text_);
     }
@@ -72,12 +71,12 @@ public:
         symbol_.add_css_class(levelClass_);
         symbol_.set_from_icon_name(SymbolIcon::iconName(inspector_format::consoleSymbol(level)));
         // Page text, shown as plain text.
-        text_.set_text(text);
+        text_.setText(text);
     }
 
 private:
     Gtk::Image symbol_;
-    WrapLabel text_;
+    LongText text_;
     const char* levelClass_ = nullptr;
 };
 

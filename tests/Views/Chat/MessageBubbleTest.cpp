@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <gtkmm/label.h>
 
+#include "DesignSystem/Components/LongText.h"
 #include "Views/Chat/ChatStage.h"
 #include "Views/Chat/LiveToolActivity.h"
-#include "Views/Chat/MessageText.h"
 #include "Views/Chat/ReasoningDisclosure.h"
 #include "Views/Chat/TypingIndicator.h"
 
@@ -131,6 +131,47 @@ TEST(MessageBubble, WidthsAreCapped) {
     }
 }
 
+TEST(MessageBubble, TextBubbleHugsItsTextOnItsSideAndIsLaidOutOnce) {
+    ChatStage stage;
+    std::string longWords;
+    while (longWords.size() < 5000) longWords += "several words of an answer ";
+    struct Case {
+        const char* name;
+        ChatRole role;
+        std::string text;
+        bool trailing;
+        bool narrow;  // narrower than the cap: the bubble hugs a short text
+    };
+    const Case cases[] = {
+        {"short answer", ChatRole::Assistant, "Done.", false, true},
+        {"short request", ChatRole::User, "Fix it", true, true},
+        {"long answer", ChatRole::Assistant, longWords, false, false},
+        {"long request", ChatRole::User, longWords, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageBubble bubble(message(c.role, c.text), false, AgentWorkspaceMetrics{1000},
+                             "openai");
+        stage.show(bubble, 1000, 400);
+        const graphene_rect_t text = test::boundsIn(*bubble.textBubble(), bubble);
+        if (c.trailing) {
+            EXPECT_NEAR(text.origin.x + text.size.width, 1000, 1);
+        } else {
+            EXPECT_LT(text.origin.x, 60);
+        }
+        EXPECT_EQ(text.size.width < 200, c.narrow) << text.size.width;
+        // Another layout of the row asks the text nothing new: an aligned container would ask
+        // its height at a dozen widths each time.
+        ASSERT_TRUE(test::spinUntil([&] { return bubble.text()->settled(); }));
+        const std::uint64_t measured = bubble.text()->measureCount();
+        bubble.queue_resize();
+        ASSERT_TRUE(test::waitForFrame(bubble));
+        ASSERT_TRUE(test::spinUntil([&] { return bubble.text()->settled(); }));
+        EXPECT_EQ(bubble.text()->measureCount(), measured);
+        stage.window.unset_child();
+    }
+}
+
 TEST(MessageBubble, StreamingBubbleGrowsInPlace) {
     ChatMessage live = message(ChatRole::Assistant, "");
     live.reasoning = "Looking";
@@ -168,27 +209,6 @@ TEST(MessageBubble, ReasoningClosedDuringTheStreamStaysClosed) {
     bubble.update(live, false);
     EXPECT_FALSE(bubble.reasoning()->bodyShown());
     EXPECT_EQ(bubble.reasoning()->title(), "Reasoning");
-}
-
-TEST(MessageText, SplitsAtBlankLinesAndKeepsUnchangedParagraphs) {
-    EXPECT_EQ(MessageText::paragraphs("a"), (std::vector<std::string_view>{"a"}));
-    EXPECT_EQ(MessageText::paragraphs("a\n\nb\nc"), (std::vector<std::string_view>{"a", "b\nc"}));
-    EXPECT_EQ(MessageText::paragraphs("a\n\n\nb"), (std::vector<std::string_view>{"a", "\nb"}));
-    MessageText text(600, 15);
-    text.setText("first\n\nsecond");
-    WrapLabel* first = &text.paragraph(0);
-    text.setText("first\n\nsecond grows\n\nthird");
-    EXPECT_EQ(&text.paragraph(0), first);
-    EXPECT_EQ(text.paragraphCount(), 3u);
-    text.setText("only");
-    EXPECT_EQ(text.paragraphCount(), 1u);
-    // Bytes that are not UTF-8 are shown replaced, never passed to GTK as they are.
-    text.setText(std::string("bad \xff byte"));
-    EXPECT_TRUE(text.paragraph(0).get_text().validate());
-    // Markup stays text.
-    text.setText("<b>bold</b> & <a href='x'>link</a>");
-    EXPECT_EQ(text.paragraph(0).get_text(), "<b>bold</b> & <a href='x'>link</a>");
-    EXPECT_FALSE(text.paragraph(0).get_use_markup());
 }
 
 TEST(TypingIndicator, DotsStartAtDifferentOpacities) {

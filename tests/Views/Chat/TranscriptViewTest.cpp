@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "Controllers/Chat/TranscriptRules.h"
+#include "DesignSystem/Components/LongText.h"
+#include "DesignSystem/TextPieces.h"
 #include "Views/Chat/ChatStage.h"
 #include "Views/Chat/LiveToolActivity.h"
 #include "Views/Chat/MessageBubble.h"
-#include "Views/Chat/MessageText.h"
 #include "Views/Chat/StarterTasksView.h"
 #include "Views/Chat/TypingIndicator.h"
 
@@ -63,6 +65,19 @@ struct TranscriptFixture : ::testing::Test {
         view->setMetrics(AgentWorkspaceMetrics::fromPaneWidth(width));
         stage.show(*view, width, height);
         ChatStage::pump(100);
+        settleTexts();
+    }
+    // Waits until every built bubble's text is laid out at the width it has, and shown so.
+    void settleTexts() {
+        auto settled = [&] {
+            for (std::size_t i = 0; i < view->builtMessageRows(); ++i) {
+                LongText* text = view->messageRow(i)->text();
+                if (text && !text->settled()) return false;
+            }
+            return true;
+        };
+        ASSERT_TRUE(spinUntil(settled));
+        ASSERT_TRUE(test::waitForLayout(*view));
     }
     void TearDown() override {
         stage.window.unset_child();
@@ -72,9 +87,15 @@ struct TranscriptFixture : ::testing::Test {
 };
 
 TEST_F(TranscriptFixture, LongConversationBuildsOnlyTheNewestRowsAndOpensAtTheBottom) {
+    stage.rig.engine->setTranscript(conversation(1000));
+    // What fills the view is laid out first; older rows follow after the first frames.
+    TranscriptView first(stage.rig.engine, stage.rig.settings);
+    EXPECT_EQ(first.builtMessageRows(), static_cast<std::size_t>(TranscriptRules::kFirstRows));
     open(conversation(1000));
+    ASSERT_TRUE(spinUntil([&] {
+        return view->builtMessageRows() >= static_cast<std::size_t>(TranscriptRules::kInitialRows);
+    }));
     EXPECT_LE(view->builtMessageRows(), 40u);
-    EXPECT_GE(view->builtMessageRows(), 30u);
     EXPECT_EQ(view->messageRow(0)->message().text.substr(0, 11), "Message 999");
     EXPECT_NEAR(adjustment()->get_value(), bottomValue(view->scroller()), 1);
     EXPECT_NEAR(newestRowBottom(*view), view->scroller().get_height() - 33, kRising);
@@ -89,7 +110,8 @@ TEST_F(TranscriptFixture, ScrollingUpBuildsOlderRowsWithoutMovingTheView) {
     MessageBubble* oldest = view->messageRow(before - 1);
     adjustment()->set_value(10);
     ASSERT_TRUE(spinUntil([&] { return view->builtMessageRows() > before; }));
-    ChatStage::pump(100);
+    // Checked once the new rows are laid out and their text has settled above the row.
+    settleTexts();
     double x = 0, y = 0;
     ASSERT_TRUE(oldest->translate_coordinates(view->scroller(), 0, 0, x, y));
     // The row that was 10 points below the top edge is still there.
@@ -108,7 +130,7 @@ TEST_F(TranscriptFixture, ScrollingUpBuildsOlderRowsWithoutMovingTheView) {
 TEST_F(TranscriptFixture, FollowsTheBottomOrRaisesThePill) {
     open(conversation(40));
     append(*stage.rig.engine, "A new answer " + std::string(300, 'x'));
-    ChatStage::pump(120);
+    settleTexts();
     EXPECT_NEAR(adjustment()->get_value(), bottomValue(view->scroller()), 1);
     // Shown where the value says: the newest row sits at the bottom, 12 + 1 + 20 above it.
     EXPECT_NEAR(newestRowBottom(*view), view->scroller().get_height() - 33, kRising);
@@ -180,14 +202,17 @@ TEST_F(TranscriptFixture, TypingIndicatorGivesWayToTheStreamingBubble) {
     EXPECT_TRUE(bubble->streaming());
     EXPECT_EQ(bubble->textBubble(), nullptr);
     stage.rig.clock += 40'000;
-    engine.appendStreamText("First paragraph.\n\nSecond");
-    stage.rig.clock += 40'000;
-    engine.appendStreamText("First paragraph.\n\nSecond paragraph grows");
-    // The same bubble grows in place.
-    EXPECT_EQ(view->streamingBubble(), bubble);
+    const std::string long1(TextPieces::kPieceBytes - 10, 'a');
+    engine.appendStreamText(long1 + "\nSecond");
     ASSERT_NE(bubble->text(), nullptr);
-    EXPECT_EQ(bubble->text()->paragraphCount(), 2u);
-    EXPECT_EQ(bubble->text()->paragraph(1).get_text(), "Second paragraph grows");
+    ASSERT_EQ(bubble->text()->pieceCount(), 1u);
+    stage.rig.clock += 40'000;
+    engine.appendStreamText(long1 + "\nSecond piece grows");
+    // The same bubble grows in place; only its last piece changes.
+    EXPECT_EQ(view->streamingBubble(), bubble);
+    ASSERT_EQ(bubble->text()->pieceCount(), 2u);
+    EXPECT_EQ(bubble->text()->pieceText(0), long1);
+    EXPECT_EQ(bubble->text()->pieceText(1), "Second piece grows");
     EXPECT_TRUE(bubble->showsCaret());
 
     AgentEngineTestPeer::setState(engine, AgentState::Done);
@@ -200,15 +225,21 @@ TEST_F(TranscriptFixture, FinishedAnswerKeepsTheBubbleThatStreamedIt) {
     AgentEngine& engine = *stage.rig.engine;
     AgentEngineTestPeer::setState(engine, AgentState::Thinking);
     AgentEngineTestPeer::beginStream(engine);
-    engine.appendStreamText("First paragraph.\n\nSecond paragraph");
+    const std::string long1(TextPieces::kPieceBytes - 10, 'a');
+    engine.appendStreamText(long1 + "\nSecond paragraph");
     MessageBubble* bubble = view->streamingBubble();
     ASSERT_NE(bubble, nullptr);
-    WrapLabel* first = &bubble->text()->paragraph(0);
+    ASSERT_EQ(bubble->text()->pieceCount(), 2u);
+    WrapLabel* first = bubble->text()->pieceLabel(0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return bubble->text()->settled(); }));
+    const int width = bubble->text()->get_width();
+    const std::uint64_t measured = bubble->text()->measureCount();
 
     // The engine appends the answer, then clears the stream.
     ChatMessage answer;
     answer.role = ChatRole::Assistant;
-    answer.text = "First paragraph.\n\nSecond paragraph, finished.";
+    answer.text = long1 + "\nSecond paragraph, finished.";
     std::vector<ChatMessage> transcript = engine.transcript();
     transcript.push_back(answer);
     engine.setTranscript(transcript);
@@ -220,8 +251,12 @@ TEST_F(TranscriptFixture, FinishedAnswerKeepsTheBubbleThatStreamedIt) {
     EXPECT_FALSE(bubble->streaming());
     EXPECT_FALSE(bubble->showsCaret());
     EXPECT_EQ(bubble->message().id, answer.id);
-    EXPECT_EQ(&bubble->text()->paragraph(0), first);
-    EXPECT_EQ(bubble->text()->paragraph(1).get_text(), "Second paragraph, finished.");
+    EXPECT_EQ(bubble->text()->pieceLabel(0), first);
+    EXPECT_EQ(bubble->text()->pieceText(1), "Second paragraph, finished.");
+    // It keeps its width without the caret, so only the piece that changed is laid out again.
+    ASSERT_TRUE(spinUntil([&] { return bubble->text()->settled(); }));
+    EXPECT_EQ(bubble->text()->get_width(), width);
+    EXPECT_EQ(bubble->text()->measureCount() - measured, 1u);
     EXPECT_EQ(view->builtMessageRows(), 3u);
 
     // A user's message is never taken for the stream.

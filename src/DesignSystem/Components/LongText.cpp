@@ -1,0 +1,353 @@
+#include "DesignSystem/Components/LongText.h"
+
+#include <glibmm/main.h>
+#include <gtk/gtk.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/snapshot.h>
+#include <pangomm/context.h>
+#include <sigc++/adaptors/track_obj.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "DesignSystem/TextPieces.h"
+#include "Platform/Core/Text.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kUnbounded = std::numeric_limits<int>::max() / 4;
+// The natural width of long text with no cap of its own: its container decides.
+constexpr int kLongNatural = 720;
+// Measures closer together than this share one budget: they belong to one frame's layout.
+constexpr std::int64_t kFrameUs = 12000;
+
+// The layout time left to the measures of the frame being laid out, for every long text at once:
+// a frame lays out many texts, and each measured more than once.
+struct MeasureBudget {
+    std::int64_t windowStart = 0;
+    std::int64_t last = 0;
+    std::int64_t spent = 0;
+
+    void begin(std::int64_t now) {
+        if (now - last > kFrameUs || now - windowStart > 2 * kFrameUs) {
+            windowStart = now;
+            spent = 0;
+        }
+        last = now;
+    }
+    bool left() const { return spent < LongText::kMeasureBudgetUs; }
+};
+
+MeasureBudget& budget() {
+    static MeasureBudget shared;
+    return shared;
+}
+
+}  // namespace
+
+const LongText::Height* LongText::Piece::at(int width) const {
+    if (given.width == width) return &given;
+    if (other.width == width) return &other;
+    return nullptr;
+}
+
+LongText::LongText(double maxWidth) : maxWidth_(maxWidth) {
+    add_css_class("qv-long-text");
+    destroyed_ = signal_destroy().connect([this] { clear(); });
+    pieces_.emplace_back();
+    ensureLabel(pieces_.back());
+}
+
+LongText::~LongText() {
+    destroyed_.disconnect();
+    clear();
+}
+
+void LongText::clear() {
+    settling_.disconnect();
+    scrolled_.disconnect();
+    for (Piece& piece : pieces_) {
+        if (piece.label && piece.label->get_parent() == this) piece.label->unparent();
+        piece.label.reset();
+    }
+    pieces_.clear();
+}
+
+void LongText::ensureLabel(Piece& piece) {
+    if (piece.label) return;
+    piece.label = std::make_unique<WrapLabel>(maxWidth_);
+    for (const std::string& cssClass : classes_) piece.label->add_css_class(cssClass);
+    piece.label->set_text(piece.shown);
+    // Labels stay in piece order among the children, so focus and reading follow the text.
+    Gtk::Widget* before = nullptr;
+    for (const Piece& other : pieces_) {
+        if (&other == &piece) break;
+        if (other.label) before = other.label.get();
+    }
+    gtk_widget_insert_after(GTK_WIDGET(piece.label->gobj()), GTK_WIDGET(gobj()),
+                            before ? GTK_WIDGET(before->gobj()) : nullptr);
+    piece.given = piece.other = Height{};
+}
+
+void LongText::setText(std::string_view incoming) {
+    std::string text =
+        text::isValidUtf8(incoming) ? std::string(incoming) : text::makeValidUtf8(incoming);
+    if (text == text_ && !pieces_.empty()) return;
+    // Text streamed onto the end is cut again only from the last piece or two.
+    std::size_t kept = 0;
+    std::size_t from = 0;
+    if (!text_.empty() && text.starts_with(text_)) {
+        std::vector<std::size_t> sizes;
+        sizes.reserve(pieces_.size());
+        for (const Piece& piece : pieces_) sizes.push_back(piece.bytes);
+        kept = std::min(TextPieces::sharedPieces(sizes, text_.size()), pieces_.size());
+        for (std::size_t i = 0; i < kept; ++i) from += pieces_[i].bytes;
+    }
+    const std::vector<std::string_view> cut =
+        TextPieces::cut(std::string_view(text).substr(from));
+    // Pieces whose text is unchanged keep their label and heights.
+    std::size_t eager = 0;
+    for (std::size_t j = 0; j < cut.size(); ++j) {
+        const std::size_t i = kept + j;
+        const std::string_view shown = TextPieces::shown(cut[j]);
+        if (i >= pieces_.size()) pieces_.emplace_back();
+        Piece& piece = pieces_[i];
+        piece.bytes = cut[j].size();
+        if (piece.shown != shown) {
+            piece.shown = std::string(shown);
+            piece.forget();
+            if (piece.label) piece.label->set_text(piece.shown);
+        }
+        const bool last = j + 1 == cut.size();
+        if (!piece.label && (eager < kEagerBytes || last)) ensureLabel(piece);
+        eager += cut[j].size();
+    }
+    while (pieces_.size() > kept + cut.size()) {
+        if (pieces_.back().label) pieces_.back().label->unparent();
+        pieces_.pop_back();
+    }
+    text_ = std::move(text);
+    queue_resize();
+    schedule();
+}
+
+void LongText::setMaxWidth(double maxWidth) {
+    if (maxWidth == maxWidth_) return;
+    maxWidth_ = maxWidth;
+    for (Piece& piece : pieces_) {
+        if (piece.label) piece.label->setMaxWidth(maxWidth);
+    }
+    queue_resize();
+}
+
+void LongText::addLabelClass(const std::string& cssClass) {
+    classes_.push_back(cssClass);
+    for (Piece& piece : pieces_) {
+        if (piece.label) piece.label->add_css_class(cssClass);
+        piece.forget();
+    }
+    lineHeight_ = 0;
+}
+
+bool LongText::settled() const {
+    // Text off screen has nothing to lay out until it is shown.
+    if (allocatedWidth_ < 0) return !get_mapped();
+    return std::all_of(pieces_.begin(), pieces_.end(), [this](const Piece& p) {
+        return p.label && p.given.width == allocatedWidth_ && p.allocated == p.given.height;
+    });
+}
+
+Gtk::SizeRequestMode LongText::get_request_mode_vfunc() const {
+    return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH;
+}
+
+int LongText::naturalWidth() const {
+    const int cap = std::isfinite(maxWidth_)
+                        ? static_cast<int>(std::floor(std::max(0.0, maxWidth_)))
+                        : kUnbounded;
+    // Long text fills its room; measuring it unwrapped is what a long line cannot afford.
+    if (pieces_.size() != 1 || text_.size() > WrapLabel::kMeasuredLength) {
+        return cap == kUnbounded ? kLongNatural : cap;
+    }
+    const Piece& piece = pieces_.front();
+    if (!piece.label) return std::min(cap, kLongNatural);
+    int minimum = 0, natural = 0, b1 = 0, b2 = 0;
+    piece.label->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
+    return std::min(cap, natural);
+}
+
+void LongText::measurePiece(Piece& piece, int width) const {
+    int minimum = 0, natural = 0, b1 = 0, b2 = 0;
+    piece.label->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, b1, b2);
+    ++measures_;
+    const Height found{width, std::max(minimum, natural)};
+    if (width == allocatedWidth_ || piece.given.width < 0) {
+        piece.given = found;
+    } else {
+        piece.other = found;
+    }
+}
+
+int LongText::estimateHeight(Piece& piece, int width) const {
+    if (piece.estimate.width == width) return piece.estimate.height;
+    if (lineHeight_ <= 0) {
+        Glib::RefPtr<Pango::Context> context = const_cast<LongText*>(this)->get_pango_context();
+        const Pango::FontMetrics metrics = context->get_metrics(context->get_font_description());
+        lineHeight_ =
+            std::max(1.0, (metrics.get_ascent() + metrics.get_descent()) / double(PANGO_SCALE));
+        charWidth_ = std::max(1.0, metrics.get_approximate_char_width() / double(PANGO_SCALE));
+    }
+    const double perLine = std::max(1.0, std::floor(std::max(1, width) / charWidth_));
+    double lines = 0;
+    std::string_view rest = piece.shown;
+    while (true) {
+        const std::size_t br = rest.find('\n');
+        const std::string_view line = rest.substr(0, br);
+        lines += std::max(1.0, std::ceil(static_cast<double>(line.size()) / perLine));
+        if (br == std::string_view::npos) break;
+        rest.remove_prefix(br + 1);
+    }
+    piece.estimate = {width, static_cast<int>(std::ceil(lines * lineHeight_))};
+    return piece.estimate.height;
+}
+
+int LongText::heightAt(Piece& piece, int width) const {
+    if (piece.label) {
+        if (const Height* known = piece.at(width)) return known->height;
+    }
+    return estimateHeight(piece, width);
+}
+
+void LongText::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                             int& minimumBaseline, int& naturalBaseline) const {
+    minimumBaseline = naturalBaseline = -1;
+    if (orientation == Gtk::Orientation::HORIZONTAL) {
+        natural = naturalWidth();
+        minimum = std::min(WrapLabel::kMinimumWidth, natural);
+        return;
+    }
+    // A height without a width is a hint: estimated, never laid out.
+    const bool hint = forSize < 0;
+    const int width = hint ? naturalWidth() : forSize;
+    MeasureBudget& shared = budget();
+    shared.begin(g_get_monotonic_time());
+    auto layOut = [&](Piece& piece) {
+        if (hint || !piece.label || piece.at(width)) return;
+        // One piece costs little: a short text, and the end where streamed text grows, are
+        // laid out whatever the budget, so they never show an estimate.
+        if (!shared.left() && pieces_.size() > 1 && &piece != &pieces_.back()) return;
+        const std::int64_t start = g_get_monotonic_time();
+        measurePiece(piece, width);
+        shared.spent += g_get_monotonic_time() - start;
+    };
+    // The last piece first: it is where streamed text grows, and at the bottom on screen.
+    if (!pieces_.empty()) layOut(pieces_.back());
+    int total = 0;
+    for (Piece& piece : pieces_) {
+        layOut(piece);
+        total += heightAt(piece, width);
+    }
+    minimum = natural = total;
+}
+
+void LongText::schedule() const {
+    if (settling_.connected()) return;
+    auto* self = const_cast<LongText*>(this);
+    // After the frame in progress is drawn: idle runs below the redraw priority.
+    settling_ =
+        Glib::signal_idle().connect(sigc::track_obj([self] { return self->settleSome(); }, *self));
+}
+
+bool LongText::settleSome() {
+    // Only the width the text was given is settled: a measure at any other width is a question
+    // asked on the way, and settling it too would lay out the text again at every frame.
+    const int width = allocatedWidth_;
+    if (width < 0) return false;
+    const std::int64_t deadline = g_get_monotonic_time() + kIdleBudgetUs;
+    bool moved = false;
+    bool done = true;
+    for (Piece& piece : pieces_) {
+        if (!(piece.label && piece.given.width == width)) {
+            if (g_get_monotonic_time() >= deadline) {
+                done = false;
+                break;
+            }
+            ensureLabel(piece);
+            if (const Height* known = piece.at(width)) {
+                piece.given = *known;
+            } else {
+                measurePiece(piece, width);
+            }
+        }
+        moved |= piece.given.height != piece.allocated;
+    }
+    // One new layout for what changed, not one per piece.
+    if (moved) queue_resize();
+    if (done) settling_.disconnect();
+    return !done;
+}
+
+void LongText::size_allocate_vfunc(int width, int, int) {
+    if (width != allocatedWidth_) {
+        // The height at the new width, when a measure found it, is now the one kept.
+        for (Piece& piece : pieces_) {
+            if (piece.other.width == width) std::swap(piece.given, piece.other);
+        }
+    }
+    allocatedWidth_ = width;
+    int y = 0;
+    bool estimated = false;
+    for (Piece& piece : pieces_) {
+        const bool known = piece.label && piece.given.width == width;
+        const int h = known ? piece.given.height : estimateHeight(piece, width);
+        estimated |= !known;
+        piece.y = y;
+        piece.allocated = h;
+        // A label not yet laid out at this width holds its place empty until it is.
+        piece.placed = known;
+        if (known) piece.label->size_allocate(Gtk::Allocation(0, y, width, h), -1);
+        y += h;
+    }
+    // Pieces still estimated are laid out at this width between frames.
+    if (estimated) schedule();
+}
+
+void LongText::on_map() {
+    Gtk::Widget::on_map();
+    scrolled_.disconnect();
+    GtkWidget* scroller = gtk_widget_get_ancestor(GTK_WIDGET(gobj()), GTK_TYPE_SCROLLED_WINDOW);
+    if (!scroller) return;
+    GtkAdjustment* raw = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller));
+    if (!raw) return;
+    // Which pieces are drawn follows the scroll position.
+    scrolled_ = Glib::wrap(raw, true)->signal_value_changed().connect([this] { queue_draw(); });
+}
+
+void LongText::on_unmap() {
+    scrolled_.disconnect();
+    Gtk::Widget::on_unmap();
+}
+
+void LongText::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    double top = 0;
+    double bottom = std::numeric_limits<double>::infinity();
+    GtkWidget* self = GTK_WIDGET(gobj());
+    if (GtkWidget* scroller = gtk_widget_get_ancestor(self, GTK_TYPE_SCROLLED_WINDOW)) {
+        graphene_point_t origin = GRAPHENE_POINT_INIT(0, 0);
+        graphene_point_t here;
+        if (gtk_widget_compute_point(scroller, self, &origin, &here)) {
+            top = here.y;
+            bottom = here.y + gtk_widget_get_height(scroller);
+        }
+    }
+    // Pieces are in order of y: skip to the first one reaching the visible top.
+    auto first = std::partition_point(pieces_.begin(), pieces_.end(),
+                                      [&](const Piece& p) { return p.y + p.allocated < top; });
+    for (auto it = first; it != pieces_.end() && it->y <= bottom; ++it) {
+        if (it->placed) snapshot_child(*it->label, snapshot);
+    }
+}
+
+}  // namespace qv

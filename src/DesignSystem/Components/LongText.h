@@ -1,0 +1,107 @@
+#pragma once
+
+#include <gtkmm/widget.h>
+#include <sigc++/connection.h>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "DesignSystem/Components/WrapLabel.h"
+
+namespace qv {
+
+// Selectable outside text of any length, shown verbatim. The text is cut into pieces of bounded
+// size (see TextPieces), each a wrapping label of its own, so laying it out costs what is on
+// screen and what changed, never the square of a line's length. Heights are kept per piece and
+// width; a measure lays out new pieces for a few milliseconds only and estimates the rest, which
+// are laid out between frames. A piece scrolled out of view is not drawn. Every piece is a
+// label, so assistive tools read the text.
+class LongText : public Gtk::Widget {
+public:
+    explicit LongText(double maxWidth = std::numeric_limits<double>::infinity());
+    ~LongText() override;
+
+    // Invalid UTF-8 is shown with replacement characters.
+    void setText(std::string_view text);
+    const std::string& text() const { return text_; }
+    void setMaxWidth(double maxWidth);
+    double maxWidth() const { return maxWidth_; }
+    // Style classes for every piece's label, present and future.
+    void addLabelClass(const std::string& cssClass);
+
+    std::size_t pieceCount() const { return pieces_.size(); }
+    // What piece `index` shows; its label exists once it has been laid out.
+    const std::string& pieceText(std::size_t index) const { return pieces_[index].shown; }
+    WrapLabel* pieceLabel(std::size_t index) const { return pieces_[index].label.get(); }
+    // Whether every piece is laid out and placed at the width the text was last given.
+    bool settled() const;
+    // How many times any piece's label was measured: a piece is measured once per text and width.
+    std::uint64_t measureCount() const { return measures_; }
+
+    // Time the measures of one frame may spend laying out pieces, all long texts together,
+    // before they estimate the rest.
+    static constexpr std::int64_t kMeasureBudgetUs = 4000;
+    // Time one idle turn spends laying out pieces still estimated.
+    static constexpr std::int64_t kIdleBudgetUs = 6000;
+    // Bytes of new pieces given labels at once; the rest get theirs between frames.
+    static constexpr std::size_t kEagerBytes = 48 * 1024;
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+    void on_map() override;
+    void on_unmap() override;
+
+private:
+    // A height at one width.
+    struct Height {
+        int width = -1;
+        int height = 0;
+    };
+    struct Piece {
+        std::string shown;
+        std::size_t bytes = 0;  // of the text, the break that ends it included
+        std::unique_ptr<WrapLabel> label;
+        // The height at the width given last, kept apart from one at any other width asked
+        // for, so that a measure at another width never costs the laid-out one.
+        Height given;
+        Height other;
+        Height estimate;
+        int y = 0;  // place at the last allocation
+        int allocated = 0;
+        bool placed = false;  // laid out at the width given and allocated there
+
+        const Height* at(int width) const;
+        void forget() { given = other = estimate = Height{}; }
+    };
+
+    void ensureLabel(Piece& piece);
+    void measurePiece(Piece& piece, int width) const;
+    int estimateHeight(Piece& piece, int width) const;
+    int heightAt(Piece& piece, int width) const;
+    int naturalWidth() const;
+    void schedule() const;
+    bool settleSome();
+    void clear();
+
+    std::string text_;
+    double maxWidth_;
+    std::vector<std::string> classes_;
+    mutable std::vector<Piece> pieces_;
+    mutable std::uint64_t measures_ = 0;
+    mutable double lineHeight_ = 0;
+    mutable double charWidth_ = 0;
+    mutable sigc::connection settling_;
+    int allocatedWidth_ = -1;
+    sigc::connection scrolled_;
+    sigc::connection destroyed_;
+};
+
+}  // namespace qv

@@ -1,0 +1,83 @@
+"""Text of any length on screen: a 100 KB line with no break, as an answer and as a commit
+message, is shown in full (in pieces that assistive tools read in order) while the program keeps
+answering its bridge and closes on SIGTERM."""
+
+import datetime
+import os
+import pathlib
+import random
+import re
+
+import qv_e2e as qv
+from fakes import BridgeClient, FakeGitHub, FakeModel
+
+# Minified code or base64: no space, no line break.
+ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+PIECE = re.compile(r"^[A-Za-z0-9+/]{64,}$")
+
+
+def unbroken_line(size=100_000):
+    chosen = random.Random(5)
+    return "QVLONG" + "".join(chosen.choice(ALPHABET) for _ in range(size - 6))
+
+
+def calm_desktop():
+    folder = pathlib.Path(os.environ["XDG_CONFIG_HOME"]) / "gtk-4.0"
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / "settings.ini").write_text("[Settings]\ngtk-enable-animations=false\n")
+
+
+def shown_in_full(app, line):
+    """Whether the labels that show pieces of the line hold all of it, in order."""
+    pieces = [qv.name(node) for node in app.find_all("label", PIECE, showing=False)]
+    return line in "".join(pieces)
+
+
+def answers_the_bridge():
+    reply = BridgeClient(timeout=30).ping()
+    qv.expect(reply == {"ok": True}, f"the bridge answered {reply!r}")
+
+
+def test_a_long_line_in_an_answer():
+    line = unbroken_line()
+    calm_desktop()
+    with FakeGitHub(files={("octo", "orchard"): {}}) as github, \
+            FakeModel(replies=[line]) as model:
+        orchard = qv.site("Orchard", "octo", "orchard")
+        qv.write_settings({"workspaces": [orchard], "activeWorkspaceID": orchard["id"],
+                           "providerID": "custom", "customBaseURL": model.base_url,
+                           "customModel": "fake", "localBridgeEnabled": True})
+        qv.store_secret("apikey.custom", "sk-e2e")
+        qv.store_secret("github.token", "ghp_e2e_token")
+        qv.write_preferences({"shell.destination": "Agent"})
+        with qv.App(env={"QV_GITHUB_API_URL": github.url}) as app:
+            app.resize(1500, 900)
+            qv.wait_until(BridgeClient().ready, what="the bridge files")
+            app.click(app.find("text", "Describe a change, issue, or goal\u2026"))
+            app.type("Show me the bundle")
+            app.key("Return")
+            app.find("label", "Show me the bundle")
+            qv.wait_until(lambda: shown_in_full(app, line), what="the whole answer on screen")
+            app.find("push button", "Send message")
+            answers_the_bridge()
+
+
+def test_a_long_commit_message_in_history():
+    line = unbroken_line()
+    orchard = qv.site("Orchard", "octo", "orchard")
+    qv.write_settings({"workspaces": [orchard], "activeWorkspaceID": orchard["id"],
+                       "localBridgeEnabled": True})
+    qv.write_preferences({"shell.destination": "History"})
+    qv.store_secret("github.token", "ghp_e2e_token")
+    when = datetime.datetime.now(datetime.timezone.utc) - datetime.timedelta(hours=30)
+    with FakeGitHub(files={("octo", "orchard"): {}}) as github:
+        github.commits = [{"sha": "a1b2c3d4e5", "commit": {
+            "message": line,
+            "author": {"name": "Ana", "date": when.strftime("%Y-%m-%dT%H:%M:%SZ")}}}]
+        with qv.App(env={"QV_GITHUB_API_URL": github.url}) as app:
+            app.resize(1200, 900)
+            qv.wait_until(BridgeClient().ready, what="the bridge files")
+            app.click(app.find("push button", re.compile(r"^QVLONG[A-Za-z0-9+/]*, Ana, a1b2c3d$")))
+            app.find("label", "Commit details")
+            qv.wait_until(lambda: shown_in_full(app, line), what="the whole message on screen")
+            answers_the_bridge()
