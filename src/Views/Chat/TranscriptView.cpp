@@ -428,7 +428,7 @@ void TranscriptView::setRailVisible(bool visible) {
 
 void TranscriptView::showIdleFromTop() {
     followPending_ = false;
-    pagingAnchor_.reset();
+    releaseAnchor();
     setUnseen(false);
     scroller_.get_vadjustment()->set_value(0);
 }
