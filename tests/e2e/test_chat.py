@@ -300,6 +300,14 @@ def visible_in_window(app, node):
     return h > 0 and y >= wy and y + h <= wy + wh
 
 
+def end_in_window(app, node):
+    """The node's last line is on screen: a long answer is shown in pieces taller than the
+    window, and following the bottom shows the end of the last one."""
+    x, y, w, h = qv.extents(node)
+    wx, wy, ww, wh = qv.extents(app.window)
+    return h > 0 and wy < y + h <= wy + wh
+
+
 def test_scrolled_up_mid_stream_the_pill_brings_the_bottom():
     long_answer = "\n\n".join(f"Paragraph {n} of a long first answer." for n in range(1, 61))
     model = StagedModel(replies=[long_answer, ("Second answer begins", ", and ends here.")])
@@ -308,13 +316,15 @@ def test_scrolled_up_mid_stream_the_pill_brings_the_bottom():
             qv.App(env={"QV_GITHUB_API_URL": github.url}) as app:
         app.resize(1500, 900)
         say(app, "First question")
-        last = app.find("label", "Paragraph 60 of a long first answer.", timeout=20)
-        qv.wait_until(lambda: visible_in_window(app, last), what="the answer followed to its end")
+        # A long answer is laid out in pieces of several paragraphs each.
+        last = app.find("label", re.compile(r"Paragraph 60 of a long first answer\.$"), timeout=20)
+        qv.wait_until(lambda: end_in_window(app, last), what="the answer followed to its end")
         model.pause()
         say(app, "Second question")
         app.find("label", "Second answer begins", timeout=20)
         # Scroll up with the wheel over the transcript.
-        first = app.find("label", "Paragraph 1 of a long first answer.", showing=False)
+        first = app.find("label", re.compile(r"^Paragraph 1 of a long first answer\."),
+                         showing=False)
         x, y, w, h = qv.extents(app.find("label", "Second question"))
         for _ in range(30):
             pyatspi.Registry.generateMouseEvent(int(x), int(y) - 40, "b4c")

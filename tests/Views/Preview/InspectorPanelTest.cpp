@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Controllers/Preview/InspectorFormat.h"
+#include "DesignSystem/Components/LongText.h"
 #include "Platform/Core/Json.h"
 #include "Services/Inspection/InspectorMessageHandler.h"
 #include "Support/RunUntilDone.h"
@@ -11,6 +12,7 @@
 #include "Views/Preview/PerformancePanel.h"
 #include "Views/Preview/PreviewViewKit.h"
 #include "Views/Preview/SegmentedPicker.h"
+#include "Views/ScreenStage.h"
 
 namespace qv {
 namespace {
@@ -94,7 +96,9 @@ TEST_F(InspectorPanelTest, ABurstArrivesInOneSpliceAndLongLinesAreCut) {
     gtk_adjustment_set_value(adjustment, gtk_adjustment_get_upper(adjustment));
     SizedWindow::settle();
     bool sawCut = false;
-    for (const std::string& text : test::shownTexts(panel)) {
+    // A row's text may be laid out in pieces: the whole of it is what the row holds.
+    for (LongText* row : test::descendants<LongText>(panel)) {
+        const std::string& text = row->text();
         if (text.size() > 1000) {
             EXPECT_EQ(text, std::string(inspector_format::kConsoleRowCharacters, 'x') + "\u2026");
             sawCut = true;
