@@ -18,6 +18,7 @@
 #include "DesignSystem/Components/TintedSymbol.h"
 #include "DesignSystem/Components/Typography.h"
 #include "DesignSystem/SiteAccent.h"
+#include "DesignSystem/TextPieces.h"
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/OnDeviceModel.h"
 #include "Platform/Core/Text.h"
@@ -404,7 +405,8 @@ void StatusPopover::rebuild() {
             glyph->set_valign(Gtk::Align::CENTER);
             row->append(*glyph);
             auto* summary = Gtk::make_managed<Gtk::Label>();
-            summary->set_text(event.summary);
+            // Two clamped lines show no more than a piece: a long summary is never laid out whole.
+            summary->set_text(TextPieces::lead(event.summary));
             summary->add_css_class("qv-status-summary");
             summary->set_xalign(0);
             summary->set_wrap(true);

@@ -15,6 +15,7 @@
 #include "Support/RunUntilDone.h"
 #include "Views/Shell/PopoverLayer.h"
 #include "Views/Shell/RootView.h"
+#include "Views/ScreenStage.h"
 
 namespace qv {
 namespace {
@@ -350,6 +351,21 @@ TEST_F(ShellPopoverTest, TheStatusPopoverListsTheLatestOperationsAndLeadsToRevie
     click(*rowTitled(popover, "Review 1 staged change"));
     EXPECT_EQ(root->openPopover(), std::nullopt);
     EXPECT_EQ(root->controller().shownDestination(), Destination::Agent);
+}
+
+TEST_F(ShellPopoverTest, TheStatusPopoverShowsOnlyTheLeadOfALongToolSummary) {
+    ToolEvent event;
+    event.name = "read_file";
+    event.summary = std::string(1024 * 1024, 'x');
+    AgentEngineTestPeer::setLiveToolEvents(*world.engine, {event});
+    StatusPopover popover(world.engine, 160, {});
+    bool sawSummary = false;
+    for (Gtk::Label* label : test::descendants<Gtk::Label>(popover)) {
+        if (!label->has_css_class("qv-status-summary")) continue;
+        sawSummary = true;
+        EXPECT_LE(label->get_text().bytes(), 1024u);
+    }
+    EXPECT_TRUE(sawSummary);
 }
 
 TEST_F(ShellPopoverTest, TheStatusPopoverSaysWhenThereIsNothingToShow) {
