@@ -274,7 +274,8 @@ void BM_SitesListBuiltAndPainted(benchmark::State& state) {
     double fitted = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        auto* view = Gtk::make_managed<qv::SitesView>(world.context(""), thumbnails);
+        auto* view = Gtk::make_managed<qv::SitesView>(
+            std::make_shared<qv::SitesController>(world.context("")), thumbnails);
         window->set_child(*view);
         constructed = std::max(constructed, msSince(start));
         // Until the grid has fitted its columns to the width and that frame is painted.
@@ -306,7 +307,8 @@ void BM_SitesSearchKeystroke(benchmark::State& state) {
     qv::SiteThumbnails thumbnails(qv::SiteThumbnails::Options{.maxLoads = 0});
     auto* window = openWindow();
     PaintWatch paints(*window);
-    auto* view = Gtk::make_managed<qv::SitesView>(world.context(""), thumbnails);
+    auto* view = Gtk::make_managed<qv::SitesView>(
+        std::make_shared<qv::SitesController>(world.context("")), thumbnails);
     window->set_child(*view);
     spinUntil(
         [&] {
@@ -347,7 +349,8 @@ void BM_SitesThumbnailsWhileScrollingAll(benchmark::State& state) {
     qv::SiteThumbnails thumbnails(qv::SiteThumbnails::Options{});
     for (auto _ : state) {
         auto* window = openWindow();
-        auto* view = Gtk::make_managed<qv::SitesView>(world.context(""), thumbnails);
+        auto* view = Gtk::make_managed<qv::SitesView>(
+            std::make_shared<qv::SitesController>(world.context("")), thumbnails);
         window->set_child(*view);
         // The grid gets its sites a row a frame after the first screenful; a user scrolls after.
         spinUntil(

@@ -5,6 +5,7 @@
 
 #include "Platform/Core/Preferences.h"
 #include "Views/Shell/RootView.h"
+#include "Views/Shell/ScreenFactories.h"
 
 namespace qv {
 
@@ -26,7 +27,7 @@ MainWindow::MainWindow(ScreenContext context) : preferences_(context.preferences
     titlebar_.set_visible(false);
     set_titlebar(titlebar_);
 
-    root_ = Gtk::make_managed<RootView>(std::move(context));
+    root_ = makeRootView(std::move(context));
     set_child(*root_);
 }
 

@@ -1,8 +1,12 @@
 #include "Controllers/Shell/RootController.h"
 
+#include "Controllers/Shell/AgentStatus.h"
+#include "Controllers/Sites/ActiveSite.h"
+#include "Controllers/Sites/OpenInVSCode.h"
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Preferences.h"
 #include "Platform/Core/Task.h"
+#include "Services/Conversations/ConversationStore.h"
 #include "Services/Notifications/AppNotifications.h"
 #include "Services/Notifications/AudioNotificationPlayer.h"
 #include "Services/Settings/SettingsStore.h"
@@ -41,6 +45,7 @@ RootController::RootController(ScreenContext context, Options options)
     watchSettings();
     watchEngine();
     watchUpdater();
+    watchShell();
 }
 
 RootController::~RootController() {
@@ -48,6 +53,7 @@ RootController::~RootController() {
     settingsConnection_.disconnect();
     engineConnection_.disconnect();
     updaterConnection_.disconnect();
+    for (auto& connection : shellConnections_) connection.disconnect();
     self_.reset();
 }
 
@@ -241,6 +247,276 @@ void RootController::addSite() {
     pendingAddSite_ = true;
     setDestination(Destination::Sites);
     pendingAddSite_ = false;
+}
+
+void RootController::watchShell() {
+    if (context_.settings) {
+        shellConnections_.push_back(
+            context_.settings->signalChanged().connect([this](SettingsStore::Property p) {
+                using P = SettingsStore::Property;
+                switch (p) {
+                    case P::Workspaces:
+                    case P::ActiveWorkspaceID:
+                    case P::ReadyWorkspaceIDs:
+                        barChanged_.emit();
+                        if (p == P::Workspaces) siteListChanged_.emit();
+                        sitesChanged_.emit();
+                        break;
+                    case P::ProviderID:
+                    case P::Model:
+                    case P::PreferOnDevice:
+                    case P::PairedProviderIDs:
+                    case P::CustomBaseURL:
+                        barChanged_.emit();
+                        modelChanged_.emit();
+                        break;
+                    default:
+                        break;
+                }
+            }));
+    }
+    if (context_.engine) {
+        shellConnections_.push_back(
+            context_.engine->signalChanged().connect([this](AgentEngine::Property p) {
+                using P = AgentEngine::Property;
+                if (p == P::State || p == P::PendingChanges) barChanged_.emit();
+                if (p == P::State || p == P::PendingChanges || p == P::LiveToolEvents ||
+                    p == P::LastError) {
+                    runChanged_.emit();
+                }
+            }));
+    }
+    if (context_.preferences) {
+        shellConnections_.push_back(
+            context_.preferences->signalChanged().connect([this](const std::string& key) {
+                if (key == kPreviewKey) previewChanged_.emit();
+            }));
+    }
+    if (context_.updater) {
+        shellConnections_.push_back(
+            context_.updater->signalChanged().connect([this] { updaterChanged_.emit(); }));
+    }
+    if (context_.settings) {
+        shellConnections_.push_back(
+            context_.settings->signalError().connect([this] { storeErrors_.emit(); }));
+    }
+    if (context_.conversations) {
+        shellConnections_.push_back(
+            context_.conversations->signalError().connect([this] { storeErrors_.emit(); }));
+    }
+    if (AppNotifications* hub = context_.notifications) {
+        shellConnections_.push_back(
+            hub->requestDebug.connect([this] { sheetRequested_.emit(Sheet::DebugBrief); }));
+        shellConnections_.push_back(hub->requestConversations.connect(
+            [this] { sheetRequested_.emit(Sheet::Conversations); }));
+        shellConnections_.push_back(
+            hub->requestPalette.connect([this] { sheetRequested_.emit(Sheet::Palette); }));
+        shellConnections_.push_back(
+            hub->openInVSCode.connect([this] { openActiveSiteInVSCode(); }));
+    }
+}
+
+void RootController::request(Sheet sheet) {
+    AppNotifications* hub = context_.notifications;
+    if (!hub) return;
+    switch (sheet) {
+        case Sheet::DebugBrief:
+            hub->requestDebug.emit();
+            break;
+        case Sheet::Conversations:
+            hub->requestConversations.emit();
+            break;
+        case Sheet::Palette:
+            hub->requestPalette.emit();
+            break;
+    }
+}
+
+void RootController::requestOpenInVSCode() {
+    if (context_.notifications) context_.notifications->openInVSCode.emit();
+}
+
+void RootController::sendBriefToAgent(std::string prompt) {
+    if (context_.engine) context_.engine->setPrefilledPrompt(std::move(prompt));
+    setDestination(Destination::Agent);
+}
+
+void RootController::openActiveSiteInVSCode() {
+    if (!context_.settings) return;
+    OpenInVSCode::openActiveSite(
+        OpenInVSCode::Dependencies::standard(context_.settings),
+        [weak = std::weak_ptr<RootController*>(self_)](const std::string& status) {
+            auto self = weak.lock();
+            if (!self) return;
+            // The local copy may take a while: its notice stays until the outcome replaces it.
+            (*self)->toast_.emit(status, status != OpenInVSCode::kPreparing);
+        });
+}
+
+std::vector<std::string> RootController::takeStoreErrors() {
+    std::vector<std::string> fresh;
+    auto take = [&fresh](std::optional<std::string>& shown, std::optional<std::string> now) {
+        if (now == shown) return;
+        shown = std::move(now);
+        if (shown) fresh.push_back(*shown);
+    };
+    if (context_.settings) take(settingsError_, context_.settings->lastError());
+    if (context_.conversations) take(conversationsError_, context_.conversations->lastError());
+    return fresh;
+}
+
+const std::vector<SiteWorkspace>& RootController::sites() const {
+    static const std::vector<SiteWorkspace> none;
+    return context_.settings ? context_.settings->workspaces() : none;
+}
+
+std::optional<Uuid> RootController::activeSiteID() const {
+    return context_.settings ? context_.settings->activeWorkspaceID() : std::nullopt;
+}
+
+std::set<Uuid> RootController::readySiteIDs() const {
+    return context_.settings ? context_.settings->readyWorkspaceIDs() : std::set<Uuid>{};
+}
+
+void RootController::switchSite(const Uuid& id) {
+    if (context_.settings) ActiveSite::choose(*context_.settings, id);
+}
+
+ProjectControlModel RootController::projectControl() const {
+    return context_.settings ? ProjectControlModel::from(*context_.settings)
+                             : ProjectControlModel{};
+}
+
+ModelSelection RootController::modelSelection() const {
+    return context_.settings ? ModelSelection::current(*context_.settings) : ModelSelection{};
+}
+
+std::string RootController::currentProviderID() const {
+    return context_.settings ? ModelSelection::effectiveProviderID(*context_.settings) : "";
+}
+
+std::vector<ProviderInfo> RootController::pairedProviders() const {
+    if (!context_.settings) return {};
+    return ModelCatalog::pairedProviders(*context_.settings, context_.onDevice.get());
+}
+
+void RootController::chooseProvider(const ProviderInfo& provider) {
+    if (context_.settings) ModelCatalog::select(provider, *context_.settings);
+}
+
+std::string RootController::model() const {
+    return context_.settings ? context_.settings->model() : "";
+}
+
+void RootController::chooseModel(const std::string& model) {
+    if (context_.settings) context_.settings->setModel(model);
+}
+
+bool RootController::offers(TopBarPopoverKind kind) const {
+    switch (kind) {
+        case TopBarPopoverKind::Project:
+        case TopBarPopoverKind::Model:
+            return context_.settings != nullptr;
+        case TopBarPopoverKind::Status:
+            return context_.engine != nullptr;
+        case TopBarPopoverKind::Navigation:
+        case TopBarPopoverKind::Overflow:
+            return true;
+    }
+    return false;
+}
+
+AgentState RootController::agentState() const {
+    return context_.engine ? context_.engine->state() : AgentState::Idle;
+}
+
+std::size_t RootController::stagedCount() const {
+    return context_.engine ? context_.engine->pendingChanges().size() : 0;
+}
+
+std::optional<std::string> RootController::runError() const {
+    return context_.engine ? context_.engine->lastError() : std::nullopt;
+}
+
+const std::vector<ToolEvent>& RootController::liveToolEvents() const {
+    static const std::vector<ToolEvent> none;
+    return context_.engine ? context_.engine->liveToolEvents() : none;
+}
+
+void RootController::primaryAction() {
+    if (!context_.engine) return;
+    if (isBusy(context_.engine->state())) {
+        context_.engine->cancelGeneration();
+        return;
+    }
+    newChatInAgent();
+}
+
+void RootController::newChatInAgent() {
+    newChat([context = context_] {
+        if (context.engine) context.engine->newChat();
+        context.navigate(Destination::Agent);
+    });
+}
+
+void RootController::newChatHere() {
+    newChat([engine = context_.engine] {
+        if (engine) engine->newChat();
+    });
+}
+
+bool RootController::showsPreview() const {
+    return context_.preferences ? context_.preferences->boolean(kPreviewKey).value_or(true) : true;
+}
+
+void RootController::setShowsPreview(bool value) {
+    if (value == showsPreview()) return;
+    if (context_.preferences) context_.preferences->setBoolean(kPreviewKey, value);
+}
+
+std::vector<CommandPaletteModel::Action> RootController::paletteActions() const {
+    return context_.settings ? CommandPaletteModel::actionsFor(*context_.settings)
+                             : CommandPaletteModel::actionsFor({}, std::nullopt);
+}
+
+RootController::UpdaterStatus RootController::updaterStatus() const {
+    UpdaterStatus status;
+    if (!context_.updater) return status;
+    status.present = true;
+    status.checking = context_.updater->checking();
+    status.installing = context_.updater->installing();
+    if (context_.updater->available())
+        status.availableVersion = context_.updater->available()->version;
+    return status;
+}
+
+void RootController::checkForUpdates() {
+    const auto& updater = context_.updater;
+    if (!updater || !context_.settings || updater->checking() || updater->installing()) return;
+    detach(updater->check(context_.settings->updateFeedURL(), true));
+}
+
+std::optional<UpdatePrompt> RootController::updatePrompt() const {
+    if (!context_.updater || !context_.updater->available()) return std::nullopt;
+    return UpdatePrompt::forRelease(*context_.updater->available(),
+                                    context_.updater->canSelfInstall());
+}
+
+std::string RootController::upToDateMessage() const {
+    return context_.updater ? UpdatePrompt::upToDateMessage(context_.updater->currentVersion())
+                            : "";
+}
+
+std::string RootController::updateErrorText() const {
+    return context_.updater ? context_.updater->lastError().value_or("") : "";
+}
+
+std::optional<std::string> RootController::downloadURL() const {
+    if (!context_.updater || !context_.updater->available()) return std::nullopt;
+    // Only an address a browser may be handed; any other scheme the feed names is refused.
+    const std::string url = context_.updater->available()->url;
+    if (!UpdateChecker::isAllowed(url)) return std::nullopt;
+    return url;
 }
 
 }  // namespace qv

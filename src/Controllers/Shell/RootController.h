@@ -7,12 +7,22 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "Controllers/ScreenContext.h"
+#include "Controllers/Shell/CommandPaletteModel.h"
 #include "Controllers/Shell/Destination.h"
+#include "Controllers/Shell/ModelSelection.h"
+#include "Controllers/Shell/ProjectControlModel.h"
+#include "Controllers/Shell/TopBarPopoverKind.h"
+#include "Controllers/Shell/UpdatePrompt.h"
 #include "Models/AgentState.h"
 #include "Models/NotificationSound.h"
+#include "Models/ProviderInfo.h"
+#include "Models/SiteWorkspace.h"
+#include "Models/ToolEvent.h"
 #include "Platform/Core/Async.h"
 #include "Services/Update/UpdateChecker.h"
 
@@ -21,10 +31,12 @@ namespace qv {
 // The window-wide state behind the root view that needs no widget: which of onboarding and the
 // shell is shown, the destination with its stored form and the navigation it hands to every
 // screen, the completion and error sounds, when the update alerts show, the update check after
-// launch and the add-site hand-off. Main thread only.
+// launch and the add-site hand-off; and what the top bar, its popovers, the palette and the
+// update alerts read and change. Main thread only.
 class RootController {
 public:
     static constexpr const char* kDestinationKey = "shell.destination";
+    static constexpr const char* kPreviewKey = "workspace.previewVisible";
 
     struct Options {
         // Plays a run's completion or error sound; the application's player by default.
@@ -33,6 +45,7 @@ public:
     };
 
     enum class Alert { UpdateAvailable, UpToDate, UpdateError };
+    enum class Sheet { DebugBrief, Conversations, Palette };
 
     // Restores the stored destination at once, so the first frame already shows it.
     explicit RootController(ScreenContext context);
@@ -102,10 +115,98 @@ public:
 
     bool launchCheckPending() const { return launchCheck_.pending(); }
 
+    // ---- Window-wide requests -----------------------------------------------------------
+    // Posts the request on the application's hub; whoever listens (this window's view among
+    // them) answers it.
+    void request(Sheet sheet);
+    void requestOpenInVSCode();
+    // The hub asked for a sheet; emitted whether onboarding or the shell is shown.
+    sigc::signal<void(Sheet)>& signalSheetRequested() { return sheetRequested_; }
+    // The debug brief's prompt goes to the agent, which the window then shows.
+    void sendBriefToAgent(std::string prompt);
+    // Opens the active site in VS Code; its progress and outcome come as toasts.
+    void openActiveSiteInVSCode();
+    // A notice for the window: its text, and whether it goes by itself.
+    sigc::signal<void(const std::string&, bool)>& signalToast() { return toast_; }
+
+    // ---- Store errors --------------------------------------------------------------------
+    // A store's error that was not handed out yet, each at most once until it changes.
+    std::vector<std::string> takeStoreErrors();
+    sigc::signal<void()>& signalStoreErrors() { return storeErrors_; }
+
+    // ---- Sites ---------------------------------------------------------------------------
+    const std::vector<SiteWorkspace>& sites() const;
+    std::optional<Uuid> activeSiteID() const;
+    std::set<Uuid> readySiteIDs() const;
+    // Every switch of the active site the shell makes goes here.
+    void switchSite(const Uuid& id);
+    ProjectControlModel projectControl() const;
+    // The sites, the active one or their readiness changed.
+    sigc::signal<void()>& signalSitesChanged() { return sitesChanged_; }
+    // The list of sites itself changed.
+    sigc::signal<void()>& signalSiteListChanged() { return siteListChanged_; }
+
+    // ---- Provider and model -----------------------------------------------------------------
+    ModelSelection modelSelection() const;
+    std::string currentProviderID() const;
+    std::vector<ProviderInfo> pairedProviders() const;
+    void chooseProvider(const ProviderInfo& provider);
+    // Empty for the provider's default.
+    std::string model() const;
+    void chooseModel(const std::string& model);
+    sigc::signal<void()>& signalModelChanged() { return modelChanged_; }
+
+    // Whether the top bar's popover of that kind has anything to show from.
+    bool offers(TopBarPopoverKind kind) const;
+
+    // Anything the top bar shows from the stores changed (sites, model, run state).
+    sigc::signal<void()>& signalBarChanged() { return barChanged_; }
+
+    // ---- The run -----------------------------------------------------------------------------
+    AgentState agentState() const;
+    std::size_t stagedCount() const;
+    std::optional<std::string> runError() const;
+    const std::vector<ToolEvent>& liveToolEvents() const;
+    // The state, the staged changes, the tool events or the error changed.
+    sigc::signal<void()>& signalRunChanged() { return runChanged_; }
+    // The top bar's primary button: cancels a busy run, otherwise starts a new chat and shows it.
+    void primaryAction();
+    // New Chat from the palette: as the primary button when nothing runs.
+    void newChatInAgent();
+    // New Chat as Ctrl+N gives it: the destination stays.
+    void newChatHere();
+
+    // ---- Preview -----------------------------------------------------------------------------
+    bool showsPreview() const;
+    void setShowsPreview(bool value);
+    sigc::signal<void()>& signalPreviewChanged() { return previewChanged_; }
+
+    // ---- Palette -----------------------------------------------------------------------------
+    std::vector<CommandPaletteModel::Action> paletteActions() const;
+
+    // ---- Updates -----------------------------------------------------------------------------
+    struct UpdaterStatus {
+        bool present = false;
+        bool checking = false;
+        bool installing = false;
+        std::optional<std::string> availableVersion;
+    };
+    UpdaterStatus updaterStatus() const;
+    sigc::signal<void()>& signalUpdaterChanged() { return updaterChanged_; }
+    // "Check for Updates…": asks the feed unless a check or an install runs.
+    void checkForUpdates();
+    // What the alerts say; none without an updater or without an offered release.
+    std::optional<UpdatePrompt> updatePrompt() const;
+    std::string upToDateMessage() const;
+    std::string updateErrorText() const;
+    // The offered release's page, only when a browser may be handed it.
+    std::optional<std::string> downloadURL() const;
+
 private:
     void watchSettings();
     void watchEngine();
     void watchUpdater();
+    void watchShell();
     void scheduleLaunchCheck();
     void show(Alert alert);
 
@@ -132,9 +233,22 @@ private:
     sigc::signal<void()> destinationChanged_;
     sigc::signal<void(Alert)> alert_;
     sigc::signal<void(const DiscardQuestion&)> confirmNewChat_;
+    sigc::signal<void(Sheet)> sheetRequested_;
+    sigc::signal<void(const std::string&, bool)> toast_;
+    sigc::signal<void()> storeErrors_;
+    sigc::signal<void()> sitesChanged_;
+    sigc::signal<void()> siteListChanged_;
+    sigc::signal<void()> modelChanged_;
+    sigc::signal<void()> barChanged_;
+    sigc::signal<void()> runChanged_;
+    sigc::signal<void()> previewChanged_;
+    sigc::signal<void()> updaterChanged_;
+    std::optional<std::string> settingsError_;
+    std::optional<std::string> conversationsError_;
     sigc::connection settingsConnection_;
     sigc::connection engineConnection_;
     sigc::connection updaterConnection_;
+    std::vector<sigc::connection> shellConnections_;
 };
 
 }  // namespace qv

@@ -57,6 +57,7 @@ std::vector<BridgeSite> AppBridgeHost::sites() const {
 void AppBridgeHost::activateSite(size_t index) {
     auto settings = settings_.lock();
     if (!settings || index >= settings->workspaces().size()) return;
+    // The bridge's client chose; it sits below the screens, so it writes the store itself.
     settings->setActiveWorkspaceID(settings->workspaces()[index].id);
 }
 

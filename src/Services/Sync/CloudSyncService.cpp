@@ -104,6 +104,7 @@ void CloudSyncService::apply(SettingsStore& settings, Payload payload) {
     // the value straight back.
     isApplyingRemote_ = true;
     settings.setWorkspaces(std::move(payload.workspaces));
+    // Not a switch made here: another device's choice, stored as it came (possibly none).
     settings.setActiveWorkspaceID(payload.activeWorkspaceID);
     settings.setProviderID(std::move(payload.providerID));
     settings.setModel(std::move(payload.model));

@@ -5,58 +5,53 @@
 
 #include "Controllers/Shell/AgentStatus.h"
 #include "Controllers/Shell/PopoverPlacement.h"
-#include "Controllers/Sites/OpenInVSCode.h"
-#include "Engine/AgentEngine.h"
-#include "Platform/Core/Preferences.h"
-#include "Platform/Core/Task.h"
 #include "Platform/Core/Text.h"
-#include "Services/Conversations/ConversationStore.h"
-#include "Services/Notifications/AppNotifications.h"
-#include "Services/Settings/SettingsStore.h"
-#include "Services/Update/UpdateChecker.h"
 #include "Views/Shared/Sheet.h"
 #include "Views/Shell/CommandPaletteWindow.h"
 #include "Views/Shell/PopoverLayer.h"
-#include "Views/Shell/ScreenFactories.h"
 #include "Views/Shell/ShellPopovers.h"
 
 namespace qv {
 
-RootView::RootView(ScreenContext context, RootController::Options options)
-    : controller_(std::move(context), std::move(options)) {
+RootView::RootView(std::shared_ptr<RootController> controller, ShellScreens screens)
+    : controller_(std::move(controller)), screens_(std::move(screens)) {
     add_css_class("qv-root");
     set_hexpand(true);
     set_vexpand(true);
 
     connections_.push_back(
-        controller_.signalGateChanged().connect(sigc::mem_fun(*this, &RootView::showGate)));
-    connections_.push_back(controller_.signalDestinationChanged().connect(
+        controller_->signalGateChanged().connect(sigc::mem_fun(*this, &RootView::showGate)));
+    connections_.push_back(controller_->signalDestinationChanged().connect(
         sigc::mem_fun(*this, &RootView::showDestination)));
     connections_.push_back(
-        controller_.signalAlert().connect(sigc::mem_fun(*this, &RootView::presentAlert)));
-    connections_.push_back(controller_.signalConfirmNewChat().connect(
+        controller_->signalAlert().connect(sigc::mem_fun(*this, &RootView::presentAlert)));
+    connections_.push_back(controller_->signalConfirmNewChat().connect(
         sigc::mem_fun(*this, &RootView::askToDiscardStaged)));
 
     // Sheets answer their requests whether onboarding or the shell is shown.
-    if (AppNotifications* hub = controller_.context().notifications) {
-        connections_.push_back(hub->requestDebug.connect([this] {
-            presentSheet(Sheet::DebugBrief, [this] {
-                return makeDebugBriefSheet(controller_.context(), [this](std::string prompt) {
-                    if (debugSheet_) debugSheet_->close();
-                    if (auto& engine = controller_.context().engine) {
-                        engine->setPrefilledPrompt(std::move(prompt));
-                    }
-                    controller_.setDestination(Destination::Agent);
+    connections_.push_back(controller_->signalSheetRequested().connect([this](Sheet kind) {
+        switch (kind) {
+            case Sheet::DebugBrief:
+                presentSheet(Sheet::DebugBrief, [this]() -> Gtk::Window* {
+                    if (!screens_.debugBrief) return nullptr;
+                    return screens_.debugBrief([this](std::string prompt) {
+                        if (debugSheet_) debugSheet_->close();
+                        controller_->sendBriefToAgent(std::move(prompt));
+                    });
                 });
-            });
-        }));
-        connections_.push_back(hub->requestConversations.connect([this] {
-            presentSheet(Sheet::Conversations,
-                         [this] { return makeConversationsSheet(controller_.context()); });
-        }));
-        connections_.push_back(hub->requestPalette.connect([this] { presentPalette(); }));
-        connections_.push_back(hub->openInVSCode.connect([this] { openActiveSiteInVSCode(); }));
-    }
+                break;
+            case Sheet::Conversations:
+                presentSheet(Sheet::Conversations, [this]() -> Gtk::Window* {
+                    return screens_.conversations ? screens_.conversations() : nullptr;
+                });
+                break;
+            case Sheet::Palette:
+                presentPalette();
+                break;
+        }
+    }));
+    connections_.push_back(controller_->signalToast().connect(
+        [this](const std::string& text, bool lasting) { showToast(text, lasting); }));
 
     // Escape closes an open popover wherever the focus is (the window itself included), before
     // anything else sees the key: the controller sits on the window, in the capture phase.
@@ -87,7 +82,7 @@ RootView::RootView(ScreenContext context, RootController::Options options)
     showGate();
     // The update check after launch waits from the moment the content first shows.
     connections_.push_back(signal_map().connect([this] {
-        controller_.appeared();
+        controller_->appeared();
         markFirstFrame();
     }));
 }
@@ -125,74 +120,26 @@ RootView::~RootView() {
 }
 
 void RootView::connectStores() {
-    const ScreenContext& context = controller_.context();
-    if (context.settings) {
-        connections_.push_back(
-            context.settings->signalChanged().connect([this](SettingsStore::Property p) {
-                using P = SettingsStore::Property;
-                switch (p) {
-                    case P::Workspaces:
-                    case P::ActiveWorkspaceID:
-                    case P::ReadyWorkspaceIDs:
-                    case P::ProviderID:
-                    case P::Model:
-                    case P::PreferOnDevice:
-                    case P::PairedProviderIDs:
-                    case P::CustomBaseURL:
-                        syncTopBar();
-                        if (p == P::Workspaces) refreshOverflow();
-                        break;
-                    default:
-                        break;
-                }
-            }));
-    }
-    if (context.engine) {
-        connections_.push_back(
-            context.engine->signalChanged().connect([this](AgentEngine::Property p) {
-                if (p == AgentEngine::Property::State ||
-                    p == AgentEngine::Property::PendingChanges) {
-                    syncTopBar();
-                }
-            }));
-    }
-    if (context.preferences) {
-        connections_.push_back(
-            context.preferences->signalChanged().connect([this](const std::string& key) {
-                if (key != kPreviewKey) return;
-                if (topBar_) topBar_->setShowsPreview(showsPreview());
-                refreshOverflow();
-            }));
-    }
-    if (context.updater) {
-        connections_.push_back(context.updater->signalChanged().connect([this] {
-            refreshAlerts();
-            // The updater's row follows a check or an install while the menu is open.
-            refreshOverflow();
-        }));
-    }
-    if (context.settings) {
-        connections_.push_back(
-            context.settings->signalError().connect([this] { showStoreErrors(); }));
-    }
-    if (context.conversations) {
-        connections_.push_back(
-            context.conversations->signalError().connect([this] { showStoreErrors(); }));
-    }
+    connections_.push_back(controller_->signalBarChanged().connect([this] { syncTopBar(); }));
+    connections_.push_back(
+        controller_->signalSiteListChanged().connect([this] { refreshOverflow(); }));
+    connections_.push_back(controller_->signalPreviewChanged().connect([this] {
+        if (topBar_) topBar_->setShowsPreview(showsPreview());
+        refreshOverflow();
+    }));
+    connections_.push_back(controller_->signalUpdaterChanged().connect([this] {
+        refreshAlerts();
+        // The updater's row follows a check or an install while the menu is open.
+        refreshOverflow();
+    }));
+    connections_.push_back(controller_->signalStoreErrors().connect([this] { showStoreErrors(); }));
 }
 
 void RootView::showStoreErrors() {
     // A store that cannot read or write its file says so once; the toast stays until dismissed.
     // Not over the introduction, whose buttons it could cover: it waits for the shell.
-    if (controller_.showsOnboarding()) return;
-    const ScreenContext& context = controller_.context();
-    auto show = [this](std::optional<std::string>& shown, std::optional<std::string> now) {
-        if (now == shown) return;
-        shown = std::move(now);
-        if (shown) showToast(*shown, false);
-    };
-    if (context.settings) show(settingsError_, context.settings->lastError());
-    if (context.conversations) show(conversationsError_, context.conversations->lastError());
+    if (controller_->showsOnboarding()) return;
+    for (const std::string& text : controller_->takeStoreErrors()) showToast(text, false);
 }
 
 // ---- Gate and shell -----------------------------------------------------------------------
@@ -213,8 +160,8 @@ void RootView::showGate() {
     gtk_widget_set_hexpand(GTK_WIDGET(toasts_), TRUE);
     gtk_widget_set_vexpand(GTK_WIDGET(toasts_), TRUE);
     gtk_box_append(gobj(), GTK_WIDGET(toasts_));
-    if (controller_.showsOnboarding()) {
-        screen_ = makeOnboardingView(controller_.context());
+    if (controller_->showsOnboarding()) {
+        screen_ = screens_.onboarding();
         screen_->set_hexpand(true);
         screen_->set_vexpand(true);
         adw_toast_overlay_set_child(toasts_, screen_->gobj());
@@ -226,19 +173,7 @@ void RootView::showGate() {
     showStoreErrors();
 }
 
-// ---- Open in VS Code ----------------------------------------------------------------------
-
-void RootView::openActiveSiteInVSCode() {
-    const auto& settings = controller_.context().settings;
-    if (!settings) return;
-    OpenInVSCode::openActiveSite(
-        OpenInVSCode::Dependencies::standard(settings),
-        [this, alive = std::weak_ptr<bool>(alive_)](const std::string& status) {
-            if (!alive.lock()) return;
-            // The local copy may take a while: its notice stays until the outcome replaces it.
-            showToast(status, status != OpenInVSCode::kPreparing);
-        });
-}
+// ---- Toasts ------------------------------------------------------------------------------
 
 void RootView::showToast(const std::string& text, bool lasting) {
     if (!toasts_) return;
@@ -282,7 +217,7 @@ void RootView::buildShell() {
     layer_ = Gtk::make_managed<PopoverLayer>();
     shell_->add_overlay(*layer_);
 
-    topBar_->signalSelect().connect([this](Destination d) { controller_.setDestination(d); });
+    topBar_->signalSelect().connect([this](Destination d) { controller_->setDestination(d); });
     topBar_->signalToggle().connect([this](TopBarPopoverKind k) { togglePopover(k); });
     topBar_->signalPrimary().connect([this] { primaryAction(); });
     topBar_->signalPreview().connect([this](bool value) { setShowsPreview(value); });
@@ -294,16 +229,16 @@ void RootView::buildShell() {
 
 void RootView::onShellResized(int width, int) {
     if (!topBar_) return;
-    const bool agent = controller_.shownDestination() == Destination::Agent;
+    const bool agent = controller_->shownDestination() == Destination::Agent;
     topBar_->setLayout(TopBarLayout::forWidth(TopBarLayout::effectiveWidth(width), agent));
 }
 
 void RootView::showDestination() {
     if (!workspace_) return;
-    const Destination shown = controller_.shownDestination();
+    const Destination shown = controller_->shownDestination();
     // The old screen goes before the new one is built, so at most one is alive at a time.
     workspace_->setChild(nullptr);
-    screen_ = makeDestinationView(shown, controller_.context());
+    screen_ = screens_.destination(shown);
     workspace_->setChild(screen_);
     topBar_->setDestination(shown);
     onShellResized(shellWatch_->reportedWidth(), shellWatch_->reportedHeight());
@@ -311,50 +246,24 @@ void RootView::showDestination() {
 
 void RootView::syncTopBar() {
     if (!topBar_) return;
-    const ScreenContext& context = controller_.context();
-    if (context.settings) {
-        topBar_->setProject(ProjectControlModel::from(*context.settings));
-        topBar_->setModel(ModelSelection::current(*context.settings));
-    }
-    if (context.engine) {
-        const AgentState state = context.engine->state();
-        topBar_->setStatus(presentAgentStatus(state, context.engine->pendingChanges().size()),
-                           isBusy(state));
-    }
+    topBar_->setProject(controller_->projectControl());
+    topBar_->setModel(controller_->modelSelection());
+    const AgentState state = controller_->agentState();
+    topBar_->setStatus(presentAgentStatus(state, controller_->stagedCount()), isBusy(state));
     topBar_->setShowsPreview(showsPreview());
 }
 
-bool RootView::showsPreview() const {
-    const auto& preferences = controller_.context().preferences;
-    return preferences ? preferences->boolean(kPreviewKey).value_or(true) : true;
-}
+bool RootView::showsPreview() const { return controller_->showsPreview(); }
 
 void RootView::setShowsPreview(bool value) {
     if (value == showsPreview()) return;
-    if (const auto& preferences = controller_.context().preferences) {
-        preferences->setBoolean(kPreviewKey, value);
-    }
+    controller_->setShowsPreview(value);
     if (topBar_) topBar_->setShowsPreview(value);
 }
 
-void RootView::primaryAction() {
-    const auto& engine = controller_.context().engine;
-    if (!engine) return;
-    if (isBusy(engine->state())) {
-        engine->cancelGeneration();
-        return;
-    }
-    controller_.newChat([context = controller_.context()] {
-        if (context.engine) context.engine->newChat();
-        context.navigate(Destination::Agent);
-    });
-}
+void RootView::primaryAction() { controller_->primaryAction(); }
 
-void RootView::newChat() {
-    controller_.newChat([engine = controller_.context().engine] {
-        if (engine) engine->newChat();
-    });
-}
+void RootView::newChat() { controller_->newChatHere(); }
 
 void RootView::openSettings() {
     gtk_widget_activate_action(GTK_WIDGET(gobj()), "app.preferences", nullptr);
@@ -388,21 +297,17 @@ void RootView::closePopover() {
 }
 
 OverflowState RootView::overflowState() const {
-    const ScreenContext& context = controller_.context();
     const double width =
         TopBarLayout::effectiveWidth(shellWatch_ ? shellWatch_->reportedWidth() : 0);
     OverflowState state;
-    state.showsPreviewRow =
-        controller_.shownDestination() == Destination::Agent && width < TopBarMetrics::reducedWidth;
+    state.showsPreviewRow = controller_->shownDestination() == Destination::Agent &&
+                            width < TopBarMetrics::reducedWidth;
     state.showsPreview = showsPreview();
-    if (context.settings) state.hasActiveSite = !context.settings->workspaces().empty();
-    if (context.updater) {
-        state.checking = context.updater->checking();
-        state.installing = context.updater->installing();
-        if (context.updater->available()) {
-            state.availableVersion = context.updater->available()->version;
-        }
-    }
+    state.hasActiveSite = !controller_->sites().empty();
+    const RootController::UpdaterStatus updater = controller_->updaterStatus();
+    state.checking = updater.checking;
+    state.installing = updater.installing;
+    state.availableVersion = updater.availableVersion;
     return state;
 }
 
@@ -412,55 +317,43 @@ void RootView::refreshOverflow() {
 }
 
 Gtk::Widget* RootView::buildPopover(TopBarPopoverKind kind) {
-    const ScreenContext& context = controller_.context();
     const double height = shellWatch_ ? shellWatch_->reportedHeight() : 0;
     PopoverActions actions;
     actions.close = [this] { closePopover(); };
     actions.select = [this](Destination d) {
-        if (d != controller_.shownDestination()) controller_.setDestination(d);
+        if (d != controller_->shownDestination()) controller_->setDestination(d);
     };
     actions.setPreview = [this](bool value) { setShowsPreview(value); };
-    actions.selectSite = [settings = context.settings](Uuid id) {
-        if (settings) settings->setActiveWorkspaceID(id);
+    actions.selectSite = [controller = controller_](Uuid id) { controller->switchSite(id); };
+    actions.addSite = [this] { controller_->addSite(); };
+    actions.requestConversations = [controller = controller_] {
+        controller->request(Sheet::Conversations);
     };
-    actions.addSite = [this] { controller_.addSite(); };
-    AppNotifications* hub = context.notifications;
-    actions.requestConversations = [hub] {
-        if (hub) hub->requestConversations.emit();
-    };
-    actions.requestPalette = [hub] {
-        if (hub) hub->requestPalette.emit();
-    };
-    actions.requestDebug = [hub] {
-        if (hub) hub->requestDebug.emit();
-    };
-    actions.checkForUpdates = [updater = context.updater, settings = context.settings] {
-        if (!updater || !settings || updater->checking() || updater->installing()) return;
-        detach(updater->check(settings->updateFeedURL(), true));
-    };
+    actions.requestPalette = [controller = controller_] { controller->request(Sheet::Palette); };
+    actions.requestDebug = [controller = controller_] { controller->request(Sheet::DebugBrief); };
+    actions.checkForUpdates = [controller = controller_] { controller->checkForUpdates(); };
     actions.openSettings = [this] { openSettings(); };
     actions.reviewChanges = [this] {
-        if (controller_.shownDestination() != Destination::Agent) {
-            controller_.setDestination(Destination::Agent);
+        if (controller_->shownDestination() != Destination::Agent) {
+            controller_->setDestination(Destination::Agent);
         }
     };
 
     switch (kind) {
         case TopBarPopoverKind::Project:
-            if (!context.settings) return nullptr;
+            if (!controller_->offers(kind)) return nullptr;
             return Gtk::make_managed<ProjectPopover>(
-                context.settings, *PopoverPlacement::maxHeight(kind, height), actions);
+                controller_, *PopoverPlacement::maxHeight(kind, height), actions);
         case TopBarPopoverKind::Navigation:
-            return ShellPopovers::navigation(controller_.shownDestination(), actions);
+            return ShellPopovers::navigation(controller_->shownDestination(), actions);
         case TopBarPopoverKind::Model:
-            if (!context.settings) return nullptr;
-            return Gtk::make_managed<ModelPopover>(context.settings, context.onDevice.get(),
-                                                   *PopoverPlacement::maxHeight(kind, height),
-                                                   actions);
+            if (!controller_->offers(kind)) return nullptr;
+            return Gtk::make_managed<ModelPopover>(
+                controller_, *PopoverPlacement::maxHeight(kind, height), actions);
         case TopBarPopoverKind::Status:
-            if (!context.engine) return nullptr;
+            if (!controller_->offers(kind)) return nullptr;
             return Gtk::make_managed<StatusPopover>(
-                context.engine, *PopoverPlacement::maxHeight(kind, height), actions);
+                controller_, *PopoverPlacement::maxHeight(kind, height), actions);
         case TopBarPopoverKind::Overflow:
             return Gtk::make_managed<OverflowPopover>([this] { return overflowState(); }, actions);
     }
@@ -490,6 +383,7 @@ void RootView::presentSheet(Sheet kind, const std::function<Gtk::Window*()>& mak
         return;
     }
     Gtk::Window* sheet = make();
+    if (!sheet) return;
     slot = sheet;
     prepareSheet(*sheet, *this);
     // Closing destroys the window and its managed wrapper; the slot forgets it then.
@@ -505,37 +399,25 @@ void RootView::presentPalette() {
         return;
     }
     closePopover();
-    const ScreenContext& context = controller_.context();
-    CommandPaletteModel model(context.settings ? CommandPaletteModel::actionsFor(*context.settings)
-                                               : CommandPaletteModel::actionsFor({}, std::nullopt));
+    CommandPaletteModel model(controller_->paletteActions());
     CommandPaletteWindow::Callbacks callbacks;
-    callbacks.switchSite = [settings = context.settings](Uuid id) {
-        if (settings) settings->setActiveWorkspaceID(id);
-    };
-    callbacks.select = [this](Destination d) { controller_.setDestination(d); };
-    callbacks.newChat = [context] {
-        context.startNewChat([context] {
-            if (context.engine) context.engine->newChat();
-            context.navigate(Destination::Agent);
-        });
-    };
+    callbacks.switchSite = [controller = controller_](Uuid id) { controller->switchSite(id); };
+    callbacks.select = [this](Destination d) { controller_->setDestination(d); };
+    callbacks.newChat = [controller = controller_] { controller->newChatInAgent(); };
     // The two hand-offs run once the palette has begun to close.
     callbacks.debug = [this] {
-        paletteHandOff_ = TimeoutSource(kPaletteHandOff, [this] {
-            if (auto* hub = controller_.context().notifications) hub->requestDebug.emit();
-        });
+        paletteHandOff_ =
+            TimeoutSource(kPaletteHandOff, [this] { controller_->request(Sheet::DebugBrief); });
     };
     callbacks.addSite = [this] {
-        if (controller_.shownDestination() != Destination::Sites) {
-            controller_.addSite();
+        if (controller_->shownDestination() != Destination::Sites) {
+            controller_->addSite();
             return;
         }
-        paletteHandOff_ = TimeoutSource(kPaletteHandOff, [this] { controller_.addSite(); });
+        paletteHandOff_ = TimeoutSource(kPaletteHandOff, [this] { controller_->addSite(); });
     };
     callbacks.openSettings = [this] { openSettings(); };
-    callbacks.openInVSCode = [hub = context.notifications] {
-        if (hub) hub->openInVSCode.emit();
-    };
+    callbacks.openInVSCode = [controller = controller_] { controller->requestOpenInVSCode(); };
 
     palette_ = Gtk::make_managed<CommandPaletteWindow>(std::move(model), std::move(callbacks));
     if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) palette_->set_transient_for(*window);

@@ -16,6 +16,7 @@
 #include "Platform/Core/Async.h"
 #include "Platform/Core/GObjectPtr.h"
 #include "Views/Shell/ShellBins.h"
+#include "Views/Shell/ShellScreens.h"
 #include "Views/Shell/TopBar.h"
 
 typedef struct _AdwMessageDialog AdwMessageDialog;
@@ -31,23 +32,21 @@ class PopoverLayer;
 // The main window's content: the onboarding pages until onboarding is complete, then the shell
 // (top bar above the shown destination's screen, the popover layer over both). It owns what is
 // window-wide rather than screen-specific: the sheets (debug brief, command palette, saved
-// conversations), the update alerts, the run sounds and the navigation every screen gets
-// through its context. Only the shown destination's screen exists; switching builds the next
-// one afresh.
+// conversations) and the update alerts. Only the shown destination's screen exists; switching
+// builds the next one afresh.
 class RootView : public Gtk::Box {
 public:
-    enum class Sheet { DebugBrief, Conversations, Palette };
+    using Sheet = RootController::Sheet;
 
-    static constexpr const char* kPreviewKey = "workspace.previewVisible";
+    static constexpr const char* kPreviewKey = RootController::kPreviewKey;
     static constexpr std::chrono::milliseconds kPaletteHandOff{60};
 
-    explicit RootView(ScreenContext context, RootController::Options options = {});
+    RootView(std::shared_ptr<RootController> controller, ShellScreens screens);
     ~RootView() override;
 
-    RootController& controller() { return controller_; }
-    const ScreenContext& context() const { return controller_.context(); }
+    RootController& controller() { return *controller_; }
 
-    bool showsOnboarding() const { return controller_.showsOnboarding(); }
+    bool showsOnboarding() const { return controller_->showsOnboarding(); }
     // The onboarding page or the shown destination's screen.
     Gtk::Widget* screen() const { return screen_; }
     // Null while onboarding shows.
@@ -93,12 +92,12 @@ private:
     void openSettings();
     void closeSheets();
     void markFirstFrame();
-    void openActiveSiteInVSCode();
     void showToast(const std::string& text, bool lasting);
     void dropToast();
     void showStoreErrors();
 
-    RootController controller_;
+    std::shared_ptr<RootController> controller_;
+    ShellScreens screens_;
     Gtk::Widget* screen_ = nullptr;
 
     // Managed: removing the shell from the view destroys all of it.
@@ -127,10 +126,6 @@ private:
     AdwToastOverlay* toasts_ = nullptr;
     gobj::Ptr<AdwToast> toast_;
     std::string toastText_;
-    std::optional<std::string> settingsError_;
-    std::optional<std::string> conversationsError_;
-    // Flows that outlive the view check it before they report.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace qv

@@ -3,8 +3,6 @@
 #include <string_view>
 
 #include "Controllers/Shell/UpdatePrompt.h"
-#include "Platform/Core/Task.h"
-#include "Services/Update/UpdateChecker.h"
 #include "Views/Shell/RootView.h"
 
 namespace qv {
@@ -37,8 +35,7 @@ AdwMessageDialog* RootView::alert(RootController::Alert kind) const {
 }
 
 void RootView::presentAlert(RootController::Alert kind) {
-    const auto& updater = controller_.context().updater;
-    if (!updater) return;
+    if (!controller_->updaterStatus().present) return;
     AdwMessageDialog*& slot = kind == RootController::Alert::UpdateAvailable ? availableAlert_
                               : kind == RootController::Alert::UpToDate      ? upToDateAlert_
                                                                              : errorAlert_;
@@ -50,10 +47,9 @@ void RootView::presentAlert(RootController::Alert kind) {
     AdwMessageDialog* dialog = nullptr;
     switch (kind) {
         case RootController::Alert::UpdateAvailable: {
-            if (!updater->available()) return;
-            const auto release = *updater->available();
-            const UpdatePrompt prompt =
-                UpdatePrompt::forRelease(release, updater->canSelfInstall());
+            const std::optional<UpdatePrompt> offered = controller_->updatePrompt();
+            if (!offered) return;
+            const UpdatePrompt& prompt = *offered;
             dialog = ADW_MESSAGE_DIALOG(
                 adw_message_dialog_new(parent, UpdatePrompt::kAvailableHeading, nullptr));
             // The notes come from the feed: plain text, never markup.
@@ -73,7 +69,7 @@ void RootView::presentAlert(RootController::Alert kind) {
             break;
         }
         case RootController::Alert::UpToDate: {
-            const std::string body = UpdatePrompt::upToDateMessage(updater->currentVersion());
+            const std::string body = controller_->upToDateMessage();
             dialog = ADW_MESSAGE_DIALOG(
                 adw_message_dialog_new(parent, UpdatePrompt::kUpToDateHeading, nullptr));
             adw_message_dialog_set_body(dialog, body.c_str());
@@ -84,7 +80,7 @@ void RootView::presentAlert(RootController::Alert kind) {
         case RootController::Alert::UpdateError: {
             dialog = ADW_MESSAGE_DIALOG(
                 adw_message_dialog_new(parent, UpdatePrompt::kErrorHeading, nullptr));
-            adw_message_dialog_set_body(dialog, updater->lastError().value_or("").c_str());
+            adw_message_dialog_set_body(dialog, controller_->updateErrorText().c_str());
             adw_message_dialog_add_response(dialog, kOk, "OK");
             adw_message_dialog_set_close_response(dialog, kOk);
             break;
@@ -98,27 +94,26 @@ void RootView::presentAlert(RootController::Alert kind) {
         dialog, "response",
         G_CALLBACK(+[](AdwMessageDialog* d, const char* response, AlertLink* l) {
             RootView* view = l->view;
-            const auto& u = view->controller_.context().updater;
+            RootController& controller = *view->controller_;
+            const RootController::UpdaterStatus u = controller.updaterStatus();
+            const bool offered = u.availableVersion.has_value();
             const std::string answer = response ? response : "";
             // While the install runs the alert is its progress: nothing else is answered.
-            if (u && u->installing() && d == view->availableAlert_) return;
-            if (answer == kInstall && u && u->available()) {
+            if (u.installing && d == view->availableAlert_) return;
+            if (answer == kInstall && offered) {
                 view->installShown_ = true;
-                view->controller_.installUpdate();
+                controller.installUpdate();
                 view->refreshAlerts();
                 return;
             }
-            if (answer == kDownload && u && u->available()) {
-                view->controller_.alertClosed(l->kind);
-                // Only an address a browser may be handed; any other scheme the feed names is
-                // refused.
-                const std::string url = u->available()->url;
-                if (UpdateChecker::isAllowed(url)) {
-                    g_app_info_launch_default_for_uri_async(url.c_str(), nullptr, nullptr, nullptr,
+            if (answer == kDownload && offered) {
+                controller.alertClosed(l->kind);
+                if (auto url = controller.downloadURL()) {
+                    g_app_info_launch_default_for_uri_async(url->c_str(), nullptr, nullptr, nullptr,
                                                             nullptr);
                 }
             } else {
-                view->controller_.dismissed(l->kind);
+                controller.dismissed(l->kind);
             }
             gtk_window_destroy(GTK_WINDOW(d));
         }),
@@ -182,13 +177,13 @@ void RootView::askToDiscardStaged(const RootController::DiscardQuestion& questio
 }
 
 void RootView::refreshAlerts() {
-    const auto& updater = controller_.context().updater;
-    if (!availableAlert_ || !updater) return;
-    const bool installing = updater->installing();
+    const RootController::UpdaterStatus updater = controller_->updaterStatus();
+    if (!availableAlert_ || !updater.present) return;
+    const bool installing = updater.installing;
     if (installShown_ && !installing) {
         // The install ended without relaunching: its error alert takes the place of the progress.
         installShown_ = false;
-        controller_.alertClosed(RootController::Alert::UpdateAvailable);
+        controller_->alertClosed(RootController::Alert::UpdateAvailable);
         gtk_window_destroy(GTK_WINDOW(availableAlert_));
         return;
     }

@@ -11,6 +11,7 @@
 #include "Views/Onboarding/OnboardingView.h"
 #include "Views/Preview/DebugBriefSheet.h"
 #include "Views/Preview/PreviewFactory.h"
+#include "Views/Shell/RootView.h"
 #include "Views/Sites/SitesView.h"
 
 namespace qv {
@@ -31,6 +32,25 @@ Gtk::Window* makeComingNextSheet(const std::string& title, const std::string& sy
     return sheet;
 }
 
+RootView* makeRootView(ScreenContext context, RootController::Options options) {
+    auto controller = std::make_shared<RootController>(std::move(context), std::move(options));
+    ShellScreens screens = shellScreens(*controller);
+    return Gtk::make_managed<RootView>(std::move(controller), std::move(screens));
+}
+
+ShellScreens shellScreens(const RootController& controller) {
+    // A copy: the screens get the controller's navigation, which goes quiet with it.
+    const ScreenContext context = controller.context();
+    ShellScreens screens;
+    screens.onboarding = [context] { return makeOnboardingView(context); };
+    screens.destination = [context](Destination d) { return makeDestinationView(d, context); };
+    screens.debugBrief = [context](std::function<void(std::string)> onSendToAgent) {
+        return makeDebugBriefSheet(context, std::move(onSendToAgent));
+    };
+    screens.conversations = [context] { return makeConversationsSheet(context); };
+    return screens;
+}
+
 Gtk::Widget* makeCommandCenterView(const ScreenContext& context) {
     return Gtk::make_managed<CommandCenterView>(context);
 }
@@ -40,7 +60,7 @@ Gtk::Widget* makeOnboardingView(const ScreenContext& context) {
 }
 
 Gtk::Widget* makeSitesView(const ScreenContext& context) {
-    return Gtk::make_managed<SitesView>(context);
+    return Gtk::make_managed<SitesView>(std::make_shared<SitesController>(context));
 }
 
 Gtk::Widget* makeAgentWorkspaceView(const ScreenContext& context) {

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "Controllers/Shell/Destination.h"
+#include "Controllers/Shell/RootController.h"
+#include "Views/Shell/ShellScreens.h"
 
 namespace Gtk {
 class Widget;
@@ -13,6 +15,12 @@ class Window;
 namespace qv {
 
 struct ScreenContext;
+class RootView;
+
+// The main window's content: the root controller over the context, and the root view over the
+// controller and the screens built from the controller's context (its navigation installed).
+RootView* makeRootView(ScreenContext context, RootController::Options options = {});
+ShellScreens shellScreens(const RootController& controller);
 
 // The one place where the root view gets the screens and sheets it shows. Each function builds a
 // fresh, managed widget (or window, for the sheets) from the context; the caller owns placing it.

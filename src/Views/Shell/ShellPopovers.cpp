@@ -11,6 +11,7 @@
 #include "Controllers/Shell/ModelSelection.h"
 #include "Controllers/Shell/PopoverPlacement.h"
 #include "Controllers/Shell/ProjectControlModel.h"
+#include "Controllers/Shell/RootController.h"
 #include "Controllers/Sites/SiteSymbols.h"
 #include "DesignSystem/BrandMarkID.h"
 #include "DesignSystem/Components/BrandMarkView.h"
@@ -19,12 +20,8 @@
 #include "DesignSystem/Components/Typography.h"
 #include "DesignSystem/SiteAccent.h"
 #include "DesignSystem/TextPieces.h"
-#include "Engine/AgentEngine.h"
-#include "Platform/Core/OnDeviceModel.h"
+#include "Models/ProviderCatalog.h"
 #include "Platform/Core/Text.h"
-#include "Providers/ProviderRegistry.h"
-#include "Services/Settings/SettingsStore.h"
-#include "Services/Settings/SettingsStoreOperations.h"
 #include "Views/Shell/TopBarChrome.h"
 
 namespace qv {
@@ -119,18 +116,16 @@ Gtk::Box* overflow(const OverflowState& state, const PopoverActions& actions) {
 
 }  // namespace ShellPopovers
 
-ProjectPopover::ProjectPopover(std::shared_ptr<SettingsStore> settings, double maxHeight,
+ProjectPopover::ProjectPopover(std::shared_ptr<RootController> controller, double maxHeight,
                                PopoverActions actions)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 2),
-      settings_(std::move(settings)),
+      controller_(std::move(controller)),
       maxHeight_(maxHeight),
       actions_(std::move(actions)) {
     add_css_class("qv-popover-panel");
     set_size_request(widthOf(TopBarPopoverKind::Project), -1);
     build();
-    settingsConnection_ = settings_->signalChanged().connect([this](SettingsStore::Property p) {
-        using P = SettingsStore::Property;
-        if (p != P::Workspaces && p != P::ActiveWorkspaceID && p != P::ReadyWorkspaceIDs) return;
+    sitesConnection_ = controller_->signalSitesChanged().connect([this] {
         // On the next turn: the change may come from a click on one of the rows it replaces.
         if (refreshPending_) return;
         refreshPending_ = true;
@@ -140,7 +135,7 @@ ProjectPopover::ProjectPopover(std::shared_ptr<SettingsStore> settings, double m
 
 void ProjectPopover::refresh() {
     refreshPending_ = false;
-    const std::size_t count = settings_->workspaces().size();
+    const std::size_t count = controller_->sites().size();
     const bool wantsSearch = count > ProjectControlModel::kSearchThreshold;
     // Only the rows change unless the list appears, empties or needs its search field.
     if ((list_ != nullptr) == (count > 0) && (search_ != nullptr) == wantsSearch) {
@@ -150,7 +145,7 @@ void ProjectPopover::refresh() {
     }
 }
 
-ProjectPopover::~ProjectPopover() { settingsConnection_.disconnect(); }
+ProjectPopover::~ProjectPopover() { sitesConnection_.disconnect(); }
 
 void ProjectPopover::build() {
     const std::string typed = search_ ? std::string(search_->entry().get_text()) : "";
@@ -158,7 +153,7 @@ void ProjectPopover::build() {
     search_ = nullptr;
     scroller_ = nullptr;
     list_ = nullptr;
-    const auto& sites = settings_->workspaces();
+    const auto& sites = controller_->sites();
     if (sites.size() > ProjectControlModel::kSearchThreshold) {
         search_ = Gtk::make_managed<PopoverSearchField>("Search projects");
         search_->entry().set_text(typed);
@@ -196,9 +191,9 @@ void ProjectPopover::rebuildList() {
     if (!list_) return;
     while (Gtk::Widget* child = list_->get_first_child()) list_->remove(*child);
     const std::string search = search_ ? std::string(search_->entry().get_text()) : "";
-    const auto matches = ProjectControlModel::matches(settings_->workspaces(), search);
-    const auto& active = settings_->activeWorkspaceID();
-    const auto& ready = settings_->readyWorkspaceIDs();
+    const auto matches = ProjectControlModel::matches(controller_->sites(), search);
+    const auto active = controller_->activeSiteID();
+    const auto ready = controller_->readySiteIDs();
     for (const auto& site : matches) {
         auto* mark = Gtk::make_managed<TintedSymbol>(std::string(stackSymbol(site.techStack)), 13,
                                                      SiteAccent::accentColor(site));
@@ -224,48 +219,35 @@ std::vector<std::string> ProjectPopover::rowTitles() const {
     return titles;
 }
 
-ModelPopover::ModelPopover(std::shared_ptr<SettingsStore> settings, const OnDeviceModel* onDevice,
-                           double maxHeight, PopoverActions actions)
+ModelPopover::ModelPopover(std::shared_ptr<RootController> controller, double maxHeight,
+                           PopoverActions actions)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 2),
-      settings_(std::move(settings)),
-      onDevice_(onDevice),
+      controller_(std::move(controller)),
       maxHeight_(maxHeight),
       actions_(std::move(actions)) {
     add_css_class("qv-popover-panel");
     set_size_request(widthOf(TopBarPopoverKind::Model), -1);
     rebuild();
-    settingsConnection_ = settings_->signalChanged().connect([this](SettingsStore::Property p) {
-        using P = SettingsStore::Property;
-        switch (p) {
-            case P::ProviderID:
-            case P::Model:
-            case P::PreferOnDevice:
-            case P::PairedProviderIDs:
-            case P::CustomBaseURL:
-                // On the next turn: the change may come from a click on one of the rows.
-                if (rebuildPending_) break;
-                rebuildPending_ = true;
-                Glib::signal_idle().connect_once(sigc::track_obj([this] { rebuild(); }, *this));
-                break;
-            default:
-                break;
-        }
+    modelConnection_ = controller_->signalModelChanged().connect([this] {
+        // On the next turn: the change may come from a click on one of the rows.
+        if (rebuildPending_) return;
+        rebuildPending_ = true;
+        Glib::signal_idle().connect_once(sigc::track_obj([this] { rebuild(); }, *this));
     });
 }
 
-ModelPopover::~ModelPopover() { settingsConnection_.disconnect(); }
+ModelPopover::~ModelPopover() { modelConnection_.disconnect(); }
 
 void ModelPopover::rebuild() {
     rebuildPending_ = false;
     while (Gtk::Widget* child = get_first_child()) remove(*child);
-    const std::shared_ptr<SettingsStore>& settings = settings_;
-    const OnDeviceModel* onDevice = onDevice_;
+    const std::shared_ptr<RootController>& controller = controller_;
     const PopoverActions& actions = actions_;
     const double maxHeight = maxHeight_;
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
     content->append(*PopoverParts::sectionLabel("Provider"));
-    const std::string current = ModelSelection::effectiveProviderID(*settings);
-    const auto paired = ModelCatalog::pairedProviders(*settings, onDevice);
+    const std::string current = controller->currentProviderID();
+    const auto paired = controller->pairedProviders();
     if (paired.empty()) {
         content->append(*PopoverParts::emptyState("key", "No providers paired yet"));
     }
@@ -273,8 +255,8 @@ void ModelPopover::rebuild() {
         const bool selected = provider.id == current;
         auto* row = Gtk::make_managed<PopoverRow>(provider.displayName, std::nullopt, selected,
                                                   true, providerGlyph(provider, selected));
-        row->signal_clicked().connect([settings, provider, close = actions.close] {
-            ModelCatalog::select(provider, *settings);
+        row->signal_clicked().connect([controller, provider, close = actions.close] {
+            controller->chooseProvider(provider);
             if (close) close();
         });
         content->append(*row);
@@ -286,18 +268,18 @@ void ModelPopover::rebuild() {
         std::string defaultLabel = ModelSelection::label(info->id, info->defaultModel);
         auto* fallback = Gtk::make_managed<PopoverRow>(
             defaultLabel.empty() ? std::string("Default") : "Default \u00b7 " + defaultLabel,
-            std::nullopt, settings->model().empty(), true);
-        fallback->signal_clicked().connect([settings, close = actions.close] {
-            settings->setModel("");
+            std::nullopt, controller->model().empty(), true);
+        fallback->signal_clicked().connect([controller, close = actions.close] {
+            controller->chooseModel("");
             if (close) close();
         });
         content->append(*fallback);
         for (const auto& model : info->models) {
             auto* row =
                 Gtk::make_managed<PopoverRow>(ModelSelection::label(info->id, model), std::nullopt,
-                                              settings->model() == model, true);
-            row->signal_clicked().connect([settings, model, close = actions.close] {
-                settings->setModel(model);
+                                              controller->model() == model, true);
+            row->signal_clicked().connect([controller, model, close = actions.close] {
+                controller->chooseModel(model);
                 if (close) close();
             });
             content->append(*row);
@@ -318,29 +300,23 @@ void OverflowPopover::refresh() {
     append(*ShellPopovers::overflow(state_(), actions_));
 }
 
-StatusPopover::StatusPopover(std::shared_ptr<AgentEngine> engine, double maxHeight,
+StatusPopover::StatusPopover(std::shared_ptr<RootController> controller, double maxHeight,
                              PopoverActions actions)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 2),
-      engine_(std::move(engine)),
+      controller_(std::move(controller)),
       maxHeight_(maxHeight),
       actions_(std::move(actions)) {
     add_css_class("qv-popover-panel");
     set_size_request(widthOf(TopBarPopoverKind::Status), -1);
-    engineConnection_ = engine_->signalChanged().connect([this](AgentEngine::Property p) {
-        using P = AgentEngine::Property;
-        if (p == P::State || p == P::PendingChanges || p == P::LiveToolEvents ||
-            p == P::LastError) {
-            rebuild();
-        }
-    });
+    runConnection_ = controller_->signalRunChanged().connect([this] { rebuild(); });
     rebuild();
 }
 
-StatusPopover::~StatusPopover() { engineConnection_.disconnect(); }
+StatusPopover::~StatusPopover() { runConnection_.disconnect(); }
 
 void StatusPopover::rebuild() {
     while (Gtk::Widget* child = get_first_child()) remove(*child);
-    const auto status = presentAgentStatus(engine_->state(), engine_->pendingChanges().size());
+    const auto status = presentAgentStatus(controller_->agentState(), controller_->stagedCount());
 
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     header->set_margin_start(9);
@@ -354,7 +330,7 @@ void StatusPopover::rebuild() {
     header->append(*title);
     append(*header);
 
-    const auto& error = engine_->lastError();
+    const auto error = controller_->runError();
     if (error && !error->empty()) {
         auto* line = Gtk::make_managed<Gtk::Label>();
         // Outside text (a provider's or GitHub's answer): plain text only.
@@ -373,7 +349,7 @@ void StatusPopover::rebuild() {
         append(*line);
     }
 
-    const auto& events = engine_->liveToolEvents();
+    const auto& events = controller_->liveToolEvents();
     if (!events.empty()) {
         append(*PopoverParts::separator());
         append(*PopoverParts::sectionLabel("Operations"));
@@ -422,7 +398,7 @@ void StatusPopover::rebuild() {
         append(*boundedScroller(*list, maxHeight_));
     }
 
-    const size_t pending = engine_->pendingChanges().size();
+    const size_t pending = controller_->stagedCount();
     if (pending > 0) {
         append(*PopoverParts::separator());
         auto* row = Gtk::make_managed<PopoverRow>(reviewTitle(pending), std::nullopt, false, true,

@@ -18,9 +18,7 @@
 
 namespace qv {
 
-class AgentEngine;
-class OnDeviceModel;
-class SettingsStore;
+class RootController;
 
 // What the popovers' rows do. Each row first closes its popover (`close`), then does its work.
 struct PopoverActions {
@@ -61,7 +59,7 @@ Gtk::Box* overflow(const OverflowState& state, const PopoverActions& actions);
 // It follows the sites, the active one and their readiness while open.
 class ProjectPopover : public Gtk::Box {
 public:
-    ProjectPopover(std::shared_ptr<SettingsStore> settings, double maxHeight,
+    ProjectPopover(std::shared_ptr<RootController> controller, double maxHeight,
                    PopoverActions actions);
     ~ProjectPopover() override;
     // Null with eight sites or fewer.
@@ -76,32 +74,31 @@ private:
     void refresh();
     void rebuildList();
 
-    std::shared_ptr<SettingsStore> settings_;
+    std::shared_ptr<RootController> controller_;
     double maxHeight_;
     PopoverActions actions_;
     PopoverSearchField* search_ = nullptr;
     Gtk::ScrolledWindow* scroller_ = nullptr;
     Gtk::Box* list_ = nullptr;
     bool refreshPending_ = false;
-    sigc::connection settingsConnection_;
+    sigc::connection sitesConnection_;
 };
 
 // Paired providers and the current provider's models; it follows the settings while open.
 class ModelPopover : public Gtk::Box {
 public:
-    ModelPopover(std::shared_ptr<SettingsStore> settings, const OnDeviceModel* onDevice,
-                 double maxHeight, PopoverActions actions);
+    ModelPopover(std::shared_ptr<RootController> controller, double maxHeight,
+                 PopoverActions actions);
     ~ModelPopover() override;
 
 private:
     void rebuild();
 
-    std::shared_ptr<SettingsStore> settings_;
-    const OnDeviceModel* onDevice_;
+    std::shared_ptr<RootController> controller_;
     double maxHeight_;
     PopoverActions actions_;
     bool rebuildPending_ = false;
-    sigc::connection settingsConnection_;
+    sigc::connection modelConnection_;
 };
 
 // The overflow menu, built again from `state` whenever `refresh` is called (the updater's row
@@ -120,16 +117,17 @@ private:
 // follows the engine while open.
 class StatusPopover : public Gtk::Box {
 public:
-    StatusPopover(std::shared_ptr<AgentEngine> engine, double maxHeight, PopoverActions actions);
+    StatusPopover(std::shared_ptr<RootController> controller, double maxHeight,
+                  PopoverActions actions);
     ~StatusPopover() override;
 
 private:
     void rebuild();
 
-    std::shared_ptr<AgentEngine> engine_;
+    std::shared_ptr<RootController> controller_;
     double maxHeight_;
     PopoverActions actions_;
-    sigc::connection engineConnection_;
+    sigc::connection runConnection_;
 };
 
 }  // namespace qv

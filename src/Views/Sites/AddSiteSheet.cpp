@@ -13,7 +13,6 @@
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/SiteAccent.h"
 #include "Platform/Core/Text.h"
-#include "Services/Settings/SettingsStore.h"
 #include "Views/Shared/ChoiceMenuButton.h"
 
 namespace qv {

@@ -6,11 +6,9 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 
-#include "Controllers/Sites/MemoryEditing.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/IconTile.h"
 #include "DesignSystem/SiteAccent.h"
-#include "Services/Settings/SettingsStore.h"
 
 namespace qv {
 
@@ -27,8 +25,9 @@ Gtk::Label& label(const std::string& text, std::initializer_list<const char*> cl
 
 }  // namespace
 
-MemorySheet::MemorySheet(std::shared_ptr<SettingsStore> settings, SiteWorkspace site)
-    : settings_(std::move(settings)), site_(std::move(site)) {
+MemorySheet::MemorySheet(std::shared_ptr<MemoryController> controller)
+    : controller_(std::move(controller)) {
+    const SiteWorkspace& site = controller_->site();
     set_title("Agent memory");
     set_default_size(520, 460);
     set_resizable(false);
@@ -37,12 +36,12 @@ MemorySheet::MemorySheet(std::shared_ptr<SettingsStore> settings, SiteWorkspace 
     auto* root = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
     header->set_margin(16);
-    header->append(*Gtk::make_managed<IconTile>(
-        "brain.head.profile", SiteAccent::accentColor(site_), std::nullopt, 34, false));
+    header->append(*Gtk::make_managed<IconTile>("brain.head.profile", SiteAccent::accentColor(site),
+                                                std::nullopt, 34, false));
     auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
     titles->set_valign(Gtk::Align::CENTER);
     titles->append(label("Agent memory", {"qv-title3"}));
-    titles->append(label(site_.name, {"qv-caption", "qv-text-secondary"}));
+    titles->append(label(site.name, {"qv-caption", "qv-text-secondary"}));
     header->append(*titles);
     root->append(*header);
     root->append(*Gtk::make_managed<Gtk::Separator>());
@@ -54,7 +53,7 @@ MemorySheet::MemorySheet(std::shared_ptr<SettingsStore> settings, SiteWorkspace 
         label("The agent reads this at the start of every conversation for this site. Use it for "
               "durable facts: where forms post, files to never touch, tone, conventions.",
               {"qv-caption", "qv-text-secondary"}));
-    editor_.get_buffer()->set_text(site_.memory);
+    editor_.get_buffer()->set_text(site.memory);
     editor_.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
     editor_.set_top_margin(6);
     editor_.set_bottom_margin(6);
@@ -84,7 +83,7 @@ MemorySheet::MemorySheet(std::shared_ptr<SettingsStore> settings, SiteWorkspace 
     save_.set_label("Save");
     PrimaryButtonStyle{true, false}.apply(save_);
     save_.signal_clicked().connect([this] {
-        MemoryEditing::save(*settings_, site_.id, text());
+        controller_->save(text());
         close();
     });
     footer->append(save_);

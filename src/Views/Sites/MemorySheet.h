@@ -6,17 +6,15 @@
 
 #include <memory>
 
-#include "Models/SiteWorkspace.h"
+#include "Controllers/Sites/MemoryController.h"
 
 namespace qv {
-
-class SettingsStore;
 
 // Edits one site's agent memory. The editor starts from the memory the card showed; "Save"
 // stores the text as typed on the site as stored at that moment, then closes.
 class MemorySheet : public Gtk::Window {
 public:
-    MemorySheet(std::shared_ptr<SettingsStore> settings, SiteWorkspace site);
+    explicit MemorySheet(std::shared_ptr<MemoryController> controller);
 
     std::string text() const;
     void setText(const std::string& text);
@@ -25,8 +23,7 @@ public:
     Gtk::Button& cancelButton() { return cancel_; }
 
 private:
-    std::shared_ptr<SettingsStore> settings_;
-    SiteWorkspace site_;
+    std::shared_ptr<MemoryController> controller_;
     Gtk::TextView editor_;
     Gtk::Button cancel_;
     Gtk::Button save_;

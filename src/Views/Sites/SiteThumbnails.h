@@ -2,26 +2,21 @@
 
 #include <gdkmm/texture.h>
 #include <gtkmm/overlay.h>
-#include <webkit/webkit.h>
 
 #include <chrono>
 #include <map>
 #include <memory>
-#include <set>
 
 #include "Controllers/Sites/SiteCardRules.h"
 #include "Controllers/Sites/ThumbnailQueue.h"
-#include "Platform/Core/GObjectPtr.h"
+#include "Controllers/Sites/ThumbnailService.h"
+#include "Platform/Ui/WebPageSnapshotter.h"
 
 namespace qv {
 
-class WebKitPage;
-
-// Pictures of the sites' live pages for the site cards. A web view costs a web process of about
-// 65 MB, so no card keeps one: the service renders a page in a short-lived view placed inside the
-// card that asked (a view must be mapped to be pictured), keeps a snapshot, ends the web process
-// and drops the view. Only cards in view are served, a few at a time; the pictures outlive the
-// cards, keyed by site and address, within a byte budget. Main thread only.
+// Pictures of the sites' live pages for the site cards: the thumbnail service over web views
+// placed inside the card that asked (a view must be mapped to be pictured). The pictures outlive
+// the cards. Main thread only.
 class SiteThumbnails {
 public:
     using Key = ThumbnailQueue::Key;
@@ -45,8 +40,7 @@ public:
         std::chrono::milliseconds settle{300};
         // How long an ended view's process may take to go before its slot is free anyway.
         std::chrono::milliseconds terminateWait{3000};
-        // WebKit reports a process gone as soon as its connection drops; the process itself
-        // exits a moment later, so the slot stays taken a little longer.
+        // How long a reported end waits for the process itself to exit.
         std::chrono::milliseconds terminateGrace{300};
     };
 
@@ -58,61 +52,43 @@ public:
     // The application's service; its pictures last as long as the process.
     static SiteThumbnails& shared();
 
-    // The client shows `key` and is in view: its picture loads when a slot is free. Whatever the
-    // client showed before is given up.
     void show(Client& client, const Key& key);
-    // The client is out of view but still on the list: it waits no more, yet a page already
-    // rendering in it finishes (it is still mapped), so that scrolling past costs no process.
     void leaveView(Client& client);
-    // The client goes away or shows nothing: a page rendering in it stops.
     void hide(Client& client);
 
-    SiteCardPreviewState state(const Key& key) const;
+    SiteCardPreviewState state(const Key& key) const { return service_.state(key); }
     // Null until the key has loaded.
     Glib::RefPtr<Gdk::Texture> picture(const Key& key) const;
 
     // Web views alive now, those whose process is still ending included.
-    std::size_t liveViews() const { return loads_.size() + ending_.size(); }
-    std::size_t pictureBytes() const { return queue_.pictureBytes(); }
+    std::size_t liveViews() const { return snapshotter_.livePages(); }
+    std::size_t pictureBytes() const { return service_.pictureBytes(); }
 
     // Keeps a picture made by other means (the gallery draws its own), or a failure without a
     // picture, as if a load had ended so.
     void keep(const Key& key, Glib::RefPtr<Gdk::Texture> picture);
 
-    // Failed addresses are tried again the next time a card shows them.
-    void forgetFailures();
+    void forgetFailures() { service_.forgetFailures(); }
 
 private:
-    struct Load;
-    struct Ending;
+    // A card as the service sees it.
+    class Seat : public ThumbnailService::Client, public WebPageSnapshotter::OverlayHost {
+    public:
+        explicit Seat(SiteThumbnails::Client& card) : card_(card) {}
+        PageSnapshotter::Host& thumbnailHost() override { return *this; }
+        void thumbnailChanged() override { card_.thumbnailChanged(); }
+        Gtk::Overlay& overlay() override { return card_.thumbnailHost(); }
 
-    void pump();
-    void start(const Key& key, Client& host);
-    void finish(Key key, SiteCardPreviewState outcome, Glib::RefPtr<Gdk::Texture> picture);
-    void cancel(Key key);
-    void endView(std::unique_ptr<Load> load);
-    void notify(const Key& key);
-    void scheduleSnapshot(Load& load);
-
-    static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
-    static gboolean onLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri,
-                                 GError* error, gpointer data);
-    static void onSnapshot(GObject* source, GAsyncResult* result, gpointer data);
-    static void onTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                             gpointer data);
-
-    Options options_;
-    ThumbnailQueue queue_;
-    struct Shown {
-        Key key;
-        bool inView = true;
+    private:
+        SiteThumbnails::Client& card_;
     };
-    bool wantedInView(const Key& key) const;
-    std::map<Client*, Shown> shown_;
-    std::map<Key, std::unique_ptr<Load>> loads_;
-    std::map<WebKitWebView*, std::unique_ptr<Ending>> ending_;
-    std::map<Key, Glib::RefPtr<Gdk::Texture>> pictures_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    ThumbnailService::Client& seatOf(Client& client);
+
+    // Declared first: the service stops its renders before the views go.
+    WebPageSnapshotter snapshotter_;
+    ThumbnailService service_;
+    std::map<Client*, std::unique_ptr<Seat>> seats_;
 };
 
 }  // namespace qv

@@ -9,14 +9,10 @@
 #include <map>
 
 #include "Controllers/Shared/ScreenGutter.h"
-#include "Controllers/Shared/TokenPresence.h"
 #include "Controllers/Sites/AddSiteController.h"
 #include "Controllers/Sites/DeploymentController.h"
+#include "Controllers/Sites/MemoryController.h"
 #include "DesignSystem/Components/StateViews.h"
-#include "Engine/AgentEngine.h"
-#include "Services/Notifications/AppNotifications.h"
-#include "Services/Settings/SettingsStore.h"
-#include "Services/Settings/SettingsStoreOperations.h"
 #include "Views/Shared/ChoiceMenuButton.h"
 #include "Views/Shared/Sheet.h"
 #include "Views/Shared/WidthWatchBin.h"
@@ -45,17 +41,17 @@ constexpr guint kFirstRows = 3;
 
 }  // namespace
 
-SitesView::SitesView(const ScreenContext& context, SiteThumbnails& thumbnails)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), context_(context), thumbnails_(thumbnails) {
+SitesView::SitesView(std::shared_ptr<SitesController> controller, SiteThumbnails& thumbnails)
+    : Gtk::Box(Gtk::Orientation::VERTICAL),
+      controller_(std::move(controller)),
+      thumbnails_(thumbnails) {
     add_css_class("qv-sites-view");
     set_hexpand(true);
     set_vexpand(true);
     // Cards are created anew with this screen, so pages that failed before get another try.
     thumbnails_.forgetFailures();
-    vscodeFlow_ = [weak = std::weak_ptr<SettingsStore>(context_.settings)](
-                      SiteWorkspace site, OpenInVSCode::Status status) {
-        OpenInVSCode::open(OpenInVSCode::Dependencies::standard(weak), std::move(site),
-                           std::move(status));
+    vscodeFlow_ = [controller = controller_](SiteWorkspace site, OpenInVSCode::Status status) {
+        controller->openInVSCode(std::move(site), std::move(status));
     };
 
     buildToolbar();
@@ -77,20 +73,11 @@ SitesView::SitesView(const ScreenContext& context, SiteThumbnails& thumbnails)
     watch_->signalWidthChanged().connect(sigc::mem_fun(*this, &SitesView::onWidthChanged));
     append(*watch_);
 
-    storeChanges_ =
-        context_.settings->signalChanged().connect([this](SettingsStore::Property property) {
-            if (property == SettingsStore::Property::Workspaces) {
-                syncItems();
-            } else if (property == SettingsStore::Property::ActiveWorkspaceID) {
-                updateActive();
-            }
-        });
+    storeChanges_ = controller_->signalSitesChanged().connect([this] { syncItems(); });
+    activeChanges_ = controller_->signalActiveChanged().connect([this] { updateActive(); });
     // "Add Website…" chosen on another screen built this one: the sheet opens once it shows.
-    if (context_.consumePendingAddSite()) wantsAddSheet_ = true;
-    // Listening from the start: a request posted while switching to this screen still counts.
-    if (context_.notifications) {
-        addRequests_ = context_.notifications->requestAddSite.connect([this] { showAddSheet(); });
-    }
+    if (controller_->takePendingAddSite()) wantsAddSheet_ = true;
+    addRequests_ = controller_->signalAddSiteRequested().connect([this] { showAddSheet(); });
     mapped_ = signal_map().connect([this] {
         if (wantsAddSheet_) showAddSheet();
         scheduleVisibility();
@@ -101,6 +88,7 @@ SitesView::SitesView(const ScreenContext& context, SiteThumbnails& thumbnails)
 SitesView::~SitesView() {
     if (fillTick_ != 0) grid_->remove_tick_callback(fillTick_);
     storeChanges_.disconnect();
+    activeChanges_.disconnect();
     addRequests_.disconnect();
     visibilityPass_.disconnect();
     mapped_.disconnect();
@@ -187,19 +175,9 @@ void SitesView::buildGrid() {
 
 SiteCard::Actions SitesView::cardActions() {
     SiteCard::Actions actions;
-    actions.setActive = [this](const SiteWorkspace& site) {
-        context_.settings->setActiveWorkspaceID(site.id);
-    };
-    actions.openAgent = [this](const SiteWorkspace& site) {
-        context_.settings->setActiveWorkspaceID(site.id);
-        context_.startNewChat([engine = context_.engine] {
-            if (engine) engine->newChat();
-        });
-    };
-    actions.openPreview = [this](const SiteWorkspace& site) {
-        context_.settings->setActiveWorkspaceID(site.id);
-        context_.navigate(Destination::Preview);
-    };
+    actions.setActive = [this](const SiteWorkspace& site) { controller_->setActive(site); };
+    actions.openAgent = [this](const SiteWorkspace& site) { controller_->openAgent(site); };
+    actions.openPreview = [this](const SiteWorkspace& site) { controller_->openPreview(site); };
     actions.openInVSCode = [this](const Glib::RefPtr<SiteItem>& item) {
         // The item, not the card, keeps the status: the card may show another site by the time
         // the clone is ready.
@@ -207,16 +185,12 @@ SiteCard::Actions SitesView::cardActions() {
                     [item](const std::string& status) { item->setVSCodeStatus(status); });
     };
     actions.showDeployment = [this](const SiteWorkspace& site) {
-        auto controller = DeploymentController::create(
-            {context_.keychain, context_.http, DeploymentService::kHookTimeout}, site);
-        present(Gtk::make_managed<DeploymentSheet>(controller));
+        present(Gtk::make_managed<DeploymentSheet>(controller_->deploymentFor(site)));
     };
     actions.showMemory = [this](const SiteWorkspace& site) {
-        present(Gtk::make_managed<MemorySheet>(context_.settings, site));
+        present(Gtk::make_managed<MemorySheet>(controller_->memoryFor(site)));
     };
-    actions.remove = [this](const SiteWorkspace& site) {
-        SettingsStoreOperations::deleteWorkspace(*context_.settings, site.id);
-    };
+    actions.remove = [this](const SiteWorkspace& site) { controller_->remove(site); };
     return actions;
 }
 
@@ -281,7 +255,7 @@ void SitesView::refilter() { gtk_filter_changed(filter_->gobj(), GTK_FILTER_CHAN
 void SitesView::resort() { gtk_sorter_changed(sorter_->gobj(), GTK_SORTER_CHANGE_DIFFERENT); }
 
 void SitesView::syncItems() {
-    const auto& sites = context_.settings->workspaces();
+    const auto& sites = controller_->sites();
     std::map<Uuid, Glib::RefPtr<SiteItem>> known;
     std::vector<Uuid> before;
     for (guint i = 0; i < store_->get_n_items(); ++i) {
@@ -316,7 +290,7 @@ void SitesView::syncItems() {
 }
 
 void SitesView::updateActive() {
-    auto active = SettingsStoreOperations::activeWorkspace(*context_.settings);
+    auto active = controller_->activeSite();
     for (guint i = 0; i < store_->get_n_items(); ++i) {
         auto item = store_->get_item(i);
         item->setActive(active && active->id == item->site().id);
@@ -324,7 +298,7 @@ void SitesView::updateActive() {
 }
 
 void SitesView::updateContent() {
-    const bool none = context_.settings->workspaces().empty();
+    const bool none = controller_->sites().empty();
     empty_->set_visible(none);
     scroller_.set_visible(!none);
 }
@@ -403,10 +377,7 @@ void SitesView::showAddSheet() {
         return;
     }
     wantsAddSheet_ = false;
-    auto controller =
-        AddSiteController::create({context_.settings, TokenPresence::create(context_.settings),
-                                   context_.gitHubBaseURL, context_.http});
-    present(Gtk::make_managed<AddSiteSheet>(controller));
+    present(Gtk::make_managed<AddSiteSheet>(controller_->addSite()));
 }
 
 void SitesView::present(Gtk::Window* sheet) {

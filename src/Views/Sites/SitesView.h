@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "Controllers/ScreenContext.h"
 #include "Controllers/Sites/OpenInVSCode.h"
 #include "Controllers/Sites/SiteListRules.h"
+#include "Controllers/Sites/SitesController.h"
 #include "Views/Shell/WorkspaceActionButton.h"
 #include "Views/Shell/WorkspaceSearchField.h"
 #include "Views/Sites/SiteCard.h"
@@ -35,12 +35,12 @@ class EmptyStateView;
 class WidthWatchBin;
 
 // The site list: a search, a sort and "Add Website" above a grid of site cards that recycles its
-// cards as it scrolls. It owns no sites: every change goes through the settings store, and the
-// grid follows the store. It opens the add-site sheet, and the cards' deployment and memory
+// cards as it scrolls. It owns no sites: every change goes through its controller, and the grid
+// follows the store. It opens the add-site sheet, and the cards' deployment and memory
 // sheets, one at a time.
 class SitesView : public Gtk::Box {
 public:
-    explicit SitesView(const ScreenContext& context,
+    explicit SitesView(std::shared_ptr<SitesController> controller,
                        SiteThumbnails& thumbnails = SiteThumbnails::shared());
     ~SitesView() override;
 
@@ -89,7 +89,7 @@ private:
     static gboolean matchItem(gpointer item, gpointer self);
     static int compareItems(gconstpointer a, gconstpointer b, gpointer self);
 
-    ScreenContext context_;
+    std::shared_ptr<SitesController> controller_;
     SiteThumbnails& thumbnails_;
     std::string search_;
     std::string query_;
@@ -121,6 +121,7 @@ private:
 
     Gtk::Window* sheet_ = nullptr;
     sigc::connection storeChanges_;
+    sigc::connection activeChanges_;
     sigc::connection addRequests_;
     sigc::connection visibilityPass_;
     sigc::connection mapped_;

@@ -7,6 +7,7 @@
 #include "Controllers/Shell/ShellTestKit.h"
 #include "Engine/EngineTestKit.h"
 #include "Support/FakeServer.h"
+#include "Support/FileFaults.h"
 #include "Support/RunUntilDone.h"
 
 namespace qv {
@@ -226,6 +227,181 @@ TEST(RootControllerTest, NewChatWithStagedChangesWaitsForTheAnswer) {
     asked[0].start();
     EXPECT_EQ(started, 2);
     asking.disconnect();
+}
+
+// What the top bar and its popovers follow: each store change reaches exactly the signals of
+// what it shows.
+TEST(RootControllerTest, StoreChangesReachTheSignalsOfWhatTheyShow) {
+    test::ShellWorld world;
+    RootController controller(world.context());
+    std::vector<std::string> heard;
+    auto note = [&](const char* name) { return [&heard, name] { heard.push_back(name); }; };
+    std::vector<sigc::connection> connections{
+        controller.signalBarChanged().connect(note("bar")),
+        controller.signalSitesChanged().connect(note("sites")),
+        controller.signalSiteListChanged().connect(note("list")),
+        controller.signalModelChanged().connect(note("model")),
+        controller.signalRunChanged().connect(note("run")),
+        controller.signalPreviewChanged().connect(note("preview")),
+    };
+    SiteWorkspace site;
+    site.name = "Orchard";
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"a site added", [&] { world.settings->setWorkspaces({site}); }, {"bar", "list", "sites"}},
+        {"the active site",
+         [&] { world.settings->setActiveWorkspaceID(site.id); },
+         {"bar", "sites"}},
+        {"the model", [&] { world.settings->setModel("m"); }, {"bar", "model"}},
+        {"the run state",
+         [&] { AgentEngineTestPeer::setState(*world.engine, AgentState::Thinking); },
+         {"bar", "run"}},
+        {"a tool event",
+         [&] { AgentEngineTestPeer::setLiveToolEvents(*world.engine, {ToolEvent{}}); },
+         {"run"}},
+        {"the preview flag", [&] { controller.setShowsPreview(false); }, {"preview"}},
+        {"an unrelated preference", [&] { world.preferences->setBoolean("other", true); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        heard.clear();
+        c.make();
+        EXPECT_EQ(heard, c.expected);
+    }
+    for (auto& connection : connections) connection.disconnect();
+}
+
+TEST(RootControllerTest, ThePreviewFlagIsStoredOnlyWhenItChanges) {
+    test::ShellWorld world;
+    RootController controller(world.context());
+    EXPECT_TRUE(controller.showsPreview());
+    EXPECT_EQ(world.preferences->boolean(RootController::kPreviewKey), std::nullopt);
+    // Showing what already shows writes nothing.
+    controller.setShowsPreview(true);
+    EXPECT_EQ(world.preferences->boolean(RootController::kPreviewKey), std::nullopt);
+    controller.setShowsPreview(false);
+    EXPECT_FALSE(controller.showsPreview());
+    EXPECT_EQ(world.preferences->boolean(RootController::kPreviewKey), false);
+    // Without preferences the preview shows.
+    ScreenContext bare;
+    EXPECT_TRUE(RootController(bare).showsPreview());
+}
+
+TEST(RootControllerTest, ThePrimaryActionStopsABusyRunElseStartsAChatOnTheAgent) {
+    struct Case {
+        AgentState state;
+        std::size_t staged;
+        AgentState after;
+        Destination shown;
+        bool asked;
+    };
+    const Case cases[] = {
+        // Stopped: the run ends as it stands, its staged changes kept.
+        {AgentState::Thinking, 0, AgentState::Done, Destination::CommandCenter, false},
+        {AgentState::Committing, 2, AgentState::AwaitingApproval, Destination::CommandCenter,
+         false},
+        {AgentState::Done, 0, AgentState::Idle, Destination::Agent, false},
+        {AgentState::AwaitingApproval, 1, AgentState::AwaitingApproval, Destination::CommandCenter,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(rawValue(c.state)) + " with " + std::to_string(c.staged));
+        test::ShellWorld world;
+        RootController controller(world.context());
+        bool asked = false;
+        auto asking = controller.signalConfirmNewChat().connect(
+            [&](const RootController::DiscardQuestion&) { asked = true; });
+        AgentEngineTestPeer::setPendingChanges(*world.engine, std::vector<PendingChange>(c.staged));
+        AgentEngineTestPeer::setState(*world.engine, c.state);
+        controller.primaryAction();
+        EXPECT_EQ(world.engine->state(), c.after);
+        EXPECT_EQ(controller.shownDestination(), c.shown);
+        EXPECT_EQ(asked, c.asked);
+        asking.disconnect();
+    }
+}
+
+TEST(RootControllerTest, SwitchingASiteChangesOnlyTheActiveSite) {
+    test::ShellWorld world;
+    RootController controller(world.context());
+    SiteWorkspace first;
+    first.name = "First";
+    SiteWorkspace second;
+    second.name = "Second";
+    world.settings->setWorkspaces({first, second});
+    controller.setDestination(Destination::History);
+    controller.switchSite(second.id);
+    EXPECT_EQ(world.settings->activeWorkspaceID(), second.id);
+    EXPECT_EQ(controller.activeSiteID(), second.id);
+    EXPECT_EQ(controller.projectControl().active->id, second.id);
+    EXPECT_EQ(controller.shownDestination(), Destination::History);
+}
+
+TEST(RootControllerTest, SheetRequestsGoThroughTheHubAndComeBackAsSheets) {
+    test::ShellWorld world;
+    RootController controller(world.context());
+    std::vector<RootController::Sheet> requested;
+    auto watch = controller.signalSheetRequested().connect(
+        [&](RootController::Sheet sheet) { requested.push_back(sheet); });
+    int palettes = 0;
+    auto elsewhere = world.notifications.requestPalette.connect([&] { ++palettes; });
+    using Sheet = RootController::Sheet;
+    for (Sheet sheet : {Sheet::DebugBrief, Sheet::Conversations, Sheet::Palette}) {
+        controller.request(sheet);
+    }
+    EXPECT_EQ(requested,
+              (std::vector<Sheet>{Sheet::DebugBrief, Sheet::Conversations, Sheet::Palette}));
+    // Other listeners of the hub hear the palette's request too.
+    EXPECT_EQ(palettes, 1);
+
+    // The brief's prompt goes to the agent, which shows.
+    controller.sendBriefToAgent("Fix the header");
+    EXPECT_EQ(world.engine->prefilledPrompt(), "Fix the header");
+    EXPECT_EQ(controller.shownDestination(), Destination::Agent);
+    watch.disconnect();
+    elsewhere.disconnect();
+}
+
+TEST(RootControllerTest, AStoreErrorIsHandedOutOnceUntilItChanges) {
+    test::ShellWorld world;
+    RootController controller(world.context());
+    EXPECT_TRUE(controller.takeStoreErrors().empty());
+    test::ReadOnlyFolder readOnly(world.dir.path());
+    if (!readOnly.ready()) GTEST_SKIP() << "no read-only folder can be had here";
+    int announced = 0;
+    auto watch = controller.signalStoreErrors().connect([&] { ++announced; });
+    world.settings->setModel("after");
+    world.settings->flush();
+    ASSERT_TRUE(test::spinUntil([&] { return announced > 0; }));
+    ASSERT_TRUE(world.settings->lastError());
+    EXPECT_EQ(controller.takeStoreErrors(), std::vector<std::string>{*world.settings->lastError()});
+    EXPECT_TRUE(controller.takeStoreErrors().empty());
+    watch.disconnect();
+}
+
+TEST(RootControllerTest, WithoutStoresEveryReadHasItsEmptyValue) {
+    ScreenContext bare;
+    RootController controller(bare);
+    EXPECT_TRUE(controller.sites().empty());
+    EXPECT_EQ(controller.activeSiteID(), std::nullopt);
+    EXPECT_EQ(controller.agentState(), AgentState::Idle);
+    EXPECT_EQ(controller.stagedCount(), 0u);
+    EXPECT_TRUE(controller.liveToolEvents().empty());
+    EXPECT_FALSE(controller.updaterStatus().present);
+    EXPECT_FALSE(controller.updatePrompt().has_value());
+    EXPECT_FALSE(controller.offers(TopBarPopoverKind::Project));
+    EXPECT_FALSE(controller.offers(TopBarPopoverKind::Status));
+    EXPECT_TRUE(controller.offers(TopBarPopoverKind::Overflow));
+    // Nothing to write to: the calls change nothing and do not fail.
+    controller.switchSite(Uuid::generate());
+    controller.chooseModel("m");
+    controller.primaryAction();
+    controller.checkForUpdates();
+    EXPECT_FALSE(controller.paletteActions().empty());
 }
 
 }  // namespace

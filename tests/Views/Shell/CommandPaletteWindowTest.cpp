@@ -9,6 +9,7 @@
 #include "Support/RunUntilDone.h"
 #include "Views/ScreenStage.h"
 #include "Views/Shell/RootView.h"
+#include "Views/Shell/ScreenFactories.h"
 
 namespace qv {
 namespace {
@@ -37,7 +38,7 @@ protected:
         world.settings->setWorkspaces({site("Harbor", "harbor"), site("Orchard", "orchard")});
         window = new Gtk::Window();
         window->set_default_size(1200, 800);
-        root = Gtk::make_managed<RootView>(world.context());
+        root = makeRootView(world.context());
         window->set_child(*root);
         window->present();
         test::spinUntil([&] { return root->get_mapped(); });

@@ -29,7 +29,7 @@ namespace {
 // A root view in a window of its own, shown.
 struct Shown {
     explicit Shown(test::ShellWorld& world) : window(new Gtk::Window()) {
-        root = Gtk::make_managed<RootView>(world.context());
+        root = makeRootView(world.context());
         window->set_default_size(1500, 900);
         window->set_child(*root);
         window->present();
@@ -71,7 +71,7 @@ std::string firstLabel(Gtk::Widget* widget) {
 // Whether the shown screen is what the factories make for the destination: same kind of widget,
 // same first text. Holds for placeholders and built screens alike.
 bool showsScreenOf(RootView& root, Destination destination) {
-    Gtk::Widget* fresh = makeDestinationView(destination, root.context());
+    Gtk::Widget* fresh = makeDestinationView(destination, root.controller().context());
     g_object_ref_sink(fresh->gobj());
     const bool same = root.screen() && typeid(*root.screen()) == typeid(*fresh) &&
                       firstLabel(root.screen()) == firstLabel(fresh);
@@ -93,7 +93,8 @@ TEST(RootViewTest, RestoresTheStoredDestinationBeforeTheFirstFrame) {
         SCOPED_TRACE(c.stored.value_or("(nothing stored)"));
         test::ShellWorld world;
         if (c.stored) world.preferences->setString("shell.destination", *c.stored);
-        RootView root(world.context());
+        auto rootController = std::make_shared<RootController>(world.context());
+        RootView root(rootController, shellScreens(*rootController));
         // Built, not yet shown: the screen is already the stored destination's.
         EXPECT_EQ(root.controller().shownDestination(), c.expected);
         ASSERT_NE(root.screen(), nullptr);
@@ -107,7 +108,7 @@ TEST(RootViewTest, NavigationThroughTheContextSwitchesStoresAndSelects) {
     test::ShellWorld world;
     Shown shown(world);
     RootView& root = *shown.root;
-    const ScreenContext& context = root.context();
+    const ScreenContext& context = root.controller().context();
     ASSERT_EQ(context.currentDestination(), Destination::CommandCenter);
 
     context.navigate(Destination::Sites);
@@ -292,12 +293,13 @@ TEST(RootViewNewChatTest, WithStagedChangesEveryTriggerAsksFirst) {
         {"Ctrl+N", [](RootView& r) { r.newChat(); }, false, std::nullopt},
         {"dashboard New Chat",
          [](RootView& r) {
-             std::make_shared<CommandCenterController>(r.context())->perform(QuickAction::NewChat);
+             std::make_shared<CommandCenterController>(r.controller().context())
+                 ->perform(QuickAction::NewChat);
          },
          true, std::nullopt},
         {"suggestion card",
          [](RootView& r) {
-             std::make_shared<CommandCenterController>(r.context())
+             std::make_shared<CommandCenterController>(r.controller().context())
                  ->askAgent(kDashboardSuggestions[2]);
          },
          true, suggestion},

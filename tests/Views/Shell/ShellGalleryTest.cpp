@@ -9,6 +9,7 @@
 #include "Support/Ui/Gallery.h"
 #include "Views/Shell/CommandPaletteWindow.h"
 #include "Views/Shell/RootView.h"
+#include "Views/Shell/ScreenFactories.h"
 #include "Views/Shell/ShellPopovers.h"
 #include "Views/Shell/WorkspaceActionButton.h"
 #include "Views/Shell/WorkspaceCommandRow.h"
@@ -43,7 +44,7 @@ TEST(ShellGallery, TopBarAtTheBreakpointsOnAgentAndCommandCenter) {
         world.preferences->setString("shell.destination", std::string(title(d)));
         const std::string name = d == Destination::Agent ? "topbar-agent" : "topbar-command-center";
         auto files = test::renderGallery(
-            name, [&] { return Gtk::make_managed<RootView>(world.context()); }, kBarWidths);
+            name, [&] { return makeRootView(world.context()); }, kBarWidths);
         EXPECT_EQ(files.size(), kBarWidths.size() * 2);
     }
 }
@@ -57,7 +58,8 @@ TEST(ShellGallery, ProjectPopoverWithNoneThreeAndTwelveSites) {
         auto files = test::renderGallery("popover-project-" + std::to_string(count) + "-sites",
                                          [&] {
                                              auto* popover = Gtk::make_managed<ProjectPopover>(
-                                                 world.settings, 324, PopoverActions{});
+                                                 std::make_shared<RootController>(world.context()),
+                                                 324, PopoverActions{});
                                              popover->set_valign(Gtk::Align::START);
                                              popover->set_halign(Gtk::Align::START);
                                              return popover;
@@ -104,7 +106,8 @@ TEST(ShellGallery, StatusPopoverInEachStatus) {
         auto files = test::renderGallery(std::string("popover-status-") + shot.name,
                                          [&] {
                                              auto* popover = Gtk::make_managed<StatusPopover>(
-                                                 world.engine, 160, PopoverActions{});
+                                                 std::make_shared<RootController>(world.context()),
+                                                 160, PopoverActions{});
                                              popover->set_valign(Gtk::Align::START);
                                              popover->set_halign(Gtk::Align::START);
                                              return popover;
@@ -141,7 +144,8 @@ TEST(ShellGallery, NavigationOverflowAndModelPopovers) {
     EXPECT_EQ(test::renderGallery("popover-model",
                                   [&] {
                                       return top(Gtk::make_managed<ModelPopover>(
-                                          world.settings, nullptr, 456, PopoverActions{}));
+                                          std::make_shared<RootController>(world.context()), 456,
+                                          PopoverActions{}));
                                   },
                                   {{360, 520}})
                   .size(),

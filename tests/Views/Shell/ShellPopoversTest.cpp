@@ -13,9 +13,10 @@
 #include "Providers/ProviderRegistry.h"
 #include "Support/FakeServer.h"
 #include "Support/RunUntilDone.h"
+#include "Views/ScreenStage.h"
 #include "Views/Shell/PopoverLayer.h"
 #include "Views/Shell/RootView.h"
-#include "Views/ScreenStage.h"
+#include "Views/Shell/ScreenFactories.h"
 
 namespace qv {
 namespace {
@@ -95,7 +96,7 @@ protected:
     void show(int width = 1400, int height = 900) {
         window = new Gtk::Window();
         window->set_default_size(width, height);
-        root = Gtk::make_managed<RootView>(world.context());
+        root = makeRootView(world.context());
         window->set_child(*root);
         window->present();
         ASSERT_TRUE(test::spinUntil([&] { return root->get_mapped(); }));
@@ -358,7 +359,7 @@ TEST_F(ShellPopoverTest, TheStatusPopoverShowsOnlyTheLeadOfALongToolSummary) {
     event.name = "read_file";
     event.summary = std::string(1024 * 1024, 'x');
     AgentEngineTestPeer::setLiveToolEvents(*world.engine, {event});
-    StatusPopover popover(world.engine, 160, {});
+    StatusPopover popover(std::make_shared<RootController>(world.context()), 160, {});
     bool sawSummary = false;
     for (Gtk::Label* label : test::descendants<Gtk::Label>(popover)) {
         if (!label->has_css_class("qv-status-summary")) continue;
@@ -377,7 +378,7 @@ TEST_F(ShellPopoverTest, TheStatusPopoverSaysWhenThereIsNothingToShow) {
                           Case{AgentState::Failed, "No operation details yet."}}) {
         SCOPED_TRACE(c.line);
         AgentEngineTestPeer::setState(*world.engine, c.state);
-        StatusPopover popover(world.engine, 160, {});
+        StatusPopover popover(std::make_shared<RootController>(world.context()), 160, {});
         EXPECT_TRUE(hasText(popover, c.line));
     }
 }
@@ -385,7 +386,7 @@ TEST_F(ShellPopoverTest, TheStatusPopoverSaysWhenThereIsNothingToShow) {
 TEST_F(ShellPopoverTest, TheModelPopoverOffersPairedProvidersAndTheCurrentModels) {
     world.settings->setProviderID("anthropic");
     {
-        ModelPopover popover(world.settings, nullptr, 456, {});
+        ModelPopover popover(std::make_shared<RootController>(world.context()), 456, {});
         EXPECT_TRUE(hasText(popover, "No providers paired yet"));
         EXPECT_TRUE(hasText(popover, "Model"));
         auto rows = statesOf(popover);
@@ -396,7 +397,7 @@ TEST_F(ShellPopoverTest, TheModelPopoverOffersPairedProvidersAndTheCurrentModels
     // A custom endpoint has no default model name: its default row is a plain "Default".
     world.settings->setProviderID("custom");
     {
-        ModelPopover popover(world.settings, nullptr, 456, {});
+        ModelPopover popover(std::make_shared<RootController>(world.context()), 456, {});
         auto rows = statesOf(popover);
         ASSERT_FALSE(rows.empty());
         EXPECT_EQ(rows.front().title, "Default");
@@ -407,7 +408,7 @@ TEST_F(ShellPopoverTest, TheModelPopoverOffersPairedProvidersAndTheCurrentModels
         int closed = 0;
         PopoverActions actions;
         actions.close = [&] { ++closed; };
-        ModelPopover popover(world.settings, nullptr, 456, actions);
+        ModelPopover popover(std::make_shared<RootController>(world.context()), 456, actions);
         EXPECT_FALSE(hasText(popover, "Model"));
         click(*rowTitled(popover, ProviderRegistry::info("gemini")->displayName));
         EXPECT_EQ(world.settings->providerID(), "gemini");

@@ -8,6 +8,7 @@
 #include "Engine/EngineTestKit.h"
 #include "Support/RunUntilDone.h"
 #include "Views/Shell/RootView.h"
+#include "Views/Shell/ScreenFactories.h"
 
 namespace qv {
 namespace {
@@ -160,7 +161,8 @@ TEST(TopBarTest, PreviewControlsChangeOnlyWhatDiffers) {
 
 TEST(TopBarTest, ThePrimaryActionFollowsTheRunState) {
     test::ShellWorld world;
-    RootView root(world.context());
+    auto rootController = std::make_shared<RootController>(world.context());
+    RootView root(rootController, shellScreens(*rootController));
     TopBar& bar = *root.topBar();
     struct Case {
         AgentState state;
@@ -191,7 +193,7 @@ TEST(TopBarTest, ThePrimaryActionFollowsTheRunState) {
 TEST(TopBarTest, StatusControlNamesTheStatusAndPulsesOnlyWhileWorking) {
     test::ShellWorld world;
     auto* window = new Gtk::Window();
-    auto* rootView = Gtk::make_managed<RootView>(world.context());
+    auto* rootView = makeRootView(world.context());
     window->set_child(*rootView);
     window->present();
     ASSERT_TRUE(test::spinUntil([&] { return rootView->get_mapped(); }));

@@ -9,6 +9,7 @@
 #include "Support/FakeServer.h"
 #include "Support/RunUntilDone.h"
 #include "Views/Shell/RootView.h"
+#include "Views/Shell/ScreenFactories.h"
 
 namespace qv {
 namespace {
@@ -25,7 +26,7 @@ protected:
         if (canSelfInstall) environment.installRoot = world.dir / "install";
         world.updater = std::make_shared<UpdateChecker>(environment);
         window = new Gtk::Window();
-        root = Gtk::make_managed<RootView>(world.context());
+        root = makeRootView(world.context());
         window->set_child(*root);
         window->present();
         test::spinUntil([&] { return root->get_mapped(); });

@@ -113,7 +113,8 @@ TEST_F(SitesGallery, TheListAtItsWidths) {
     auto files = test::renderGallery(
         "sites-list",
         [&] {
-            auto* view = Gtk::make_managed<SitesView>(world.context(), thumbnails);
+            auto* view = Gtk::make_managed<SitesView>(
+                std::make_shared<SitesController>(world.context()), thumbnails);
             // A new screen tries failed pages again; this one failed since.
             thumbnails.keep({world.settings->workspaces()[1].id, "https://atlas.example/docs"}, {});
             return view;
@@ -122,9 +123,13 @@ TEST_F(SitesGallery, TheListAtItsWidths) {
     EXPECT_EQ(files.size(), 10u);
 
     test::ShellWorld empty;
-    auto none = test::renderGallery(
-        "sites-empty", [&] { return Gtk::make_managed<SitesView>(empty.context(), thumbnails); },
-        {{1000, 700}});
+    auto none =
+        test::renderGallery("sites-empty",
+                            [&] {
+                                return Gtk::make_managed<SitesView>(
+                                    std::make_shared<SitesController>(empty.context()), thumbnails);
+                            },
+                            {{1000, 700}});
     EXPECT_EQ(none.size(), 2u);
 }
 
@@ -293,7 +298,8 @@ TEST_F(SitesGallery, TheDeploymentAndMemorySheets) {
         [&] {
             SiteWorkspace s = world.settings->workspaces()[0];
             s.memory = "Forms post to /api/contact.\nNever edit /static/legal.\nTone: warm, brief.";
-            return content(std::make_unique<MemorySheet>(world.settings, s));
+            return content(std::make_unique<MemorySheet>(
+                std::make_shared<MemoryController>(world.settings, s)));
         },
         {{520, 460}});
     EXPECT_EQ(memory.size(), 2u);

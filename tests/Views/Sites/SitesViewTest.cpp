@@ -43,7 +43,7 @@ struct Shown {
         auto context = world.context();
         context.destination = [this] { return destination; };
         context.navigateTo = [this](Destination to) { destination = to; };
-        view = Gtk::make_managed<SitesView>(context, thumbnails);
+        view = Gtk::make_managed<SitesView>(std::make_shared<SitesController>(context), thumbnails);
         window->set_default_size(width, height);
         window->set_child(*view);
         window->present();
@@ -225,7 +225,8 @@ TEST(SitesViewTest, AddRequestsOpenOneSheetEvenBeforeTheScreenShows) {
 
     // Posted while switching: the screen exists but is not on screen yet.
     auto* window = new Gtk::Window();
-    auto* early = Gtk::make_managed<SitesView>(world.context(), shown.thumbnails);
+    auto* early = Gtk::make_managed<SitesView>(std::make_shared<SitesController>(world.context()),
+                                               shown.thumbnails);
     world.notifications.requestAddSite.emit();
     EXPECT_EQ(early->sheet(), nullptr);
     window->set_child(*early);
@@ -277,7 +278,8 @@ TEST(SitesViewTest, ALargeListGetsAScreenfulFirstThenTheRestRowByRow) {
     SiteThumbnails thumbnails(SiteThumbnails::Options{.maxLoads = 0});
     auto* window = new Gtk::Window();
     window->set_default_size(1200, 800);
-    auto* view = Gtk::make_managed<SitesView>(world.context(), thumbnails);
+    auto* view = Gtk::make_managed<SitesView>(std::make_shared<SitesController>(world.context()),
+                                              thumbnails);
     window->set_child(*view);
     window->present();
     auto inGrid = [&] {

@@ -1,0 +1,12 @@
+#include "Controllers/Sites/ActiveSite.h"
+
+#include "Services/Settings/SettingsStore.h"
+
+namespace qv {
+
+void ActiveSite::choose(SettingsStore& settings, const Uuid& id) {
+    // The destination stays as it is: switching changes only which site the agent works on.
+    settings.setActiveWorkspaceID(id);
+}
+
+}  // namespace qv

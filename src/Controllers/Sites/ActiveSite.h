@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Platform/Core/Uuid.h"
+
+namespace qv {
+
+class SettingsStore;
+
+// The one way a screen makes a site the active one: the sites screen, the top bar's project
+// popover and the command palette all switch through here. (Cloud sync and the bridge apply a
+// choice made elsewhere and write the store themselves.)
+namespace ActiveSite {
+
+void choose(SettingsStore& settings, const Uuid& id);
+
+}  // namespace ActiveSite
+
+}  // namespace qv

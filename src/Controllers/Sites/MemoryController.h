@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Models/SiteWorkspace.h"
+
+namespace qv {
+
+class SettingsStore;
+
+// The memory sheet's work for one site: the text it starts from and saving what was typed.
+class MemoryController {
+public:
+    MemoryController(std::shared_ptr<SettingsStore> settings, SiteWorkspace site);
+
+    // The site as the card showed it; the editor starts from its memory.
+    const SiteWorkspace& site() const { return site_; }
+    // Stores the text as typed on the site as stored now; a site gone since changes nothing.
+    // True when a site was updated.
+    bool save(const std::string& memory);
+
+private:
+    std::shared_ptr<SettingsStore> settings_;
+    SiteWorkspace site_;
+};
+
+}  // namespace qv
