@@ -412,7 +412,9 @@ struct HistoryBench {
         world.keychain->set("tok", "github.token");
         qv::installAppStyles();
         window = openWindow();
-        view = Gtk::make_managed<qv::HistoryView>(world.context(loopback.base()));
+        const qv::ScreenContext context = world.context(loopback.base());
+        view = Gtk::make_managed<qv::HistoryView>(qv::HistoryController::create(
+            {context.settings, context.gitHubBaseURL, context.http, [] { return qv::now(); }}));
         window->set_child(*view);
         spinUntil([&] { return view->controller().commits().size() == 5000; },
                   std::chrono::seconds(20));

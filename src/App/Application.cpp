@@ -13,6 +13,7 @@
 #include "App/AppStyles.h"
 #include "App/LoopStats.h"
 #include "App/MainWindow.h"
+#include "Controllers/Settings/SettingsController.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Platform/Core/BuildInfo.h"
 #include "Services/Notifications/AppNotifications.h"
@@ -132,7 +133,8 @@ void Application::watchWindow(MainWindow& window) {
 
 void Application::showSettings() {
     if (settingsWindow_ == nullptr) {
-        settingsWindow_ = new SettingsWindow(context_->screenContext());
+        settingsWindow_ =
+            new SettingsWindow(std::make_shared<SettingsController>(context_->screenContext()));
         add_window(*settingsWindow_);
         // Closed, it goes away, so that it never keeps the application running on its own.
         settingsWindow_->signal_hide().connect([this] {

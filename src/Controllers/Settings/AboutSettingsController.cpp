@@ -2,6 +2,7 @@
 
 #include <giomm/appinfo.h>
 #include <glib.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include <algorithm>
 
@@ -37,6 +38,12 @@ void openInBrowser(const std::string& url) {
 AboutSettingsController::AboutSettingsController(Services services)
     : services_(std::move(services)) {
     if (!services_.openURL) services_.openURL = &openInBrowser;
+    services_.settings->signalChanged().connect(sigc::track_obj(
+        [this](SettingsStore::Property property) {
+            if (property == SettingsStore::Property::UpdateFeedURL) changed_.emit();
+        },
+        *this));
+    services_.updater->signalChanged().connect(sigc::track_obj([this] { changed_.emit(); }, *this));
 }
 
 std::string AboutSettingsController::versionText() const {
@@ -62,6 +69,38 @@ std::optional<std::string> AboutSettingsController::feedNote() const {
     if (!text::trimSpacesAndTabs(services_.settings->updateFeedURL()).empty()) return std::nullopt;
     if (services_.builtInFeedURL.empty()) return "No built-in update feed in this build.";
     return "Using " + services_.builtInFeedURL;
+}
+
+const std::string& AboutSettingsController::feedURL() const {
+    return services_.settings->updateFeedURL();
+}
+
+void AboutSettingsController::setFeedURL(std::string url) {
+    services_.settings->setUpdateFeedURL(std::move(url));
+}
+
+std::string AboutSettingsController::failure() const {
+    return services_.updater->lastError().value_or("");
+}
+
+const std::optional<UpdateChecker::Release>& AboutSettingsController::release() const {
+    return services_.updater->available();
+}
+
+bool AboutSettingsController::installOffered() const {
+    const auto& offered = release();
+    return offered && installable(*offered, services_.updater->canSelfInstall());
+}
+
+bool AboutSettingsController::downloadOffered() const {
+    const auto& offered = release();
+    return offered && downloadable(*offered);
+}
+
+bool AboutSettingsController::installing() const { return services_.updater->installing(); }
+
+double AboutSettingsController::installProgress() const {
+    return services_.updater->installProgress();
 }
 
 AboutSettingsController::UpdateState AboutSettingsController::updateState(

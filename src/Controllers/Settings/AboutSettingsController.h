@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sigc++/signal.h>
+#include <sigc++/trackable.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,10 +15,10 @@ namespace qv {
 
 class SettingsStore;
 
-// The About tab: what it says about the update feed and the update checker's state, and its three
-// buttons. The checker itself outlives the tab and runs the work; a result that arrives after the
-// tab closed shows the next time the tab is opened. Main thread only.
-class AboutSettingsController {
+// The About tab: what it says about the update feed and the update checker's state, the feed
+// setting, and its three buttons. The checker itself outlives the tab and runs the work; a result
+// that arrives after the tab closed shows the next time the tab is opened. Main thread only.
+class AboutSettingsController : public sigc::trackable {
 public:
     struct Services {
         std::shared_ptr<SettingsStore> settings;
@@ -35,6 +38,8 @@ public:
         "every change, and ship.";
 
     explicit AboutSettingsController(Services services);
+    AboutSettingsController(const AboutSettingsController&) = delete;
+    AboutSettingsController& operator=(const AboutSettingsController&) = delete;
 
     std::string versionText() const;
     // The help button's message, which names the built-in feed's host when there is one.
@@ -44,6 +49,8 @@ public:
     const std::string& placeholder() const { return services_.builtInFeedURL; }
     // The note under the field, only while the setting is blank (spaces and tabs count as blank).
     std::optional<std::string> feedNote() const;
+    const std::string& feedURL() const;
+    void setFeedURL(std::string url);
 
     static UpdateState updateState(const UpdateChecker& updater);
     UpdateState updateState() const { return updateState(*services_.updater); }
@@ -54,14 +61,27 @@ public:
     // the desktop open any other kind of address.
     static bool downloadable(const UpdateChecker::Release& release);
 
+    // What the update block shows in each state: the check's failure, the release offered and
+    // which of its buttons apply, and an install's progress.
+    std::string failure() const;
+    const std::optional<UpdateChecker::Release>& release() const;
+    bool installOffered() const;
+    bool downloadOffered() const;
+    bool installing() const;
+    double installProgress() const;
+
     bool canCheck() const;
     std::string checkTitle() const;
     void check();
     void install();
     void download();
 
+    // The feed setting or the update checker's state changed.
+    sigc::signal<void()>& signalChanged() { return changed_; }
+
 private:
     Services services_;
+    sigc::signal<void()> changed_;
 };
 
 }  // namespace qv

@@ -14,10 +14,70 @@ namespace qv {
 BehaviorSettingsController::BehaviorSettingsController(Services services)
     : services_(std::move(services)) {
     if (!services_.play) services_.play = &AudioNotificationPlayer::play;
+    services_.settings->signalChanged().connect(
+        sigc::track_obj([this](SettingsStore::Property) { changed_.emit(); }, *this));
     if (services_.bridge) {
         services_.bridge->signalChanged().connect(
             sigc::track_obj([this] { bridgeChanged_.emit(); }, *this));
     }
+}
+
+bool BehaviorSettingsController::autoCommit() const { return services_.settings->autoCommit(); }
+
+ThemeMode BehaviorSettingsController::themeMode() const { return services_.settings->themeMode(); }
+
+bool BehaviorSettingsController::soundsEnabled() const {
+    return services_.settings->notificationSoundsEnabled();
+}
+
+NotificationSound BehaviorSettingsController::completionSound() const {
+    return services_.settings->completionSound();
+}
+
+NotificationSound BehaviorSettingsController::errorSound() const {
+    return services_.settings->errorSound();
+}
+
+bool BehaviorSettingsController::cloudSyncEnabled() const {
+    return services_.settings->cloudSyncEnabled();
+}
+
+bool BehaviorSettingsController::bridgeEnabled() const {
+    return services_.settings->localBridgeEnabled();
+}
+
+int BehaviorSettingsController::shownPort() const {
+    return shownPort(services_.settings->localBridgePort());
+}
+
+int BehaviorSettingsController::shownPort(std::int64_t stored) {
+    return stored < 0 ? 0 : stored > 65535 ? 65535 : static_cast<int>(stored);
+}
+
+void BehaviorSettingsController::setAutoCommit(bool on) { services_.settings->setAutoCommit(on); }
+
+void BehaviorSettingsController::setThemeMode(ThemeMode mode) {
+    services_.settings->setThemeMode(mode);
+}
+
+void BehaviorSettingsController::setSoundsEnabled(bool on) {
+    services_.settings->setNotificationSoundsEnabled(on);
+}
+
+void BehaviorSettingsController::setCompletionSound(NotificationSound sound) {
+    services_.settings->setCompletionSound(sound);
+}
+
+void BehaviorSettingsController::setErrorSound(NotificationSound sound) {
+    services_.settings->setErrorSound(sound);
+}
+
+void BehaviorSettingsController::setBridgeEnabled(bool on) {
+    services_.settings->setLocalBridgeEnabled(on);
+}
+
+void BehaviorSettingsController::setBridgePort(std::int64_t port) {
+    services_.settings->setLocalBridgePort(port);
 }
 
 std::string_view BehaviorSettingsController::themeFootnote(ThemeMode mode) {
@@ -91,5 +151,9 @@ std::optional<std::string> BehaviorSettingsController::tokenToCopy() const {
 }
 
 void BehaviorSettingsController::previewSound(NotificationSound sound) { services_.play(sound); }
+
+void BehaviorSettingsController::previewCompletionSound() { previewSound(completionSound()); }
+
+void BehaviorSettingsController::previewErrorSound() { previewSound(errorSound()); }
 
 }  // namespace qv

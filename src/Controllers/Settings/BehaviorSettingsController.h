@@ -30,9 +30,8 @@ struct BridgeState {
     bool operator==(const BridgeState&) const = default;
 };
 
-// The Behavior tab: the texts worked out from the settings, the bridge and the sync folder, and
-// the tab's few actions. The switches, pickers and the port write their settings straight to the
-// store. Main thread only.
+// The Behavior tab: its settings, the texts worked out from them, the bridge and the sync folder,
+// and the tab's few actions. Main thread only.
 class BehaviorSettingsController : public sigc::trackable {
 public:
     struct Services {
@@ -46,6 +45,25 @@ public:
     explicit BehaviorSettingsController(Services services);
     BehaviorSettingsController(const BehaviorSettingsController&) = delete;
     BehaviorSettingsController& operator=(const BehaviorSettingsController&) = delete;
+
+    bool autoCommit() const;
+    ThemeMode themeMode() const;
+    bool soundsEnabled() const;
+    NotificationSound completionSound() const;
+    NotificationSound errorSound() const;
+    bool cloudSyncEnabled() const;
+    bool bridgeEnabled() const;
+    // The stored port clamped to what a port can be, 0 meaning any; nothing is written back.
+    int shownPort() const;
+    static int shownPort(std::int64_t stored);
+
+    void setAutoCommit(bool on);
+    void setThemeMode(ThemeMode mode);
+    void setSoundsEnabled(bool on);
+    void setCompletionSound(NotificationSound sound);
+    void setErrorSound(NotificationSound sound);
+    void setBridgeEnabled(bool on);
+    void setBridgePort(std::int64_t port);
 
     static std::string_view themeFootnote(ThemeMode mode);
     // The first matching case: running with a port, then an error while the switch is on, then
@@ -67,12 +85,18 @@ public:
     // The bridge's published token, or none when its file cannot be read.
     std::optional<std::string> tokenToCopy() const;
     void previewSound(NotificationSound sound);
+    // Each preview plays the sound its row shows at the moment it is pressed.
+    void previewCompletionSound();
+    void previewErrorSound();
 
+    // A setting changed.
+    sigc::signal<void()>& signalChanged() { return changed_; }
     // The bridge's published state changed.
     sigc::signal<void()>& signalBridgeChanged() { return bridgeChanged_; }
 
 private:
     Services services_;
+    sigc::signal<void()> changed_;
     sigc::signal<void()> bridgeChanged_;
 };
 

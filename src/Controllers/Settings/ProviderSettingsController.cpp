@@ -1,5 +1,10 @@
 #include "Controllers/Settings/ProviderSettingsController.h"
 
+#include <sigc++/adaptors/track_obj.h>
+
+#include "Controllers/Settings/OnDeviceTexts.h"
+#include "Models/ProviderCatalog.h"
+
 #include "Platform/Core/Keychain.h"
 #include "Platform/Core/Text.h"
 #include "Providers/OpenAICompatibleProvider.h"
@@ -9,13 +14,63 @@
 
 namespace qv {
 
-ProviderSettingsController::ProviderSettingsController(std::shared_ptr<SettingsStore> settings)
-    : settings_(std::move(settings)) {}
+ProviderSettingsController::ProviderSettingsController(std::shared_ptr<SettingsStore> settings,
+                                                       std::shared_ptr<OnDeviceModel> onDevice)
+    : settings_(std::move(settings)), onDevice_(std::move(onDevice)) {
+    settings_->signalChanged().connect(
+        sigc::track_obj([this](SettingsStore::Property) { changed_.emit(); }, *this));
+    // A runtime found or lost while the tab is open shows at once.
+    if (onDevice_) {
+        onDevice_->signalChanged().connect(sigc::track_obj([this] { changed_.emit(); }, *this));
+    }
+}
 
 std::shared_ptr<ProviderSettingsController> ProviderSettingsController::create(
-    std::shared_ptr<SettingsStore> settings) {
+    std::shared_ptr<SettingsStore> settings, std::shared_ptr<OnDeviceModel> onDevice) {
     return std::shared_ptr<ProviderSettingsController>(
-        new ProviderSettingsController(std::move(settings)));
+        new ProviderSettingsController(std::move(settings), std::move(onDevice)));
+}
+
+const std::vector<ProviderInfo>& ProviderSettingsController::providers() {
+    return ProviderRegistry::catalog();
+}
+
+const std::string& ProviderSettingsController::providerID() const {
+    return settings_->providerID();
+}
+
+const std::string& ProviderSettingsController::model() const { return settings_->model(); }
+
+const std::string& ProviderSettingsController::customBaseURL() const {
+    return settings_->customBaseURL();
+}
+
+const std::string& ProviderSettingsController::customModel() const {
+    return settings_->customModel();
+}
+
+bool ProviderSettingsController::smartRouting() const { return settings_->smartRouting(); }
+
+RoutingStrategy ProviderSettingsController::routingStrategy() const {
+    return settings_->routingStrategy();
+}
+
+void ProviderSettingsController::setModel(std::string model) {
+    settings_->setModel(std::move(model));
+}
+
+void ProviderSettingsController::setCustomBaseURL(std::string url) {
+    settings_->setCustomBaseURL(std::move(url));
+}
+
+void ProviderSettingsController::setCustomModel(std::string model) {
+    settings_->setCustomModel(std::move(model));
+}
+
+void ProviderSettingsController::setSmartRouting(bool on) { settings_->setSmartRouting(on); }
+
+void ProviderSettingsController::setRoutingStrategy(RoutingStrategy strategy) {
+    settings_->setRoutingStrategy(strategy);
 }
 
 std::optional<ProviderInfo> ProviderSettingsController::currentRow() const {
@@ -83,6 +138,11 @@ std::optional<std::string> ProviderSettingsController::keySourceURL() const {
 
 std::optional<std::string> ProviderSettingsController::baseURLWarning() const {
     return OpenAICompatibleProvider::baseURLProblem(settings_->customBaseURL());
+}
+
+SettingsLine ProviderSettingsController::onDeviceStatus() const {
+    return OnDeviceTexts::providerStatus(onDevice_ ? onDevice_->availability()
+                                                   : OnDeviceAvailability::NotSupported);
 }
 
 void ProviderSettingsController::chooseProvider(const std::string& id) {

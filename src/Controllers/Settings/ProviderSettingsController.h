@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Controllers/Settings/SettingsLine.h"
 #include "Models/ProviderInfo.h"
 #include "Models/RoutingStrategy.h"
 #include "Platform/Core/Task.h"
@@ -17,6 +18,7 @@
 namespace qv {
 
 class Keychain;
+class OnDeviceModel;
 class SettingsStore;
 
 // One entry of the model picker: what it shows and the model setting it stands for ("" for the
@@ -28,15 +30,30 @@ struct ModelChoice {
     bool operator==(const ModelChoice&) const = default;
 };
 
-// The AI provider tab: the picker entries and labels worked out from the settings, choosing a
-// provider, and the API key field's text, which is loaded without blocking and saved on request.
-// Every other control writes its setting straight to the store. Main thread only; create with
-// `create`.
+// The AI provider tab: its settings, the picker entries and labels worked out from them, choosing
+// a provider, the on-device model's state, and the API key field's text, which is loaded without
+// blocking and saved on request. Main thread only; create with `create`.
 class ProviderSettingsController : public std::enable_shared_from_this<ProviderSettingsController>,
                                    public sigc::trackable {
 public:
+    // Without `onDevice` the on-device model reads as not supported.
     static std::shared_ptr<ProviderSettingsController> create(
-        std::shared_ptr<SettingsStore> settings);
+        std::shared_ptr<SettingsStore> settings, std::shared_ptr<OnDeviceModel> onDevice = nullptr);
+
+    // The catalogue, in the order the chips show it.
+    static const std::vector<ProviderInfo>& providers();
+
+    const std::string& providerID() const;
+    const std::string& model() const;
+    const std::string& customBaseURL() const;
+    const std::string& customModel() const;
+    bool smartRouting() const;
+    RoutingStrategy routingStrategy() const;
+    void setModel(std::string model);
+    void setCustomBaseURL(std::string url);
+    void setCustomModel(std::string model);
+    void setSmartRouting(bool on);
+    void setRoutingStrategy(RoutingStrategy strategy);
 
     // The catalogue row of the chosen provider; none for an id the catalogue doesn't know.
     std::optional<ProviderInfo> currentRow() const;
@@ -60,6 +77,8 @@ public:
     std::optional<std::string> keySourceURL() const;
     // The warning under the custom endpoint's Base URL; none for a usable or blank address.
     std::optional<std::string> baseURLWarning() const;
+    // The on-device section's status line, shown in place of the key section.
+    SettingsLine onDeviceStatus() const;
 
     // A chip: the provider becomes the chosen one on its default model, and the key field shows
     // that provider's key. Pressing the chosen chip again does the same.
@@ -76,19 +95,24 @@ public:
     // nothing stored: the text to show comes back.
     std::optional<std::string> saveKey();
 
+    // A setting changed, or the on-device model's state did.
+    sigc::signal<void()>& signalChanged() { return changed_; }
     // A load finished and replaced the field's text.
     sigc::signal<void(const std::string&)>& signalKeyLoaded() { return keyLoaded_; }
 
 private:
-    explicit ProviderSettingsController(std::shared_ptr<SettingsStore> settings);
+    ProviderSettingsController(std::shared_ptr<SettingsStore> settings,
+                               std::shared_ptr<OnDeviceModel> onDevice);
     static Task<void> readKey(std::weak_ptr<ProviderSettingsController> page,
                               std::shared_ptr<Keychain> keychain, std::string account,
                               std::uint64_t ticket);
 
     std::shared_ptr<SettingsStore> settings_;
+    std::shared_ptr<OnDeviceModel> onDevice_;
     std::string key_;
     std::uint64_t keyLoads_ = 0;
     bool typedSinceLoad_ = false;
+    sigc::signal<void()> changed_;
     sigc::signal<void(const std::string&)> keyLoaded_;
 };
 

@@ -38,9 +38,8 @@ ColumnGrid& grid(Pick pick) {
 
 }  // namespace
 
-CommandCenterView::CommandCenterView(const ScreenContext& context)
-    : Gtk::Box(Gtk::Orientation::VERTICAL),
-      controller_(std::make_shared<CommandCenterController>(context)) {
+CommandCenterView::CommandCenterView(std::shared_ptr<CommandCenterController> controller)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), controller_(std::move(controller)) {
     installComponentStyles();
     add_css_class("qv-command-center");
     set_hexpand(true);

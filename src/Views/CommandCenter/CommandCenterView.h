@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "Controllers/CommandCenter/CommandCenterController.h"
-#include "Controllers/ScreenContext.h"
 #include "Views/CommandCenter/DashboardPage.h"
 
 namespace qv {
@@ -24,7 +23,7 @@ class StatTile;
 // Created anew each time the destination is shown.
 class CommandCenterView : public Gtk::Box {
 public:
-    explicit CommandCenterView(const ScreenContext& context);
+    explicit CommandCenterView(std::shared_ptr<CommandCenterController> controller);
     ~CommandCenterView() override;
 
     CommandCenterController& controller() { return *controller_; }

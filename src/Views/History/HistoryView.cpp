@@ -10,7 +10,6 @@
 #include "Controllers/History/CommitDates.h"
 #include "Controllers/Shared/ScreenGutter.h"
 #include "DesignSystem/Components/StateViews.h"
-#include "Services/Settings/SettingsStore.h"
 #include "Views/History/CommitDetails.h"
 #include "Views/History/HistoryRow.h"
 #include "Views/History/HistorySkeleton.h"
@@ -42,13 +41,11 @@ void setAccessibleLabel(Gtk::Widget& widget, const std::string& label) {
 
 }  // namespace
 
-HistoryView::HistoryView(const ScreenContext& context)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), context_(context) {
+HistoryView::HistoryView(std::shared_ptr<HistoryController> controller)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), controller_(std::move(controller)) {
     add_css_class("qv-history-view");
     set_hexpand(true);
     set_vexpand(true);
-    controller_ = HistoryController::create(
-        {context_.settings, context_.gitHubBaseURL, context_.http, [] { return qv::now(); }});
 
     buildHeader();
     column_.append(*header_);

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "Controllers/History/HistoryController.h"
-#include "Controllers/ScreenContext.h"
 #include "Views/History/HistoryRowItem.h"
 #include "Views/Shell/WorkspaceActionButton.h"
 #include "Views/Shell/WorkspaceSearchField.h"
@@ -38,7 +37,7 @@ class ColumnWidthBin;
 // for the selected commit. The list recycles its rows.
 class HistoryView : public Gtk::Box {
 public:
-    explicit HistoryView(const ScreenContext& context);
+    explicit HistoryView(std::shared_ptr<HistoryController> controller);
     ~HistoryView() override;
 
     HistoryController& controller() { return *controller_; }
@@ -68,7 +67,6 @@ private:
     void markSelection();
     void onWidthChanged(int width);
 
-    ScreenContext context_;
     std::shared_ptr<HistoryController> controller_;
     HistoryContent shown_ = HistoryContent::NoSites;
     double gutter_ = 20;

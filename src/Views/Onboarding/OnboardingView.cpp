@@ -38,9 +38,8 @@ Gtk::Widget& clamped(Gtk::Widget& child, int width) {
 
 }  // namespace
 
-OnboardingView::OnboardingView(const ScreenContext& context)
-    : Gtk::Box(Gtk::Orientation::VERTICAL),
-      controller_(std::make_shared<OnboardingController>(context.settings)) {
+OnboardingView::OnboardingView(std::shared_ptr<OnboardingController> onboarding)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), controller_(std::move(onboarding)) {
     installComponentStyles();
     set_hexpand(true);
     set_vexpand(true);

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "Controllers/Onboarding/OnboardingController.h"
-#include "Controllers/ScreenContext.h"
 
 namespace qv {
 
@@ -16,7 +15,7 @@ namespace qv {
 // with a page indicator, "Skip", "Back" and the main button, which Return presses.
 class OnboardingView : public Gtk::Box {
 public:
-    explicit OnboardingView(const ScreenContext& context);
+    explicit OnboardingView(std::shared_ptr<OnboardingController> controller);
     ~OnboardingView() override;
 
     OnboardingController& controller() { return *controller_; }

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "Controllers/ScreenContext.h"
 #include "Controllers/Settings/AboutSettingsController.h"
 #include "DesignSystem/Components/BrandIllustration.h"
 #include "DesignSystem/Components/FormRow.h"
@@ -14,18 +13,14 @@
 
 namespace qv {
 
-class SettingsStore;
-
 // The About tab: the application's name and version, the update feed, and the update checker's
 // state with its buttons.
 class AboutSettingsPage : public SettingsPage {
 public:
-    // `openURL` opens a release's download address; the desktop's handler when empty.
-    explicit AboutSettingsPage(const ScreenContext& context,
-                               std::function<void(const std::string&)> openURL = {});
+    explicit AboutSettingsPage(std::shared_ptr<AboutSettingsController> controller);
     ~AboutSettingsPage() override;
 
-    AboutSettingsController& controller() { return controller_; }
+    AboutSettingsController& controller() { return *controller_; }
     Gtk::Label& versionLabel() { return version_; }
     Gtk::Entry& feedField() { return feed_; }
     FormRow& feedRow() { return *feedRow_; }
@@ -41,9 +36,7 @@ public:
 private:
     void render();
 
-    std::shared_ptr<SettingsStore> settings_;
-    std::shared_ptr<UpdateChecker> updater_;
-    AboutSettingsController controller_;
+    std::shared_ptr<AboutSettingsController> controller_;
 
     Gtk::Box header_{Gtk::Orientation::VERTICAL, 8};
     BrandIllustration mark_{64};

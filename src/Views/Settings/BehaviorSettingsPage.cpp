@@ -4,7 +4,6 @@
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Platform/Core/Text.h"
-#include "Services/Settings/SettingsStore.h"
 #include "Views/Settings/SettingsStyle.h"
 
 namespace qv {
@@ -42,10 +41,8 @@ void setUpPreview(Gtk::Button& button) {
 
 }  // namespace
 
-BehaviorSettingsPage::BehaviorSettingsPage(const ScreenContext& context,
-                                           std::function<void(NotificationSound)> play)
-    : settings_(context.settings),
-      controller_({context.settings, context.cloudSync, context.bridge, std::move(play)}),
+BehaviorSettingsPage::BehaviorSettingsPage(std::shared_ptr<BehaviorSettingsController> controller)
+    : controller_(std::move(controller)),
       agent_("Agent"),
       autoCommit_("Auto-commit (skip the approval step)",
                   "When on, approved edits commit immediately without a diff review. Recommended "
@@ -71,40 +68,40 @@ BehaviorSettingsPage::BehaviorSettingsPage(const ScreenContext& context,
     add_css_class("qv-settings-behavior");
 
     autoCommit_.signalToggled().connect(
-        sigc::track_obj([this](bool on) { settings_->setAutoCommit(on); }, *this));
+        sigc::track_obj([this](bool on) { controller_->setAutoCommit(on); }, *this));
     agent_.card().append(autoCommit_);
     content().append(agent_);
 
     appearance_.signalChosen().connect(sigc::track_obj(
-        [this](std::size_t i) { settings_->setThemeMode(kAllThemeModes.at(i)); }, *this));
+        [this](std::size_t i) { controller_->setThemeMode(kAllThemeModes.at(i)); }, *this));
     appearanceRow_ = std::make_unique<FormRow>("Appearance", std::nullopt, "", appearance_);
     appearanceSection_.card().append(*appearanceRow_);
     content().append(appearanceSection_);
 
     sounds_.signalToggled().connect(
-        sigc::track_obj([this](bool on) { settings_->setNotificationSoundsEnabled(on); }, *this));
+        sigc::track_obj([this](bool on) { controller_->setSoundsEnabled(on); }, *this));
     soundsSection_.card().append(sounds_);
     completionPicker_.setChoices(soundChoices(), "");
     errorPicker_.setChoices(soundChoices(), "");
     completionPicker_.signalChosen().connect(sigc::track_obj(
         [this](const std::string& value) {
             if (auto sound = notificationSoundFromRawValue(value)) {
-                settings_->setCompletionSound(*sound);
+                controller_->setCompletionSound(*sound);
             }
         },
         *this));
     errorPicker_.signalChosen().connect(sigc::track_obj(
         [this](const std::string& value) {
-            if (auto sound = notificationSoundFromRawValue(value)) settings_->setErrorSound(*sound);
+            if (auto sound = notificationSoundFromRawValue(value))
+                controller_->setErrorSound(*sound);
         },
         *this));
     setUpPreview(completionPreview_);
     setUpPreview(errorPreview_);
-    // Each preview plays the sound its row shows at the moment it is pressed.
     completionPreview_.signal_clicked().connect(
-        sigc::track_obj([this] { controller_.previewSound(settings_->completionSound()); }, *this));
+        sigc::track_obj([this] { controller_->previewCompletionSound(); }, *this));
     errorPreview_.signal_clicked().connect(
-        sigc::track_obj([this] { controller_.previewSound(settings_->errorSound()); }, *this));
+        sigc::track_obj([this] { controller_->previewErrorSound(); }, *this));
     completionField_.append(completionPicker_);
     completionField_.append(completionPreview_);
     errorField_.append(errorPicker_);
@@ -119,20 +116,20 @@ BehaviorSettingsPage::BehaviorSettingsPage(const ScreenContext& context,
     content().append(soundsSection_);
 
     sync_.signalToggled().connect(
-        sigc::track_obj([this](bool on) { controller_.setCloudSyncEnabled(on); }, *this));
+        sigc::track_obj([this](bool on) { controller_->setCloudSyncEnabled(on); }, *this));
     syncSection_.card().append(sync_);
     syncSection_.card().append(syncStatus_);
     content().append(syncSection_);
 
     bridge_.signalToggled().connect(
-        sigc::track_obj([this](bool on) { settings_->setLocalBridgeEnabled(on); }, *this));
+        sigc::track_obj([this](bool on) { controller_->setBridgeEnabled(on); }, *this));
     bridgeSection_.card().append(bridge_);
     bridgeSection_.card().append(bridgeStatus_);
     running_.append(listening_);
     tokenHeader_ = std::make_unique<FieldHeader>("Token file", std::nullopt);
     tokenRow_.append(*tokenHeader_);
     tokenPath_.set_use_markup(false);
-    tokenPath_.set_text(text::forDisplay(controller_.tokenFile().string()));
+    tokenPath_.set_text(text::forDisplay(controller_->tokenFile().string()));
     tokenPath_.set_selectable(true);
     tokenPath_.set_single_line_mode(true);
     tokenPath_.set_ellipsize(Pango::EllipsizeMode::MIDDLE);
@@ -147,7 +144,7 @@ BehaviorSettingsPage::BehaviorSettingsPage(const ScreenContext& context,
     copyToken_.set_margin_start(8);
     copyToken_.signal_clicked().connect(sigc::track_obj(
         [this] {
-            auto token = controller_.tokenToCopy();
+            auto token = controller_->tokenToCopy();
             if (!token) return;
             get_clipboard()->set_text(*token);
         },
@@ -190,42 +187,39 @@ BehaviorSettingsPage::BehaviorSettingsPage(const ScreenContext& context,
     bridgeSection_.card().append(*portRow_);
     content().append(bridgeSection_);
     portChanged_ = port_.signal_value_changed().connect([this] {
-        settings_->setLocalBridgePort(static_cast<std::int64_t>(port_.get_value_as_int()));
+        controller_->setBridgePort(static_cast<std::int64_t>(port_.get_value_as_int()));
     });
 
-    settings_->signalChanged().connect(
-        sigc::track_obj([this](SettingsStore::Property) { render(); }, *this));
-    controller_.signalBridgeChanged().connect(sigc::track_obj([this] { renderBridge(); }, *this));
+    controller_->signalChanged().connect(sigc::track_obj([this] { render(); }, *this));
+    controller_->signalBridgeChanged().connect(sigc::track_obj([this] { renderBridge(); }, *this));
     render();
 }
 
 BehaviorSettingsPage::~BehaviorSettingsPage() { portChanged_.disconnect(); }
 
 void BehaviorSettingsPage::render() {
-    autoCommit_.setActive(settings_->autoCommit());
+    autoCommit_.setActive(controller_->autoCommit());
 
-    appearance_.select(indexOf(settings_->themeMode()));
+    appearance_.select(indexOf(controller_->themeMode()));
     appearanceRow_->setFootnote(
-        std::string(BehaviorSettingsController::themeFootnote(settings_->themeMode())));
+        std::string(BehaviorSettingsController::themeFootnote(controller_->themeMode())));
 
-    const bool soundsOn = settings_->notificationSoundsEnabled();
+    const bool soundsOn = controller_->soundsEnabled();
     sounds_.setActive(soundsOn);
     soundRows_.set_visible(soundsOn);
-    completionPicker_.select(std::string(rawValue(settings_->completionSound())));
-    errorPicker_.select(std::string(rawValue(settings_->errorSound())));
+    completionPicker_.select(std::string(rawValue(controller_->completionSound())));
+    errorPicker_.select(std::string(rawValue(controller_->errorSound())));
+    SettingsStyle::setAccessibleLabel(completionPreview_, BehaviorSettingsController::previewLabel(
+                                                              controller_->completionSound()));
     SettingsStyle::setAccessibleLabel(
-        completionPreview_, BehaviorSettingsController::previewLabel(settings_->completionSound()));
-    SettingsStyle::setAccessibleLabel(
-        errorPreview_, BehaviorSettingsController::previewLabel(settings_->errorSound()));
+        errorPreview_, BehaviorSettingsController::previewLabel(controller_->errorSound()));
 
-    sync_.setActive(settings_->cloudSyncEnabled());
-    syncStatus_.set(controller_.syncStatus());
+    sync_.setActive(controller_->cloudSyncEnabled());
+    syncStatus_.set(controller_->syncStatus());
 
-    bridge_.setActive(settings_->localBridgeEnabled());
-    portRow_->setFootnote(controller_.portFootnote());
-    // Shown as stored, clamped to what a port can be; nothing is written back.
-    const auto stored = settings_->localBridgePort();
-    const double shown = stored < 0 ? 0 : stored > 65535 ? 65535 : static_cast<double>(stored);
+    bridge_.setActive(controller_->bridgeEnabled());
+    portRow_->setFootnote(controller_->portFootnote());
+    const double shown = controller_->shownPort();
     if (port_.get_value() != shown) {
         portChanged_.block();
         port_.set_value(shown);
@@ -236,7 +230,7 @@ void BehaviorSettingsPage::render() {
 }
 
 void BehaviorSettingsPage::renderBridge() {
-    const BridgeState state = controller_.bridgeState();
+    const BridgeState state = controller_->bridgeState();
     const bool running = state.kind == BridgeState::Kind::Running;
     running_.set_visible(running);
     bridgeStatus_.set_visible(!running);

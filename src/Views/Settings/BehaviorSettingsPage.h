@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "Controllers/ScreenContext.h"
 #include "Controllers/Settings/BehaviorSettingsController.h"
 #include "DesignSystem/Components/FormRow.h"
 #include "Views/Settings/SettingsLineView.h"
@@ -16,17 +15,13 @@
 
 namespace qv {
 
-class SettingsStore;
-
 // The Behavior tab: auto-commit, appearance, sounds, settings sync and the local agent bridge.
 class BehaviorSettingsPage : public SettingsPage {
 public:
-    // `play` plays a sound preview; the notification player when empty.
-    explicit BehaviorSettingsPage(const ScreenContext& context,
-                                  std::function<void(NotificationSound)> play = {});
+    explicit BehaviorSettingsPage(std::shared_ptr<BehaviorSettingsController> controller);
     ~BehaviorSettingsPage() override;
 
-    BehaviorSettingsController& controller() { return controller_; }
+    BehaviorSettingsController& controller() { return *controller_; }
     SettingsToggleRow& autoCommitRow() { return autoCommit_; }
     SettingsSegmentedPicker& appearancePicker() { return appearance_; }
     FormRow& appearanceRow() { return *appearanceRow_; }
@@ -50,8 +45,7 @@ private:
     void render();
     void renderBridge();
 
-    std::shared_ptr<SettingsStore> settings_;
-    BehaviorSettingsController controller_;
+    std::shared_ptr<BehaviorSettingsController> controller_;
 
     SettingsSection agent_;
     SettingsToggleRow autoCommit_;

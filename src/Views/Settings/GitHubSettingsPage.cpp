@@ -27,9 +27,8 @@ Gtk::Label* textLabel(const std::string& text, double size, FontWeight weight,
 
 }  // namespace
 
-GitHubSettingsPage::GitHubSettingsPage(const ScreenContext& context)
-    : controller_(GitHubAccountsController::create(
-          {context.settings, context.http, context.gitHubBaseURL})),
+GitHubSettingsPage::GitHubSettingsPage(std::shared_ptr<GitHubAccountsController> controller)
+    : controller_(std::move(controller)),
       accounts_("Accounts", std::size_t{0}, kAccountsFootnote),
       add_("Add Account") {
     add_css_class("qv-settings-github");

@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include "Controllers/ScreenContext.h"
 #include "Controllers/Settings/GitHubAccountsController.h"
 #include "DesignSystem/Components/FormRow.h"
 #include "DesignSystem/Components/HelpButton.h"
@@ -19,7 +18,7 @@ namespace qv {
 // from a verified token.
 class GitHubSettingsPage : public SettingsPage {
 public:
-    explicit GitHubSettingsPage(const ScreenContext& context);
+    explicit GitHubSettingsPage(std::shared_ptr<GitHubAccountsController> controller);
     ~GitHubSettingsPage() override;
 
     GitHubAccountsController& controller() { return *controller_; }

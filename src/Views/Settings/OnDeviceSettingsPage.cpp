@@ -2,14 +2,11 @@
 
 #include "Controllers/Settings/OnDeviceTexts.h"
 #include "DesignSystem/Components/Typography.h"
-#include "Platform/Core/OnDeviceModel.h"
-#include "Services/Settings/SettingsStore.h"
 
 namespace qv {
 
-OnDeviceSettingsPage::OnDeviceSettingsPage(const ScreenContext& context)
-    : settings_(context.settings),
-      model_(context.onDevice),
+OnDeviceSettingsPage::OnDeviceSettingsPage(std::shared_ptr<OnDeviceSettingsController> controller)
+    : controller_(std::move(controller)),
       cardSection_(OnDeviceTexts::kSectionTitle),
       routing_("Routing"),
       prefer_(OnDeviceTexts::kPreferTitle, std::string(OnDeviceTexts::kPreferDetail)),
@@ -40,7 +37,7 @@ OnDeviceSettingsPage::OnDeviceSettingsPage(const ScreenContext& context)
     content().append(cardSection_);
 
     prefer_.signalToggled().connect(
-        sigc::track_obj([this](bool on) { settings_->setPreferOnDevice(on); }, *this));
+        sigc::track_obj([this](bool on) { controller_->setPreferOnDevice(on); }, *this));
     routing_.card().append(prefer_);
     content().append(routing_);
 
@@ -48,28 +45,20 @@ OnDeviceSettingsPage::OnDeviceSettingsPage(const ScreenContext& context)
     notes_.card().append(noPicker_);
     content().append(notes_);
 
-    settings_->signalChanged().connect(
-        sigc::track_obj([this](SettingsStore::Property) { render(); }, *this));
-    if (model_) {
-        model_->signalChanged().connect(sigc::track_obj([this] { render(); }, *this));
-        // Opening the tab looks again: the user may have started a runtime since launch.
-        model_->lookInBackground();
-    }
+    controller_->signalChanged().connect(sigc::track_obj([this] { render(); }, *this));
+    controller_->opened();
     render();
 }
 
 void OnDeviceSettingsPage::render() {
-    const OnDeviceStatus status = model_ ? model_->status() : OnDeviceStatus{};
-    const OnDeviceAvailability availability = status.availability;
-    const OnDeviceCard card = OnDeviceTexts::card(status);
+    const OnDeviceCard card = controller_->card();
     if (tile_) tileSlot_.remove(*tile_);
     tile_ = std::make_unique<IconTile>(card.symbol, card.accent, 32);
     tileSlot_.append(*tile_);
     title_.set_text(card.title);
     explanation_.set_text(card.explanation);
-    // Unavailable, the switch keeps the stored value and cannot change it.
-    prefer_.setActive(settings_->preferOnDevice());
-    prefer_.setEnabled(availability == OnDeviceAvailability::Available);
+    prefer_.setActive(controller_->preferOnDevice());
+    prefer_.setEnabled(controller_->canChangePreference());
 }
 
 }  // namespace qv

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "Controllers/ScreenContext.h"
+#include "Controllers/Settings/OnDeviceSettingsController.h"
 #include "DesignSystem/Components/IconTile.h"
 #include "Views/Settings/SettingsLineView.h"
 #include "Views/Settings/SettingsPage.h"
@@ -13,15 +13,13 @@
 
 namespace qv {
 
-class OnDeviceModel;
-class SettingsStore;
-
 // The On-Device tab: whether the on-device model can serve the agent, and the one switch that
 // prefers it.
 class OnDeviceSettingsPage : public SettingsPage {
 public:
-    explicit OnDeviceSettingsPage(const ScreenContext& context);
+    explicit OnDeviceSettingsPage(std::shared_ptr<OnDeviceSettingsController> controller);
 
+    OnDeviceSettingsController& controller() { return *controller_; }
     Gtk::Label& stateTitle() { return title_; }
     Gtk::Label& explanation() { return explanation_; }
     IconTile& tile() { return *tile_; }
@@ -30,8 +28,7 @@ public:
 private:
     void render();
 
-    std::shared_ptr<SettingsStore> settings_;
-    std::shared_ptr<OnDeviceModel> model_;
+    std::shared_ptr<OnDeviceSettingsController> controller_;
     SettingsSection cardSection_;
     Gtk::Box card_{Gtk::Orientation::HORIZONTAL, 12};
     Gtk::Box tileSlot_;

@@ -7,9 +7,6 @@
 #include "DesignSystem/Components/HelpButton.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
-#include "Platform/Core/OnDeviceModel.h"
-#include "Providers/ProviderRegistry.h"
-#include "Services/Settings/SettingsStore.h"
 #include "Views/Settings/SettingsStyle.h"
 
 namespace qv {
@@ -30,10 +27,6 @@ std::size_t indexOf(RoutingStrategy strategy) {
     return 0;
 }
 
-OnDeviceAvailability availabilityOf(const std::shared_ptr<OnDeviceModel>& model) {
-    return model ? model->availability() : OnDeviceAvailability::NotSupported;
-}
-
 // Replaces the entry's text only when it differs, so the caret stays where the user typed.
 void showText(Gtk::Editable& field, sigc::connection& handler, const std::string& text) {
     if (field.get_text().raw() == text) return;
@@ -44,10 +37,8 @@ void showText(Gtk::Editable& field, sigc::connection& handler, const std::string
 
 }  // namespace
 
-ProviderSettingsPage::ProviderSettingsPage(const ScreenContext& context)
-    : settings_(context.settings),
-      onDeviceModel_(context.onDevice),
-      controller_(ProviderSettingsController::create(context.settings)),
+ProviderSettingsPage::ProviderSettingsPage(std::shared_ptr<ProviderSettingsController> controller)
+    : controller_(std::move(controller)),
       provider_("Provider"),
       custom_("Custom Endpoint"),
       baseURLWarning_(SettingsLineView::Kind::Status, {}),
@@ -70,7 +61,7 @@ ProviderSettingsPage::ProviderSettingsPage(const ScreenContext& context)
     chipGrid_.set_column_spacing(8);
     chipGrid_.set_row_spacing(8);
     int index = 0;
-    for (const ProviderInfo& row : ProviderRegistry::catalog()) {
+    for (const ProviderInfo& row : ProviderSettingsController::providers()) {
         auto chip = std::make_unique<ProviderChip>(row);
         chip->signal_clicked().connect(
             sigc::track_obj([this, id = row.id] { controller_->chooseProvider(id); }, *this));
@@ -96,13 +87,13 @@ ProviderSettingsPage::ProviderSettingsPage(const ScreenContext& context)
     custom_.card().append(*customModelRow_);
     content().append(custom_);
     baseURLChanged_ = baseURL_.signal_changed().connect(
-        [this] { settings_->setCustomBaseURL(baseURL_.get_text()); });
+        [this] { controller_->setCustomBaseURL(baseURL_.get_text()); });
     customModelChanged_ = customModel_.signal_changed().connect(
-        [this] { settings_->setCustomModel(customModel_.get_text()); });
+        [this] { controller_->setCustomModel(customModel_.get_text()); });
 
     // Model.
     modelPicker_.signalChosen().connect(
-        sigc::track_obj([this](const std::string& model) { settings_->setModel(model); }, *this));
+        sigc::track_obj([this](const std::string& model) { controller_->setModel(model); }, *this));
     modelRow_ = std::make_unique<FormRow>("Model", std::nullopt, std::nullopt, modelPicker_);
     model_.card().append(*modelRow_);
     content().append(model_);
@@ -155,22 +146,17 @@ ProviderSettingsPage::ProviderSettingsPage(const ScreenContext& context)
 
     // Smart routing.
     routing_.signalToggled().connect(
-        sigc::track_obj([this](bool on) { settings_->setSmartRouting(on); }, *this));
+        sigc::track_obj([this](bool on) { controller_->setSmartRouting(on); }, *this));
     routingSection_.card().append(routing_);
     routingSection_.card().append(routingDivider_);
     strategyRow_ = std::make_unique<FormRow>("Strategy", std::nullopt, std::nullopt, strategy_);
     strategy_.signalChosen().connect(sigc::track_obj(
-        [this](std::size_t i) { settings_->setRoutingStrategy(kAllRoutingStrategies.at(i)); },
+        [this](std::size_t i) { controller_->setRoutingStrategy(kAllRoutingStrategies.at(i)); },
         *this));
     routingSection_.card().append(*strategyRow_);
     content().append(routingSection_);
 
-    settings_->signalChanged().connect(
-        sigc::track_obj([this](SettingsStore::Property) { render(); }, *this));
-    // A runtime found or lost while the tab is open shows at once.
-    if (onDeviceModel_) {
-        onDeviceModel_->signalChanged().connect(sigc::track_obj([this] { render(); }, *this));
-    }
+    controller_->signalChanged().connect(sigc::track_obj([this] { render(); }, *this));
     render();
 }
 
@@ -181,15 +167,15 @@ ProviderSettingsPage::~ProviderSettingsPage() {
 }
 
 void ProviderSettingsPage::render() {
-    const std::string& id = settings_->providerID();
+    const std::string& id = controller_->providerID();
     for (auto& chip : chips_) {
         const bool selected = chip->provider().id == id;
         if (chip->selected() != selected) chip->setSelected(selected);
     }
 
     custom_.set_visible(id == "custom");
-    showText(baseURL_, baseURLChanged_, settings_->customBaseURL());
-    showText(customModel_, customModelChanged_, settings_->customModel());
+    showText(baseURL_, baseURLChanged_, controller_->customBaseURL());
+    showText(customModel_, customModelChanged_, controller_->customModel());
     if (auto warning = controller_->baseURLWarning()) {
         baseURLWarning_.set({*warning, "exclamationmark.triangle.fill", Theme::danger});
         baseURLWarning_.set_visible(true);
@@ -201,7 +187,7 @@ void ProviderSettingsPage::render() {
     for (const ModelChoice& choice : controller_->modelChoices()) {
         choices.push_back({choice.label, choice.model});
     }
-    modelPicker_.setChoices(std::move(choices), settings_->model());
+    modelPicker_.setChoices(std::move(choices), controller_->model());
 
     const bool showsKey = controller_->showsKey();
     key_.set_visible(showsKey);
@@ -213,16 +199,16 @@ void ProviderSettingsPage::render() {
     if (showsKey && !keyShown_) controller_->loadKey();
     keyShown_ = showsKey;
     if (!showsKey) {
-        onDeviceStatus_.set(OnDeviceTexts::providerStatus(availabilityOf(onDeviceModel_)));
+        onDeviceStatus_.set(controller_->onDeviceStatus());
     }
 
-    const bool routing = settings_->smartRouting();
+    const bool routing = controller_->smartRouting();
     routing_.setActive(routing);
     routingDivider_.set_visible(routing);
     strategyRow_->set_visible(routing);
-    strategy_.select(indexOf(settings_->routingStrategy()));
+    strategy_.select(indexOf(controller_->routingStrategy()));
     strategyRow_->setFootnote(
-        std::string(ProviderSettingsController::strategyFootnote(settings_->routingStrategy())));
+        std::string(ProviderSettingsController::strategyFootnote(controller_->routingStrategy())));
 }
 
 }  // namespace qv

@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include "Controllers/ScreenContext.h"
 #include "Controllers/Settings/ProviderSettingsController.h"
 #include "DesignSystem/Components/FormRow.h"
 #include "Views/Settings/ProviderChip.h"
@@ -18,14 +17,11 @@
 
 namespace qv {
 
-class OnDeviceModel;
-class SettingsStore;
-
 // The AI provider tab: the provider chips, the custom endpoint, the model, the API key (or the
 // on-device model's state) and smart routing.
 class ProviderSettingsPage : public SettingsPage {
 public:
-    explicit ProviderSettingsPage(const ScreenContext& context);
+    explicit ProviderSettingsPage(std::shared_ptr<ProviderSettingsController> controller);
     ~ProviderSettingsPage() override;
 
     ProviderSettingsController& controller() { return *controller_; }
@@ -49,8 +45,6 @@ public:
 private:
     void render();
 
-    std::shared_ptr<SettingsStore> settings_;
-    std::shared_ptr<OnDeviceModel> onDeviceModel_;
     std::shared_ptr<ProviderSettingsController> controller_;
 
     SettingsSection provider_;

@@ -1,5 +1,10 @@
 #include "Views/Settings/SettingsView.h"
 
+#include "Controllers/Settings/AboutSettingsController.h"
+#include "Controllers/Settings/BehaviorSettingsController.h"
+#include "Controllers/Settings/GitHubAccountsController.h"
+#include "Controllers/Settings/OnDeviceSettingsController.h"
+#include "Controllers/Settings/ProviderSettingsController.h"
 #include "Views/Settings/AboutSettingsPage.h"
 #include "Views/Settings/BehaviorSettingsPage.h"
 #include "Views/Settings/GitHubSettingsPage.h"
@@ -8,7 +13,8 @@
 
 namespace qv {
 
-SettingsView::SettingsView(ScreenContext context) : context_(std::move(context)) {
+SettingsView::SettingsView(std::shared_ptr<SettingsController> controller)
+    : controller_(std::move(controller)) {
     add_css_class("qv-settings");
     layout_.append(strip_);
     layout_.set_parent(*this);
@@ -43,17 +49,17 @@ void SettingsView::selectTab(SettingsTab tab) {
 std::unique_ptr<SettingsPage> SettingsView::makePage(SettingsTab tab) const {
     switch (tab) {
         case SettingsTab::GitHub:
-            return std::make_unique<GitHubSettingsPage>(context_);
+            return std::make_unique<GitHubSettingsPage>(controller_->gitHubAccounts());
         case SettingsTab::Provider:
-            return std::make_unique<ProviderSettingsPage>(context_);
+            return std::make_unique<ProviderSettingsPage>(controller_->provider());
         case SettingsTab::Behavior:
-            return std::make_unique<BehaviorSettingsPage>(context_);
+            return std::make_unique<BehaviorSettingsPage>(controller_->behavior());
         case SettingsTab::OnDevice:
-            return std::make_unique<OnDeviceSettingsPage>(context_);
+            return std::make_unique<OnDeviceSettingsPage>(controller_->onDevice());
         case SettingsTab::About:
-            return std::make_unique<AboutSettingsPage>(context_);
+            return std::make_unique<AboutSettingsPage>(controller_->about());
     }
-    return std::make_unique<GitHubSettingsPage>(context_);
+    return std::make_unique<GitHubSettingsPage>(controller_->gitHubAccounts());
 }
 
 Gtk::SizeRequestMode SettingsView::get_request_mode_vfunc() const {

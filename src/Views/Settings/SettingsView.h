@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "Controllers/ScreenContext.h"
+#include "Controllers/Settings/SettingsController.h"
 #include "Controllers/Settings/SettingsTab.h"
 #include "Views/Settings/SettingsPage.h"
 #include "Views/Settings/SettingsTabStrip.h"
@@ -19,7 +19,7 @@ class SettingsView : public Gtk::Widget {
 public:
     static constexpr int kWidth = 620;
 
-    explicit SettingsView(ScreenContext context);
+    explicit SettingsView(std::shared_ptr<SettingsController> controller);
     ~SettingsView() override;
 
     // Shows the tab's page, made anew.
@@ -27,6 +27,7 @@ public:
     SettingsTab tab() const { return strip_.selection(); }
     SettingsTabStrip& tabStrip() { return strip_; }
     SettingsPage& page() { return *page_; }
+    SettingsController& controller() { return *controller_; }
 
     // The shown tab changed (by the strip or by `selectTab`).
     sigc::signal<void(SettingsTab)>& signalTabChanged() { return tabChanged_; }
@@ -41,7 +42,7 @@ private:
     std::unique_ptr<SettingsPage> makePage(SettingsTab tab) const;
     void release();
 
-    ScreenContext context_;
+    std::shared_ptr<SettingsController> controller_;
     Gtk::Box layout_{Gtk::Orientation::VERTICAL};
     SettingsTabStrip strip_;
     std::unique_ptr<SettingsPage> page_;

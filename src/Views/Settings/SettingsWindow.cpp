@@ -7,8 +7,8 @@
 namespace qv {
 
 // libadwaita has no C++ binding: the window is an AdwWindow wrapped as a Gtk::Window.
-SettingsWindow::SettingsWindow(ScreenContext context)
-    : Gtk::Window(GTK_WINDOW(adw_window_new())), view_(std::move(context)) {
+SettingsWindow::SettingsWindow(std::shared_ptr<SettingsController> controller)
+    : Gtk::Window(GTK_WINDOW(adw_window_new())), view_(std::move(controller)) {
     add_css_class("qv-settings-window");
     set_resizable(false);
     // Closing hides the window; its owner lets it go then.

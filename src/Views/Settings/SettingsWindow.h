@@ -2,7 +2,6 @@
 
 #include <gtkmm.h>
 
-#include "Controllers/ScreenContext.h"
 #include "Views/Settings/SettingsView.h"
 
 namespace qv {
@@ -11,7 +10,7 @@ namespace qv {
 // follows the view's size. Closing hides it.
 class SettingsWindow : public Gtk::Window {
 public:
-    explicit SettingsWindow(ScreenContext context);
+    explicit SettingsWindow(std::shared_ptr<SettingsController> controller);
     ~SettingsWindow() override;
 
     SettingsView& view() { return view_; }

@@ -52,11 +52,12 @@ ShellScreens shellScreens(const RootController& controller) {
 }
 
 Gtk::Widget* makeCommandCenterView(const ScreenContext& context) {
-    return Gtk::make_managed<CommandCenterView>(context);
+    return Gtk::make_managed<CommandCenterView>(std::make_shared<CommandCenterController>(context));
 }
 
 Gtk::Widget* makeOnboardingView(const ScreenContext& context) {
-    return Gtk::make_managed<OnboardingView>(context);
+    return Gtk::make_managed<OnboardingView>(
+        std::make_shared<OnboardingController>(context.settings));
 }
 
 Gtk::Widget* makeSitesView(const ScreenContext& context) {
@@ -72,7 +73,8 @@ Gtk::Widget* makePreviewScreen(const ScreenContext& context) {
 }
 
 Gtk::Widget* makeHistoryView(const ScreenContext& context) {
-    return Gtk::make_managed<HistoryView>(context);
+    return Gtk::make_managed<HistoryView>(HistoryController::create(
+        {context.settings, context.gitHubBaseURL, context.http, [] { return qv::now(); }}));
 }
 
 Gtk::Window* makeDebugBriefSheet(const ScreenContext& context,

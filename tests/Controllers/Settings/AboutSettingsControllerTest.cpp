@@ -149,5 +149,39 @@ TEST_F(AboutSettingsControllerTest, ARiskyDownloadAddressIsNeverOpened) {
     EXPECT_FALSE(updater->installing());
 }
 
+TEST_F(AboutSettingsControllerTest, TheFeedSettingAndWhatThePageIsToldOf) {
+    auto controller = make("");
+    int changes = 0;
+    controller.signalChanged().connect([&] { ++changes; });
+    controller.setFeedURL(feed.url("/qv-update.json"));
+    EXPECT_EQ(settings->updateFeedURL(), feed.url("/qv-update.json"));
+    EXPECT_EQ(controller.feedURL(), settings->updateFeedURL());
+    EXPECT_EQ(changes, 1);
+    // Other settings are none of the tab's business.
+    settings->setAutoCommit(true);
+    EXPECT_EQ(changes, 1);
+
+    feed.enqueue(FakeResponse::json(
+        200,
+        "{\"version\":\"1.1.0\",\"url\":\"https://example.com/q.zip\",\"notes\":\"\","
+        "\"sha256\":\"" +
+            kSha + "\"}"));
+    controller.check();
+    EXPECT_GT(changes, 1);
+    ASSERT_TRUE(test::spinUntil([&] { return controller.canCheck(); }));
+    ASSERT_TRUE(controller.release().has_value());
+    EXPECT_EQ(controller.release()->version, "1.1.0");
+    // This copy cannot replace itself: only the download is offered.
+    EXPECT_FALSE(controller.installOffered());
+    EXPECT_TRUE(controller.downloadOffered());
+    EXPECT_FALSE(controller.installing());
+    EXPECT_EQ(controller.failure(), "");
+
+    feed.enqueue(FakeResponse::json(500, "{}"));
+    controller.check();
+    ASSERT_TRUE(test::spinUntil([&] { return controller.canCheck(); }));
+    EXPECT_EQ(controller.failure(), "Feed request failed.");
+}
+
 }  // namespace
 }  // namespace qv

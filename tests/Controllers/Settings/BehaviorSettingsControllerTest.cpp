@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "Platform/Core/Files.h"
@@ -142,6 +143,67 @@ TEST_F(BehaviorSettingsControllerTest, PreviewPlaysTheSoundAsked) {
               "Preview Submarine sound");
     EXPECT_EQ(BehaviorSettingsController::themeFootnote(ThemeMode::Dark),
               "A low-luminance workspace for dim environments.");
+}
+
+TEST_F(BehaviorSettingsControllerTest, EachControlWritesItsSettingAndReadsItBack) {
+    auto controller = make(std::make_shared<InMemoryKeyValueSync>());
+    int changes = 0;
+    controller.signalChanged().connect([&] { ++changes; });
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        // What the store holds and what the controller reads, each true once the write landed.
+        std::function<bool()> stored;
+        std::function<bool()> read;
+    };
+    const Case cases[] = {
+        {"auto-commit", [&] { controller.setAutoCommit(true); },
+         [&] { return settings->autoCommit(); }, [&] { return controller.autoCommit(); }},
+        {"appearance", [&] { controller.setThemeMode(ThemeMode::Dark); },
+         [&] { return settings->themeMode() == ThemeMode::Dark; },
+         [&] { return controller.themeMode() == ThemeMode::Dark; }},
+        {"sounds", [&] { controller.setSoundsEnabled(false); },
+         [&] { return !settings->notificationSoundsEnabled(); },
+         [&] { return !controller.soundsEnabled(); }},
+        {"completion sound", [&] { controller.setCompletionSound(NotificationSound::Glass); },
+         [&] { return settings->completionSound() == NotificationSound::Glass; },
+         [&] { return controller.completionSound() == NotificationSound::Glass; }},
+        {"error sound", [&] { controller.setErrorSound(NotificationSound::Submarine); },
+         [&] { return settings->errorSound() == NotificationSound::Submarine; },
+         [&] { return controller.errorSound() == NotificationSound::Submarine; }},
+        {"bridge", [&] { controller.setBridgeEnabled(true); },
+         [&] { return settings->localBridgeEnabled(); },
+         [&] { return controller.bridgeEnabled(); }},
+        {"port", [&] { controller.setBridgePort(49200); },
+         [&] { return settings->localBridgePort() == 49200; },
+         [&] { return controller.shownPort() == 49200; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.stored());
+        const int before = changes;
+        c.act();
+        EXPECT_TRUE(c.stored());
+        EXPECT_TRUE(c.read());
+        EXPECT_GT(changes, before);
+    }
+    // The previews play what their rows show now, not what they showed when the tab opened.
+    controller.previewCompletionSound();
+    controller.previewErrorSound();
+    EXPECT_EQ(played, (std::vector<NotificationSound>{NotificationSound::Glass,
+                                                      NotificationSound::Submarine}));
+}
+
+TEST_F(BehaviorSettingsControllerTest, ThePortShowsClampedAndStaysAsStored) {
+    const std::pair<std::int64_t, int> cases[] = {
+        {-1, 0}, {0, 0}, {1, 1}, {65535, 65535}, {65536, 65535}, {9'000'000'000, 65535}};
+    auto controller = make(std::make_shared<InMemoryKeyValueSync>());
+    for (const auto& [stored, shown] : cases) {
+        SCOPED_TRACE(stored);
+        settings->setLocalBridgePort(stored);
+        EXPECT_EQ(controller.shownPort(), shown);
+        EXPECT_EQ(settings->localBridgePort(), stored);
+    }
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
+#include "Controllers/Settings/OnDeviceTexts.h"
+#include "Controllers/Settings/StatedOnDeviceModel.h"
 #include "Platform/Core/Keychain.h"
 #include "Providers/OpenAICompatibleProvider.h"
 #include "Services/Settings/SettingsStore.h"
@@ -175,6 +178,68 @@ TEST_F(ProviderSettingsControllerTest, SavingTheKey) {
         EXPECT_EQ(controller->key(), c.typed);  // the field keeps what was typed
     }
     EXPECT_EQ(secrets->blockingCalls(), 0);
+}
+
+TEST_F(ProviderSettingsControllerTest, EachControlWritesItsSettingAndReadsItBack) {
+    int changes = 0;
+    controller->signalChanged().connect([&] { ++changes; });
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool()> stored;
+        std::function<bool()> read;
+    };
+    const Case cases[] = {
+        {"model", [&] { controller->setModel("gpt-5-mini"); },
+         [&] { return settings->model() == "gpt-5-mini"; },
+         [&] { return controller->model() == "gpt-5-mini"; }},
+        {"base URL", [&] { controller->setCustomBaseURL("http://127.0.0.1:8080/v1"); },
+         [&] { return settings->customBaseURL() == "http://127.0.0.1:8080/v1"; },
+         [&] { return controller->customBaseURL() == "http://127.0.0.1:8080/v1"; }},
+        {"custom model", [&] { controller->setCustomModel("qwen"); },
+         [&] { return settings->customModel() == "qwen"; },
+         [&] { return controller->customModel() == "qwen"; }},
+        {"routing", [&] { controller->setSmartRouting(true); },
+         [&] { return settings->smartRouting(); }, [&] { return controller->smartRouting(); }},
+        {"strategy", [&] { controller->setRoutingStrategy(RoutingStrategy::Budget); },
+         [&] { return settings->routingStrategy() == RoutingStrategy::Budget; },
+         [&] { return controller->routingStrategy() == RoutingStrategy::Budget; }},
+        {"provider", [&] { controller->chooseProvider("custom"); },
+         [&] { return settings->providerID() == "custom"; },
+         [&] { return controller->providerID() == "custom"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.stored());
+        const int before = changes;
+        c.act();
+        EXPECT_TRUE(c.stored());
+        EXPECT_TRUE(c.read());
+        EXPECT_GT(changes, before);
+    }
+    ASSERT_TRUE(keyringAnswered());
+}
+
+TEST_F(ProviderSettingsControllerTest, TheOnDeviceStatusFollowsTheModel) {
+    EXPECT_EQ(controller->onDeviceStatus(),
+              OnDeviceTexts::providerStatus(OnDeviceAvailability::NotSupported));
+
+    auto model = std::make_shared<test::StatedOnDeviceModel>(
+        OnDeviceStatus{.availability = OnDeviceAvailability::NotEnabled});
+    auto withModel = ProviderSettingsController::create(settings, model);
+    int changes = 0;
+    withModel->signalChanged().connect([&] { ++changes; });
+    EXPECT_EQ(withModel->onDeviceStatus(),
+              OnDeviceTexts::providerStatus(OnDeviceAvailability::NotEnabled));
+    // A runtime found while the tab is open is told at once.
+    model->set({.availability = OnDeviceAvailability::Available});
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(withModel->onDeviceStatus(),
+              OnDeviceTexts::providerStatus(OnDeviceAvailability::Available));
+
+    withModel.reset();
+    model->set({.availability = OnDeviceAvailability::NotSupported});
+    EXPECT_EQ(changes, 1);
 }
 
 }  // namespace

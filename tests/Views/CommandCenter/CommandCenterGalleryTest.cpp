@@ -46,8 +46,8 @@ std::vector<test::CommitFixture> sampleCommits() {
 TEST(CommandCenterGallery, WithoutASite) {
     test::DashboardViewRig d(false);
     auto files = test::renderGallery(
-        "command-center-no-site", [&] { return Gtk::make_managed<CommandCenterView>(d.context); },
-        kWidths);
+        "command-center-no-site",
+        [&] { return Gtk::make_managed<CommandCenterView>(d.controller()); }, kWidths);
     EXPECT_EQ(files.size(), kWidths.size() * 2);
 }
 
@@ -56,8 +56,8 @@ TEST(CommandCenterGallery, WithASite) {
     d.serveCommits(sampleCommits());
     CommandCenterView* view = nullptr;
     auto files = test::renderGallery(
-        "command-center", [&] { return view = Gtk::make_managed<CommandCenterView>(d.context); },
-        kWidths,
+        "command-center",
+        [&] { return view = Gtk::make_managed<CommandCenterView>(d.controller()); }, kWidths,
         [&] {
             return view->controller().recentCommits().size() == 3 &&
                    !view->controller().isLoadingCommits();
@@ -86,7 +86,8 @@ TEST(CommandCenterGallery, RecentActivityStates) {
         CommandCenterView* view = nullptr;
         auto files = test::renderGallery(
             std::string("command-center-commits-") + s.name,
-            [&] { return view = Gtk::make_managed<CommandCenterView>(d.context); }, {{1000, 1000}},
+            [&] { return view = Gtk::make_managed<CommandCenterView>(d.controller()); },
+            {{1000, 1000}},
             [&] {
                 return !d.rig.server.requests().empty() &&
                        view->controller().isLoadingCommits() == s.loading &&

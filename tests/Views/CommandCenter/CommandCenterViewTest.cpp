@@ -54,7 +54,7 @@ W* findByTitle(Gtk::Widget& root, const std::string& title) {
 
 TEST(CommandCenterViewTest, WithoutASiteOnlyInvitesToAddOne) {
     DashboardViewRig d(false);
-    auto* view = Gtk::make_managed<CommandCenterView>(d.context);
+    auto* view = Gtk::make_managed<CommandCenterView>(d.controller());
     ScreenStage stage;
     ASSERT_TRUE(stage.show(*view, 1000, 760));
     ScreenStage::settle();
@@ -86,7 +86,7 @@ TEST(CommandCenterViewTest, HeaderNamesTheSiteAndItsHost) {
     site.deployment = DeploymentType::Netlify;
     SettingsStoreOperations::updateWorkspace(*d.rig.settings, site);
     d.serveCommits({});
-    CommandCenterView view(d.context);
+    CommandCenterView view(d.controller());
 
     const int hour = Glib::DateTime::create_now_local().get_hour();
     EXPECT_EQ(std::string(view.greeting()), CommandCenterContent::greeting(hour));
@@ -117,7 +117,7 @@ TEST(CommandCenterViewTest, PaddingAndColumnsFollowTheWidth) {
         SCOPED_TRACE(c.width);
         DashboardViewRig d;
         d.serveCommits({});
-        auto* view = Gtk::make_managed<CommandCenterView>(d.context);
+        auto* view = Gtk::make_managed<CommandCenterView>(d.controller());
         ScreenStage stage;
         ASSERT_TRUE(stage.show(*view, c.width, 700));
         ScreenStage::settle();
@@ -156,7 +156,7 @@ TEST(CommandCenterViewTest, SessionCostIsWrittenWithAPointWhateverTheLocale) {
     };
     DashboardViewRig d;
     d.serveCommits({});
-    CommandCenterView view(d.context);
+    CommandCenterView view(d.controller());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cost);
         AgentEngineTestPeer::setSessionCost(*d.rig.engine, c.cost);
@@ -170,7 +170,7 @@ TEST(CommandCenterViewTest, SessionCostIsWrittenWithAPointWhateverTheLocale) {
 TEST(CommandCenterViewTest, ProviderTileFollowsTheSettings) {
     DashboardViewRig d;
     d.serveCommits({});
-    CommandCenterView view(d.context);
+    CommandCenterView view(d.controller());
     StatTile* before = view.statTiles()[2];
     EXPECT_EQ(std::string(before->value()), ProviderRegistry::info("openai")->displayName);
     EXPECT_FALSE(before->hasCaption());
@@ -201,7 +201,7 @@ TEST(CommandCenterViewTest, ListsAtMostFiveCommitsWithDividersBetween) {
         SCOPED_TRACE(c.commits);
         DashboardViewRig d;
         d.serveCommits(test::numberedCommits(c.commits));
-        auto* view = Gtk::make_managed<CommandCenterView>(d.context);
+        auto* view = Gtk::make_managed<CommandCenterView>(d.controller());
         ScreenStage stage;
         ASSERT_TRUE(stage.show(*view, 1000, 900));
         ASSERT_TRUE(spinUntil([&] {
@@ -220,7 +220,7 @@ TEST(CommandCenterViewTest, CommitRowsShowFirstLineBylineAndShortSha) {
     DashboardViewRig d;
     d.serveCommits({{"0123456789abcdef0123456789abcdef01234567",
                      "\r\n<i>Fix</i> the footer\r\nbody", "Ada & Co", "2001-01-01T00:00:00Z"}});
-    auto* view = Gtk::make_managed<CommandCenterView>(d.context);
+    auto* view = Gtk::make_managed<CommandCenterView>(d.controller());
     ScreenStage stage;
     ASSERT_TRUE(stage.show(*view, 1000, 900));
     ASSERT_TRUE(
@@ -238,7 +238,7 @@ TEST(CommandCenterViewTest, RecentActivityShowsLoadingThenEmpty) {
     // Held past the time showing the screen takes on a busy machine, so the loading state is seen.
     held.delay = 5s;
     d.serve(held);
-    auto* view = Gtk::make_managed<CommandCenterView>(d.context);
+    auto* view = Gtk::make_managed<CommandCenterView>(d.controller());
     ScreenStage stage;
     ASSERT_TRUE(stage.show(*view, 1000, 900));
     ASSERT_TRUE(spinUntil([&] { return view->controller().isLoadingCommits(); }));
@@ -256,7 +256,7 @@ TEST(CommandCenterViewTest, TheLoadWaitsForTheScreenAndStopsWithIt) {
     FakeResponse held = FakeResponse::json(200, test::commitListBody(test::numberedCommits(2)));
     held.delay = 200ms;
     d.serve(held);
-    auto* view = Gtk::make_managed<CommandCenterView>(d.context);
+    auto* view = Gtk::make_managed<CommandCenterView>(d.controller());
     spinFor(20ms);
     EXPECT_TRUE(d.rig.server.requests().empty());  // not on screen yet
 
@@ -273,7 +273,7 @@ TEST(CommandCenterViewTest, CardsActThroughTheController) {
     DashboardViewRig d;
     d.serveCommits({});
     d.rig.engine->setTranscript({ChatMessage{.text = "Earlier question"}});
-    CommandCenterView view(d.context);
+    CommandCenterView view(d.controller());
 
     ActionCard* addSite = findByTitle<ActionCard>(view, "Add Site");
     ASSERT_NE(addSite, nullptr);

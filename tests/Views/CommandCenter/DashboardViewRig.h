@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Controllers/CommandCenter/CommandCenterController.h"
 #include "Controllers/CommandCenter/CommitFixtures.h"
 #include "Controllers/ScreenContext.h"
 #include "Engine/EngineTestKit.h"
@@ -24,6 +25,11 @@ struct DashboardViewRig {
         context.gitHubBaseURL = rig.server.url();
         context.notifications = &rig.notifications;
         context.navigateTo = [this](Destination d) { navigations.push_back(d); };
+    }
+
+    // A fresh controller over the context, as the window makes one for each showing.
+    std::shared_ptr<CommandCenterController> controller() const {
+        return std::make_shared<CommandCenterController>(context);
     }
 
     void serve(FakeResponse reply) {

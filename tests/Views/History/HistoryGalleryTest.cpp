@@ -7,6 +7,7 @@
 #include "Support/RunUntilDone.h"
 #include "Support/Ui/Gallery.h"
 #include "Views/History/HistoryView.h"
+#include "Views/History/HistoryViewRig.h"
 
 namespace qv {
 namespace {
@@ -65,7 +66,7 @@ protected:
     Gtk::Widget* make(std::function<void(HistoryView&)> arrange = {}) {
         auto context = world.context();
         context.gitHubBaseURL = server.url();
-        auto* view = Gtk::make_managed<HistoryView>(context);
+        auto* view = Gtk::make_managed<HistoryView>(test::historyController(context));
         if (arrange) {
             view->signal_map().connect([view, arrange] {
                 // Tracked: a view whose picture is taken goes before a late idle runs.
@@ -133,9 +134,10 @@ TEST_F(HistoryGallery, TheOtherStates) {
     }
 
     test::ShellWorld empty;
-    auto none = test::renderGallery("history-empty",
-                                    [&] { return Gtk::make_managed<HistoryView>(empty.context()); },
-                                    {{1000, 700}});
+    auto none = test::renderGallery(
+        "history-empty",
+        [&] { return Gtk::make_managed<HistoryView>(test::historyController(empty.context())); },
+        {{1000, 700}});
     EXPECT_EQ(none.size(), 2u);
 }
 

@@ -14,6 +14,7 @@
 #include "Views/History/CommitDetails.h"
 #include "Views/History/HistoryRow.h"
 #include "Views/History/HistorySkeleton.h"
+#include "Views/History/HistoryViewRig.h"
 #include "Views/ScreenStage.h"
 #include "Views/Shared/ChoiceMenuButton.h"
 
@@ -64,7 +65,7 @@ struct Shown {
         : window(new Gtk::Window()) {
         auto context = world.context();
         context.gitHubBaseURL = server.url();
-        view = Gtk::make_managed<HistoryView>(context);
+        view = Gtk::make_managed<HistoryView>(test::historyController(context));
         window->set_default_size(width, 800);
         window->set_child(*view);
         window->present();

@@ -14,15 +14,14 @@ namespace qv {
 
 TEST(OnboardingGallery, EveryPage) {
     test::TempDir dir;
-    ScreenContext context;
-    context.settings = std::make_shared<SettingsStore>(
+    auto settings = std::make_shared<SettingsStore>(
         dir / "settings.json", std::make_shared<Keychain>(std::make_shared<MemorySecretStore>()));
     for (int page = 0; page < 4; ++page) {
         SCOPED_TRACE(page);
         auto files = test::renderGallery("onboarding-page" + std::to_string(page + 1),
                                          [&] {
-                                             auto* view =
-                                                 Gtk::make_managed<OnboardingView>(context);
+                                             auto* view = Gtk::make_managed<OnboardingView>(
+                                                 std::make_shared<OnboardingController>(settings));
                                              // Off screen the pages switch at once, without a
                                              // transition to wait for.
                                              for (int i = 0; i < page; ++i)

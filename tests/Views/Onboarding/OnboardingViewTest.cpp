@@ -18,14 +18,13 @@ using test::ScreenStage;
 
 struct OnboardingViewRig {
     test::TempDir dir;
-    ScreenContext context;
+    std::shared_ptr<SettingsStore> settings = std::make_shared<SettingsStore>(
+        dir / "settings.json", std::make_shared<Keychain>(std::make_shared<MemorySecretStore>()));
 
-    OnboardingViewRig() {
-        context.settings = std::make_shared<SettingsStore>(
-            dir / "settings.json",
-            std::make_shared<Keychain>(std::make_shared<MemorySecretStore>()));
+    std::shared_ptr<OnboardingController> controller() const {
+        return std::make_shared<OnboardingController>(settings);
     }
-    bool completed() const { return context.settings->hasCompletedOnboarding(); }
+    bool completed() const { return settings->hasCompletedOnboarding(); }
 };
 
 // The page shown, read from the widgets: the visible page's index and the indicator's wide dot.
@@ -48,7 +47,7 @@ Shown shown(OnboardingView& view) {
 
 TEST(OnboardingViewTest, ButtonsAndIndicatorFollowThePage) {
     OnboardingViewRig rig;
-    auto* view = Gtk::make_managed<OnboardingView>(rig.context);
+    auto* view = Gtk::make_managed<OnboardingView>(rig.controller());
     ScreenStage stage;
     // Without animations the indicator's widths settle at once.
     Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
@@ -87,7 +86,7 @@ TEST(OnboardingViewTest, ButtonsAndIndicatorFollowThePage) {
 
 TEST(OnboardingViewTest, ReturnPressesTheMainButton) {
     OnboardingViewRig rig;
-    auto* view = Gtk::make_managed<OnboardingView>(rig.context);
+    auto* view = Gtk::make_managed<OnboardingView>(rig.controller());
     ScreenStage stage;
     ASSERT_TRUE(stage.show(*view, 760, 620));
     ScreenStage::settle();
@@ -106,7 +105,7 @@ TEST(OnboardingViewTest, SkipCompletesFromEveryPage) {
     for (int page = 0; page < 4; ++page) {
         SCOPED_TRACE(page);
         OnboardingViewRig rig;
-        OnboardingView view(rig.context);
+        OnboardingView view(rig.controller());
         for (int i = 0; i < page; ++i) test::press(view.mainButton());
         test::press(view.skipButton());
         EXPECT_TRUE(rig.completed());
@@ -116,11 +115,11 @@ TEST(OnboardingViewTest, SkipCompletesFromEveryPage) {
 TEST(OnboardingViewTest, ANewViewStartsOnTheFirstPage) {
     OnboardingViewRig rig;
     {
-        OnboardingView first(rig.context);
+        OnboardingView first(rig.controller());
         test::press(first.mainButton());
         test::press(first.mainButton());
     }
-    OnboardingView again(rig.context);
+    OnboardingView again(rig.controller());
     EXPECT_EQ(again.pageStack().get_visible_child_name(), "page0");
     EXPECT_FALSE(again.backButton().get_visible());
     EXPECT_EQ(again.mainButton().get_label(), "Continue");

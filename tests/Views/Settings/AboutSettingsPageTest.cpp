@@ -25,7 +25,7 @@ protected:
     }
     void show() {
         page = std::make_unique<AboutSettingsPage>(
-            rig.context(), [this](const std::string& url) { opened.push_back(url); });
+            rig.controller()->about([this](const std::string& url) { opened.push_back(url); }));
         window.set_child(*page);
         window.present();
         test::SettingsTestRig::settle();

@@ -10,8 +10,8 @@ namespace {
 class BehaviorSettingsPageTest : public ::testing::Test {
 protected:
     void show() {
-        page = std::make_unique<BehaviorSettingsPage>(
-            rig.context(), [this](NotificationSound sound) { played.push_back(sound); });
+        page = std::make_unique<BehaviorSettingsPage>(rig.controller()->behavior(
+            [this](NotificationSound sound) { played.push_back(sound); }));
         window.set_child(*page);
         window.present();
         test::SettingsTestRig::settle();

@@ -12,7 +12,7 @@ using test::FakeResponse;
 class GitHubSettingsPageTest : public ::testing::Test {
 protected:
     void show() {
-        page = std::make_unique<GitHubSettingsPage>(rig.context());
+        page = std::make_unique<GitHubSettingsPage>(rig.controller()->gitHubAccounts());
         window.set_child(*page);
         window.present();
         test::SettingsTestRig::settle();

@@ -39,7 +39,7 @@ TEST(OnDeviceSettingsPageTest, TheCardAndTheSwitchFollowTheModelsState) {
             rig.onDevice = std::make_shared<StatedModel>(availability);
             rig.settings->setPreferOnDevice(preferred);
             rig.saves = 0;
-            OnDeviceSettingsPage page(rig.context());
+            OnDeviceSettingsPage page(rig.controller()->onDevice());
             EXPECT_EQ(page.stateTitle().get_text().raw(), card.title);
             EXPECT_EQ(page.explanation().get_text().raw(), card.explanation);
             // Unavailable, the switch shows the stored value and cannot change it.
@@ -74,7 +74,7 @@ TEST(OnDeviceSettingsPageTest, OpeningTheTabFindsTheRuntimeAndNamesIt) {
     runtime.models = {"llama3.2:3b"};
     auto model = runtimeSearch({{"127.0.0.1", refused.port()}, runtime.address()});
     rig.onDevice = model;
-    OnDeviceSettingsPage page(rig.context());
+    OnDeviceSettingsPage page(rig.controller()->onDevice());
     EXPECT_EQ(textOf(page.stateTitle()), "Looking");
     EXPECT_EQ(textOf(page.explanation()),
               "Looking for a local model runtime at 127.0.0.1:" + std::to_string(refused.port()) +
@@ -98,7 +98,7 @@ TEST(OnDeviceSettingsPageTest, NoneAnsweredNamesTheAddressesTried) {
     auto model = runtimeSearch({{"127.0.0.1", first.port()}, {"127.0.0.1", second.port()}});
     rig.onDevice = model;
     rig.settings->setPreferOnDevice(true);
-    auto page = std::make_unique<OnDeviceSettingsPage>(rig.context());
+    auto page = std::make_unique<OnDeviceSettingsPage>(rig.controller()->onDevice());
     ASSERT_TRUE(test::spinUntil([&] { return model->status().noneAnswered; }, kSearchBound));
     EXPECT_EQ(textOf(page->stateTitle()), "Unavailable");
     EXPECT_EQ(textOf(page->explanation()),
@@ -113,7 +113,7 @@ TEST(OnDeviceSettingsPageTest, NoneAnsweredNamesTheAddressesTried) {
 
     // Opening the tab again looks again.
     page.reset();
-    page = std::make_unique<OnDeviceSettingsPage>(rig.context());
+    page = std::make_unique<OnDeviceSettingsPage>(rig.controller()->onDevice());
     EXPECT_EQ(textOf(page->stateTitle()), "Looking");
     ASSERT_TRUE(test::spinUntil([&] { return !model->status().looking; }, kSearchBound));
     EXPECT_EQ(textOf(page->stateTitle()), "Unavailable");
@@ -127,7 +127,7 @@ TEST(OnDeviceSettingsPageTest, ASilentRuntimeEndsAsNoneAnsweredWhileTheWindowDra
         auto model = runtimeSearch({{"127.0.0.1", silent.port()}}, std::chrono::hours(1));
         rig.onDevice = model;
         Gtk::Window window;
-        OnDeviceSettingsPage page(rig.context());
+        OnDeviceSettingsPage page(rig.controller()->onDevice());
         window.set_child(page);
         int frames = 0;
         const guint tick = page.add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
@@ -148,7 +148,7 @@ TEST(OnDeviceSettingsPageTest, ASilentRuntimeEndsAsNoneAnsweredWhileTheWindowDra
     // With a short limit the same silence ends the search as "none answered".
     auto model = runtimeSearch({{"127.0.0.1", silent.port()}}, std::chrono::milliseconds(200));
     rig.onDevice = model;
-    OnDeviceSettingsPage page(rig.context());
+    OnDeviceSettingsPage page(rig.controller()->onDevice());
     ASSERT_TRUE(test::spinUntil([&] { return model->status().noneAnswered; }, kSearchBound));
     EXPECT_EQ(textOf(page.stateTitle()), "Unavailable");
     EXPECT_NE(textOf(page.explanation())

@@ -11,7 +11,7 @@ namespace {
 class ProviderSettingsPageTest : public ::testing::Test {
 protected:
     void show() {
-        page = std::make_unique<ProviderSettingsPage>(rig.context());
+        page = std::make_unique<ProviderSettingsPage>(rig.controller()->provider());
         window.set_child(*page);
         window.present();
         test::SettingsTestRig::settle();

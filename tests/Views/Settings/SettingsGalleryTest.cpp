@@ -98,7 +98,7 @@ TEST(SettingsGallery, EveryTabInItsStates) {
         auto files = test::renderGallery(
             shot.name,
             [&] {
-                auto* view = Gtk::make_managed<SettingsView>(rig.context());
+                auto* view = Gtk::make_managed<SettingsView>(rig.controller());
                 view->selectTab(shot.tab);
                 view->set_valign(Gtk::Align::START);
                 return view;

@@ -9,6 +9,12 @@
 #include <vector>
 
 #include "Controllers/ScreenContext.h"
+#include "Controllers/Settings/AboutSettingsController.h"
+#include "Controllers/Settings/BehaviorSettingsController.h"
+#include "Controllers/Settings/GitHubAccountsController.h"
+#include "Controllers/Settings/OnDeviceSettingsController.h"
+#include "Controllers/Settings/ProviderSettingsController.h"
+#include "Controllers/Settings/SettingsController.h"
 #include "Platform/Core/Http.h"
 #include "Platform/Core/KeyValueSync.h"
 #include "Platform/Core/Keychain.h"
@@ -74,6 +80,12 @@ struct SettingsTestRig {
         c.http = http;
         c.gitHubBaseURL = github.url();
         return c;
+    }
+
+    // The settings window's controller over the rig as it stands now: a test that swaps a
+    // service asks for it afterwards.
+    std::shared_ptr<SettingsController> controller() const {
+        return std::make_shared<SettingsController>(context());
     }
 
     // Lets asynchronous reads and writes queued on the main loop finish. For a state that comes

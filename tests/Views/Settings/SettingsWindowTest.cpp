@@ -58,7 +58,7 @@ TEST(SettingsTabStripTest, PressScaleFollowsReducedMotion) {
 class SettingsWindowTest : public ::testing::Test {
 protected:
     void open() {
-        window = std::make_unique<SettingsWindow>(rig.context());
+        window = std::make_unique<SettingsWindow>(rig.controller());
         window->present();
         ASSERT_TRUE(test::spinUntil([&] { return window->page().get_height() > 0; }));
         test::SettingsTestRig::settle();

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <memory>
+
+#include "Controllers/History/HistoryController.h"
+#include "Controllers/ScreenContext.h"
+
+namespace qv::test {
+
+// The history controller the window makes for one showing of the screen.
+inline std::shared_ptr<HistoryController> historyController(const ScreenContext& context) {
+    return HistoryController::create(
+        {context.settings, context.gitHubBaseURL, context.http, [] { return qv::now(); }});
+}
+
+}  // namespace qv::test
