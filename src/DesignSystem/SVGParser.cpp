@@ -130,17 +130,12 @@ void SVGParser::readGroup(char command, bool relative, bool firstGroup, std::vec
             cur_ = lastCtrl_ = p;
             break;
         }
-        case 'C': {
-            const Point c1 = point();
-            const Point c2 = point();
-            const Point to = point();
-            ops.push_back(SVGOp::cubic(c1, c2, to));
-            cur_ = to;
-            lastCtrl_ = c2;
-            break;
-        }
+        case 'C':
         case 'S': {
-            const Point c1 = (previous == 'C' || previous == 'S') ? reflect(lastCtrl_, cur_) : cur_;
+            // S's first control point mirrors the previous curve's last one.
+            const Point c1 = command == 'C'                         ? point()
+                             : (previous == 'C' || previous == 'S') ? reflect(lastCtrl_, cur_)
+                                                                    : cur_;
             const Point c2 = point();
             const Point to = point();
             ops.push_back(SVGOp::cubic(c1, c2, to));
@@ -148,16 +143,11 @@ void SVGParser::readGroup(char command, bool relative, bool firstGroup, std::vec
             lastCtrl_ = c2;
             break;
         }
-        case 'Q': {
-            const Point c = point();
-            const Point to = point();
-            ops.push_back(SVGOp::quad(c, to));
-            cur_ = to;
-            lastCtrl_ = c;
-            break;
-        }
+        case 'Q':
         case 'T': {
-            const Point c = (previous == 'Q' || previous == 'T') ? reflect(lastCtrl_, cur_) : cur_;
+            const Point c = command == 'Q'                         ? point()
+                            : (previous == 'Q' || previous == 'T') ? reflect(lastCtrl_, cur_)
+                                                                   : cur_;
             const Point to = point();
             ops.push_back(SVGOp::quad(c, to));
             cur_ = to;

@@ -16,13 +16,6 @@ ModelCapabilities AnthropicProvider::capabilities(std::string_view model) const 
     return ModelCapabilities{true, true, ModelReasoningSupport::anthropic(model)};
 }
 
-Task<LLMResult> AnthropicProvider::complete(std::vector<LLMMessage> messages,
-                                            std::vector<ToolSpec> tools, std::string model,
-                                            Cancellable cancel) {
-    return streamQuietly(std::move(messages), std::move(tools), std::move(model),
-                         std::move(cancel));
-}
-
 Task<LLMResult> AnthropicProvider::stream(std::vector<LLMMessage> messages,
                                           std::vector<ToolSpec> tools, std::string model,
                                           LLMStreamCallbacks callbacks, Cancellable cancel) {

@@ -9,7 +9,7 @@
 namespace qv {
 
 // The backend of the Messages protocol.
-class AnthropicProvider final : public LLMProvider {
+class AnthropicProvider final : public StreamedProvider {
 public:
     static constexpr std::string_view kProductionBaseURL = "https://api.anthropic.com";
 
@@ -20,9 +20,6 @@ public:
     std::string defaultModel() const override { return "claude-sonnet-4-5"; }
     ModelCapabilities capabilities(std::string_view model) const override;
 
-    // The same request as `stream`, with no callbacks.
-    Task<LLMResult> complete(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
-                             std::string model, Cancellable cancel) override;
     // Fails with `LLMError::noKey("Claude")` before any network activity when the key is empty.
     Task<LLMResult> stream(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
                            std::string model, LLMStreamCallbacks callbacks,

@@ -16,12 +16,6 @@ public:
     LLMResponse response() const override;
 
 private:
-    struct PartialCall {
-        std::string id;
-        std::string name;
-        std::string arguments;
-    };
-
     void handleLine(std::string_view line) override;
     void handleData(std::string_view payload);
     void blockStart(const JsonTape::Value& block, std::int64_t index);

@@ -12,7 +12,7 @@ Task<LLMResult> LLMProvider::stream(std::vector<LLMMessage> messages, std::vecto
     co_return result;
 }
 
-Task<LLMResult> LLMProvider::streamQuietly(std::vector<LLMMessage> messages,
+Task<LLMResult> StreamedProvider::complete(std::vector<LLMMessage> messages,
                                            std::vector<ToolSpec> tools, std::string model,
                                            Cancellable cancel) {
     // A named task: g++ 12 can destroy an aggregate temporary inside a co_await twice.

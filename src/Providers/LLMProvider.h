@@ -42,11 +42,18 @@ public:
                                    Cancellable cancel);
 
 protected:
-    // For backends whose plain call is the streamed one: `stream` with no callbacks.
-    Task<LLMResult> streamQuietly(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
-                                  std::string model, Cancellable cancel);
     // Hands a whole reply to the callbacks at once: its reasoning, then its text.
     static void handOver(const LLMResponse& reply, const LLMStreamCallbacks& callbacks);
+};
+
+// A backend whose plain call is the streamed one with no callbacks.
+class StreamedProvider : public LLMProvider {
+public:
+    Task<LLMResult> complete(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
+                             std::string model, Cancellable cancel) final;
+    Task<LLMResult> stream(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
+                           std::string model, LLMStreamCallbacks callbacks,
+                           Cancellable cancel) override = 0;
 };
 
 }  // namespace qv

@@ -34,6 +34,13 @@ public:
     virtual LLMResponse response() const = 0;
 
 protected:
+    // A tool call whose arguments arrive in pieces.
+    struct PartialCall {
+        std::string id;
+        std::string name;
+        std::string arguments;
+    };
+
     // `line` is trimmed of spaces and tabs.
     virtual void handleLine(std::string_view line) = 0;
 

@@ -21,13 +21,6 @@ ModelCapabilities OpenAICompatibleProvider::capabilities(std::string_view model)
                              ModelReasoningSupport::openAICompatible(model)};
 }
 
-Task<LLMResult> OpenAICompatibleProvider::complete(std::vector<LLMMessage> messages,
-                                                   std::vector<ToolSpec> tools, std::string model,
-                                                   Cancellable cancel) {
-    return streamQuietly(std::move(messages), std::move(tools), std::move(model),
-                         std::move(cancel));
-}
-
 Task<LLMResult> OpenAICompatibleProvider::stream(std::vector<LLMMessage> messages,
                                                  std::vector<ToolSpec> tools, std::string model,
                                                  LLMStreamCallbacks callbacks, Cancellable cancel) {

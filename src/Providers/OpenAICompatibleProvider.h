@@ -15,7 +15,7 @@
 namespace qv {
 
 // The backend of every service that speaks the chat-completions protocol with server-sent events.
-class OpenAICompatibleProvider final : public LLMProvider {
+class OpenAICompatibleProvider final : public StreamedProvider {
 public:
     struct Config {
         std::string id;
@@ -45,9 +45,6 @@ public:
     std::string defaultModel() const override { return config_.defaultModel; }
     ModelCapabilities capabilities(std::string_view model) const override;
 
-    // The same request as `stream`, with no callbacks.
-    Task<LLMResult> complete(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
-                             std::string model, Cancellable cancel) override;
     Task<LLMResult> stream(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
                            std::string model, LLMStreamCallbacks callbacks,
                            Cancellable cancel) override;

@@ -21,12 +21,6 @@ public:
     static JsonTape::Value reasoningChunk(const JsonTape::Value& delta);
 
 private:
-    struct PartialCall {
-        std::string id;
-        std::string name;
-        std::string arguments;
-    };
-
     void handleLine(std::string_view line) override;
     void handleChunk(const JsonTape::Value& chunk);
     void addContentParts(const JsonTape::Value& parts);

@@ -33,30 +33,14 @@ void strokeCircle(cairo_t* cr, double cx, double cy, double radius, double lineW
 }  // namespace
 
 BreathingRing::BreathingRing(AdaptiveColor tint)
-    : tint_(tint), observer_([this] {
-          restart();
-          queue_draw();
-      }) {
-    set_can_target(false);
-    signal_map().connect(sigc::mem_fun(*this, &BreathingRing::restart));
-    signal_unmap().connect([this] { loop_ = Animation{}; });
-}
+    : LoopingMark(TimedCurve{curves::kEaseOut, 1.1}, false), tint_(tint) {}
 
-void BreathingRing::restart() {
-    loop_ = Animation{};
-    phase_ = 0;
-    if (!get_mapped() || drawing::reduceMotion()) return;
-    loop_ = Animation::timed(*this, TimedCurve{curves::kEaseOut, 1.1}, 0, false, [this](double v) {
-        phase_ = v;
-        queue_draw();
-    });
-    loop_.play();
+double BreathingRing::scale() const {
+    return drawing::reduceMotion() ? 1.12 : 1 + 0.3 * progress();
 }
-
-double BreathingRing::scale() const { return drawing::reduceMotion() ? 1.12 : 1 + 0.3 * phase_; }
 
 double BreathingRing::opacity() const {
-    return drawing::reduceMotion() ? 0.45 : 0.7 * (1 - phase_);
+    return drawing::reduceMotion() ? 0.45 : 0.7 * (1 - progress());
 }
 
 void BreathingRing::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
@@ -73,25 +57,7 @@ void BreathingRing::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) 
 }
 
 OrbitDot::OrbitDot(AdaptiveColor tint, double size)
-    : tint_(tint), size_(size), observer_([this] {
-          restart();
-          queue_draw();
-      }) {
-    set_can_target(false);
-    signal_map().connect(sigc::mem_fun(*this, &OrbitDot::restart));
-    signal_unmap().connect([this] { loop_ = Animation{}; });
-}
-
-void OrbitDot::restart() {
-    loop_ = Animation{};
-    angle_ = 0;
-    if (!get_mapped() || drawing::reduceMotion()) return;
-    loop_ = Animation::timed(*this, TimedCurve{curves::kLinear, 1.4}, 0, false, [this](double v) {
-        angle_ = 2 * std::numbers::pi * v;
-        queue_draw();
-    });
-    loop_.play();
-}
+    : LoopingMark(TimedCurve{curves::kLinear, 1.4}, false), tint_(tint), size_(size) {}
 
 void OrbitDot::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     const double w = get_width();
@@ -100,7 +66,7 @@ void OrbitDot::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     cairo_t* cr = cairoWithMargin(snapshot->gobj(), w, h, d);
     cairo_translate(cr, w / 2, h / 2);
     // y grows downwards, so a positive angle turns clockwise on screen.
-    cairo_rotate(cr, angle_);
+    cairo_rotate(cr, angle());
     cairo_new_path(cr);
     cairo_arc(cr, 0, -size_ / 2, d / 2, 0, 2 * std::numbers::pi);
     drawing::setSource(cr, drawing::resolve(tint_));

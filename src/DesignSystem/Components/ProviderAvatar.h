@@ -2,59 +2,49 @@
 
 #include <gtkmm.h>
 
+#include <numbers>
 #include <optional>
 #include <string>
 
 #include "DesignSystem/AgentIndicatorRules.h"
 #include "DesignSystem/Components/Animation.h"
 #include "DesignSystem/Components/DrawingSupport.h"
+#include "DesignSystem/Components/LoopingMark.h"
 #include "Models/AgentState.h"
 
 namespace qv {
 
 // A ring that grows out of the avatar's badge while fading, over and over; still and faint under
 // reduced motion. Drawn in its parent's square.
-class BreathingRing : public Gtk::Widget {
+class BreathingRing : public LoopingMark {
 public:
     explicit BreathingRing(AdaptiveColor tint);
 
     double scale() const;
     double opacity() const;
-    bool animating() const { return loop_.isPlaying(); }
 
 protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
-    void restart();
-
     AdaptiveColor tint_;
-    double phase_ = 0;
-    Animation loop_;
-    AppearanceObserver observer_;
 };
 
 // A dot circling the avatar once every 1.4 s; resting at the top under reduced motion.
-class OrbitDot : public Gtk::Widget {
+class OrbitDot : public LoopingMark {
 public:
     OrbitDot(AdaptiveColor tint, double size);
 
     double diameter() const { return AgentIndicatorMetrics::orbitDotDiameter(size_); }
     // Clockwise from the top, in radians.
-    double angle() const { return angle_; }
-    bool animating() const { return loop_.isPlaying(); }
+    double angle() const { return 2 * std::numbers::pi * progress(); }
 
 protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
-    void restart();
-
     AdaptiveColor tint_;
     double size_;
-    double angle_ = 0;
-    Animation loop_;
-    AppearanceObserver observer_;
 };
 
 // The assistant's round badge with the serving provider's mark and a ring that shows what the

@@ -214,7 +214,7 @@ bool JsonTape::parseString(std::size_t& pos) {
             }
             continue;
         }
-        if (kind == '\0' || std::strchr("\"\\/bfnrt", kind) == nullptr) return false;
+        if (text::jsonEscapeChar(kind) == 0) return false;
         pos += 2;
     }
     // Escapes are ASCII, so checking the raw body checks every character it holds.
@@ -238,39 +238,21 @@ void JsonTape::unescape(std::string_view body, std::string& out) {
             continue;
         }
         const char kind = body[++i];
-        switch (kind) {
-            case 'b':
-                out += '\b';
-                break;
-            case 'f':
-                out += '\f';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'u': {
-                std::uint32_t unit = 0;
-                readHex4(body, i + 1, unit);
-                i += 4;
-                if (unit >= 0xD800 && unit <= 0xDBFF) {
-                    std::uint32_t low = 0;
-                    readHex4(body, i + 3, low);
-                    i += 6;
-                    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                }
-                appendUtf8(out, unit);
-                break;
-            }
-            default:
-                out += kind;
-                break;  // " \ /
+        if (kind != 'u') {
+            // The tape checked every escape, so the letter is a known one.
+            out += text::jsonEscapeChar(kind);
+            continue;
         }
+        std::uint32_t unit = 0;
+        readHex4(body, i + 1, unit);
+        i += 4;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            std::uint32_t low = 0;
+            readHex4(body, i + 3, low);
+            i += 6;
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+        }
+        appendUtf8(out, unit);
     }
 }
 

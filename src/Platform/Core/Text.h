@@ -20,6 +20,28 @@ constexpr int hexDigitValue(char c) {
     return -1;
 }
 
+// The character a one-letter JSON escape stands for (b f n r t " \ /), or 0 for any other letter.
+constexpr char jsonEscapeChar(char kind) {
+    switch (kind) {
+        case 'b':
+            return '\b';
+        case 'f':
+            return '\f';
+        case 'n':
+            return '\n';
+        case 'r':
+            return '\r';
+        case 't':
+            return '\t';
+        case '"':
+        case '\\':
+        case '/':
+            return kind;
+        default:
+            return 0;
+    }
+}
+
 // True when `s` holds an ASCII control character (a line break or a tab among them) or DEL:
 // never part of a key or token, and never allowed in an HTTP header.
 bool hasControlCharacter(std::string_view s);

@@ -28,13 +28,23 @@ Task<Result<std::vector<GitHubRepoSummary>, GitHubError>> listReposOf(GitHubClie
     co_return GitHubClient::readRepos(reply->body);
 }
 
-Task<Result<std::vector<RepoEntry>, GitHubError>> contentsOf(GitHubClient client, std::string owner,
+// The contents endpoint's reply for one path: a folder's listing or a file.
+Task<Result<GitHubClient::Reply, GitHubError>> contentsReply(GitHubClient client, std::string owner,
                                                              std::string repo, std::string path,
                                                              std::string branch,
                                                              Cancellable cancel) {
     auto requestPath = GitHubClient::contentsPath(owner, repo, path, branch);
     if (!requestPath) co_return std::unexpected(requestPath.error());
     auto call = client.request(*requestPath, "GET", std::nullopt, cancel);
+    co_return co_await std::move(call);
+}
+
+Task<Result<std::vector<RepoEntry>, GitHubError>> contentsOf(GitHubClient client, std::string owner,
+                                                             std::string repo, std::string path,
+                                                             std::string branch,
+                                                             Cancellable cancel) {
+    auto call = contentsReply(std::move(client), std::move(owner), std::move(repo), std::move(path),
+                              std::move(branch), std::move(cancel));
     auto reply = co_await std::move(call);
     if (!reply) co_return std::unexpected(reply.error());
     co_return GitHubClient::readContents(reply->body);
@@ -43,9 +53,8 @@ Task<Result<std::vector<RepoEntry>, GitHubError>> contentsOf(GitHubClient client
 Task<Result<GitHubClient::FileContent, GitHubError>> fileContentOf(
     GitHubClient client, std::string owner, std::string repo, std::string path, std::string branch,
     Cancellable cancel) {
-    auto requestPath = GitHubClient::contentsPath(owner, repo, path, branch);
-    if (!requestPath) co_return std::unexpected(requestPath.error());
-    auto call = client.request(*requestPath, "GET", std::nullopt, cancel);
+    auto call = contentsReply(std::move(client), std::move(owner), std::move(repo), std::move(path),
+                              std::move(branch), std::move(cancel));
     auto reply = co_await std::move(call);
     if (!reply) co_return std::unexpected(reply.error());
     co_return GitHubClient::readFileContent(reply->body);

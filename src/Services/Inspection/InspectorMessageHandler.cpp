@@ -111,52 +111,27 @@ private:
             }
             if (i_ >= s_.size()) return std::nullopt;
             const char e = s_[i_++];
-            switch (e) {
-                case '"':
-                    out += '"';
-                    break;
-                case '\\':
-                    out += '\\';
-                    break;
-                case '/':
-                    out += '/';
-                    break;
-                case 'b':
-                    out += '\b';
-                    break;
-                case 'f':
-                    out += '\f';
-                    break;
-                case 'n':
-                    out += '\n';
-                    break;
-                case 'r':
-                    out += '\r';
-                    break;
-                case 't':
-                    out += '\t';
-                    break;
-                case 'u': {
-                    std::optional<char32_t> unit = hex4();
-                    if (!unit) return std::nullopt;
-                    char32_t code = *unit;
-                    if (code >= 0xD800 && code <= 0xDBFF && s_.substr(i_, 2) == "\\u") {
-                        const size_t mark = i_;
-                        i_ += 2;
-                        std::optional<char32_t> low = hex4();
-                        if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
-                            code = 0x10000 + ((code - 0xD800) << 10) + (*low - 0xDC00);
-                        } else {
-                            i_ = mark;  // the next escape is read on its own
-                        }
-                    }
-                    if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;
-                    appendCodePoint(out, code);
-                    break;
-                }
-                default:
-                    return std::nullopt;
+            if (e != 'u') {
+                const char plain = text::jsonEscapeChar(e);
+                if (plain == 0) return std::nullopt;
+                out += plain;
+                continue;
             }
+            std::optional<char32_t> unit = hex4();
+            if (!unit) return std::nullopt;
+            char32_t code = *unit;
+            if (code >= 0xD800 && code <= 0xDBFF && s_.substr(i_, 2) == "\\u") {
+                const size_t mark = i_;
+                i_ += 2;
+                std::optional<char32_t> low = hex4();
+                if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+                    code = 0x10000 + ((code - 0xD800) << 10) + (*low - 0xDC00);
+                } else {
+                    i_ = mark;  // the next escape is read on its own
+                }
+            }
+            if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;
+            appendCodePoint(out, code);
         }
         return std::nullopt;
     }
