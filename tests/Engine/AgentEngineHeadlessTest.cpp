@@ -204,8 +204,8 @@ TEST(AgentEngineHeadless, StopOrNewChatEndsARunningHeadlessRunOnce) {
         stopped.error = "Stopped.";
         EXPECT_EQ(*result, stopped);
         // The run winds down without publishing anything more.
-        test::spinFor(std::chrono::milliseconds(50));
-        test::drainMainLoop();
+        ASSERT_TRUE(test::waitFor([&] { return AgentEngineTestPeer::runsWoundDown(*rig.engine); },
+                                  "the stopped run to wind down"));
         EXPECT_EQ(rig.model->requests.size(), 1u);
         EXPECT_FALSE(rig.engine->lastError());
         const std::vector<ChatMessage>& transcript = rig.engine->transcript();

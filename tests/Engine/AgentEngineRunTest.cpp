@@ -42,10 +42,7 @@ TEST(AgentEngineSend, RefusesInTheOrderOfItsChecks) {
         if (!c.provider) {
             rig.engine->setProviderSource([] { return test::provide(nullptr); });
         }
-        rig.engine->send("  Fix the title  ");
-        ASSERT_TRUE(test::spinUntil([&] { return rig.engine->lastError().has_value(); }));
-        test::spinFor(std::chrono::milliseconds(20));
-        test::drainMainLoop();
+        EXPECT_EQ(rig.sendAndSettle("  Fix the title  "), std::vector<bool>{false});
         EXPECT_EQ(rig.engine->lastError(), c.error);
         EXPECT_TRUE(rig.engine->transcript().empty());
         EXPECT_EQ(rig.engine->context().size(), 1u);
@@ -56,9 +53,7 @@ TEST(AgentEngineSend, RefusesInTheOrderOfItsChecks) {
 TEST(AgentEngineSend, BlankTextDoesNothingEvenWithAttachments) {
     RunRig rig(false, false);
     Attachment image{Uuid::generate(), "a.png", "image/png", "\x89PNG"};
-    rig.engine->send(" \n\t ", {image, image});
-    test::spinFor(std::chrono::milliseconds(20));
-    test::drainMainLoop();
+    EXPECT_EQ(rig.sendAndSettle(" \n\t ", {image, image}), std::vector<bool>{false});
     EXPECT_FALSE(rig.engine->lastError());
     EXPECT_TRUE(rig.engine->transcript().empty());
 }
@@ -273,8 +268,8 @@ TEST(AgentEngineRunLoop, StopDuringStreamingKeepsThePartialAnswer) {
     EXPECT_EQ(rig.engine->transcript().back().text, "Half an ans");
     EXPECT_FALSE(rig.engine->lastError());
     // The cancelled run winds down without touching what the stop published.
-    test::spinFor(std::chrono::milliseconds(50));
-    test::drainMainLoop();
+    ASSERT_TRUE(test::waitFor([&] { return AgentEngineTestPeer::runsWoundDown(*rig.engine); },
+                              "the stopped run to wind down"));
     EXPECT_EQ(rig.engine->state(), AgentState::Done);
     EXPECT_EQ(rig.engine->transcript().size(), 2u);
     EXPECT_EQ(rig.engine->context().back().role, "user");

@@ -41,10 +41,11 @@ TEST(AgentEngineSendOutcome, ToldOnceWhetherTheMessageWasTaken) {
         if (c.synchronous) {
             EXPECT_EQ(outcomes.size(), 1u);
         }
-        ASSERT_TRUE(spinUntil([&] { return !outcomes.empty(); }));
-        ASSERT_TRUE(spinUntil([&] { return !isBusy(rig.engine->state()); }));
-        test::spinFor(std::chrono::milliseconds(20));
-        test::drainMainLoop();
+        // Once the send has wound down nothing holds the callback any more: a second call
+        // would have come by then.
+        ASSERT_TRUE(test::waitFor(
+            [&] { return !outcomes.empty() && AgentEngineTestPeer::runsWoundDown(*rig.engine); },
+            "the outcome and the end of the send"));
         ASSERT_EQ(outcomes.size(), 1u);
         EXPECT_EQ(outcomes[0], c.accepted);
         // An accepted message is in the transcript by the time its sender hears of it.

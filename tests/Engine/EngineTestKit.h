@@ -56,6 +56,11 @@ public:
     static void setSessionCost(AgentEngine& e, double cost) { e.setSessionCostUSD(cost); }
     static void startRun(AgentEngine& e, Cancellable run) { e.activeTask_ = std::move(run); }
     static bool autosavePending(const AgentEngine& e) { return e.autosaveTask_.pending(); }
+    // A run holds the gate until its coroutine has returned, so a free gate and no run in hand
+    // mean every send or headless run has wound down and can publish nothing more.
+    static bool runsWoundDown(const AgentEngine& e) {
+        return !e.runGate_->busy() && !e.activeTask_ && !e.headlessRun_;
+    }
     static std::optional<GitHubClient> gitHub(AgentEngine& e) {
         return test::runUntilDone(e.gitHubAsync());
     }

@@ -50,6 +50,20 @@ struct RunRig : engine::EngineRig {
 
     static FakeResponse commitReply() { return commitAnswer("c0ffee"); }
 
+    // Sends from the window and waits until the sender has heard whether the message was taken
+    // and whatever run it started has wound down: nothing of that send can happen after this.
+    // Returns what the sender was told, once per call it received.
+    std::vector<bool> sendAndSettle(const std::string& text,
+                                    std::vector<Attachment> attachments = {}) {
+        auto outcomes = std::make_shared<std::vector<bool>>();
+        engine->send(text, std::move(attachments),
+                     [outcomes](bool accepted) { outcomes->push_back(accepted); });
+        EXPECT_TRUE(waitFor(
+            [&] { return !outcomes->empty() && AgentEngineTestPeer::runsWoundDown(*engine); },
+            "the send to be answered and its run to wind down"));
+        return *outcomes;
+    }
+
     // Sends from the window and waits for the run to come to rest.
     void sendAndWait(const std::string& text, std::vector<Attachment> attachments = {}) {
         std::size_t before = model->requests.size();

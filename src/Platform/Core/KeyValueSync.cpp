@@ -130,6 +130,7 @@ void FolderKeyValueSync::onMonitorEvent(GFileMonitor*, GFile* file, GFile* other
     std::string fileName = name ? name : "";
     g_free(name);
     sync->fileChanged(fileName);
+    sync->fileReported_.emit(fileName);
 }
 
 void FolderKeyValueSync::fileChanged(const std::string& fileName) {

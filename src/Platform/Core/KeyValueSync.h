@@ -72,6 +72,11 @@ public:
     // The latest failed write of any key, or nothing when the last write of each succeeded.
     std::optional<std::string> lastError() const;
 
+    // Every file name the folder's watch reports, once the report has been dealt with. The watch
+    // reports in order, so tests that drop a file of their own in the folder learn from it that
+    // every report before it is done with, however slow the machine.
+    sigc::signal<void(const std::string&)>& signalFileReported() { return fileReported_; }
+
 private:
     static void onMonitorEvent(GFileMonitor* monitor, GFile* file, GFile* other, int event,
                                void* self);
@@ -85,6 +90,7 @@ private:
     unsigned long handler_ = 0;
     // What we last wrote or reported per key, so our own writes never come back as changes.
     std::map<std::string, std::string> lastKnown_;
+    sigc::signal<void(const std::string&)> fileReported_;
 };
 
 // Test double: values live in memory; another machine is played by receiveExternalChange().

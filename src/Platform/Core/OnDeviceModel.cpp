@@ -34,6 +34,12 @@ std::shared_ptr<OnDeviceModel> OnDeviceModel::system(std::shared_ptr<HttpClient>
     if (const char* candidates = g_getenv("QV_ONDEVICE_CANDIDATES")) {
         options.candidates = LoopbackAddress::parseList(candidates);
     }
+    // For test rigs: a machine under load can take longer than the usual limit to answer a
+    // probe of a runtime that is there. Anything but a positive number keeps the default.
+    if (const char* limit = g_getenv("QV_ONDEVICE_PROBE_MS")) {
+        const gint64 milliseconds = g_ascii_strtoll(limit, nullptr, 10);
+        if (milliseconds > 0) options.probeLimit = std::chrono::milliseconds(milliseconds);
+    }
     return std::make_shared<DiscoveredOnDeviceModel>(std::move(http), std::move(options));
 }
 

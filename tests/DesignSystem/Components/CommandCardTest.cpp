@@ -107,14 +107,26 @@ TEST(CommandCard, DrawsSurfaceAndInnerBorderInBothAppearances) {
         adw_style_manager_set_color_scheme(
             adw_style_manager_get_default(),
             dark ? ADW_COLOR_SCHEME_FORCE_DARK : ADW_COLOR_SCHEME_FORCE_LIGHT);
-        test::spinFor(150ms);
-        // Style changes apply with the next frame.
-        test::waitForFrame(frame);
-        ASSERT_NE(probe.render(frame), nullptr);
-        probe.save(dark ? "cards-dark" : "cards-light");
-
         Color surface = Theme::resolve(CardStyle::surface, appearance);
         Color border = over(Theme::resolve(CardStyle::border, appearance), surface);
+        auto cardsShowTheAppearance = [&] {
+            for (CommandCard* card : {resting, raised, bare}) {
+                graphene_rect_t b;
+                if (!gtk_widget_compute_bounds(card->gobj(), GTK_WIDGET(frame.gobj()), &b)) {
+                    return false;
+                }
+                int left = static_cast<int>(b.origin.x);
+                int middle = static_cast<int>(b.origin.y + b.size.height / 2);
+                if (!test::near(probe.pixelAt(left, middle), border) ||
+                    !test::near(probe.pixelAt(left + 3, middle), surface)) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        ASSERT_NE(probe.renderUntil(frame, cardsShowTheAppearance), nullptr);
+        probe.save(dark ? "cards-dark" : "cards-light");
+
         for (CommandCard* card : {resting, raised, bare}) {
             graphene_rect_t b;
             ASSERT_TRUE(gtk_widget_compute_bounds(card->gobj(), GTK_WIDGET(frame.gobj()), &b));

@@ -26,7 +26,8 @@ ComponentStage::ComponentStage() {
     installComponentStyles();
     window_.set_default_size(200, 120);
     window_.present();
-    pump(50);
+    spinUntil([&] { return window_.get_mapped(); });
+    pump();
 }
 
 ComponentStage::~ComponentStage() {
@@ -39,11 +40,14 @@ ComponentStage::~ComponentStage() {
 
 void ComponentStage::setAppearance(Appearance appearance) {
     appearance_ = appearance;
-    adw_style_manager_set_color_scheme(adw_style_manager_get_default(),
-                                       appearance == Appearance::Dark
-                                           ? ADW_COLOR_SCHEME_FORCE_DARK
-                                           : ADW_COLOR_SCHEME_FORCE_LIGHT);
-    pump(30);
+    AdwStyleManager* manager = adw_style_manager_get_default();
+    const bool dark = appearance == Appearance::Dark;
+    adw_style_manager_set_color_scheme(
+        manager, dark ? ADW_COLOR_SCHEME_FORCE_DARK : ADW_COLOR_SCHEME_FORCE_LIGHT);
+    waitFor([&] { return bool(adw_style_manager_get_dark(manager)) == dark; },
+            dark ? "the dark appearance" : "the light appearance");
+    // Style changes apply with the next frame.
+    if (window_.get_mapped()) waitForFrame(window_);
 }
 
 void ComponentStage::setReduceMotion(bool on) {
@@ -51,19 +55,14 @@ void ComponentStage::setReduceMotion(bool on) {
     pump();
 }
 
-void ComponentStage::pump(int milliseconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    do {
-        // A running animation keeps the loop busy for good: the drain is bounded.
-        drainMainLoop();
-        if (milliseconds > 0) g_usleep(2000);
-    } while (std::chrono::steady_clock::now() < end);
+void ComponentStage::pump() {
+    // A running animation keeps the loop busy for good: the drain is bounded.
+    drainMainLoop();
 }
 
 void ComponentStage::show(Gtk::Widget& widget) {
     window_.set_child(widget);
     window_.present();
-    pump(60);
     layoutSettles(widget);
 }
 
@@ -79,7 +78,8 @@ std::string ComponentStage::outputDir() {
 }
 
 Picture ComponentStage::render(Gtk::Widget& widget, const std::string& name, int margin) {
-    pump(20);
+    // What is drawn is what the latest frame laid out and styled.
+    if (widget.get_mapped()) waitForFrame(widget);
     const int w = widget.get_width();
     const int h = widget.get_height();
     GdkPaintable* paintable = gtk_widget_paintable_new(widget.gobj());

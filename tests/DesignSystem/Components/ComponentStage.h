@@ -3,11 +3,13 @@
 #include <gtk/gtk.h>
 #include <gtkmm.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "DesignSystem/Theme.h"
+#include "Support/RunUntilDone.h"
 
 namespace qv::test {
 
@@ -37,12 +39,25 @@ public:
     // Shows the widget (replacing the previous one) and waits until it is drawn.
     void show(Gtk::Widget& widget);
     void removeContent();
-    // Runs the main loop for a while so that animations advance.
-    static void pump(int milliseconds = 0);
+    // Runs the main-loop work that is ready now.
+    static void pump();
 
     // Renders the widget with a margin around it (shadows and halos reach outside), over the
     // canvas colour, saves "<dir>/<name>-<light|dark>.png" and returns the picture.
     Picture render(Gtk::Widget& widget, const std::string& name, int margin = 12);
+    // render() after each new frame until `shows(picture)` holds, and the last picture: a style
+    // change reaches the screen with a later frame, and a transition spreads it over several.
+    // The test then checks the picture it got, the last one tried if the colours never came.
+    template <class Shows>
+    Picture renderUntil(Gtk::Widget& widget, const std::string& name, Shows shows,
+                        int margin = 12) {
+        const auto deadline = std::chrono::steady_clock::now() + waitBound();
+        Picture picture = render(widget, name, margin);
+        while (!shows(picture) && std::chrono::steady_clock::now() < deadline) {
+            picture = render(widget, name, margin);
+        }
+        return picture;
+    }
 
     static std::string outputDir();
     Gtk::Window& window() { return window_; }

@@ -16,11 +16,14 @@
 #include "DesignSystem/Components/IconTile.h"
 #include "DesignSystem/Components/LivingTabMark.h"
 #include "DesignSystem/Components/ProviderAvatar.h"
+#include "DesignSystem/Components/QVAppear.h"
 #include "DesignSystem/Components/SectionHeader.h"
 #include "DesignSystem/Components/StatTile.h"
 #include "DesignSystem/Components/StateViews.h"
 #include "DesignSystem/Components/StatusDot.h"
 #include "DesignSystem/Components/StreamingCaret.h"
+#include "Support/RunUntilDone.h"
+#include "Support/Ui/Frames.h"
 
 namespace qv {
 namespace {
@@ -83,6 +86,32 @@ void setState(Gtk::Widget& widget, GtkStateFlags flags) {
     gtk_widget_set_state_flags(widget.gobj(), flags, FALSE);
 }
 
+// Whether every entrance below `root` has come to rest: each appearing row on screen is fully
+// shown in its place and each living mark on screen has finished its reveal.
+bool entrancesDone(Gtk::Widget& root) {
+    for (GtkWidget* child = gtk_widget_get_first_child(root.gobj()); child;
+         child = gtk_widget_get_next_sibling(child)) {
+        // What is not on screen has no entrance to make.
+        if (!gtk_widget_get_mapped(child)) continue;
+        Gtk::Widget* widget = Glib::wrap(child);
+        if (auto* appear = dynamic_cast<QVAppear*>(widget)) {
+            if (!appear->shown() || appear->get_opacity() != 1 ||
+                std::abs(appear->offsetY()) >= 0.01 || std::abs(appear->scale() - 1) >= 0.001) {
+                return false;
+            }
+        }
+        if (auto* mark = dynamic_cast<LivingTabMark*>(widget)) {
+            if (mark->sparkProgress() != 1) return false;
+        }
+        if (!entrancesDone(*widget)) return false;
+    }
+    return true;
+}
+
+bool waitForEntrances(Gtk::Widget& root) {
+    return test::waitFor([&] { return entrancesDone(root); }, "the entrances to come to rest");
+}
+
 // ---- App mark, brand marks, illustration --------------------------------------------------
 
 TEST_F(ComponentsTest, AppMarkStillAndRevealed) {
@@ -97,7 +126,7 @@ TEST_F(ComponentsTest, AppMarkStillAndRevealed) {
     }
     EXPECT_EQ(still->sparkProgress(), 1) << "a still mark never shows a small spark";
     stage().show(sheet);
-    ComponentStage::pump(700);
+    ASSERT_TRUE(waitForEntrances(sheet));
     EXPECT_TRUE(animated->revealed());
     EXPECT_DOUBLE_EQ(animated->sparkProgress(), 1);
     for (auto appearance : kAppearances) {
@@ -171,7 +200,7 @@ TEST_F(ComponentsTest, BrandIllustrationTile) {
     EXPECT_DOUBLE_EQ(illustration.cornerRadius(), 31.68);
     EXPECT_EQ(illustration.mark().get_content_width(), 77);  // 76.56 rounded up
     stage().show(illustration);
-    ComponentStage::pump(600);
+    ASSERT_TRUE(waitForEntrances(illustration));
     for (auto appearance : kAppearances) {
         stage().setAppearance(appearance);
         const Picture picture = stage().render(illustration, "brand-illustration", 24);
@@ -250,7 +279,7 @@ TEST_F(ComponentsTest, TilesBadgesAndHeaders) {
     sheet.append(*Gtk::make_managed<SectionHeader>("No symbol", std::nullopt));
 
     stage().show(sheet);
-    ComponentStage::pump(700);  // let the stat tiles appear
+    ASSERT_TRUE(waitForEntrances(sheet));  // the stat tiles appear
     for (auto appearance : kAppearances) {
         stage().setAppearance(appearance);
         stage().render(sheet, "tiles-badges-headers");
@@ -264,14 +293,15 @@ TEST_F(ComponentsTest, CompactStatTileShrinksALongValueBeforeTruncating) {
     tile.set_hexpand(false);
     tile.set_halign(Gtk::Align::START);
     stage().show(tile);
-    ComponentStage::pump(100);
+    // The value fits itself to the width it got once the layout has settled.
+    ASSERT_TRUE(test::waitForLayout(tile));
     EXPECT_DOUBLE_EQ(tile.valueScale(), 1) << "a short value keeps its size";
     tile.setValue("claude-sonnet-4-long");
-    ComponentStage::pump(100);
+    ASSERT_TRUE(test::waitForLayout(tile));
     EXPECT_LT(tile.valueScale(), 1);
     EXPECT_GE(tile.valueScale(), 0.7);
     tile.setValue("an-extremely-long-model-identifier-that-cannot-fit-even-when-shrunk");
-    ComponentStage::pump(100);
+    ASSERT_TRUE(test::waitForLayout(tile));
     EXPECT_DOUBLE_EQ(tile.valueScale(), 0.7) << "never below 70 %; the ellipsis does the rest";
     for (auto appearance : kAppearances) {
         stage().setAppearance(appearance);
@@ -361,15 +391,12 @@ TEST_F(ComponentsTest, ButtonStylesInEveryState) {
         for (std::size_t i = 0; i < list->size(); ++i)
             setState(*(*list)[i], kButtonStates[i].flags);
     }
-    ComponentStage::pump(400);  // past the hover and selection transitions
 
     const int m = 12;
     for (auto appearance : kAppearances) {
         stage().setAppearance(appearance);
-        ComponentStage::pump(300);
-        const Picture picture = stage().render(sheet, "buttons-and-fields", m);
-        auto fillOf = [&](Gtk::Widget& w) {
-            // The border box, in the sheet's coordinates; a point just inside its left edge.
+        // The fill at a point just inside the left edge of the widget's border box.
+        auto fillOf = [&](const Picture& picture, Gtk::Widget& w) {
             graphene_rect_t bounds;
             EXPECT_TRUE(gtk_widget_compute_bounds(w.gobj(), GTK_WIDGET(sheet.gobj()), &bounds));
             return picture.at(m + static_cast<int>(bounds.origin.x + 5),
@@ -379,16 +406,28 @@ TEST_F(ComponentsTest, ButtonStylesInEveryState) {
         auto on = [&](Picture::Pixel p, ThemeToken t, int tolerance = 6) {
             return near(p, colour(t), tolerance, appearance);
         };
-        EXPECT_TRUE(on(fillOf(*prominent[0]), Theme::accent));
-        EXPECT_TRUE(on(fillOf(*prominent[1]), Theme::accentHover));
-        EXPECT_TRUE(on(fillOf(*prominent[2]), Theme::accentPressed, 10));
-        EXPECT_TRUE(on(fillOf(*prominent[4]), Theme::secondarySurface))
+        auto filled = [&](const Picture& p) {
+            return on(fillOf(p, *prominent[0]), Theme::accent) &&
+                   on(fillOf(p, *prominent[1]), Theme::accentHover) &&
+                   on(fillOf(p, *prominent[2]), Theme::accentPressed, 10) &&
+                   on(fillOf(p, *prominent[4]), Theme::secondarySurface) &&
+                   fillOf(p, *soft[0]).r == fillOf(p, *soft[1]).r &&
+                   fillOf(p, *soft[0]).g == fillOf(p, *soft[1]).g &&
+                   on(fillOf(p, *entries[2]), Theme::secondarySurface) &&
+                   on(fillOf(p, *entries[0]), Theme::elevatedSurface);
+        };
+        // Past the hover, selection and appearance transitions.
+        const Picture picture = stage().renderUntil(sheet, "buttons-and-fields", filled, m);
+        EXPECT_TRUE(on(fillOf(picture, *prominent[0]), Theme::accent));
+        EXPECT_TRUE(on(fillOf(picture, *prominent[1]), Theme::accentHover));
+        EXPECT_TRUE(on(fillOf(picture, *prominent[2]), Theme::accentPressed, 10));
+        EXPECT_TRUE(on(fillOf(picture, *prominent[4]), Theme::secondarySurface))
             << "disabled wins over hover";
         // A soft button keeps its fill when hovered.
-        EXPECT_EQ(fillOf(*soft[0]).r, fillOf(*soft[1]).r);
-        EXPECT_EQ(fillOf(*soft[0]).g, fillOf(*soft[1]).g);
-        EXPECT_TRUE(on(fillOf(*entries[2]), Theme::secondarySurface));
-        EXPECT_TRUE(on(fillOf(*entries[0]), Theme::elevatedSurface));
+        EXPECT_EQ(fillOf(picture, *soft[0]).r, fillOf(picture, *soft[1]).r);
+        EXPECT_EQ(fillOf(picture, *soft[0]).g, fillOf(picture, *soft[1]).g);
+        EXPECT_TRUE(on(fillOf(picture, *entries[2]), Theme::secondarySurface));
+        EXPECT_TRUE(on(fillOf(picture, *entries[0]), Theme::elevatedSurface));
     }
     EXPECT_TRUE(FocusRing::isFocused(*entries[3])) << "the ring follows the flag, even disabled";
 }
@@ -426,7 +465,7 @@ TEST_F(ComponentsTest, EmptyStateVariants) {
     stage().show(sheet);
     g_signal_emit_by_name(brand->actionButton()->gobj(), "clicked");
     EXPECT_EQ(pressed, 1);
-    ComponentStage::pump(600);
+    ASSERT_TRUE(waitForEntrances(sheet));
     for (auto appearance : kAppearances) {
         stage().setAppearance(appearance);
         stage().render(sheet, "empty-states");
@@ -461,11 +500,12 @@ TEST_F(ComponentsTest, HelpButtonOpensOnPressAndClosesOnlyOnDismissal) {
     stage().show(box);
     EXPECT_FALSE(help.showing());
     g_signal_emit_by_name(help.gobj(), "clicked");
-    ComponentStage::pump(100);
-    EXPECT_TRUE(help.showing());
+    ASSERT_TRUE(test::waitFor([&] { return help.showing(); }, "the help popover"));
     EXPECT_TRUE(help.popover().get_visible());
     g_signal_emit_by_name(help.gobj(), "clicked");  // a second press leaves it open
-    ComponentStage::pump(50);
+    // A close the press set off would be shown by the popover's next frame.
+    ASSERT_TRUE(test::waitForFrame(help.popover()));
+    ComponentStage::pump();
     EXPECT_TRUE(help.showing());
     EXPECT_EQ(help.get_tooltip_text(), "Branch");
 
@@ -477,8 +517,7 @@ TEST_F(ComponentsTest, HelpButtonOpensOnPressAndClosesOnlyOnDismissal) {
         stage().render(help, "help-button");
     }
     help.popover().popdown();
-    ComponentStage::pump(100);
-    EXPECT_FALSE(help.showing());
+    EXPECT_TRUE(test::waitFor([&] { return !help.showing(); }, "the popover to close"));
 }
 
 TEST_F(ComponentsTest, HelpLinksOpenOnlyWebAddresses) {
@@ -548,7 +587,13 @@ TEST_F(ComponentsTest, ProviderAvatarInEveryState) {
             sheet.append(r);
         }
         stage().show(sheet);
-        ComponentStage::pump(200);
+        // Shown and laid out, the thinking avatars pulse unless motion is reduced.
+        EXPECT_TRUE(test::waitFor(
+            [&] {
+                return std::all_of(thinking.begin(), thinking.end(),
+                                   [&](ProviderAvatar* a) { return a->pulsing() == !reduce; });
+            },
+            reduce ? "the avatars to stay still" : "the thinking avatars to pulse"));
         for (auto* avatar : thinking) EXPECT_EQ(avatar->pulsing(), !reduce);
         for (auto appearance : kAppearances) {
             stage().setAppearance(appearance);
@@ -567,8 +612,7 @@ TEST_F(ComponentsTest, ProviderAvatarFollowsStateChanges) {
     EXPECT_FALSE(avatar.pulsing()) << "only the active avatar pulses";
     avatar.setActive(true);
     avatar.setState(AgentState::Thinking);
-    ComponentStage::pump(50);
-    EXPECT_TRUE(avatar.pulsing());
+    EXPECT_TRUE(test::waitFor([&] { return avatar.pulsing(); }, "the active avatar to pulse"));
     avatar.setState(AgentState::Done);
     EXPECT_FALSE(avatar.pulsing());
     EXPECT_EQ(avatar.layers().ring, ProviderAvatarLayers::Ring::Done);
@@ -606,7 +650,8 @@ TEST_F(ComponentsTest, ActivityBorderCrossFadesIntoTheSweep) {
     borders[2]->setFocused(true);
     borders[2]->setActive(true);
     EXPECT_TRUE(borders[2]->sweeping());
-    ComponentStage::pump(400);
+    EXPECT_TRUE(
+        test::waitFor([&] { return borders[2]->sweepAmount() == 1; }, "the sweep to fade in"));
     EXPECT_DOUBLE_EQ(borders[2]->sweepAmount(), 1);
     EXPECT_FALSE(borders[0]->sweeping());
     for (auto appearance : kAppearances) {
@@ -620,7 +665,8 @@ TEST_F(ComponentsTest, ActivityBorderCrossFadesIntoTheSweep) {
         stage().render(sheet, "activity-border-reduced-motion");
     }
     borders[2]->setActive(false);
-    ComponentStage::pump(400);
+    EXPECT_TRUE(
+        test::waitFor([&] { return borders[2]->sweepAmount() == 0; }, "the sweep to fade out"));
     EXPECT_DOUBLE_EQ(borders[2]->sweepAmount(), 0);
     // The sheet is managed and goes with the window's content; take the borders out first.
     for (auto& b : borders) sheet.remove(*b);

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/window.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -31,8 +32,7 @@ public:
         window_.set_decorated(false);
         window_.present();
         spinUntil([&] { return window_.get_mapped() && content.get_width() > 0; });
-        // Let the first frames and the style changes settle.
-        spinFor(std::chrono::milliseconds(150));
+        // Frames follow until the sizes stop changing.
         layoutSettles(content);
     }
     ~RenderProbe() {
@@ -67,6 +67,23 @@ public:
             gdk_texture_download(texture, pixels_.data(), static_cast<gsize>(width) * 4);
         }
         width_ = width;
+        return texture;
+    }
+
+    // Renders `widget` after each new frame until `shows()` holds for that rendering, and
+    // returns the last one (nullptr when no frame came). A style change reaches the screen with
+    // a later frame, and a transition spreads it over several: a test waits for the colours it
+    // expects here, then checks the rendering it got, which is the last one tried if they never
+    // came.
+    template <class Shows>
+    GdkTexture* renderUntil(Gtk::Widget& widget, Shows shows) {
+        const auto deadline = std::chrono::steady_clock::now() + waitBound();
+        GdkTexture* texture = nullptr;
+        do {
+            if (!waitForFrame(widget)) return texture;
+            texture = render(widget);
+            if (texture && shows()) return texture;
+        } while (std::chrono::steady_clock::now() < deadline);
         return texture;
     }
 

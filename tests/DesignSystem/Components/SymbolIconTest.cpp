@@ -8,6 +8,8 @@
 #include <gtkmm/image.h>
 #include <gtkmm/stylecontext.h>
 
+#include <algorithm>
+
 #include "DesignSystem/Components/RenderProbe.h"
 #include "DesignSystem/Components/ThemeCssProvider.h"
 #include "DesignSystem/SymbolMap.h"
@@ -93,16 +95,15 @@ TEST(SymbolIcon, IconsRenderInTheTextColourInBothAppearances) {
         adw_style_manager_set_color_scheme(
             adw_style_manager_get_default(),
             dark ? ADW_COLOR_SCHEME_FORCE_DARK : ADW_COLOR_SCHEME_FORCE_LIGHT);
-        test::spinFor(150ms);
-        // Style changes apply with the next frame.
-        test::waitForFrame(frame);
-        ASSERT_NE(probe.render(frame), nullptr);
-        probe.save(dark ? "icons-dark" : "icons-light");
         Color ink = Theme::resolve(Theme::textPrimary, appearance);
-        for (std::size_t i = 0; i < images.size(); ++i) {
+        // Pixels of the last rendering in the ink colour within the image, or -1 when it has
+        // no place in the frame.
+        auto inkedPixels = [&](Gtk::Image* image) {
             graphene_rect_t b;
-            ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(images[i]->gobj()),
-                                                  GTK_WIDGET(frame.gobj()), &b));
+            if (!gtk_widget_compute_bounds(GTK_WIDGET(image->gobj()), GTK_WIDGET(frame.gobj()),
+                                           &b)) {
+                return -1;
+            }
             int inked = 0;
             for (int y = 0; y < 24; ++y) {
                 for (int x = 0; x < 24; ++x) {
@@ -111,6 +112,17 @@ TEST(SymbolIcon, IconsRenderInTheTextColourInBothAppearances) {
                     if (test::near(p, ink, 12)) ++inked;
                 }
             }
+            return inked;
+        };
+        auto everyIconInked = [&] {
+            return std::all_of(images.begin(), images.end(),
+                               [&](Gtk::Image* image) { return inkedPixels(image) > 6; });
+        };
+        ASSERT_NE(probe.renderUntil(frame, everyIconInked), nullptr);
+        probe.save(dark ? "icons-dark" : "icons-light");
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            const int inked = inkedPixels(images[i]);
+            ASSERT_GE(inked, 0) << test::kSymbolNamesInUse[i] << " has no place in the frame";
             EXPECT_GT(inked, 6) << test::kSymbolNamesInUse[i] << (dark ? " dark" : " light")
                                 << " draws nothing in the text colour";
         }

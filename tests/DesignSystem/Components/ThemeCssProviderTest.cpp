@@ -8,6 +8,9 @@
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
 
+#include <optional>
+#include <utility>
+
 #include "DesignSystem/Components/RenderProbe.h"
 #include "DesignSystem/ThemeCss.h"
 
@@ -17,8 +20,11 @@ namespace {
 using namespace std::chrono_literals;
 
 void useScheme(AdwColorScheme scheme) {
-    adw_style_manager_set_color_scheme(adw_style_manager_get_default(), scheme);
-    test::spinFor(50ms);
+    AdwStyleManager* manager = adw_style_manager_get_default();
+    adw_style_manager_set_color_scheme(manager, scheme);
+    const bool dark = scheme == ADW_COLOR_SCHEME_FORCE_DARK;
+    test::waitFor([&] { return bool(adw_style_manager_get_dark(manager)) == dark; },
+                  dark ? "the dark appearance" : "the light appearance");
 }
 
 // Rules of another style sheet, the way the application's own CSS uses the token colours.
@@ -99,20 +105,33 @@ TEST(ThemeCssProvider, EveryTokenRendersWithItsValueInBothAppearances) {
     for (Appearance appearance : {Appearance::Light, Appearance::Dark}) {
         bool dark = appearance == Appearance::Dark;
         useScheme(dark ? ADW_COLOR_SCHEME_FORCE_DARK : ADW_COLOR_SCHEME_FORCE_LIGHT);
-        test::spinFor(100ms);
-        // Style changes apply with the next frame.
-        test::waitForFrame(frame);
-        ASSERT_NE(probe.render(frame), nullptr);
-        probe.save(dark ? "tokens-dark" : "tokens-light");
         Color canvas = Theme::resolve(Theme::canvas, appearance);
-        for (std::size_t i = 0; i < swatches.size(); ++i) {
-            const ThemeTokenEntry& entry = Theme::tokens()[i];
+        // The colour at the middle of a swatch's left part in the last rendering, and the one
+        // it should have; nothing when the swatch has no place in the frame.
+        auto swatchColours = [&](std::size_t i) -> std::optional<std::pair<test::Pixel, Color>> {
             graphene_rect_t bounds;
-            ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(swatches[i]->gobj()),
-                                                  GTK_WIDGET(frame.gobj()), &bounds));
+            if (!gtk_widget_compute_bounds(GTK_WIDGET(swatches[i]->gobj()),
+                                           GTK_WIDGET(frame.gobj()), &bounds)) {
+                return std::nullopt;
+            }
             test::Pixel pixel = probe.pixelAt(static_cast<int>(bounds.origin.x + 20),
                                               static_cast<int>(bounds.origin.y + 10));
-            Color expected = over(entry.color.resolve(appearance), canvas);
+            return std::pair{pixel, over(Theme::tokens()[i].color.resolve(appearance), canvas)};
+        };
+        auto everySwatchRight = [&] {
+            for (std::size_t i = 0; i < swatches.size(); ++i) {
+                auto colours = swatchColours(i);
+                if (!colours || !test::near(colours->first, colours->second)) return false;
+            }
+            return true;
+        };
+        ASSERT_NE(probe.renderUntil(frame, everySwatchRight), nullptr);
+        probe.save(dark ? "tokens-dark" : "tokens-light");
+        for (std::size_t i = 0; i < swatches.size(); ++i) {
+            const ThemeTokenEntry& entry = Theme::tokens()[i];
+            auto colours = swatchColours(i);
+            ASSERT_TRUE(colours) << entry.cssName << " has no place in the frame";
+            const auto& [pixel, expected] = *colours;
             EXPECT_TRUE(test::near(pixel, expected))
                 << entry.cssName << (dark ? " dark: " : " light: ") << test::describe(pixel)
                 << " expected " << expected.description();

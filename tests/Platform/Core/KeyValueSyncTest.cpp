@@ -11,6 +11,7 @@
 
 #include "Platform/Core/Files.h"
 #include "Support/FileFaults.h"
+#include "Support/FolderWatch.h"
 #include "Support/RunUntilDone.h"
 #include "Support/TempDir.h"
 
@@ -46,7 +47,7 @@ TEST_F(FolderKeyValueSyncTest, TwoMachinesSharingAFolderSeeEachOthersWrites) {
     EXPECT_EQ(a.data(kKey), R"({"v":1})");
     ASSERT_TRUE(test::spinUntil([&] { return seenByB > 0; }, 3s));
     EXPECT_EQ(b.data(kKey), R"({"v":1})");
-    test::spinFor(300ms);
+    ASSERT_TRUE(test::watchesCaughtUp(folder_, {&a, &b}));
     EXPECT_EQ(seenByA, 0);  // our own write is no outside change
     EXPECT_EQ(seenByB, 1);  // one write, one report
 

@@ -43,9 +43,15 @@ protected:
     }
 
     void TearDown() override {
+        // Let WebKit finish tearing the view down before the next test starts: the web view is
+        // gone once nothing holds it, then its last queued work runs. A test that closed the
+        // window itself has let the view go already.
+        gpointer webView = window && view ? view->webKitView() : nullptr;
+        if (webView) g_object_add_weak_pointer(G_OBJECT(webView), &webView);
         window.reset();
-        // Let WebKit finish tearing the view down before the next test starts.
-        spinFor(std::chrono::milliseconds(50));
+        spinUntil([&] { return webView == nullptr; });
+        if (webView) g_object_remove_weak_pointer(G_OBJECT(webView), &webView);
+        drainMainLoop();
     }
 
     WebView& open(std::optional<std::string> url) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,7 +14,6 @@
 namespace qv {
 namespace {
 
-using test::spinFor;
 using test::spinUntil;
 
 class WebViewTest : public test::WebPreviewTest {
@@ -37,6 +37,45 @@ protected:
             },
             "the page's line " + marker, kPageTimeout);
     }
+
+    // Takes part in the view's navigation decisions after the page's own handler: notes every
+    // address that handler let through, and holds back every load of kHeldBack. Decisions come
+    // in the order the navigations started, so once a held-back load started after something
+    // has been decided on, whatever that something started has been decided on too.
+    void watchNavigations() {
+        g_signal_connect(view->webKitView(), "decide-policy",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                                        WebKitPolicyDecisionType type, gpointer self) -> gboolean {
+                             if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+                                 return FALSE;
+                             }
+                             auto* test = static_cast<WebViewTest*>(self);
+                             WebKitURIRequest* request = webkit_navigation_action_get_request(
+                                 webkit_navigation_policy_decision_get_navigation_action(
+                                     WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+                             const std::string address = webkit_uri_request_get_uri(request);
+                             if (address == test->server.url(kHeldBack)) {
+                                 ++test->heldBack_;
+                                 webkit_policy_decision_ignore(decision);
+                                 return TRUE;
+                             }
+                             test->letThrough_.push_back(address);
+                             return FALSE;
+                         }),
+                         this);
+    }
+
+    // Has `start` begin a load of kHeldBack and waits until it has been decided on.
+    bool laterNavigationDecided(const std::function<void()>& start) {
+        const int before = heldBack_;
+        start();
+        return test::waitFor([&] { return heldBack_ > before; },
+                             "the decision on a later navigation", kPageTimeout);
+    }
+
+    static constexpr const char* kHeldBack = "/held-back";
+    std::vector<std::string> letThrough_;
+    int heldBack_ = 0;
 
     const NetworkRequest* request(const std::string& method, const std::string& url) const {
         for (const NetworkRequest& r : inspector().networkRequests()) {
@@ -137,6 +176,7 @@ TEST_F(WebViewTest, FramesReportIntoTheSameStore) {
 TEST_F(WebViewTest, PickingReportsTheClickedElement) {
     open(server.url("/picking.html"));
     ASSERT_TRUE(waitForPage("/picking.html"));
+    watchNavigations();
     // The switch reaches the page as a script of its own, ahead of the clicks' scripts.
     browser->inspector()->setInspectMode(true);
 
@@ -172,7 +212,11 @@ TEST_F(WebViewTest, PickingReportsTheClickedElement) {
         EXPECT_EQ(picked, c.expected);
     }
     // The click on the link was cancelled: no navigation, and the page's handler never saw it.
-    spinFor(std::chrono::milliseconds(200));
+    ASSERT_TRUE(laterNavigationDecided([&] {
+        evaluate("setTimeout(function () { location.href = '" + std::string(kHeldBack) +
+                 "'; }, 0); 1");
+    }));
+    EXPECT_EQ(letThrough_, std::vector<std::string>{});
     EXPECT_EQ(view->page()->currentUrl(), server.url("/picking.html"));
     EXPECT_EQ(evaluate("String(window.pageSawClick === true)"), "false");
 }
@@ -275,7 +319,10 @@ TEST_F(WebViewTest, OnlyALoadStoppedByTheTimeLimitIsATimeOut) {
     ASSERT_TRUE(spinUntil([&] { return !failures.empty(); }, kPageTimeout));
     EXPECT_EQ(failures.front().first, WebView::kTimedOutMessage);
     EXPECT_EQ(failures.front().second, server.url("/stalled.html"));
-    spinFor(std::chrono::milliseconds(200));
+    // The stopped load has ended for good before the next one finishes.
+    webView.page()->setLoadTimeLimit(kPageTimeout);
+    webView.setUrl(server.url("/console.html"));
+    ASSERT_TRUE(waitForPage("/console.html"));
     EXPECT_EQ(failures.size(), 1u);
 }
 
@@ -328,16 +375,26 @@ TEST_F(WebViewTest, TheLatestViewIsTheOneTheAgentDrives) {
 TEST_F(WebViewTest, PagesCanOnlyGoToWebAddresses) {
     open(server.url("/agent.html"));
     ASSERT_TRUE(waitForPage("/agent.html"));
+    watchNavigations();
     ASSERT_TRUE(await(browser->click("#local", Cancellable())));
     evaluate("location.href = 'file:///etc/hostname'; 1");
-    spinFor(std::chrono::milliseconds(500));
+    ASSERT_TRUE(laterNavigationDecided([&] {
+        evaluate("setTimeout(function () { location.href = '" + std::string(kHeldBack) +
+                 "'; }, 0); 1");
+    }));
+    EXPECT_EQ(letThrough_, std::vector<std::string>{});
     EXPECT_EQ(view->page()->currentUrl(), server.url("/agent.html"));
     EXPECT_EQ(evaluate("location.protocol"), "http:");
 
     // Loads that the application itself starts are held to the same rule.
     view->page()->load("file:///etc/hostname");
-    spinFor(std::chrono::milliseconds(500));
-    EXPECT_EQ(view->page()->currentUrl(), server.url("/agent.html"));
+    ASSERT_TRUE(laterNavigationDecided(
+        [&] { webkit_web_view_load_uri(view->webKitView(), server.url(kHeldBack).c_str()); }));
+    EXPECT_EQ(letThrough_, std::vector<std::string>{});
+    // The view shows a load it was asked for until that load is refused.
+    EXPECT_TRUE(
+        test::waitFor([&] { return view->page()->currentUrl() == server.url("/agent.html"); },
+                      "the view's address back on the page", kPageTimeout));
 
     for (const char* allowed : {"http://a.test/", "https://a.test/x", "about:blank"}) {
         EXPECT_TRUE(WebKitPage::isAllowedNavigation(allowed)) << allowed;

@@ -150,7 +150,8 @@ TEST_F(EditorBridgeTest, OpensEditorsWithThePathAsOneArgument) {
     ASSERT_TRUE(test::pollUntil([&] { return fs::exists(dir_ / "entry.args"); }));
     EXPECT_EQ(readFile(dir_ / "entry.args"), site.string() + "\n");
 
-    test::spinFor(200ms);
+    // Nothing is left to wait for: a shell that ran the name's commands would have done so
+    // while expanding the very argument the stand-in received whole.
     EXPECT_FALSE(fs::exists(dir_ / "pwned"));
     EXPECT_FALSE(fs::exists(site / "pwned"));
 }
@@ -164,17 +165,18 @@ TEST_F(EditorBridgeTest, RunsTheAgentInATerminalInsideTheSiteFolder) {
 
     EXPECT_FALSE(bridge->openAgentInTerminal(agent.string(), site.string()));
 
-    // The stand-in terminal notes its arguments, then runs the command after "-e".
+    // The stand-in terminal notes its arguments, runs the command after "-e", and says when
+    // that command has ended: by then whatever it was going to run has run.
     writeExecutable(dir_ / "bin/x-terminal-emulator",
                     "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + (dir_ / "terminal.args").string() +
-                        "'\nshift\nSHELL=/bin/true exec \"$@\"\n");
+                        "'\nshift\nSHELL=/bin/true \"$@\"\n: > '" +
+                        (dir_ / "terminal.done").string() + "'\n");
     ASSERT_TRUE(bridge->openAgentInTerminal(agent.string(), site.string()));
-    ASSERT_TRUE(test::pollUntil([&] { return fs::exists(dir_ / "agent.pwd"); }));
+    ASSERT_TRUE(test::pollUntil([&] { return fs::exists(dir_ / "terminal.done"); }));
     EXPECT_EQ(readFile(dir_ / "agent.pwd"), site.string() + "\n");
     std::string args = readFile(dir_ / "terminal.args");
     EXPECT_TRUE(args.starts_with("-e\n/bin/sh\n-c\n")) << args;
     EXPECT_TRUE(args.ends_with("\n" + site.string() + "\n" + agent.string() + "\n")) << args;
-    test::spinFor(200ms);
     EXPECT_FALSE(fs::exists(site / "pwned"));
     EXPECT_FALSE(fs::exists(site / "pwned2"));
     EXPECT_FALSE(fs::exists(dir_ / "sites/pwned"));

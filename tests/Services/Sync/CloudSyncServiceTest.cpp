@@ -7,6 +7,7 @@
 #include "Platform/Core/Files.h"
 #include "Platform/Core/SecretStore.h"
 #include "Services/Settings/SettingsStore.h"
+#include "Support/FolderWatch.h"
 #include "Support/RunUntilDone.h"
 #include "Support/TempDir.h"
 
@@ -289,7 +290,10 @@ TEST_F(CloudSyncFolderTest, TwoMachinesSharingASyncFolder) {
         test::spinUntil([&] { return desktop.settings->themeMode() == ThemeMode::Light; }));
     EXPECT_EQ(desktop.settings->workspaces(), laptop.settings->workspaces());
     EXPECT_EQ(desktop.sync->lastSyncNote(), "Synced from the sync folder.");
-    test::spinFor(300ms);
+    // Whatever the desktop wrote as it pulled is in the folder before the marker the laptop
+    // waits for.
+    desktopFolder->flush();
+    ASSERT_TRUE(test::watchesCaughtUp(dir_ / "Sync", {laptopFolder.get()}));
     // The desktop's pull did not echo back as a change for the laptop.
     EXPECT_EQ(laptop.sync->lastSyncNote(), std::nullopt);
 }
