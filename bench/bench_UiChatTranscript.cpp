@@ -23,6 +23,7 @@
 
 #include "App/AppStyles.h"
 #include "BenchTargets.h"
+#include "Controllers/Chat/ChatController.h"
 #include "Controllers/ScreenContext.h"
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Keychain.h"
@@ -193,7 +194,8 @@ int main(int argc, char** argv) {
         window.present();
         nextPaint(window);
         const auto start = Clock::now();
-        auto* chat = Gtk::make_managed<ChatView>(world.context);
+        auto* chat = Gtk::make_managed<ChatView>(ChatController::create(
+        world.context.engine, world.context.settings, world.context.preferences));
         chat->setPaneWidth(900);
         window.set_child(*chat);
         const auto painted = nextPaint(window);
@@ -242,7 +244,8 @@ int main(int argc, char** argv) {
         Gtk::Window window;
         window.set_decorated(false);
         window.set_default_size(900, 900);
-        auto* chat = Gtk::make_managed<ChatView>(world.context);
+        auto* chat = Gtk::make_managed<ChatView>(ChatController::create(
+        world.context.engine, world.context.settings, world.context.preferences));
         chat->setPaneWidth(900);
         window.set_child(*chat);
         window.present();

@@ -28,7 +28,9 @@
 
 #include "App/AppStyles.h"
 #include "BenchTargets.h"
+#include "Controllers/Preview/InspectorController.h"
 #include "Controllers/Preview/InspectorFormat.h"
+#include "Controllers/Chat/ChatController.h"
 #include "Controllers/ScreenContext.h"
 #include "DesignSystem/Components/LongText.h"
 #include "Engine/AgentEngine.h"
@@ -321,7 +323,8 @@ bool longLines(const char* kind, const Show& show, bool scrollUp,
 }
 
 Gtk::ScrolledWindow* showAnswer(Window& w, World& world, const std::string& text, Turns& turns) {
-    auto* chat = Gtk::make_managed<ChatView>(world.context);
+    auto* chat = Gtk::make_managed<ChatView>(ChatController::create(
+        world.context.engine, world.context.settings, world.context.preferences));
     chat->setPaneWidth(900);
     w.window.set_child(*chat);
     nextPaint(w.window);
@@ -342,7 +345,8 @@ Gtk::ScrolledWindow* showAnswer(Window& w, World& world, const std::string& text
 
 Gtk::ScrolledWindow* showToolSummary(Window& w, World& world, const std::string& text,
                                      Turns& turns) {
-    auto* chat = Gtk::make_managed<ChatView>(world.context);
+    auto* chat = Gtk::make_managed<ChatView>(ChatController::create(
+        world.context.engine, world.context.settings, world.context.preferences));
     chat->setPaneWidth(900);
     w.window.set_child(*chat);
     nextPaint(w.window);
@@ -388,7 +392,8 @@ Gtk::ScrolledWindow* showCommit(Window& w, World&, const std::string& text, Turn
 
 Gtk::ScrolledWindow* showConsoleLine(Window& w, World&, const std::string& text, Turns& turns) {
     auto inspector = std::make_shared<WebInspectorModel>();
-    auto* panel = Gtk::make_managed<ConsolePanel>(inspector);
+    auto* panel = Gtk::make_managed<ConsolePanel>(
+        std::make_shared<InspectorController>(inspector));
     w.window.set_child(*panel);
     nextPaint(w.window);
     turns.run([&] { inspector->ingest(Json{{"type", "console"}, {"level", "log"}, {"text", text}}); });
@@ -401,7 +406,8 @@ bool streaming() {
     World world;
     world.engine->setTranscript(conversation(1000));
     Window w;
-    auto* chat = Gtk::make_managed<ChatView>(world.context);
+    auto* chat = Gtk::make_managed<ChatView>(ChatController::create(
+        world.context.engine, world.context.settings, world.context.preferences));
     chat->setPaneWidth(900);
     w.window.set_child(*chat);
     nextPaint(w.window);
@@ -463,7 +469,8 @@ bool opening() {
     World world;
     world.engine->setTranscript(conversation(2));
     Window w(900, 1000);
-    auto* chat = Gtk::make_managed<ChatView>(world.context);
+    auto* chat = Gtk::make_managed<ChatView>(ChatController::create(
+        world.context.engine, world.context.settings, world.context.preferences));
     chat->setPaneWidth(900);
     w.window.set_child(*chat);
     nextPaint(w.window);

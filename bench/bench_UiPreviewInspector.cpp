@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "BenchTargets.h"
+#include "Controllers/Preview/InspectorController.h"
 #include "Controllers/ScreenContext.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/ThemeCssProvider.h"
@@ -40,6 +41,7 @@
 #include "Views/Preview/ConsolePanel.h"
 #include "Views/Preview/InspectorPanel.h"
 #include "Views/Preview/PreviewView.h"
+#include "Views/Shell/ScreenFactories.h"
 
 namespace {
 
@@ -101,7 +103,8 @@ void measureInspector(Figures& out) {
     Gtk::Window window;
     window.set_decorated(false);
     window.set_default_size(1000, 700);
-    auto* panel = Gtk::make_managed<qv::InspectorPanel>(store);
+    auto* panel = Gtk::make_managed<qv::InspectorPanel>(
+        std::make_shared<qv::InspectorController>(store));
     window.set_child(*panel);
     window.present();
     pump(std::chrono::milliseconds(300));
@@ -244,7 +247,7 @@ void measureSwitches(Figures& out) {
     window.present();
     for (int i = 0; i < 20; ++i) {
         // The root view builds the shown screen afresh and destroys the one before.
-        auto* preview = Gtk::make_managed<qv::PreviewView>(context, true);
+        auto* preview = static_cast<qv::PreviewView*>(qv::makePreviewScreen(context));
         window.set_child(*preview);
         const auto deadline = Clock::now() + std::chrono::seconds(30);
         while (!browser->inspector()->performance().loadTimeMs && Clock::now() < deadline) {
@@ -335,7 +338,7 @@ void measureFlood(Figures& out) {
     window.set_decorated(false);
     window.set_default_size(1100, 800);
     window.present();
-    auto* preview = Gtk::make_managed<qv::PreviewView>(context, true);
+    auto* preview = static_cast<qv::PreviewView*>(qv::makePreviewScreen(context));
     window.set_child(*preview);
     auto store = browser->inspector();
     auto deadline = Clock::now() + std::chrono::seconds(30);

@@ -22,6 +22,7 @@
 
 #include "App/AppStyles.h"
 #include "BenchTargets.h"
+#include "Controllers/Chat/ConversationsController.h"
 #include "Controllers/Diff/DiffEngine.h"
 #include "Controllers/Diff/ReviewController.h"
 #include "Controllers/Diff/SyntaxHighlight.h"
@@ -222,7 +223,8 @@ int main() {
         std::vector<double> samples;
         for (int run = 0; run < 3; ++run) {
             const auto start = Clock::now();
-            auto* sheet = new ConversationsSheet(world.context);
+            auto* sheet = new ConversationsSheet(std::make_shared<ConversationsController>(
+                world.context.engine, world.context.settings, world.context.conversations));
             sheet->set_transient_for(window);
             sheet->present();
             samples.push_back(ms(nextPaint(*sheet) - start));

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Controllers/Chat/ComposerRules.h"
+#include "Controllers/Diff/ReviewController.h"
 #include "Platform/Core/Preferences.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Settings/SettingsStoreOperations.h"
@@ -46,6 +47,15 @@ void ChatController::start() {
             self->onEngineChanged(property);
         }
     });
+    if (settings_) {
+        settingsChanged_ = settings_->signalChanged().connect([weak](SettingsStore::Property p) {
+            std::shared_ptr<ChatController> self = weak.lock();
+            if (self && (p == SettingsStore::Property::Workspaces ||
+                         p == SettingsStore::Property::ActiveWorkspaceID)) {
+                self->changed(Property::ActiveSite);
+            }
+        });
+    }
     lastPendingCount_ = engine_->pendingChanges().size();
     takePrefilledPrompt();
 }
@@ -57,6 +67,7 @@ void ChatController::close() {
     flushDraft();
     closed_ = true;
     engineChanged_.disconnect();
+    settingsChanged_.disconnect();
     draftSave_.cancel();
     openReview_.cancel();
     if (importCancel_) {
@@ -71,14 +82,27 @@ void ChatController::onEngineChanged(AgentEngine::Property property) {
             break;
         case AgentEngine::Property::State:
             changed(Property::Sendability);
+            changed(Property::RunState);
             break;
         case AgentEngine::Property::PendingChanges:
             pendingChangesChanged();
+            changed(Property::PendingChanges);
             break;
         case AgentEngine::Property::LastError:
             if (!engine_->lastError()) {
                 refusedText_.reset();
             }
+            changed(Property::Error);
+            break;
+        case AgentEngine::Property::Transcript:
+            changed(Property::Transcript);
+            break;
+        case AgentEngine::Property::LiveAssistantText:
+        case AgentEngine::Property::LiveReasoningText:
+            changed(Property::LiveAnswer);
+            break;
+        case AgentEngine::Property::LiveToolEvents:
+            changed(Property::LiveToolEvents);
             break;
         default:
             break;
@@ -282,6 +306,17 @@ void ChatController::removeAttachment(const Uuid& id) {
 }
 
 // ---- Starter tasks, review -------------------------------------------------------------------
+
+std::optional<std::string> ChatController::providerID() const {
+    if (!settings_) {
+        return std::nullopt;
+    }
+    return settings_->preferOnDevice() ? std::string("ondevice") : settings_->providerID();
+}
+
+std::shared_ptr<ReviewController> ChatController::reviewFor(const PendingChange& change) const {
+    return ReviewController::create(engine_, settings_, change);
+}
 
 std::optional<SiteWorkspace> ChatController::activeSite() const {
     if (!settings_) {

@@ -20,6 +20,7 @@
 namespace qv {
 
 class Preferences;
+class ReviewController;
 class SettingsStore;
 
 // What the chat pane holds besides the engine's own state: the composer's draft and files, the
@@ -40,6 +41,16 @@ public:
         ReviewingChange,
         // An "Approve All" of this pane is under way.
         ApprovingAll,
+        // The engine's feed, republished as the engine reports it (equal values included).
+        Transcript,
+        // The answer or its reasoning streaming in.
+        LiveAnswer,
+        LiveToolEvents,
+        PendingChanges,
+        RunState,
+        Error,
+        // The active site, which the starter tasks are ranked for.
+        ActiveSite,
     };
 
     struct Options {
@@ -64,8 +75,16 @@ public:
     // A finished import asks for the cursor in the message field.
     sigc::signal<void()>& signalFocusComposer() { return focusComposer_; }
 
-    const std::shared_ptr<AgentEngine>& engine() const { return engine_; }
-    const std::shared_ptr<SettingsStore>& settings() const { return settings_; }
+    // What the transcript shows, read from the engine on each call.
+    const std::vector<ChatMessage>& transcript() const { return engine_->transcript(); }
+    const std::string& liveAnswer() const { return engine_->liveAssistantText(); }
+    const std::string& liveReasoning() const { return engine_->liveReasoningText(); }
+    const std::vector<ToolEvent>& liveToolEvents() const { return engine_->liveToolEvents(); }
+    const std::vector<PendingChange>& pendingChanges() const { return engine_->pendingChanges(); }
+    AgentState state() const { return engine_->state(); }
+    const std::optional<std::string>& lastError() const { return engine_->lastError(); }
+    // The provider the answers come from, for their avatars; none without settings.
+    std::optional<std::string> providerID() const;
 
     const std::string& draft() const { return draft_; }
     // The message field's text; written to the preferences shortly after the last change.
@@ -102,6 +121,8 @@ public:
     // its review by itself, on the next turn of the main loop.
     const std::optional<PendingChange>& reviewingChange() const { return reviewingChange_; }
     void setReviewingChange(std::optional<PendingChange> change);
+    // The controller of the review sheet for `change`.
+    std::shared_ptr<ReviewController> reviewFor(const PendingChange& change) const;
 
     // Commits every staged change; a second request while this one lasts is ignored.
     void approveAll();
@@ -133,6 +154,7 @@ private:
     sigc::signal<void(Property)> changed_;
     sigc::signal<void()> focusComposer_;
     sigc::connection engineChanged_;
+    sigc::connection settingsChanged_;
 
     std::string draft_;
     std::vector<Attachment> attachments_;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "Controllers/Preview/AuditController.h"
+#include "Controllers/Preview/InspectorController.h"
 #include "Controllers/Preview/PreviewRules.h"
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Preferences.h"
@@ -33,9 +35,33 @@ std::shared_ptr<PreviewController> PreviewController::create(ScreenContext conte
 PreviewController::PreviewController(ScreenContext context, std::chrono::milliseconds reloadHold)
     : context_(std::move(context)), reloadHold_(reloadHold) {
     lastLiveURL_ = liveURL();
+    if (context_.browser) {
+        inspector_ = std::make_shared<InspectorController>(context_.browser->inspector());
+    }
 }
 
-PreviewController::~PreviewController() { settingsConnection_.disconnect(); }
+PreviewController::~PreviewController() {
+    settingsConnection_.disconnect();
+    refreshConnection_.disconnect();
+}
+
+void PreviewController::setOnScreen(bool onScreen) {
+    refreshConnection_.disconnect();
+    if (!onScreen) return;
+    AppNotifications& hub =
+        context_.notifications ? *context_.notifications : AppNotifications::shared();
+    std::weak_ptr<PreviewController> weak = weak_from_this();
+    refreshConnection_ = hub.refreshPreview.connect([weak] {
+        if (auto self = weak.lock()) self->reload();
+    });
+}
+
+std::shared_ptr<AuditController> PreviewController::makeAudit() {
+    std::weak_ptr<PreviewController> weak = weak_from_this();
+    return std::make_shared<AuditController>(auditIssues_, addressText(), [weak] {
+        if (auto self = weak.lock()) self->fixWithAI();
+    });
+}
 
 std::optional<std::string> PreviewController::liveURL() const {
     if (!context_.settings) return std::nullopt;

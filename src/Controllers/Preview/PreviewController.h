@@ -17,6 +17,9 @@
 
 namespace qv {
 
+class AuditController;
+class InspectorController;
+
 // The state and actions of one preview screen: the chosen preset, the reload hold, the inspector
 // switch, the audit and the two hand-offs to the agent. Main thread only. Made with create(); an
 // audit that is still reading the page keeps the controller alive and finishes unseen when the
@@ -53,6 +56,11 @@ public:
     sigc::signal<void(Property)>& signalChanged() { return changed_; }
     const ScreenContext& context() const { return context_; }
 
+    // The previewed pages' records; null without a browser to report them.
+    const std::shared_ptr<InspectorController>& inspector() const { return inspector_; }
+    // While the screen is on screen a request to refresh the preview reloads its page.
+    void setOnScreen(bool onScreen);
+
     // The active site's address, worked out afresh on every call; none shows the empty state.
     std::optional<std::string> liveURL() const;
     // The address as shown and handed on; empty without one.
@@ -84,6 +92,8 @@ public:
     // winning. A page that cannot be read is audited as an empty one.
     void runAudit();
     void closeAudit();
+    // The controller of a sheet showing the findings; its "Fix with AI" is fixWithAI().
+    std::shared_ptr<AuditController> makeAudit();
 
     // Hand-offs: prepare the composer's prompt, start a new chat, switch to the agent.
     void analyzeWithAI();
@@ -115,6 +125,8 @@ private:
     std::optional<LoadFailure> loadFailure_;
     std::optional<std::string> lastLiveURL_;
     sigc::connection settingsConnection_;
+    sigc::connection refreshConnection_;
+    std::shared_ptr<InspectorController> inspector_;
     sigc::signal<void(Property)> changed_;
 };
 

@@ -6,8 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Platform/Core/Preferences.h"
-#include "Services/Notifications/AppNotifications.h"
+#include "Controllers/Preview/PreviewController.h"
 #include "Views/Chat/ChatView.h"
 #include "Views/Chat/WorkspaceSplitter.h"
 #include "Views/Preview/PreviewFactory.h"
@@ -24,13 +23,16 @@ void measureChild(Gtk::Widget& child, Gtk::Orientation orientation, int forSize,
 
 }  // namespace
 
-AgentWorkspaceView::AgentWorkspaceView(const ScreenContext& context)
-    : Glib::ObjectBase("QvAgentWorkspaceView"), context_(context) {
+AgentWorkspaceView::AgentWorkspaceView(std::shared_ptr<AgentWorkspaceController> controller,
+                                       PreviewPages pages)
+    : Glib::ObjectBase("QvAgentWorkspaceView"),
+      controller_(std::move(controller)),
+      pages_(std::move(pages)) {
     add_css_class("qv-agent-workspace");
     set_overflow(Gtk::Overflow::HIDDEN);
     set_hexpand(true);
     set_vexpand(true);
-    chat_ = std::make_unique<ChatView>(context_);
+    chat_ = std::make_unique<ChatView>(controller_->chat());
     chat_->set_parent(*this);
     splitter_ = std::make_unique<WorkspaceSplitter>();
     splitter_->set_parent(*this);
@@ -40,35 +42,25 @@ AgentWorkspaceView::AgentWorkspaceView(const ScreenContext& context)
     splitter_->signalStep().connect(sigc::mem_fun(*this, &AgentWorkspaceView::onStep));
 
     readPreferences();
-    if (context_.preferences) {
-        preferencesChanged_ = context_.preferences->signalChanged().connect(sigc::track_obj(
-            [this](const std::string& key) {
-                if (key == kPreviewVisibleKey || key == kAgentWidthKey) {
-                    readPreferences();
-                    syncPreview();
-                    queue_resize();
-                }
-            },
-            *this));
-    }
+    storedLayout_ = controller_->signalStoredLayout().connect(sigc::track_obj(
+        [this] {
+            readPreferences();
+            syncPreview();
+            queue_resize();
+        },
+        *this));
+    previewRequested_ = controller_->signalPreviewRequested().connect(sigc::track_obj(
+        [this] {
+            showsPreview_ = true;
+            syncPreview();
+            queue_resize();
+        },
+        *this));
     syncPreview();
 
     // The agent asks for a page only while this screen is on screen.
-    signal_map().connect(sigc::track_obj(
-        [this] {
-            if (!context_.notifications) return;
-            previewRequest_ = context_.notifications->requestAgentPreview.connect([this] {
-                if (context_.preferences) {
-                    context_.preferences->setBoolean(kPreviewVisibleKey, true);
-                } else {
-                    showsPreview_ = true;
-                    syncPreview();
-                    queue_resize();
-                }
-            });
-        },
-        *this));
-    signal_unmap().connect(sigc::track_obj([this] { previewRequest_.disconnect(); }, *this));
+    signal_map().connect(sigc::track_obj([this] { controller_->setOnScreen(true); }, *this));
+    signal_unmap().connect(sigc::track_obj([this] { controller_->setOnScreen(false); }, *this));
     // A managed workspace is destroyed by GTK, which checks for children before our destructor.
     destroyed_ = signal_destroy().connect(sigc::mem_fun(*this, &AgentWorkspaceView::release));
 }
@@ -80,10 +72,11 @@ AgentWorkspaceView::~AgentWorkspaceView() {
 }
 
 void AgentWorkspaceView::release() {
-    preferencesChanged_.disconnect();
+    storedLayout_.disconnect();
+    previewRequested_.disconnect();
     paneWidthIdle_.disconnect();
     visibilityIdle_.disconnect();
-    previewRequest_.disconnect();
+    controller_->setOnScreen(false);
     if (preview_) {
         preview_->unparent();
         preview_ = nullptr;
@@ -93,20 +86,17 @@ void AgentWorkspaceView::release() {
 }
 
 void AgentWorkspaceView::readPreferences() {
-    if (!context_.preferences) return;
-    showsPreview_ = context_.preferences->boolean(kPreviewVisibleKey).value_or(true);
+    if (!controller_->remembers()) return;
+    showsPreview_ = controller_->storedPreviewVisible();
     // During a drag the width in memory leads; the stored one catches up when it ends.
-    if (!splitter_->dragging()) {
-        const double stored = context_.preferences->number(kAgentWidthKey).value_or(0);
-        storedWidth_ = std::isfinite(stored) ? stored : 0;
-    }
+    if (!splitter_->dragging()) storedWidth_ = controller_->storedAgentWidth();
 }
 
 void AgentWorkspaceView::syncPreview() {
     // The preview exists only while it is switched on: a page the agent could use must be one
     // the user can see.
     if (showsPreview_ && !preview_) {
-        preview_ = makePreviewView(context_, true);
+        preview_ = makePreviewView(controller_->makePreview(), true, pages_);
         preview_->insert_after(*this, *splitter_);
     } else if (!showsPreview_ && preview_) {
         preview_->unparent();
@@ -130,9 +120,7 @@ void AgentWorkspaceView::onStep(int direction) {
     onResizeEnded();
 }
 
-void AgentWorkspaceView::onResizeEnded() {
-    if (context_.preferences) context_.preferences->setNumber(kAgentWidthKey, storedWidth_);
-}
+void AgentWorkspaceView::onResizeEnded() { controller_->rememberAgentWidth(storedWidth_); }
 
 Gtk::SizeRequestMode AgentWorkspaceView::get_request_mode_vfunc() const {
     return Gtk::SizeRequestMode::CONSTANT_SIZE;

@@ -5,8 +5,9 @@
 
 #include <memory>
 
+#include "Controllers/Chat/AgentWorkspaceController.h"
 #include "Controllers/Chat/WorkspaceLayout.h"
-#include "Controllers/ScreenContext.h"
+#include "Views/Preview/PreviewPages.h"
 
 namespace qv {
 
@@ -18,10 +19,11 @@ class WorkspaceSplitter;
 // Remembers the chat width the user chose.
 class AgentWorkspaceView : public Gtk::Widget {
 public:
-    static constexpr const char* kPreviewVisibleKey = "workspace.previewVisible";
-    static constexpr const char* kAgentWidthKey = "workspace.agentWidth";
+    static constexpr const char* kPreviewVisibleKey = AgentWorkspaceController::kPreviewVisibleKey;
+    static constexpr const char* kAgentWidthKey = AgentWorkspaceController::kAgentWidthKey;
 
-    explicit AgentWorkspaceView(const ScreenContext& context);
+    // `pages` makes the web view of each preview pane.
+    AgentWorkspaceView(std::shared_ptr<AgentWorkspaceController> controller, PreviewPages pages);
     ~AgentWorkspaceView() override;
 
     bool showsPreview() const { return showsPreview_; }
@@ -46,7 +48,8 @@ private:
     void onStep(int direction);
     void release();
 
-    ScreenContext context_;
+    std::shared_ptr<AgentWorkspaceController> controller_;
+    PreviewPages pages_;
     std::unique_ptr<ChatView> chat_;
     std::unique_ptr<WorkspaceSplitter> splitter_;
     Gtk::Widget* preview_ = nullptr;
@@ -54,8 +57,8 @@ private:
     double storedWidth_ = 0;
     WorkspaceLayout layout_;
     int available_ = 0;
-    sigc::connection preferencesChanged_;
-    sigc::connection previewRequest_;
+    sigc::connection storedLayout_;
+    sigc::connection previewRequested_;
     sigc::connection paneWidthIdle_;
     sigc::connection visibilityIdle_;
     sigc::connection destroyed_;

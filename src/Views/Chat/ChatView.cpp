@@ -22,12 +22,11 @@
 
 namespace qv {
 
-ChatView::ChatView(const ScreenContext& context)
-    : Gtk::Box(Gtk::Orientation::HORIZONTAL), context_(context) {
+ChatView::ChatView(std::shared_ptr<ChatController> controller)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL), controller_(std::move(controller)) {
     add_css_class("qv-chat-view");
-    controller_ = ChatController::create(context_.engine, context_.settings, context_.preferences);
 
-    transcript_ = std::make_unique<TranscriptView>(context_.engine, context_.settings);
+    transcript_ = std::make_unique<TranscriptView>(controller_);
     transcript_->set_vexpand(true);
     transcript_->signalTaskChosen().connect(sigc::track_obj(
         [this](const AgentTemplate& task) {
@@ -119,8 +118,6 @@ ChatView::ChatView(const ScreenContext& context)
         Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string("<Control>period"), stop));
     add_controller(shortcuts);
 
-    engineChanged_ =
-        context_.engine->signalChanged().connect(sigc::mem_fun(*this, &ChatView::onEngineChanged));
     controllerChanged_ =
         controller_->signalChanged().connect(sigc::mem_fun(*this, &ChatView::onControllerChanged));
     signal_map().connect(sigc::mem_fun(*this, &ChatView::onMapped));
@@ -132,7 +129,6 @@ ChatView::ChatView(const ScreenContext& context)
 }
 
 ChatView::~ChatView() {
-    engineChanged_.disconnect();
     controllerChanged_.disconnect();
     focusIdle_.disconnect();
     if (reviewSheet_) reviewSheet_->destroy();
@@ -167,15 +163,15 @@ void ChatView::setPaneWidth(double width) {
 }
 
 void ChatView::updateRail() {
-    const AgentEngine& engine = *context_.engine;
-    const bool visible = ChatMetrics::showsRail(paneWidth_, !engine.liveToolEvents().empty(),
-                                                !engine.pendingChanges().empty());
+    const ChatController& chat = *controller_;
+    const bool visible = ChatMetrics::showsRail(paneWidth_, !chat.liveToolEvents().empty(),
+                                                !chat.pendingChanges().empty());
     railVisible_ = visible;
     transcript_->setRailVisible(visible);
     const int railWidth = static_cast<int>(ChatMetrics::railWidth(metrics_.width));
     railColumn_->setWidths(railWidth, railWidth, railWidth);
     if (visible) {
-        rail_->update(engine.liveToolEvents(), engine.pendingChanges(), engine.state());
+        rail_->update(chat.liveToolEvents(), chat.pendingChanges(), chat.state());
         railSlot_.set_visible(true);
     }
     railSlot_.set_reveal_child(visible);
@@ -183,36 +179,42 @@ void ChatView::updateRail() {
 }
 
 void ChatView::updatePendingBar() {
-    const bool any = !context_.engine->pendingChanges().empty();
+    const bool any = !controller_->pendingChanges().empty();
     pendingSlot_.set_reveal_child(any);
 }
 
-void ChatView::onEngineChanged(AgentEngine::Property property) {
+void ChatView::onControllerChanged(ChatController::Property property) {
     switch (property) {
-        case AgentEngine::Property::LastError:
+        case ChatController::Property::ReviewingChange:
+            openReview();
+            break;
+        case ChatController::Property::Error:
             renderError();
             break;
-        case AgentEngine::Property::PendingChanges:
+        case ChatController::Property::PendingChanges:
             updatePendingBar();
             updateRail();
             break;
-        case AgentEngine::Property::LiveToolEvents:
-        case AgentEngine::Property::State:
+        case ChatController::Property::LiveToolEvents:
+        case ChatController::Property::RunState:
             updateRail();
             break;
-        default:
+        case ChatController::Property::Draft:
+        case ChatController::Property::Attachments:
+        case ChatController::Property::AttachmentError:
+        case ChatController::Property::Sendability:
+        case ChatController::Property::ApprovingAll:
+        case ChatController::Property::Transcript:
+        case ChatController::Property::LiveAnswer:
+        case ChatController::Property::ActiveSite:
             break;
     }
-}
-
-void ChatView::onControllerChanged(ChatController::Property property) {
-    if (property == ChatController::Property::ReviewingChange) openReview();
 }
 
 void ChatView::openReview() {
     const std::optional<PendingChange>& change = controller_->reviewingChange();
     if (!change || reviewSheet_) return;
-    auto review = ReviewController::create(context_.engine, context_.settings, *change);
+    auto review = controller_->reviewFor(*change);
     auto* sheet = Gtk::make_managed<DiffApprovalView>(review);
     reviewSheet_ = sheet;
     prepareSheet(*sheet, *this);
@@ -228,7 +230,7 @@ void ChatView::openReview() {
 }
 
 void ChatView::renderError() {
-    const std::optional<std::string>& error = context_.engine->lastError();
+    const std::optional<std::string>& error = controller_->lastError();
     // An empty error text still shows the bar.
     errorBar_->set_visible(error.has_value());
     errorText_.set_text(error ? text::makeValidUtf8(*error) : std::string());

@@ -10,7 +10,6 @@
 
 #include "Controllers/Chat/ChatController.h"
 #include "Controllers/Chat/ChatMetrics.h"
-#include "Controllers/ScreenContext.h"
 
 namespace qv {
 
@@ -25,7 +24,7 @@ class TranscriptView;
 // retry, and the composer; on wide panes the execution rail beside them.
 class ChatView : public Gtk::Box {
 public:
-    explicit ChatView(const ScreenContext& context);
+    explicit ChatView(std::shared_ptr<ChatController> controller);
     ~ChatView() override;
 
     // The pane's width; the metrics, the rail and every width rule follow it. The container
@@ -52,7 +51,6 @@ public:
     Gtk::Window* reviewSheet() { return reviewSheet_; }
 
 private:
-    void onEngineChanged(AgentEngine::Property property);
     void renderError();
     void updateRail();
     void onMapped();
@@ -60,9 +58,7 @@ private:
     void updatePendingBar();
     void openReview();
 
-    ScreenContext context_;
     std::shared_ptr<ChatController> controller_;
-    sigc::connection engineChanged_;
     sigc::connection focusIdle_;
     AgentWorkspaceMetrics metrics_;
     double paneWidth_ = 0;

@@ -216,6 +216,13 @@ void ComposerView::onControllerChanged(ChatController::Property property) {
             break;
         case ChatController::Property::ReviewingChange:
         case ChatController::Property::ApprovingAll:
+        case ChatController::Property::Transcript:
+        case ChatController::Property::LiveAnswer:
+        case ChatController::Property::LiveToolEvents:
+        case ChatController::Property::PendingChanges:
+        case ChatController::Property::RunState:
+        case ChatController::Property::Error:
+        case ChatController::Property::ActiveSite:
             break;
     }
 }

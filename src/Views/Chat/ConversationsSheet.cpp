@@ -183,10 +183,8 @@ void ConversationItem::setConversation(ConversationRef conversation) {
     changed_.emit();
 }
 
-ConversationsSheet::ConversationsSheet(const ScreenContext& context)
-    : controller_(std::make_unique<ConversationsController>(context.engine, context.settings,
-                                                            context.conversations)),
-      items_(Gio::ListStore<ConversationItem>::create()) {
+ConversationsSheet::ConversationsSheet(std::shared_ptr<ConversationsController> controller)
+    : controller_(std::move(controller)), items_(Gio::ListStore<ConversationItem>::create()) {
     set_title("Conversations");
     set_default_size(520, 520);
     set_resizable(false);

@@ -11,7 +11,6 @@
 #include <memory>
 
 #include "Controllers/Chat/ConversationsController.h"
-#include "Controllers/ScreenContext.h"
 
 namespace qv {
 
@@ -36,7 +35,7 @@ private:
 // and Delete. Opening one closes the sheet.
 class ConversationsSheet : public Gtk::Window {
 public:
-    explicit ConversationsSheet(const ScreenContext& context);
+    explicit ConversationsSheet(std::shared_ptr<ConversationsController> controller);
     ~ConversationsSheet() override;
 
     ConversationsController& controller() { return *controller_; }
@@ -47,7 +46,7 @@ public:
 private:
     void reconcile();
 
-    std::unique_ptr<ConversationsController> controller_;
+    std::shared_ptr<ConversationsController> controller_;
     sigc::connection changed_;
     sigc::connection finished_;
     Glib::RefPtr<Gio::ListStore<ConversationItem>> items_;

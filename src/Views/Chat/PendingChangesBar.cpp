@@ -36,28 +36,25 @@ PendingChangesBar::PendingChangesBar(std::shared_ptr<ChatController> controller)
     approveAll_.signal_clicked().connect([this] { controller_->approveAll(); });
     append(approveAll_);
 
-    engineChanged_ = controller_->engine()->signalChanged().connect(sigc::track_obj(
-        [this](AgentEngine::Property property) {
-            if (property == AgentEngine::Property::PendingChanges) render();
-        },
-        *this));
     controllerChanged_ = controller_->signalChanged().connect(sigc::track_obj(
         [this](ChatController::Property property) {
-            if (property == ChatController::Property::ApprovingAll) render();
+            if (property == ChatController::Property::PendingChanges ||
+                property == ChatController::Property::ApprovingAll) {
+                render();
+            }
         },
         *this));
-    lastCount_ = controller_->engine()->pendingChanges().size();
+    lastCount_ = controller_->pendingChanges().size();
     render();
 }
 
 PendingChangesBar::~PendingChangesBar() {
-    engineChanged_.disconnect();
     controllerChanged_.disconnect();
     bounceEnd_.disconnect();
 }
 
 void PendingChangesBar::render() {
-    const std::vector<PendingChange>& changes = controller_->engine()->pendingChanges();
+    const std::vector<PendingChange>& changes = controller_->pendingChanges();
     count_.set_text(ExecutionRail::readyText(changes.size()));
     if (changes.size() != lastCount_) {
         lastCount_ = changes.size();
@@ -88,7 +85,7 @@ void PendingChangesBar::render() {
                                        name.c_str(), -1);
         const Uuid id = change.id;
         chip->signal_clicked().connect([this, id] {
-            for (const PendingChange& candidate : controller_->engine()->pendingChanges()) {
+            for (const PendingChange& candidate : controller_->pendingChanges()) {
                 if (candidate.id == id) {
                     controller_->setReviewingChange(candidate);
                     return;

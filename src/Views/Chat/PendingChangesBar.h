@@ -34,7 +34,6 @@ private:
     void bounce();
 
     std::shared_ptr<ChatController> controller_;
-    sigc::connection engineChanged_;
     sigc::connection controllerChanged_;
     sigc::connection bounceEnd_;
     Gtk::Image* icon_ = nullptr;

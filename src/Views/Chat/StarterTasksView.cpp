@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <sigc++/adaptors/track_obj.h>
 
+#include "Controllers/Chat/ChatController.h"
 #include "Controllers/Sites/SiteSymbols.h"
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/BrandIllustration.h"
@@ -10,8 +11,6 @@
 #include "DesignSystem/Components/QVAppear.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
-#include "Services/Settings/SettingsStore.h"
-#include "Services/Settings/SettingsStoreOperations.h"
 #include "Views/Chat/RowLayout.h"
 
 namespace qv {
@@ -76,8 +75,8 @@ SmartTaskCard::SmartTaskCard(const AgentTemplate& task, bool wide, bool recommen
                                    -1);
 }
 
-StarterTasksView::StarterTasksView(std::shared_ptr<SettingsStore> settings)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), settings_(std::move(settings)) {
+StarterTasksView::StarterTasksView(std::shared_ptr<ChatController> controller)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), controller_(std::move(controller)) {
     add_css_class("qv-idle-screen");
     set_hexpand(true);
 
@@ -131,29 +130,21 @@ StarterTasksView::StarterTasksView(std::shared_ptr<SettingsStore> settings)
     content->append(section_);
     append(*qvAppear(*content, 0));
 
-    if (settings_) {
-        settingsChanged_ = settings_->signalChanged().connect(sigc::track_obj(
-            [this](SettingsStore::Property property) {
-                if (property == SettingsStore::Property::Workspaces ||
-                    property == SettingsStore::Property::ActiveWorkspaceID) {
-                    rebuild();
-                }
-            },
-            *this));
-    }
+    siteChanged_ = controller_->signalChanged().connect(sigc::track_obj(
+        [this](ChatController::Property property) {
+            if (property == ChatController::Property::ActiveSite) rebuild();
+        },
+        *this));
     rebuild();
 }
 
 StarterTasksView::~StarterTasksView() {
-    settingsChanged_.disconnect();
+    siteChanged_.disconnect();
     while (Gtk::Widget* child = intro_.get_first_child()) intro_.remove(*child);
     introRow_.reset();
 }
 
-std::optional<SiteWorkspace> StarterTasksView::site() const {
-    if (!settings_) return std::nullopt;
-    return SettingsStoreOperations::activeWorkspace(*settings_);
-}
+std::optional<SiteWorkspace> StarterTasksView::site() const { return controller_->activeSite(); }
 
 void StarterTasksView::setPaneWidth(double width) {
     if (built_ && width == width_) return;

@@ -14,8 +14,8 @@
 
 namespace qv {
 
+class ChatController;
 class RowLayout;
-class SettingsStore;
 
 // One starter task as a card button; choosing it fills the message field, it sends nothing.
 class SmartTaskCard : public Gtk::Button {
@@ -33,7 +33,7 @@ private:
 // the active site.
 class StarterTasksView : public Gtk::Box {
 public:
-    explicit StarterTasksView(std::shared_ptr<SettingsStore> settings);
+    explicit StarterTasksView(std::shared_ptr<ChatController> controller);
     ~StarterTasksView() override;
 
     // The chat pane's width; columns and sizes follow it.
@@ -49,8 +49,8 @@ private:
     void rebuild();
     std::optional<SiteWorkspace> site() const;
 
-    std::shared_ptr<SettingsStore> settings_;
-    sigc::connection settingsChanged_;
+    std::shared_ptr<ChatController> controller_;
+    sigc::connection siteChanged_;
     sigc::signal<void(const AgentTemplate&)> taskChosen_;
     double width_ = 0;
     bool wide_ = false;

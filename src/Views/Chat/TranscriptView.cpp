@@ -1,5 +1,6 @@
 #include "Views/Chat/TranscriptView.h"
 
+#include <gdkmm/frameclock.h>
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
 #include <sigc++/adaptors/track_obj.h>
@@ -11,7 +12,6 @@
 #include "DesignSystem/Components/QVAppear.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Motion.h"
-#include "Services/Settings/SettingsStore.h"
 #include "Views/Chat/LiveToolActivity.h"
 #include "Views/Chat/MessageBubble.h"
 #include "Views/Chat/RowLayout.h"
@@ -20,9 +20,8 @@
 
 namespace qv {
 
-TranscriptView::TranscriptView(std::shared_ptr<AgentEngine> engine,
-                               std::shared_ptr<SettingsStore> settings)
-    : engine_(std::move(engine)), settings_(std::move(settings)) {
+TranscriptView::TranscriptView(std::shared_ptr<ChatController> controller)
+    : controller_(std::move(controller)) {
     add_css_class("qv-transcript");
     content_.set_margin_top(static_cast<int>(TranscriptRules::kContentPadding));
     content_.set_margin_bottom(static_cast<int>(TranscriptRules::kContentPadding));
@@ -65,14 +64,14 @@ TranscriptView::TranscriptView(std::shared_ptr<AgentEngine> engine,
     adjustment->signal_changed().connect(
         sigc::mem_fun(*this, &TranscriptView::onAdjustmentChanged));
 
-    engineChanged_ =
-        engine_->signalChanged().connect(sigc::mem_fun(*this, &TranscriptView::onEngineChanged));
+    controllerChanged_ = controller_->signalChanged().connect(
+        sigc::mem_fun(*this, &TranscriptView::onControllerChanged));
 
     setMetrics(metrics_);
-    lastAnswer_ = engine_->liveAssistantText();
-    lastReasoning_ = engine_->liveReasoningText();
-    lastToolKeys_ = TranscriptRules::toolEventKeys(engine_->liveToolEvents());
-    lastPendingCount_ = engine_->pendingChanges().size();
+    lastAnswer_ = controller_->liveAnswer();
+    lastReasoning_ = controller_->liveReasoning();
+    lastToolKeys_ = TranscriptRules::toolEventKeys(controller_->liveToolEvents());
+    lastPendingCount_ = controller_->pendingChanges().size();
     rebuildRows();
     updateIdleScreen();
     updateLiveTools();
@@ -84,7 +83,7 @@ TranscriptView::TranscriptView(std::shared_ptr<AgentEngine> engine,
 }
 
 TranscriptView::~TranscriptView() {
-    engineChanged_.disconnect();
+    controllerChanged_.disconnect();
     pagingIdle_.disconnect();
     releaseAnchor();
     if (fillTick_ != 0) scroller_.remove_tick_callback(fillTick_);
@@ -97,16 +96,11 @@ TranscriptView::~TranscriptView() {
     scroller_.unset_child();
 }
 
-std::optional<std::string> TranscriptView::providerID() const {
-    if (!settings_) return std::nullopt;
-    return settings_->preferOnDevice() ? std::string("ondevice") : settings_->providerID();
-}
+// ---- Feed ------------------------------------------------------------------------------------
 
-// ---- Engine ----------------------------------------------------------------------------------
-
-void TranscriptView::onEngineChanged(AgentEngine::Property property) {
+void TranscriptView::onControllerChanged(ChatController::Property property) {
     switch (property) {
-        case AgentEngine::Property::Transcript: {
+        case ChatController::Property::Transcript: {
             const std::size_t before = ids_.size();
             reconcileTranscript();
             updateIdleScreen();
@@ -122,36 +116,42 @@ void TranscriptView::onEngineChanged(AgentEngine::Property property) {
             }
             break;
         }
-        case AgentEngine::Property::LiveAssistantText:
-        case AgentEngine::Property::LiveReasoningText: {
+        case ChatController::Property::LiveAnswer: {
             updateLiveAnswer();
-            const bool changed = engine_->liveAssistantText() != lastAnswer_ ||
-                                 engine_->liveReasoningText() != lastReasoning_;
-            lastAnswer_ = engine_->liveAssistantText();
-            lastReasoning_ = engine_->liveReasoningText();
+            const bool changed = controller_->liveAnswer() != lastAnswer_ ||
+                                 controller_->liveReasoning() != lastReasoning_;
+            lastAnswer_ = controller_->liveAnswer();
+            lastReasoning_ = controller_->liveReasoning();
             if (changed) followBottom();
             break;
         }
-        case AgentEngine::Property::LiveToolEvents: {
+        case ChatController::Property::LiveToolEvents: {
             updateLiveTools();
             std::vector<std::string> keys =
-                TranscriptRules::toolEventKeys(engine_->liveToolEvents());
+                TranscriptRules::toolEventKeys(controller_->liveToolEvents());
             if (keys != lastToolKeys_) {
                 lastToolKeys_ = std::move(keys);
                 followBottom();
             }
             break;
         }
-        case AgentEngine::Property::PendingChanges:
-            if (engine_->pendingChanges().size() != lastPendingCount_) {
-                lastPendingCount_ = engine_->pendingChanges().size();
+        case ChatController::Property::PendingChanges:
+            if (controller_->pendingChanges().size() != lastPendingCount_) {
+                lastPendingCount_ = controller_->pendingChanges().size();
                 followBottom();
             }
             break;
-        case AgentEngine::Property::State:
+        case ChatController::Property::RunState:
             updateLiveAnswer();
             break;
-        default:
+        case ChatController::Property::Draft:
+        case ChatController::Property::Attachments:
+        case ChatController::Property::AttachmentError:
+        case ChatController::Property::Sendability:
+        case ChatController::Property::ReviewingChange:
+        case ChatController::Property::ApprovingAll:
+        case ChatController::Property::Error:
+        case ChatController::Property::ActiveSite:
             break;
     }
 }
@@ -161,7 +161,8 @@ void TranscriptView::onEngineChanged(AgentEngine::Property property) {
 TranscriptView::Row TranscriptView::makeRow(const ChatMessage& message) {
     Row row;
     row.id = message.id;
-    row.bubble = Gtk::make_managed<MessageBubble>(message, false, metrics_, providerID());
+    row.bubble =
+        Gtk::make_managed<MessageBubble>(message, false, metrics_, controller_->providerID());
     row.wrapper = qvAppear(*row.bubble, 0);
     return row;
 }
@@ -187,7 +188,7 @@ std::optional<TranscriptView::Row> TranscriptView::adoptStreamingRow(const ChatM
 }
 
 void TranscriptView::reconcileTranscript() {
-    const std::vector<ChatMessage>& transcript = engine_->transcript();
+    const std::vector<ChatMessage>& transcript = controller_->transcript();
     bool prefix = ids_.size() <= transcript.size();
     for (std::size_t i = 0; prefix && i < ids_.size(); ++i) {
         prefix = transcript[i].id == ids_[i];
@@ -215,7 +216,7 @@ void TranscriptView::rebuildRows() {
     pagingPending_ = false;
     while (Gtk::Widget* child = messages_.get_first_child()) messages_.remove(*child);
     rows_.clear();
-    const std::vector<ChatMessage>& transcript = engine_->transcript();
+    const std::vector<ChatMessage>& transcript = controller_->transcript();
     ids_.clear();
     ids_.reserve(transcript.size());
     for (const ChatMessage& message : transcript) ids_.push_back(message.id);
@@ -251,7 +252,7 @@ void TranscriptView::scheduleFill() {
 
 void TranscriptView::buildOlderRows() {
     if (firstBuilt_ == 0 || firstBuilt_ > ids_.size()) return;
-    const std::vector<ChatMessage>& transcript = engine_->transcript();
+    const std::vector<ChatMessage>& transcript = controller_->transcript();
     if (transcript.size() != ids_.size()) return;
     Gtk::Widget* watched = rows_.empty() ? nullptr : rows_.front().wrapper;
     const std::size_t page = static_cast<std::size_t>(TranscriptRules::kPageRows);
@@ -335,9 +336,9 @@ MessageBubble* TranscriptView::messageRow(std::size_t indexFromNewest) {
 }
 
 void TranscriptView::updateIdleScreen() {
-    const bool empty = engine_->transcript().empty();
+    const bool empty = controller_->transcript().empty();
     if (empty && !idle_) {
-        idle_ = Gtk::make_managed<StarterTasksView>(settings_);
+        idle_ = Gtk::make_managed<StarterTasksView>(controller_);
         idle_->setPaneWidth(metrics_.width);
         idle_->signalTaskChosen().connect(
             sigc::track_obj([this](const AgentTemplate& task) { taskChosen_.emit(task); }, *this));
@@ -350,7 +351,7 @@ void TranscriptView::updateIdleScreen() {
 }
 
 void TranscriptView::updateLiveTools() {
-    const std::vector<ToolEvent>& events = engine_->liveToolEvents();
+    const std::vector<ToolEvent>& events = controller_->liveToolEvents();
     const bool show = !railVisible_ && !events.empty();
     if (show && !liveTools_) {
         liveTools_ = Gtk::make_managed<LiveToolActivity>(events);
@@ -365,9 +366,9 @@ void TranscriptView::updateLiveTools() {
 }
 
 void TranscriptView::updateLiveAnswer() {
-    const bool busy = isBusy(engine_->state());
-    const std::string& answer = engine_->liveAssistantText();
-    const std::string& reasoning = engine_->liveReasoningText();
+    const bool busy = isBusy(controller_->state());
+    const std::string& answer = controller_->liveAnswer();
+    const std::string& reasoning = controller_->liveReasoning();
     const bool streaming = busy && (!answer.empty() || !reasoning.empty());
     const bool typing = busy && !streaming;
 
@@ -377,7 +378,8 @@ void TranscriptView::updateLiveAnswer() {
         live.text = answer;
         if (!reasoning.empty()) live.reasoning = reasoning;
         if (!streaming_) {
-            streaming_ = Gtk::make_managed<MessageBubble>(live, true, metrics_, providerID());
+            streaming_ =
+                Gtk::make_managed<MessageBubble>(live, true, metrics_, controller_->providerID());
             streamingWrapper_ = qvAppear(*streaming_, 0);
             liveSlot_.append(*streamingWrapper_);
         } else {
@@ -393,7 +395,7 @@ void TranscriptView::updateLiveAnswer() {
     }
 
     if (typing && !typing_) {
-        typing_ = Gtk::make_managed<TypingIndicator>(providerID());
+        typing_ = Gtk::make_managed<TypingIndicator>(controller_->providerID());
         typingWrapper_ = qvAppear(*typing_, 0);
         liveSlot_.append(*typingWrapper_);
     } else if (!typing && typing_) {

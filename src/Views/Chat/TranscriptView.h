@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "Controllers/Chat/ChatController.h"
 #include "Controllers/Chat/ChatMetrics.h"
 #include "Controllers/Chat/StarterTasks.h"
 #include "DesignSystem/Components/Animation.h"
-#include "Engine/AgentEngine.h"
 #include "Platform/Core/Uuid.h"
 #include "Views/Chat/OnScreenBox.h"
 
@@ -25,7 +25,6 @@ namespace qv {
 class LiveToolActivity;
 class MessageBubble;
 class RowLayout;
-class SettingsStore;
 class StarterTasksView;
 class TypingIndicator;
 
@@ -36,7 +35,7 @@ class TypingIndicator;
 // towards them, without moving what is on screen.
 class TranscriptView : public Gtk::Overlay {
 public:
-    TranscriptView(std::shared_ptr<AgentEngine> engine, std::shared_ptr<SettingsStore> settings);
+    explicit TranscriptView(std::shared_ptr<ChatController> controller);
     ~TranscriptView() override;
 
     void setMetrics(AgentWorkspaceMetrics metrics);
@@ -68,7 +67,7 @@ private:
         MessageBubble* bubble = nullptr;
     };
 
-    void onEngineChanged(AgentEngine::Property property);
+    void onControllerChanged(ChatController::Property property);
     void reconcileTranscript();
     void rebuildRows();
     Row makeRow(const ChatMessage& message);
@@ -78,7 +77,6 @@ private:
     void updateIdleScreen();
     void updateLiveTools();
     void updateLiveAnswer();
-    std::optional<std::string> providerID() const;
 
     void followBottom();
     void showIdleFromTop();
@@ -94,9 +92,8 @@ private:
     void setUnseen(bool unseen);
     void armFollowEnd();
 
-    std::shared_ptr<AgentEngine> engine_;
-    std::shared_ptr<SettingsStore> settings_;
-    sigc::connection engineChanged_;
+    std::shared_ptr<ChatController> controller_;
+    sigc::connection controllerChanged_;
     sigc::signal<void(bool)> scrolledUnder_;
     sigc::signal<void(const AgentTemplate&)> taskChosen_;
 
@@ -125,7 +122,7 @@ private:
     std::deque<Row> rows_;
     std::size_t firstBuilt_ = 0;
 
-    // What the following rule compares against, since the engine reports equal values too.
+    // What the following rule compares against, since equal values are reported too.
     std::string lastAnswer_;
     std::string lastReasoning_;
     std::vector<std::string> lastToolKeys_;

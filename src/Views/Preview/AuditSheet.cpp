@@ -74,11 +74,8 @@ Gtk::Widget* issueRow(const SiteAuditIssue& issue) {
 
 }  // namespace
 
-AuditSheet::AuditSheet(std::vector<SiteAuditIssue> issues, std::string url,
-                       std::function<void()> onFix)
-    : issues_(std::move(issues)),
-      urlValue_(std::move(url)),
-      onFix_(std::move(onFix)),
+AuditSheet::AuditSheet(std::shared_ptr<AuditController> controller)
+    : controller_(std::move(controller)),
       badges_(Gtk::Orientation::HORIZONTAL, 8),
       rows_(Gtk::Orientation::VERTICAL, 12) {
     set_title("Site Audit");
@@ -136,9 +133,7 @@ AuditSheet::AuditSheet(std::vector<SiteAuditIssue> issues, std::string url,
     setAccessibleLabel(fix_, "Fix with AI");
     PrimaryButtonStyle{true, false}.apply(fix_);
     // The sheet reports the press and nothing else; the presenter closes it.
-    fix_.signal_clicked().connect([this] {
-        if (onFix_) onFix_();
-    });
+    fix_.signal_clicked().connect([this] { controller_->fix(); });
     footer->append(fix_);
     content->append(*footer);
     set_child(*content);
@@ -152,20 +147,17 @@ AuditSheet::AuditSheet(std::vector<SiteAuditIssue> issues, std::string url,
         })));
     add_controller(escape);
 
+    changed_ = controller_->signalChanged().connect(sigc::mem_fun(*this, &AuditSheet::render));
     render();
 }
 
-void AuditSheet::setIssues(std::vector<SiteAuditIssue> issues, std::string url) {
-    issues_ = std::move(issues);
-    urlValue_ = std::move(url);
-    render();
-}
+AuditSheet::~AuditSheet() { changed_.disconnect(); }
 
 void AuditSheet::render() {
-    const AuditSummary summary = AuditSummary::of(issues_);
+    const AuditSummary summary = controller_->summary();
     ring_->setScore(summary.score(), scoreTint(summary.score()));
     // The address is shown as it stands, on one line.
-    url_.set_text(urlValue_);
+    url_.set_text(controller_->address());
 
     while (Gtk::Widget* child = badges_.get_first_child()) badges_.remove(*child);
     badgeTexts_.clear();
@@ -183,8 +175,8 @@ void AuditSheet::render() {
     }
 
     while (Gtk::Widget* child = rows_.get_first_child()) rows_.remove(*child);
-    for (const SiteAuditIssue& issue : issues_) rows_.append(*issueRow(issue));
-    rowCount_ = issues_.size();
+    for (const SiteAuditIssue& issue : controller_->issues()) rows_.append(*issueRow(issue));
+    rowCount_ = controller_->issues().size();
 
     fix_.set_visible(summary.canFix());
 }

@@ -5,11 +5,13 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
-#include <functional>
+#include <sigc++/connection.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "Models/SiteAuditIssue.h"
+#include "Controllers/Preview/AuditController.h"
 
 namespace qv {
 
@@ -20,9 +22,10 @@ class ScoreRing;
 // findings (again, when they change) and decides what closing and fixing do.
 class AuditSheet : public Gtk::Window {
 public:
-    AuditSheet(std::vector<SiteAuditIssue> issues, std::string url, std::function<void()> onFix);
+    explicit AuditSheet(std::shared_ptr<AuditController> controller);
+    ~AuditSheet() override;
 
-    void setIssues(std::vector<SiteAuditIssue> issues, std::string url);
+    AuditController& controller() { return *controller_; }
 
     // For tests and the gallery.
     ScoreRing& ring() { return *ring_; }
@@ -36,9 +39,8 @@ public:
 private:
     void render();
 
-    std::vector<SiteAuditIssue> issues_;
-    std::string urlValue_;
-    std::function<void()> onFix_;
+    std::shared_ptr<AuditController> controller_;
+    sigc::connection changed_;
     ScoreRing* ring_ = nullptr;
     Gtk::Label url_;
     Gtk::Box badges_;

@@ -16,7 +16,7 @@ namespace qv {
 
 // What the list's filter reads; shared with GTK, which frees it with the filter.
 struct ConsoleFilterState {
-    WebInspectorModel::ConsoleFilter filter = WebInspectorModel::ConsoleFilter::All;
+    InspectorController::ConsoleFilter filter = InspectorController::ConsoleFilter::All;
 };
 
 namespace {
@@ -38,13 +38,13 @@ const char* levelClass(ConsoleLog::Level level) {
 gboolean passes(gpointer item, gpointer data) {
     const ConsoleLog::Level level = consoleItemLevel(G_OBJECT(item));
     switch (static_cast<const ConsoleFilterState*>(data)->filter) {
-        case WebInspectorModel::ConsoleFilter::All:
+        case InspectorController::ConsoleFilter::All:
             return TRUE;
-        case WebInspectorModel::ConsoleFilter::Logs:
+        case InspectorController::ConsoleFilter::Logs:
             return level == ConsoleLog::Level::Log || level == ConsoleLog::Level::Info;
-        case WebInspectorModel::ConsoleFilter::Warnings:
+        case InspectorController::ConsoleFilter::Warnings:
             return level == ConsoleLog::Level::Warn;
-        case WebInspectorModel::ConsoleFilter::Errors:
+        case InspectorController::ConsoleFilter::Errors:
             return level == ConsoleLog::Level::Error;
     }
     return TRUE;
@@ -94,7 +94,7 @@ void bindRow(GtkSignalListItemFactory*, GObject* object, gpointer) {
 
 }  // namespace
 
-ConsolePanel::ConsolePanel(std::shared_ptr<WebInspectorModel> inspector)
+ConsolePanel::ConsolePanel(std::shared_ptr<InspectorController> inspector)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), inspector_(std::move(inspector)) {
     add_css_class("qv-console-panel");
 
@@ -102,7 +102,7 @@ ConsolePanel::ConsolePanel(std::shared_ptr<WebInspectorModel> inspector)
     auto* filterRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     filterRow->add_css_class("qv-inspector-filter-row");
     std::vector<SegmentedPicker::Segment> segments;
-    for (auto filter : WebInspectorModel::kAllConsoleFilters) {
+    for (auto filter : InspectorController::kAllConsoleFilters) {
         segments.push_back({std::string(rawValue(filter)), ""});
     }
     picker_ = Gtk::make_managed<SegmentedPicker>(std::move(segments), 320);
@@ -154,7 +154,7 @@ ConsolePanel::ConsolePanel(std::shared_ptr<WebInspectorModel> inspector)
         G_CALLBACK(+[](gpointer self) { static_cast<ConsolePanel*>(self)->updateEmpty(); }), this);
 
     picker_->signalSelected().connect([this](std::size_t index) {
-        inspector_->setConsoleFilter(WebInspectorModel::kAllConsoleFilters[index]);
+        inspector_->setConsoleFilter(InspectorController::kAllConsoleFilters[index]);
     });
     logsConnection_ =
         inspector_->signalConsoleLogs().connect(sigc::mem_fun(*this, &ConsolePanel::scheduleSync));
@@ -223,8 +223,8 @@ void ConsolePanel::sync() {
 
 void ConsolePanel::filterChanged() {
     const auto filter = inspector_->consoleFilter();
-    for (std::size_t i = 0; i < std::size(WebInspectorModel::kAllConsoleFilters); ++i) {
-        if (WebInspectorModel::kAllConsoleFilters[i] == filter) picker_->setSelected(i);
+    for (std::size_t i = 0; i < std::size(InspectorController::kAllConsoleFilters); ++i) {
+        if (InspectorController::kAllConsoleFilters[i] == filter) picker_->setSelected(i);
     }
     if (filterApplied_ && filterState_->filter == filter) return;
     filterApplied_ = true;

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "Controllers/Preview/InspectorController.h"
 #include "Controllers/Preview/RecordTail.h"
 #include "Models/ConsoleLog.h"
 #include "Platform/Core/GObjectPtr.h"
-#include "Services/Inspection/WebInspectorModel.h"
 
 namespace qv {
 
@@ -23,7 +23,7 @@ struct ConsoleFilterState;
 // that builds rows only for what is on screen. Store changes are taken in once per frame.
 class ConsolePanel : public Gtk::Box {
 public:
-    explicit ConsolePanel(std::shared_ptr<WebInspectorModel> inspector);
+    explicit ConsolePanel(std::shared_ptr<InspectorController> inspector);
     ~ConsolePanel() override;
 
     // Takes in what the store reported since the last frame, now.
@@ -43,7 +43,7 @@ private:
     void elementChanged();
     void updateEmpty();
 
-    std::shared_ptr<WebInspectorModel> inspector_;
+    std::shared_ptr<InspectorController> inspector_;
     RecordTail<ConsoleLog> tail_;
     gobj::Ptr<GListStore> store_;
     gobj::Ptr<GtkCustomFilter> filter_;

@@ -116,25 +116,13 @@ Gtk::Widget* contextCard(const DebugBrief& brief, const std::optional<std::strin
 
 }  // namespace
 
-DebugBriefSheet::DebugBriefSheet(const ScreenContext& context, SendToAgent onSendToAgent,
-                                 std::shared_ptr<DebugBriefController> controller)
-    : context_(context),
+DebugBriefSheet::DebugBriefSheet(std::shared_ptr<DebugBriefController> controller,
+                                 SendToAgent onSendToAgent)
+    : controller_(std::move(controller)),
       onSendToAgent_(std::move(onSendToAgent)),
-      controller_(std::move(controller)),
       badgeSlot_(Gtk::Orientation::HORIZONTAL, 0),
       content_(Gtk::Orientation::VERTICAL, 12),
       statusRow_(Gtk::Orientation::HORIZONTAL, 6) {
-    if (!controller_) {
-        DebugBriefController::Dependencies deps = DebugBriefController::standardDependencies();
-        deps.settings = context_.settings;
-        deps.browser = context_.browser;
-        deps.engine = context_.engine;
-        deps.copyText = [](const std::string& text) {
-            if (auto display = Gdk::Display::get_default())
-                display->get_clipboard()->set_text(text);
-        };
-        controller_ = DebugBriefController::create(std::move(deps));
-    }
     set_title("Debug Brief");
     set_modal(true);
     set_default_size(640, 640);

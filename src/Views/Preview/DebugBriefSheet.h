@@ -13,7 +13,6 @@
 #include <string>
 
 #include "Controllers/Preview/DebugBriefController.h"
-#include "Controllers/ScreenContext.h"
 
 namespace qv {
 
@@ -28,10 +27,9 @@ class DebugBriefSheet : public Gtk::Window {
 public:
     using SendToAgent = std::function<void(const std::string& prompt)>;
 
-    // `controller` defaults to one on the application's own tools; `onSendToAgent` gets the
-    // in-app prompt and decides what happens next (the sheet stays open).
-    DebugBriefSheet(const ScreenContext& context, SendToAgent onSendToAgent,
-                    std::shared_ptr<DebugBriefController> controller = nullptr);
+    // `onSendToAgent` gets the in-app prompt and decides what happens next (the sheet stays
+    // open).
+    DebugBriefSheet(std::shared_ptr<DebugBriefController> controller, SendToAgent onSendToAgent);
     ~DebugBriefSheet() override;
 
     DebugBriefController& controller() { return *controller_; }
@@ -54,9 +52,8 @@ private:
     void renderAlert();
     void sendToAgent();
 
-    ScreenContext context_;
-    SendToAgent onSendToAgent_;
     std::shared_ptr<DebugBriefController> controller_;
+    SendToAgent onSendToAgent_;
     ScoreRing* ring_ = nullptr;
     Gtk::Label subtitle_;
     Gtk::Label captured_;

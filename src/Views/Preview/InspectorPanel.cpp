@@ -20,7 +20,7 @@ constexpr const char* kPageNames[] = {"console", "network", "performance"};
 
 }  // namespace
 
-InspectorPanel::InspectorPanel(std::shared_ptr<WebInspectorModel> inspector)
+InspectorPanel::InspectorPanel(std::shared_ptr<InspectorController> inspector)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), inspector_(std::move(inspector)) {
     add_css_class("qv-inspector-panel");
 
@@ -77,7 +77,7 @@ InspectorPanel::InspectorPanel(std::shared_ptr<WebInspectorModel> inspector)
         if (updating_) return;
         inspector_->setInspectMode(switch_.get_active());
     });
-    clear_.signal_clicked().connect([this] { inspector_->reset(); });
+    clear_.signal_clicked().connect([this] { inspector_->clear(); });
     modeConnection_ = inspector_->signalInspectMode().connect(
         sigc::mem_fun(*this, &InspectorPanel::inspectModeChanged));
     inspectModeChanged();

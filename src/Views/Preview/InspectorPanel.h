@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "Services/Inspection/WebInspectorModel.h"
+#include "Controllers/Preview/InspectorController.h"
 
 namespace qv {
 
@@ -23,7 +23,7 @@ class InspectorPanel : public Gtk::Box {
 public:
     enum class Tab { Console, Network, Performance };
 
-    explicit InspectorPanel(std::shared_ptr<WebInspectorModel> inspector);
+    explicit InspectorPanel(std::shared_ptr<InspectorController> inspector);
     ~InspectorPanel() override;
 
     Tab tab() const { return tab_; }
@@ -39,7 +39,7 @@ public:
 private:
     void inspectModeChanged();
 
-    std::shared_ptr<WebInspectorModel> inspector_;
+    std::shared_ptr<InspectorController> inspector_;
     Tab tab_ = Tab::Console;
     SegmentedPicker* tabs_ = nullptr;
     Gtk::Switch switch_;

@@ -93,7 +93,7 @@ void bindRow(GtkSignalListItemFactory*, GObject* object, gpointer) {
 
 }  // namespace
 
-NetworkPanel::NetworkPanel(std::shared_ptr<WebInspectorModel> inspector)
+NetworkPanel::NetworkPanel(std::shared_ptr<InspectorController> inspector)
     : inspector_(std::move(inspector)) {
     add_css_class("qv-network-panel");
     store_ = gobj::adopt(g_list_store_new(requestItemType()));  // (transfer full)

@@ -8,10 +8,10 @@
 
 #include <memory>
 
+#include "Controllers/Preview/InspectorController.h"
 #include "Controllers/Preview/RecordTail.h"
 #include "Models/NetworkRequest.h"
 #include "Platform/Core/GObjectPtr.h"
-#include "Services/Inspection/WebInspectorModel.h"
 
 namespace qv {
 
@@ -19,7 +19,7 @@ namespace qv {
 // only for what is on screen. Store changes are taken in once per frame.
 class NetworkPanel : public Gtk::Stack {
 public:
-    explicit NetworkPanel(std::shared_ptr<WebInspectorModel> inspector);
+    explicit NetworkPanel(std::shared_ptr<InspectorController> inspector);
     ~NetworkPanel() override;
 
     void sync();
@@ -30,7 +30,7 @@ public:
 private:
     void scheduleSync();
 
-    std::shared_ptr<WebInspectorModel> inspector_;
+    std::shared_ptr<InspectorController> inspector_;
     RecordTail<NetworkRequest> tail_;
     gobj::Ptr<GListStore> store_;
     GtkListView* list_ = nullptr;

@@ -24,7 +24,7 @@ constexpr std::array<Metric, 3> kMetrics{{
 
 }  // namespace
 
-PerformancePanel::PerformancePanel(std::shared_ptr<WebInspectorModel> inspector)
+PerformancePanel::PerformancePanel(std::shared_ptr<InspectorController> inspector)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 12), inspector_(std::move(inspector)) {
     add_css_class("qv-performance-panel");
     set_margin(16);

@@ -6,7 +6,7 @@
 #include <array>
 #include <memory>
 
-#include "Services/Inspection/WebInspectorModel.h"
+#include "Controllers/Preview/InspectorController.h"
 
 namespace qv {
 
@@ -14,7 +14,7 @@ namespace qv {
 // the page has not reported the figure.
 class PerformancePanel : public Gtk::Box {
 public:
-    explicit PerformancePanel(std::shared_ptr<WebInspectorModel> inspector);
+    explicit PerformancePanel(std::shared_ptr<InspectorController> inspector);
     ~PerformancePanel() override;
 
     Glib::ustring valueText(std::size_t card) const { return values_[card]->get_text(); }
@@ -22,7 +22,7 @@ public:
 private:
     void render();
 
-    std::shared_ptr<WebInspectorModel> inspector_;
+    std::shared_ptr<InspectorController> inspector_;
     std::array<Gtk::Label*, 3> values_{};
     sigc::connection connection_;
 };

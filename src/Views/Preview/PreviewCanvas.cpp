@@ -1,17 +1,16 @@
 #include "Views/Preview/PreviewCanvas.h"
 
+#include "Controllers/Preview/InspectorController.h"
 #include "DesignSystem/Components/StateViews.h"
 #include "Platform/Ui/WebView.h"
-#include "Services/Inspection/BrowserController.h"
 #include "Views/Preview/DeviceFrame.h"
 
 namespace qv {
 
-PreviewCanvas::PreviewCanvas(std::shared_ptr<BrowserController> browser, std::string url,
-                             Uuid reloadToken)
-    : browser_(std::move(browser)), banner_(Gtk::Orientation::HORIZONTAL, 0) {
+PreviewCanvas::PreviewCanvas(WebView& page, std::shared_ptr<InspectorController> inspector)
+    : inspector_(std::move(inspector)), banner_(Gtk::Orientation::HORIZONTAL, 0) {
     add_css_class("qv-preview-canvas");
-    web_ = Gtk::make_managed<WebView>(browser_, std::move(url), std::move(reloadToken));
+    web_ = &page;
     web_->add_css_class("qv-preview-page");
     WebKitWebView* view = web_->webKitView();
     frame_ = Gtk::make_managed<DeviceFrame>(
@@ -33,7 +32,7 @@ PreviewCanvas::PreviewCanvas(std::shared_ptr<BrowserController> browser, std::st
     banner_.set_can_target(false);
     add_overlay(banner_);
 
-    modeConnection_ = browser_->inspector()->signalInspectMode().connect(
+    modeConnection_ = inspector_->signalInspectMode().connect(
         sigc::mem_fun(*this, &PreviewCanvas::inspectModeChanged));
     inspectModeChanged();
 }
@@ -71,8 +70,6 @@ void PreviewCanvas::showFailure(const std::optional<std::pair<std::string, std::
     add_overlay(*error_);
 }
 
-void PreviewCanvas::inspectModeChanged() {
-    banner_.set_visible(browser_->inspector()->inspectMode());
-}
+void PreviewCanvas::inspectModeChanged() { banner_.set_visible(inspector_->inspectMode()); }
 
 }  // namespace qv

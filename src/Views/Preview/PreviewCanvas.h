@@ -11,20 +11,20 @@
 #include <string>
 
 #include "Controllers/Preview/PreviewDevice.h"
-#include "Platform/Core/Uuid.h"
 
 namespace qv {
 
-class BrowserController;
 class DeviceFrame;
 class ErrorStateView;
+class InspectorController;
 class WebView;
 
 // The live page of the preview at a preset, with the picking banner over it and, when the page
 // cannot be shown, the error panel in its place.
 class PreviewCanvas : public Gtk::Overlay {
 public:
-    PreviewCanvas(std::shared_ptr<BrowserController> browser, std::string url, Uuid reloadToken);
+    // Shows `page`, a fresh managed web view, and the picking banner while `inspector` picks.
+    PreviewCanvas(WebView& page, std::shared_ptr<InspectorController> inspector);
     ~PreviewCanvas() override;
 
     WebView& webView() { return *web_; }
@@ -45,7 +45,7 @@ public:
 private:
     void inspectModeChanged();
 
-    std::shared_ptr<BrowserController> browser_;
+    std::shared_ptr<InspectorController> inspector_;
     PreviewDevice device_ = PreviewDevice::Desktop;
     Gtk::ScrolledWindow scroller_;
     WebView* web_ = nullptr;

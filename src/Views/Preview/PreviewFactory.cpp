@@ -4,8 +4,9 @@
 
 namespace qv {
 
-Gtk::Widget* makePreviewView(const ScreenContext& context, bool embedded) {
-    return Gtk::make_managed<PreviewView>(context, embedded);
+Gtk::Widget* makePreviewView(std::shared_ptr<PreviewController> controller, bool embedded,
+                             PreviewPages pages) {
+    return Gtk::make_managed<PreviewView>(std::move(controller), embedded, std::move(pages));
 }
 
 }  // namespace qv

@@ -1,15 +1,20 @@
 #pragma once
 
+#include <memory>
+
+#include "Views/Preview/PreviewPages.h"
+
 namespace Gtk {
 class Widget;
 }
 
 namespace qv {
 
-struct ScreenContext;
+class PreviewController;
 
 // The preview screen, for the Preview destination and for the agent workspace's preview pane.
-// A fresh managed widget on each call.
-Gtk::Widget* makePreviewView(const ScreenContext& context, bool embedded);
+// A fresh managed widget on each call; `pages` makes its web views.
+Gtk::Widget* makePreviewView(std::shared_ptr<PreviewController> controller, bool embedded,
+                             PreviewPages pages);
 
 }  // namespace qv

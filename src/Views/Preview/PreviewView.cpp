@@ -8,14 +8,14 @@
 
 #include <algorithm>
 
+#include "Controllers/Preview/AuditController.h"
+#include "Controllers/Preview/InspectorController.h"
 #include "Controllers/Preview/PreviewRules.h"
 #include "Controllers/Shared/ScreenGutter.h"
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/StateViews.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Platform/Ui/WebView.h"
-#include "Services/Inspection/BrowserController.h"
-#include "Services/Notifications/AppNotifications.h"
 #include "Views/Preview/AccessibleLabel.h"
 #include "Views/Preview/AuditSheet.h"
 #include "Views/Preview/InspectorPanel.h"
@@ -43,10 +43,11 @@ void setBusy(Gtk::Button& button) {
 
 }  // namespace
 
-PreviewView::PreviewView(const ScreenContext& context, bool embedded)
-    : context_(context),
+PreviewView::PreviewView(std::shared_ptr<PreviewController> controller, bool embedded,
+                         PreviewPages pages)
+    : controller_(std::move(controller)),
       embedded_(embedded),
-      controller_(PreviewController::create(context)),
+      pages_(std::move(pages)),
       card_(Gtk::Orientation::VERTICAL, 0),
       split_(Gtk::Orientation::VERTICAL) {
     add_css_class("qv-preview-view");
@@ -113,8 +114,8 @@ PreviewView::PreviewView(const ScreenContext& context, bool embedded)
 
     controllerConnection_ =
         controller_->signalChanged().connect(sigc::mem_fun(*this, &PreviewView::changed));
-    if (context_.browser) {
-        logsConnection_ = context_.browser->inspector()->signalConsoleLogs().connect(
+    if (const std::shared_ptr<InspectorController>& inspector = controller_->inspector()) {
+        logsConnection_ = inspector->signalConsoleLogs().connect(
             sigc::mem_fun(*this, &PreviewView::scheduleBadges));
     }
     signal_map().connect(sigc::mem_fun(*this, &PreviewView::onMap));
@@ -135,7 +136,7 @@ PreviewView::~PreviewView() {
 void PreviewView::release() {
     controllerConnection_.disconnect();
     logsConnection_.disconnect();
-    refreshConnection_.disconnect();
+    controller_->setOnScreen(false);
     failedConnection_.disconnect();
     startedConnection_.disconnect();
     if (badgeTick_ != 0 && gobj() != nullptr) {
@@ -158,14 +159,11 @@ void PreviewView::release() {
 
 void PreviewView::onMap() {
     controller_->restoreDevice();
-    AppNotifications& hub =
-        context_.notifications ? *context_.notifications : AppNotifications::shared();
-    refreshConnection_.disconnect();
-    refreshConnection_ = hub.refreshPreview.connect([this] { controller_->reload(); });
+    controller_->setOnScreen(true);
     renderBar();
 }
 
-void PreviewView::onUnmap() { refreshConnection_.disconnect(); }
+void PreviewView::onUnmap() { controller_->setOnScreen(false); }
 
 void PreviewView::changed(PreviewController::Property property) {
     switch (property) {
@@ -228,7 +226,8 @@ void PreviewView::renderContent() {
         return;
     }
     empty_ = nullptr;
-    canvas_ = Gtk::make_managed<PreviewCanvas>(context_.browser, *url, controller_->reloadToken());
+    canvas_ = Gtk::make_managed<PreviewCanvas>(*pages_(*url, controller_->reloadToken()),
+                                               controller_->inspector());
     canvas_->setDevice(controller_->device());
     split_.set_start_child(*canvas_);
     failedConnection_ = canvas_->webView().signalLoadFailed().connect(
@@ -252,7 +251,7 @@ void PreviewView::renderInspector() {
     }
     if (inspector_ != nullptr) return;
     // A fresh panel each time: it opens on its console tab.
-    inspector_ = Gtk::make_managed<InspectorPanel>(context_.browser->inspector());
+    inspector_ = Gtk::make_managed<InspectorPanel>(controller_->inspector());
     inspector_->set_size_request(-1, kMinimumInspectorHeight);
     canvas_->set_size_request(-1, kMinimumCanvasHeight);
     split_.set_end_child(*inspector_);
@@ -276,25 +275,24 @@ void PreviewView::renderAudit() {
             // now and destroyed once that handler has returned.
             AuditSheet* sheet = audit_;
             audit_ = nullptr;
+            auditController_.reset();
             sheet->set_visible(false);
             Glib::signal_idle().connect_once([sheet] { sheet->destroy(); });
         }
         return;
     }
     if (audit_ != nullptr) {
-        audit_->setIssues(controller_->auditIssues(), controller_->addressText());
+        auditController_->setFindings(controller_->auditIssues(), controller_->addressText());
         return;
     }
-    std::weak_ptr<PreviewController> weak = controller_;
-    audit_ = Gtk::make_managed<AuditSheet>(controller_->auditIssues(), controller_->addressText(),
-                                           [weak] {
-                                               if (auto c = weak.lock()) c->fixWithAI();
-                                           });
+    auditController_ = controller_->makeAudit();
+    audit_ = Gtk::make_managed<AuditSheet>(auditController_);
     if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) audit_->set_transient_for(*window);
     audit_->signal_close_request().connect(
         [this] {
             // Closing by the button, Escape or the window frame: the sheet goes away.
             audit_ = nullptr;
+            auditController_.reset();
             controller_->closeAudit();
             return false;
         },
@@ -365,10 +363,11 @@ void PreviewView::scheduleBadges() {
 }
 
 void PreviewView::renderBadges() {
-    if (bar_ == nullptr || !context_.browser) return;
-    tail_.advance(*context_.browser->inspector());
-    const int errors = tail_.errors();
-    const int warnings = tail_.warnings();
+    const std::shared_ptr<InspectorController>& inspector = controller_->inspector();
+    if (bar_ == nullptr || !inspector) return;
+    inspector->countConsole();
+    const int errors = inspector->consoleErrors();
+    const int warnings = inspector->consoleWarnings();
     if (errors == shownErrors_ && warnings == shownWarnings_) return;
     shownErrors_ = errors;
     shownWarnings_ = warnings;

@@ -6,12 +6,12 @@
 
 #include <memory>
 
-#include "Controllers/Preview/ConsoleTail.h"
 #include "Controllers/Preview/PreviewController.h"
-#include "Controllers/ScreenContext.h"
+#include "Views/Preview/PreviewPages.h"
 
 namespace qv {
 
+class AuditController;
 class AuditSheet;
 class EmptyStateView;
 class InspectorPanel;
@@ -24,7 +24,8 @@ class PreviewControlBar;
 // shows the page edge to edge with the row above it.
 class PreviewView : public Gtk::Widget {
 public:
-    PreviewView(const ScreenContext& context, bool embedded);
+    // `pages` makes the web view each time a page comes on screen.
+    PreviewView(std::shared_ptr<PreviewController> controller, bool embedded, PreviewPages pages);
     ~PreviewView() override;
 
     PreviewController& controller() { return *controller_; }
@@ -65,9 +66,9 @@ private:
     void openInBrowser();
     void release();
 
-    ScreenContext context_;
-    bool embedded_;
     std::shared_ptr<PreviewController> controller_;
+    bool embedded_;
+    PreviewPages pages_;
     PreviewControlBar* bar_ = nullptr;
     Gtk::Box card_;
     Gtk::Paned split_;
@@ -75,18 +76,17 @@ private:
     InspectorPanel* inspector_ = nullptr;
     EmptyStateView* empty_ = nullptr;
     AuditSheet* audit_ = nullptr;
+    std::shared_ptr<AuditController> auditController_;
     int inspectorHeight_ = kIdealInspectorHeight;
     bool draggingDivider_ = false;
     double gutter_ = 20;
 
-    ConsoleTail tail_;
     int shownErrors_ = -1;
     int shownWarnings_ = -1;
     guint badgeTick_ = 0;
 
     sigc::connection controllerConnection_;
     sigc::connection logsConnection_;
-    sigc::connection refreshConnection_;
     sigc::connection failedConnection_;
     sigc::connection startedConnection_;
     sigc::connection destroyed_;

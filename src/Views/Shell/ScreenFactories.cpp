@@ -1,9 +1,16 @@
 #include "Views/Shell/ScreenFactories.h"
 
+#include <gdkmm/clipboard.h>
+#include <gdkmm/display.h>
 #include <gtkmm/window.h>
 
+#include "Controllers/Chat/AgentWorkspaceController.h"
+#include "Controllers/Chat/ConversationsController.h"
+#include "Controllers/Preview/DebugBriefController.h"
+#include "Controllers/Preview/PreviewController.h"
 #include "Controllers/ScreenContext.h"
 #include "DesignSystem/Components/StateViews.h"
+#include "Platform/Ui/WebView.h"
 #include "Views/Chat/AgentWorkspaceView.h"
 #include "Views/Chat/ConversationsSheet.h"
 #include "Views/CommandCenter/CommandCenterView.h"
@@ -15,6 +22,16 @@
 #include "Views/Sites/SitesView.h"
 
 namespace qv {
+
+namespace {
+
+PreviewPages previewPages(std::shared_ptr<BrowserController> browser) {
+    return [browser](const std::string& url, const Uuid& reloadToken) {
+        return Gtk::make_managed<WebView>(browser, url, reloadToken);
+    };
+}
+
+}  // namespace
 
 Gtk::Widget* makeComingNextView(const std::string& title, const std::string& symbol) {
     auto* view = Gtk::make_managed<EmptyStateView>(symbol, title + " is coming next", std::nullopt,
@@ -65,11 +82,12 @@ Gtk::Widget* makeSitesView(const ScreenContext& context) {
 }
 
 Gtk::Widget* makeAgentWorkspaceView(const ScreenContext& context) {
-    return Gtk::make_managed<AgentWorkspaceView>(context);
+    return Gtk::make_managed<AgentWorkspaceView>(AgentWorkspaceController::create(context),
+                                                 previewPages(context.browser));
 }
 
 Gtk::Widget* makePreviewScreen(const ScreenContext& context) {
-    return makePreviewView(context, true);
+    return makePreviewView(PreviewController::create(context), true, previewPages(context.browser));
 }
 
 Gtk::Widget* makeHistoryView(const ScreenContext& context) {
@@ -79,12 +97,21 @@ Gtk::Widget* makeHistoryView(const ScreenContext& context) {
 
 Gtk::Window* makeDebugBriefSheet(const ScreenContext& context,
                                  std::function<void(std::string)> onSendToAgent) {
+    DebugBriefController::Dependencies deps = DebugBriefController::standardDependencies();
+    deps.settings = context.settings;
+    deps.browser = context.browser;
+    deps.engine = context.engine;
+    deps.copyText = [](const std::string& text) {
+        if (auto display = Gdk::Display::get_default()) display->get_clipboard()->set_text(text);
+    };
     return Gtk::make_managed<DebugBriefSheet>(
-        context, [onSendToAgent](const std::string& prompt) { onSendToAgent(prompt); });
+        DebugBriefController::create(std::move(deps)),
+        [onSendToAgent](const std::string& prompt) { onSendToAgent(prompt); });
 }
 
 Gtk::Window* makeConversationsSheet(const ScreenContext& context) {
-    return Gtk::make_managed<ConversationsSheet>(context);
+    return Gtk::make_managed<ConversationsSheet>(std::make_shared<ConversationsController>(
+        context.engine, context.settings, context.conversations));
 }
 
 Gtk::Widget* makeDestinationView(Destination destination, const ScreenContext& context) {

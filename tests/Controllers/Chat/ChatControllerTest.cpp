@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@ namespace qv {
 namespace {
 
 using test::RunRig;
+using test::ScriptedProvider;
 using test::spinFor;
 using test::spinUntil;
 
@@ -450,6 +453,101 @@ TEST(ChatController, ApproveAllRunsOnceAtATime) {
     EXPECT_EQ(approving, 1);
     EXPECT_EQ(rig.commits.size(), 1u);
     EXPECT_TRUE(rig.engine->pendingChanges().empty());
+}
+
+TEST(ChatController, ARunReachesTheTranscriptFeed) {
+    RunRig rig;
+    auto controller = controllerFor(rig);
+    ScriptedProvider::Step answer = test::answerStep("All done.");
+    answer.texts = {"All", "All done."};
+    answer.reasonings = {"Looking at the footer"};
+    rig.model->steps = {test::callsStep({test::toolCall("c1", "nope_tool")}), answer};
+    std::vector<std::string> streamed;
+    bool sawTools = false;
+    bool sawBusy = false;
+    std::size_t transcriptChanges = 0;
+    controller->signalChanged().connect([&](ChatController::Property p) {
+        switch (p) {
+            case ChatController::Property::LiveAnswer:
+                if (!controller->liveAnswer().empty()) streamed.push_back(controller->liveAnswer());
+                break;
+            case ChatController::Property::LiveToolEvents:
+                sawTools = sawTools || !controller->liveToolEvents().empty();
+                break;
+            case ChatController::Property::RunState:
+                sawBusy = sawBusy || isBusy(controller->state());
+                break;
+            case ChatController::Property::Transcript:
+                ++transcriptChanges;
+                break;
+            default:
+                break;
+        }
+    });
+
+    controller->setDraft("Fix the footer");
+    controller->sendIfPossible();
+    ASSERT_TRUE(spinUntil([&] {
+        return !controller->sending() && !isBusy(controller->state()) &&
+               controller->transcript().size() >= 2;
+    }));
+    EXPECT_TRUE(sawBusy);
+    EXPECT_TRUE(sawTools);
+    ASSERT_FALSE(streamed.empty());
+    for (const std::string& text : streamed) EXPECT_EQ(std::string("All done.").rfind(text, 0), 0u);
+    EXPECT_GE(transcriptChanges, 2u);
+    // The published rows are the engine's, first the user's message, last the answer.
+    EXPECT_EQ(controller->transcript().front().text, "Fix the footer");
+    EXPECT_EQ(controller->transcript().back().role, ChatRole::Assistant);
+    EXPECT_EQ(controller->transcript().back().text, "All done.");
+    // The stream is over: nothing is left to show as live.
+    EXPECT_TRUE(controller->liveAnswer().empty());
+    EXPECT_TRUE(controller->liveReasoning().empty());
+}
+
+TEST(ChatController, EngineAndSiteChangesArePublishedUntilClosed) {
+    struct Case {
+        const char* name;
+        std::function<void(RunRig&)> change;
+        ChatController::Property expected;
+    };
+    const Case cases[] = {
+        {"transcript",
+         [](RunRig& rig) {
+             ChatMessage message;
+             message.role = ChatRole::User;
+             message.text = "hi";
+             rig.engine->setTranscript({message});
+         },
+         ChatController::Property::Transcript},
+        {"staged change", [](RunRig& rig) { stage(rig, {staged("a.html")}); },
+         ChatController::Property::PendingChanges},
+        {"run state",
+         [](RunRig& rig) { AgentEngineTestPeer::setState(*rig.engine, AgentState::Thinking); },
+         ChatController::Property::RunState},
+        {"error", [](RunRig& rig) { rig.engine->clearLastError(); },
+         ChatController::Property::Error},
+        {"active site", [](RunRig& rig) { rig.settings->setActiveWorkspaceID(std::nullopt); },
+         ChatController::Property::ActiveSite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunRig rig;
+        auto controller = controllerFor(rig);
+        std::vector<ChatController::Property> seen;
+        controller->signalChanged().connect(
+            [&seen](ChatController::Property p) { seen.push_back(p); });
+        c.change(rig);
+        EXPECT_TRUE(spinUntil(
+            [&] { return std::find(seen.begin(), seen.end(), c.expected) != seen.end(); }));
+
+        // A closed pane's controller follows nothing.
+        controller->close();
+        seen.clear();
+        c.change(rig);
+        test::drainMainLoop();
+        EXPECT_TRUE(seen.empty());
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Controllers/Preview/AuditController.h"
+#include "Controllers/Preview/InspectorController.h"
 #include "Controllers/Preview/PreviewRig.h"
 #include "Services/Inspection/SiteAuditor.h"
 #include "Support/RunUntilDone.h"
@@ -161,6 +163,60 @@ TEST_F(PreviewControllerTest, DebugAsksTheWindow) {
     rig.notifications.requestDebug.connect([&asked] { ++asked; });
     make()->requestDebug();
     EXPECT_EQ(asked, 1);
+}
+
+TEST_F(PreviewControllerTest, TheAuditSheetShowsTheFindingsAndItsFixHandsThemOn) {
+    auto controller = make();
+    rig.showPage("https://acme.example/", "<html><head></head><body></body></html>");
+    controller->runAudit();
+    ASSERT_TRUE(spinUntil([&] { return controller->showAudit(); }));
+    std::shared_ptr<AuditController> audit = controller->makeAudit();
+    EXPECT_EQ(audit->issues(), controller->auditIssues());
+    EXPECT_EQ(audit->address(), "https://acme.example");
+    ASSERT_TRUE(audit->canFix());
+
+    audit->fix();
+    EXPECT_FALSE(controller->showAudit());
+    ASSERT_TRUE(rig.engine->prefilledPrompt());
+    EXPECT_EQ(rig.navigations, (std::vector<Destination>{Destination::Agent}));
+
+    // A sheet that outlives its screen hands nothing on.
+    std::shared_ptr<AuditController> orphan = controller->makeAudit();
+    controller.reset();
+    rig.navigations.clear();
+    orphan->fix();
+    EXPECT_TRUE(rig.navigations.empty());
+}
+
+TEST_F(PreviewControllerTest, RefreshRequestsReloadOnlyWhileOnScreen) {
+    auto controller = make(1ms);
+    rig.notifications.refreshPreview.emit();
+    EXPECT_EQ(count(PreviewController::Property::ReloadToken), 0) << "not on screen yet";
+
+    controller->setOnScreen(true);
+    rig.notifications.refreshPreview.emit();
+    EXPECT_EQ(count(PreviewController::Property::ReloadToken), 1);
+    ASSERT_TRUE(spinUntil([&] { return !controller->isReloading(); }));
+
+    controller->setOnScreen(false);
+    rig.notifications.refreshPreview.emit();
+    EXPECT_EQ(count(PreviewController::Property::ReloadToken), 1);
+}
+
+TEST_F(PreviewControllerTest, TheInspectorCountsTheConsoleLinesThePageReported) {
+    auto controller = make();
+    ASSERT_NE(controller->inspector(), nullptr);
+    rig.console("error", "one");
+    rig.console("warn", "two");
+    rig.console("error", "three");
+    rig.console("log", "four");
+    controller->inspector()->countConsole();
+    EXPECT_EQ(controller->inspector()->consoleErrors(), 2);
+    EXPECT_EQ(controller->inspector()->consoleWarnings(), 1);
+
+    ScreenContext noBrowser = rig.context();
+    noBrowser.browser = nullptr;
+    EXPECT_EQ(PreviewController::create(noBrowser)->inspector(), nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "Views/Chat/ChatStage.h"
 #include "Views/Chat/ChatView.h"
 #include "Views/Chat/WorkspaceSplitter.h"
+#include "Views/Shell/ScreenFactories.h"
 
 namespace qv {
 namespace {
@@ -17,7 +18,7 @@ struct WorkspaceFixture : ::testing::Test {
     AgentWorkspaceView* view = nullptr;
 
     void open(int width, int height = 700) {
-        view = Gtk::make_managed<AgentWorkspaceView>(stage.context);
+        view = static_cast<AgentWorkspaceView*>(makeAgentWorkspaceView(stage.context));
         stage.show(*view, width, height);
     }
     double allocatedX(Gtk::Widget& widget) {

@@ -9,6 +9,7 @@
 #include "Views/Chat/AgentWorkspaceView.h"
 #include "Views/Chat/ChatStage.h"
 #include "Views/Chat/ChatView.h"
+#include "Views/Shell/ScreenFactories.h"
 
 namespace qv {
 namespace {
@@ -92,7 +93,7 @@ TEST(ChatGallery, WorkspaceSplit) {
         "chat-split",
         [&] {
             settled.mark();
-            return Gtk::make_managed<AgentWorkspaceView>(stage.context);
+            return makeAgentWorkspaceView(stage.context);
         },
         {{935, 760}, {936, 760}, {1000, 760}, {1180, 780}, {1600, 1000}, {2000, 760}},
         settled.ready());
@@ -107,7 +108,7 @@ TEST(ChatGallery, EmptyChatAtCommonWindowSizes) {
         "chat-empty",
         [&] {
             settled.mark();
-            return Gtk::make_managed<AgentWorkspaceView>(stage.context);
+            return makeAgentWorkspaceView(stage.context);
         },
         {{1180, 780}, {1600, 1000}}, settled.ready());
     EXPECT_EQ(files.size(), 4u);
@@ -126,7 +127,7 @@ TEST(ChatGallery, PanesWithBubblesReasoningAndToolActivity) {
             "chat-pane",
             [&] {
                 settled.mark();
-                auto* view = Gtk::make_managed<ChatView>(stage.context);
+                auto* view = Gtk::make_managed<ChatView>(stage.chatController());
                 view->setPaneWidth(width);
                 return view;
             },
@@ -144,7 +145,7 @@ TEST(ChatGallery, ComposerWithFilesAndErrors) {
         "chat-composer",
         [&] {
             settled.mark();
-            auto* view = Gtk::make_managed<ChatView>(stage.context);
+            auto* view = Gtk::make_managed<ChatView>(stage.chatController());
             view->setPaneWidth(900);
             auto controller = view->controller();
             controller->setDraft("Make the footer links larger");
@@ -165,7 +166,7 @@ TEST(ChatGallery, TypingIndicator) {
         "chat-typing",
         [&] {
             settled.mark();
-            auto* view = Gtk::make_managed<ChatView>(stage.context);
+            auto* view = Gtk::make_managed<ChatView>(stage.chatController());
             view->setPaneWidth(800);
             return view;
         },
@@ -181,7 +182,7 @@ TEST(ChatGallery, IdleScreen) {
             "chat-idle",
             [&] {
                 settled.mark();
-                auto* view = Gtk::make_managed<ChatView>(stage.context);
+                auto* view = Gtk::make_managed<ChatView>(stage.chatController());
                 view->setPaneWidth(width);
                 return view;
             },

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "Controllers/Chat/ChatController.h"
+#include "Controllers/Chat/ConversationsController.h"
 #include "Controllers/ScreenContext.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/ThemeCssProvider.h"
@@ -66,6 +68,15 @@ struct ChatStage {
         context.gitHubBaseURL = rig.server.url();
         context.notifications = &notifications;
         window.set_decorated(false);
+    }
+
+    // A chat pane's controller over this stage's engine, as the workspace makes it.
+    std::shared_ptr<ChatController> chatController() const {
+        return ChatController::create(rig.engine, rig.settings, rig.preferences);
+    }
+    std::shared_ptr<ConversationsController> conversationsController() const {
+        return std::make_shared<ConversationsController>(rig.engine, rig.settings,
+                                                         rig.conversations);
     }
 
     ~ChatStage() {

@@ -48,7 +48,7 @@ struct SheetFixture : ::testing::Test {
     bool closed = false;
 
     void open() {
-        sheet = new ConversationsSheet(stage.context);
+        sheet = new ConversationsSheet(stage.conversationsController());
         sheet->signal_close_request().connect(
             [this] {
                 closed = true;

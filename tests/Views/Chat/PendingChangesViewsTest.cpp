@@ -44,7 +44,7 @@ struct PendingFixture : ::testing::Test {
     std::unique_ptr<ChatView> view;
 
     void open(int width = 900, int height = 700) {
-        view = std::make_unique<ChatView>(stage.context);
+        view = std::make_unique<ChatView>(stage.chatController());
         view->setPaneWidth(width);
         stage.show(*view, width, height);
     }

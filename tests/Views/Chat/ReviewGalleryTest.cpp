@@ -151,12 +151,13 @@ TEST(ReviewGallery, ConversationsSheet) {
         open = stage.rig.conversations->save(title, {m, answer}, stage.rig.site.id, std::nullopt);
     }
     stage.rig.engine->loadConversation(*open);
-    auto files = test::renderWindowGallery(
-        "conversations", [&]() -> Gtk::Window* { return new ConversationsSheet(stage.context); });
+    auto files = test::renderWindowGallery("conversations", [&]() -> Gtk::Window* {
+        return new ConversationsSheet(stage.conversationsController());
+    });
     EXPECT_EQ(files.size(), 2u);
     ChatStage empty;
     files = test::renderWindowGallery("conversations-empty", [&]() -> Gtk::Window* {
-        return new ConversationsSheet(empty.context);
+        return new ConversationsSheet(empty.conversationsController());
     });
     EXPECT_EQ(files.size(), 2u);
 }

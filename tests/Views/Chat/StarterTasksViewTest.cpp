@@ -12,7 +12,7 @@ using test::ChatStage;
 
 TEST(StarterTasksView, SizesFollowThePaneWidth) {
     ChatStage stage;
-    StarterTasksView view(stage.rig.settings);
+    StarterTasksView view(stage.chatController());
     struct Case {
         double width;
         int columns;
@@ -31,7 +31,7 @@ TEST(StarterTasksView, SizesFollowThePaneWidth) {
 
 TEST(StarterTasksView, CardsAreRankedForTheActiveSiteAndNamed) {
     ChatStage stage(false);
-    StarterTasksView view(stage.rig.settings);
+    StarterTasksView view(stage.chatController());
     view.setPaneWidth(900);
     EXPECT_FALSE(view.showsBadges());
     ASSERT_EQ(view.cards().size(), 13u);

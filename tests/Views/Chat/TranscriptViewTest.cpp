@@ -61,7 +61,7 @@ struct TranscriptFixture : ::testing::Test {
 
     void open(std::vector<ChatMessage> messages, int width = 900, int height = 600) {
         stage.rig.engine->setTranscript(std::move(messages));
-        view = std::make_unique<TranscriptView>(stage.rig.engine, stage.rig.settings);
+        view = std::make_unique<TranscriptView>(stage.chatController());
         view->setMetrics(AgentWorkspaceMetrics::fromPaneWidth(width));
         stage.show(*view, width, height);
         ChatStage::pump(100);
@@ -89,7 +89,7 @@ struct TranscriptFixture : ::testing::Test {
 TEST_F(TranscriptFixture, LongConversationBuildsOnlyTheNewestRowsAndOpensAtTheBottom) {
     stage.rig.engine->setTranscript(conversation(1000));
     // What fills the view is laid out first; older rows follow after the first frames.
-    TranscriptView first(stage.rig.engine, stage.rig.settings);
+    TranscriptView first(stage.chatController());
     EXPECT_EQ(first.builtMessageRows(), static_cast<std::size_t>(TranscriptRules::kFirstRows));
     open(conversation(1000));
     ASSERT_TRUE(spinUntil([&] {

@@ -40,12 +40,13 @@ TEST_F(AuditSheetTest, ScoreTintCountsAndFix) {
         {0, 0, 12, 76, Theme::warning, {"0 critical", "0 warnings", "12 info"}, false},
     };
     int fixes = 0;
-    auto* sheet = Gtk::make_managed<AuditSheet>(std::vector<SiteAuditIssue>{},
-                                                "https://acme.example", [&fixes] { ++fixes; });
+    auto audit = std::make_shared<AuditController>(std::vector<SiteAuditIssue>{},
+                                                   "https://acme.example", [&fixes] { ++fixes; });
+    auto* sheet = Gtk::make_managed<AuditSheet>(audit);
     sheet->present();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.score);
-        sheet->setIssues(findings(c.critical, c.warnings, c.info), "https://acme.example");
+        audit->setFindings(findings(c.critical, c.warnings, c.info), "https://acme.example");
         test::SizedWindow::settle();
         EXPECT_EQ(sheet->ring().score(), c.score);
         EXPECT_EQ(sheet->ring().tint(), c.tint);
@@ -65,7 +66,8 @@ TEST_F(AuditSheetTest, ScoreTintCountsAndFix) {
 
 TEST_F(AuditSheetTest, NewFindingsReplaceTheShownOnesAndCloseCloses) {
     bool closed = false;
-    auto* sheet = Gtk::make_managed<AuditSheet>(findings(0, 0, 1), "", [] {});
+    auto audit = std::make_shared<AuditController>(findings(0, 0, 1), "", [] {});
+    auto* sheet = Gtk::make_managed<AuditSheet>(audit);
     sheet->signal_close_request().connect(
         [&closed] {
             closed = true;
@@ -78,7 +80,7 @@ TEST_F(AuditSheetTest, NewFindingsReplaceTheShownOnesAndCloseCloses) {
     EXPECT_EQ(sheet->fixButton(), nullptr);
 
     const std::string longURL = "https://acme.example/" + std::string(400, 'a');
-    sheet->setIssues(findings(1, 0, 0), longURL);
+    audit->setFindings(findings(1, 0, 0), longURL);
     EXPECT_EQ(sheet->ring().score(), 80);
     EXPECT_NE(sheet->fixButton(), nullptr);
     EXPECT_EQ(sheet->urlText().raw(), longURL);

@@ -50,8 +50,7 @@ protected:
         deps.copyText = [this](const std::string& text) { clipboard = text; };
         controller = DebugBriefController::create(std::move(deps));
         auto* sheet = Gtk::make_managed<DebugBriefSheet>(
-            rig.context(), [this](const std::string& prompt) { sent.push_back(prompt); },
-            controller);
+            controller, [this](const std::string& prompt) { sent.push_back(prompt); });
         return sheet;
     }
 

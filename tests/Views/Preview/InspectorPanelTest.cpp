@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Controllers/Preview/InspectorController.h"
 #include "Controllers/Preview/InspectorFormat.h"
 #include "DesignSystem/Components/LongText.h"
 #include "Platform/Core/Json.h"
@@ -32,7 +33,7 @@ protected:
     }
 
     InspectorPanel& show() {
-        shown = Gtk::make_managed<InspectorPanel>(store);
+        shown = Gtk::make_managed<InspectorPanel>(std::make_shared<InspectorController>(store));
         window.show(*shown);
         return *shown;
     }

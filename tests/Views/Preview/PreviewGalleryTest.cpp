@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "Controllers/Preview/AuditController.h"
+#include "Controllers/Preview/InspectorController.h"
 #include "Controllers/Preview/PreviewRig.h"
 #include "Platform/Core/Json.h"
 #include "Support/Ui/Gallery.h"
@@ -72,7 +74,8 @@ TEST(PreviewGallery, InspectorTabs) {
                                      : "preview-inspector-performance";
         auto files = test::renderGallery(name,
                                          [&] {
-                                             auto* panel = Gtk::make_managed<InspectorPanel>(store);
+                                             auto* panel = Gtk::make_managed<InspectorPanel>(
+                                                 std::make_shared<InspectorController>(store));
                                              panel->setTab(tab);
                                              return panel;
                                          },
@@ -110,13 +113,14 @@ TEST(PreviewGallery, AuditSheet) {
     };
     for (const Shot& shot : {Shot{"preview-audit-clean", 0, 0, 1},
                              Shot{"preview-audit-58", 1, 2, 3}, Shot{"preview-audit-0", 6, 0, 0}}) {
-        auto files = test::renderWindows(shot.name,
-                                         [&] {
-                                             return Gtk::make_managed<AuditSheet>(
-                                                 findings(shot.critical, shot.warnings, shot.info),
-                                                 "https://acme.example/", [] {});
-                                         },
-                                         {{560, 560}});
+        auto files = test::renderWindows(
+            shot.name,
+            [&] {
+                return Gtk::make_managed<AuditSheet>(std::make_shared<AuditController>(
+                    findings(shot.critical, shot.warnings, shot.info), "https://acme.example/",
+                    [] {}));
+            },
+            {{560, 560}});
         EXPECT_EQ(files.size(), 2u);
     }
 }
@@ -153,13 +157,13 @@ TEST(PreviewGallery, DebugBrief) {
         return DebugBriefController::create(std::move(deps));
     };
     std::shared_ptr<DebugBriefController> controller;
-    auto capturing = test::renderWindows("preview-brief-capturing",
-                                         [&] {
-                                             controller = makeSheet(true);
-                                             return Gtk::make_managed<DebugBriefSheet>(
-                                                 rig.context(), nullptr, controller);
-                                         },
-                                         {{640, 640}});
+    auto capturing =
+        test::renderWindows("preview-brief-capturing",
+                            [&] {
+                                controller = makeSheet(true);
+                                return Gtk::make_managed<DebugBriefSheet>(controller, nullptr);
+                            },
+                            {{640, 640}});
     EXPECT_EQ(capturing.size(), 2u);
     rig.page->hanging.clear();
     test::SizedWindow::settle();
@@ -168,7 +172,7 @@ TEST(PreviewGallery, DebugBrief) {
         "preview-brief-captured",
         [&] {
             controller = makeSheet(false);
-            return Gtk::make_managed<DebugBriefSheet>(rig.context(), nullptr, controller);
+            return Gtk::make_managed<DebugBriefSheet>(controller, nullptr);
         },
         {{640, 640}, {560, 560}}, [&] { return controller && controller->isCaptured(); });
     EXPECT_EQ(captured.size(), 4u);

@@ -4,6 +4,7 @@
 #include "Support/FakeServer.h"
 #include "Views/Preview/PreviewView.h"
 #include "Views/Preview/PreviewViewKit.h"
+#include "Views/Shell/ScreenFactories.h"
 
 namespace qv {
 namespace {
@@ -38,7 +39,7 @@ protected:
             [&] {
                 rig.browser->inspector()->reset();
                 auto* window = Gtk::make_managed<Gtk::Window>();
-                view = Gtk::make_managed<PreviewView>(rig.context(), true);
+                view = static_cast<PreviewView*>(makePreviewScreen(rig.context()));
                 if (inspector) view->controller().setShowInspector(true);
                 // The window's own background, so that the picture is not transparent.
                 auto* frame = Gtk::make_managed<Gtk::Box>();
@@ -75,9 +76,8 @@ TEST_F(WebPreviewGalleryTest, PreviewAtItsWidthsAndPresets) {
     EXPECT_EQ(shoot("preview-error", unreachable, {{900, 700}}).size(), 2u);
     test::PreviewRig noAddress{std::nullopt};
     EXPECT_EQ(
-        test::renderGallery(
-            "preview-no-address",
-            [&] { return Gtk::make_managed<PreviewView>(noAddress.context(), true); }, {{900, 700}})
+        test::renderGallery("preview-no-address",
+                            [&] { return makePreviewScreen(noAddress.context()); }, {{900, 700}})
             .size(),
         2u);
 }

@@ -19,9 +19,9 @@
 #include "Views/Preview/InspectorPanel.h"
 #include "Views/Preview/PreviewCanvas.h"
 #include "Views/Preview/PreviewControlBar.h"
-#include "Views/Preview/PreviewFactory.h"
 #include "Views/Preview/PreviewViewKit.h"
 #include "Views/Preview/SegmentedPicker.h"
+#include "Views/Shell/ScreenFactories.h"
 
 namespace qv {
 namespace {
@@ -80,7 +80,7 @@ protected:
 
     PreviewView& show(test::PreviewRig& on, int width = 1200, int height = 800) {
         window = std::make_unique<SizedWindow>(width, height);
-        view = static_cast<PreviewView*>(makePreviewView(on.context(), true));
+        view = static_cast<PreviewView*>(makePreviewScreen(on.context()));
         window->show(*view);
         return *view;
     }

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <sigc++/connection.h>
+#include <sigc++/signal.h>
+
+#include <memory>
+
+#include "Controllers/ScreenContext.h"
+
+namespace qv {
+
+class ChatController;
+class PreviewController;
+
+// The agent destination's remembered layout (the preview switch and the chat width the user
+// chose), the agent's requests to show the page, and the controllers of its two panes.
+// Main thread only; made with create().
+class AgentWorkspaceController : public std::enable_shared_from_this<AgentWorkspaceController> {
+public:
+    static constexpr const char* kPreviewVisibleKey = "workspace.previewVisible";
+    static constexpr const char* kAgentWidthKey = "workspace.agentWidth";
+
+    static std::shared_ptr<AgentWorkspaceController> create(ScreenContext context);
+    ~AgentWorkspaceController();
+    AgentWorkspaceController(const AgentWorkspaceController&) = delete;
+    AgentWorkspaceController& operator=(const AgentWorkspaceController&) = delete;
+
+    // The chat pane's controller, the same for the workspace's whole life.
+    const std::shared_ptr<ChatController>& chat() const { return chat_; }
+    // A fresh controller each time the preview pane is switched on.
+    std::shared_ptr<PreviewController> makePreview() const;
+
+    // Without preferences nothing is remembered: the preview shows and the width is the default.
+    bool remembers() const;
+    bool storedPreviewVisible() const;
+    // Zero when none is stored or the stored one is not a number.
+    double storedAgentWidth() const;
+    void rememberAgentWidth(double width);
+
+    // One of the two remembered values changed.
+    sigc::signal<void()>& signalStoredLayout() { return storedLayout_; }
+    // The agent asked for the page and there is no preference to switch it on in.
+    sigc::signal<void()>& signalPreviewRequested() { return previewRequested_; }
+    // The agent's requests for the page count only while the workspace is on screen.
+    void setOnScreen(bool onScreen);
+
+private:
+    explicit AgentWorkspaceController(ScreenContext context);
+    void start();
+    void previewRequested();
+
+    ScreenContext context_;
+    std::shared_ptr<ChatController> chat_;
+    sigc::signal<void()> storedLayout_;
+    sigc::signal<void()> previewRequested_;
+    sigc::connection preferencesChanged_;
+    sigc::connection previewRequest_;
+};
+
+}  // namespace qv
