@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "App/ScreenFactories.h"
 #include "BenchTargets.h"
 #include "Controllers/Preview/InspectorController.h"
 #include "Controllers/ScreenContext.h"
@@ -41,7 +42,6 @@
 #include "Views/Preview/ConsolePanel.h"
 #include "Views/Preview/InspectorPanel.h"
 #include "Views/Preview/PreviewView.h"
-#include "Views/Shell/ScreenFactories.h"
 
 namespace {
 
@@ -103,8 +103,8 @@ void measureInspector(Figures& out) {
     Gtk::Window window;
     window.set_decorated(false);
     window.set_default_size(1000, 700);
-    auto* panel = Gtk::make_managed<qv::InspectorPanel>(
-        std::make_shared<qv::InspectorController>(store));
+    auto* panel =
+        Gtk::make_managed<qv::InspectorPanel>(std::make_shared<qv::InspectorController>(store));
     window.set_child(*panel);
     window.present();
     pump(std::chrono::milliseconds(300));

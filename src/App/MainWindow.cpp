@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "App/ScreenFactories.h"
 #include "Platform/Core/Preferences.h"
 #include "Views/Shell/RootView.h"
-#include "Views/Shell/ScreenFactories.h"
 
 namespace qv {
 

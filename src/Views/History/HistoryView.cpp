@@ -16,8 +16,8 @@
 #include "Views/Shared/ChoiceMenuButton.h"
 #include "Views/Shared/ColumnWidthBin.h"
 #include "Views/Shared/WidthWatchBin.h"
-#include "Views/Shell/WorkspaceActionButton.h"
-#include "Views/Shell/WorkspaceCommandRow.h"
+#include "Views/Shared/WorkspaceActionButton.h"
+#include "Views/Shared/WorkspaceCommandRow.h"
 
 namespace qv {
 

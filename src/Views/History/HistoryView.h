@@ -19,8 +19,8 @@
 
 #include "Controllers/History/HistoryController.h"
 #include "Views/History/HistoryRowItem.h"
-#include "Views/Shell/WorkspaceActionButton.h"
-#include "Views/Shell/WorkspaceSearchField.h"
+#include "Views/Shared/WorkspaceActionButton.h"
+#include "Views/Shared/WorkspaceSearchField.h"
 
 namespace qv {
 

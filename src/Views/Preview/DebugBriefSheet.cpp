@@ -19,7 +19,7 @@
 #include "Views/Preview/AccessibleLabel.h"
 #include "Views/Preview/BriefFooterRow.h"
 #include "Views/Preview/ScoreRing.h"
-#include "Views/Shell/WorkspaceMenuControl.h"
+#include "Views/Shared/WorkspaceMenuControl.h"
 
 namespace qv {
 namespace {

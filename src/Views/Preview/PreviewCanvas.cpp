@@ -1,8 +1,8 @@
 #include "Views/Preview/PreviewCanvas.h"
 
+#include "Adapters/WebView.h"
 #include "Controllers/Preview/InspectorController.h"
 #include "DesignSystem/Components/StateViews.h"
-#include "Platform/Ui/WebView.h"
 #include "Views/Preview/DeviceFrame.h"
 
 namespace qv {

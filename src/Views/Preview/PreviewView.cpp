@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "Adapters/WebView.h"
 #include "Controllers/Preview/AuditController.h"
 #include "Controllers/Preview/InspectorController.h"
 #include "Controllers/Preview/PreviewRules.h"
@@ -15,7 +16,6 @@
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/StateViews.h"
 #include "DesignSystem/Components/SymbolIcon.h"
-#include "Platform/Ui/WebView.h"
 #include "Views/Preview/AccessibleLabel.h"
 #include "Views/Preview/AuditSheet.h"
 #include "Views/Preview/InspectorPanel.h"

@@ -3,7 +3,7 @@
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
-#include "Views/Shell/WorkspaceMenuControl.h"
+#include "Views/Shared/WorkspaceMenuControl.h"
 
 namespace qv {
 

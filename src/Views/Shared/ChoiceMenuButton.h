@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Views/Shell/WorkspaceMenuControl.h"
+#include "Views/Shared/WorkspaceMenuControl.h"
 
 namespace qv {
 

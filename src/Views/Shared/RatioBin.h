@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Views/Shell/ShellBins.h"
+#include "Views/Shared/Bins.h"
 
 namespace qv {
 

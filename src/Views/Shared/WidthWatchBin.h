@@ -2,7 +2,7 @@
 
 #include <sigc++/signal.h>
 
-#include "Views/Shell/ShellBins.h"
+#include "Views/Shared/Bins.h"
 
 namespace qv {
 

@@ -8,7 +8,7 @@
 
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
-#include "Views/Shell/Accessible.h"
+#include "Views/Shared/Accessible.h"
 
 namespace qv {
 

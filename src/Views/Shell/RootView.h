@@ -15,7 +15,7 @@
 #include "Controllers/Shell/TopBarPopoverKind.h"
 #include "Platform/Core/Async.h"
 #include "Platform/Core/GObjectPtr.h"
-#include "Views/Shell/ShellBins.h"
+#include "Views/Shared/Bins.h"
 #include "Views/Shell/ShellScreens.h"
 #include "Views/Shell/TopBar.h"
 

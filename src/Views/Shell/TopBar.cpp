@@ -5,7 +5,7 @@
 #include "DesignSystem/Components/LivingTabMark.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
-#include "Views/Shell/Accessible.h"
+#include "Views/Shared/Accessible.h"
 #include "Views/Shell/TopBarChrome.h"
 
 namespace qv {

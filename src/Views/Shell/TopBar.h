@@ -17,7 +17,7 @@
 #include "Controllers/Shell/ProjectControlModel.h"
 #include "Controllers/Shell/TopBarLayout.h"
 #include "Controllers/Shell/TopBarPopoverKind.h"
-#include "Views/Shell/ShellBins.h"
+#include "Views/Shared/Bins.h"
 #include "Views/Shell/TopBarControls.h"
 
 namespace qv {

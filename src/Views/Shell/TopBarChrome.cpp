@@ -6,7 +6,7 @@
 
 #include "DesignSystem/Components/ReduceMotion.h"
 #include "DesignSystem/Components/SymbolIcon.h"
-#include "Views/Shell/Accessible.h"
+#include "Views/Shared/Accessible.h"
 
 namespace qv::TopBarChrome {
 namespace {

@@ -10,7 +10,7 @@
 #include "DesignSystem/Components/TransformBin.h"
 #include "DesignSystem/Components/Typography.h"
 #include "DesignSystem/SiteAccent.h"
-#include "Views/Shell/Accessible.h"
+#include "Views/Shared/Accessible.h"
 #include "Views/Shell/TopBarChrome.h"
 
 namespace qv {

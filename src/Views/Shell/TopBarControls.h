@@ -8,7 +8,7 @@
 #include "Controllers/Shell/ModelSelection.h"
 #include "Controllers/Shell/ProjectControlModel.h"
 #include "DesignSystem/Components/Animation.h"
-#include "Views/Shell/ShellBins.h"
+#include "Views/Shared/Bins.h"
 
 namespace qv {
 

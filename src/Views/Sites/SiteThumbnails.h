@@ -7,10 +7,10 @@
 #include <map>
 #include <memory>
 
+#include "Adapters/WebPageSnapshotter.h"
 #include "Controllers/Sites/SiteCardRules.h"
 #include "Controllers/Sites/ThumbnailQueue.h"
 #include "Controllers/Sites/ThumbnailService.h"
-#include "Platform/Ui/WebPageSnapshotter.h"
 
 namespace qv {
 

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "App/ScreenFactories.h"
 #include "Platform/Core/Preferences.h"
 #include "Views/Chat/ChatStage.h"
 #include "Views/Chat/ChatView.h"
 #include "Views/Chat/WorkspaceSplitter.h"
-#include "Views/Shell/ScreenFactories.h"
 
 namespace qv {
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "App/ScreenFactories.h"
 #include "Support/Ui/Gallery.h"
 #include "Views/Chat/AgentWorkspaceView.h"
 #include "Views/Chat/ChatStage.h"
 #include "Views/Chat/ChatView.h"
-#include "Views/Shell/ScreenFactories.h"
 
 namespace qv {
 namespace {

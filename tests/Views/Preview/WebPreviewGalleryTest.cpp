@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "App/ScreenFactories.h"
 #include "Controllers/Preview/PreviewRig.h"
 #include "Support/FakeServer.h"
 #include "Views/Preview/PreviewView.h"
 #include "Views/Preview/PreviewViewKit.h"
-#include "Views/Shell/ScreenFactories.h"
 
 namespace qv {
 namespace {

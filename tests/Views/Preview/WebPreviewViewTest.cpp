@@ -10,9 +10,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "Adapters/WebView.h"
+#include "App/ScreenFactories.h"
 #include "Controllers/Preview/PreviewRig.h"
 #include "DesignSystem/Components/StateViews.h"
-#include "Platform/Ui/WebView.h"
 #include "Support/FakeServer.h"
 #include "Views/Preview/AuditSheet.h"
 #include "Views/Preview/DeviceFrame.h"
@@ -21,7 +22,6 @@
 #include "Views/Preview/PreviewControlBar.h"
 #include "Views/Preview/PreviewViewKit.h"
 #include "Views/Preview/SegmentedPicker.h"
-#include "Views/Shell/ScreenFactories.h"
 
 namespace qv {
 namespace {

@@ -12,6 +12,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "App/ScreenFactories.h"
 #include "Controllers/CommandCenter/CommandCenterController.h"
 #include "Controllers/Shell/ShellTestKit.h"
 #include "Controllers/Sites/OpenInVSCode.h"
@@ -21,7 +22,6 @@
 #include "Support/FileFaults.h"
 #include "Support/LogCapture.h"
 #include "Support/RunUntilDone.h"
-#include "Views/Shell/ScreenFactories.h"
 
 namespace qv {
 namespace {

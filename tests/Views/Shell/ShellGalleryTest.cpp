@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "App/ScreenFactories.h"
 #include "Controllers/Shell/ShellTestKit.h"
 #include "Engine/EngineTestKit.h"
 #include "Support/Ui/Gallery.h"
+#include "Views/Shared/WorkspaceActionButton.h"
+#include "Views/Shared/WorkspaceCommandRow.h"
+#include "Views/Shared/WorkspaceMenuControl.h"
+#include "Views/Shared/WorkspaceSearchField.h"
 #include "Views/Shell/CommandPaletteWindow.h"
 #include "Views/Shell/RootView.h"
-#include "Views/Shell/ScreenFactories.h"
 #include "Views/Shell/ShellPopovers.h"
-#include "Views/Shell/WorkspaceActionButton.h"
-#include "Views/Shell/WorkspaceCommandRow.h"
-#include "Views/Shell/WorkspaceMenuControl.h"
-#include "Views/Shell/WorkspaceSearchField.h"
 
 namespace qv {
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "App/ScreenFactories.h"
 #include "Controllers/Shell/ModelSelection.h"
 #include "Controllers/Shell/ShellTestKit.h"
 #include "Engine/EngineTestKit.h"
@@ -16,7 +17,6 @@
 #include "Views/ScreenStage.h"
 #include "Views/Shell/PopoverLayer.h"
 #include "Views/Shell/RootView.h"
-#include "Views/Shell/ScreenFactories.h"
 
 namespace qv {
 namespace {

@@ -4,11 +4,11 @@
 #include <gtkmm/label.h>
 #include <gtkmm/settings.h>
 
+#include "App/ScreenFactories.h"
 #include "Controllers/Shell/ShellTestKit.h"
 #include "Engine/EngineTestKit.h"
 #include "Support/RunUntilDone.h"
 #include "Views/Shell/RootView.h"
-#include "Views/Shell/ScreenFactories.h"
 
 namespace qv {
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "App/ScreenFactories.h"
 #include "Controllers/Shell/ShellTestKit.h"
 #include "Support/FakeServer.h"
 #include "Support/RunUntilDone.h"
 #include "Views/Shell/RootView.h"
-#include "Views/Shell/ScreenFactories.h"
 
 namespace qv {
 namespace {

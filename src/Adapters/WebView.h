@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "Adapters/WebKitPage.h"
 #include "Platform/Core/GObjectPtr.h"
 #include "Platform/Core/Uuid.h"
-#include "Platform/Ui/WebKitPage.h"
 #include "Services/Inspection/BrowserController.h"
 #include "Services/Inspection/InspectorMessageHandler.h"
 

@@ -1,16 +1,16 @@
-#include "Views/Shell/ScreenFactories.h"
+#include "App/ScreenFactories.h"
 
 #include <gdkmm/clipboard.h>
 #include <gdkmm/display.h>
 #include <gtkmm/window.h>
 
+#include "Adapters/WebView.h"
 #include "Controllers/Chat/AgentWorkspaceController.h"
 #include "Controllers/Chat/ConversationsController.h"
 #include "Controllers/Preview/DebugBriefController.h"
 #include "Controllers/Preview/PreviewController.h"
 #include "Controllers/ScreenContext.h"
 #include "DesignSystem/Components/StateViews.h"
-#include "Platform/Ui/WebView.h"
 #include "Views/Chat/AgentWorkspaceView.h"
 #include "Views/Chat/ConversationsSheet.h"
 #include "Views/CommandCenter/CommandCenterView.h"

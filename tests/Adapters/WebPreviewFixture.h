@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "Platform/Ui/WebView.h"
+#include "Adapters/WebView.h"
 #include "Services/Inspection/BrowserController.h"
 #include "Services/Notifications/AppNotifications.h"
 #include "Support/FakeServer.h"

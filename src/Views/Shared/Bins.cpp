@@ -1,4 +1,4 @@
-#include "Views/Shell/ShellBins.h"
+#include "Views/Shared/Bins.h"
 
 #include <glibmm/main.h>
 #include <gtk/gtk.h>

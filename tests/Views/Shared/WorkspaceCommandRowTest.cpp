@@ -1,4 +1,4 @@
-#include "Views/Shell/WorkspaceCommandRow.h"
+#include "Views/Shared/WorkspaceCommandRow.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "Views/ScreenStage.h"
-#include "Views/Shell/WorkspaceActionButton.h"
-#include "Views/Shell/WorkspaceMenuControl.h"
-#include "Views/Shell/WorkspaceSearchField.h"
+#include "Views/Shared/WorkspaceActionButton.h"
+#include "Views/Shared/WorkspaceMenuControl.h"
+#include "Views/Shared/WorkspaceSearchField.h"
 
 namespace qv {
 namespace {

@@ -1,10 +1,10 @@
-#include "Views/Shell/WorkspaceMenuControl.h"
+#include "Views/Shared/WorkspaceMenuControl.h"
 
 #include <gtkmm/image.h>
 
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
-#include "Views/Shell/Accessible.h"
+#include "Views/Shared/Accessible.h"
 
 namespace qv {
 

@@ -1,11 +1,11 @@
-#include "Platform/Ui/WebPageSnapshotter.h"
+#include "Adapters/WebPageSnapshotter.h"
 
 #include <glibmm/main.h>
 
 #include <utility>
 
+#include "Adapters/WebKitPage.h"
 #include "Controllers/Sites/SiteCardRules.h"
-#include "Platform/Ui/WebKitPage.h"
 
 namespace qv {
 

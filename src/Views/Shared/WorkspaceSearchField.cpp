@@ -1,11 +1,11 @@
-#include "Views/Shell/WorkspaceSearchField.h"
+#include "Views/Shared/WorkspaceSearchField.h"
 
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/image.h>
 
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
-#include "Views/Shell/Accessible.h"
+#include "Views/Shared/Accessible.h"
 
 namespace qv {
 

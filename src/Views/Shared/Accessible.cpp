@@ -1,4 +1,4 @@
-#include "Views/Shell/Accessible.h"
+#include "Views/Shared/Accessible.h"
 
 #include <gtk/gtk.h>
 

@@ -1,4 +1,4 @@
-#include "Platform/Ui/RacingCall.h"
+#include "Adapters/RacingCall.h"
 
 #include <utility>
 

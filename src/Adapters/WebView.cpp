@@ -1,4 +1,4 @@
-#include "Platform/Ui/WebView.h"
+#include "Adapters/WebView.h"
 
 #include <gio/gio.h>
 

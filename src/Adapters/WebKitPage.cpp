@@ -1,11 +1,11 @@
-#include "Platform/Ui/WebKitPage.h"
+#include "Adapters/WebKitPage.h"
 
 #include <glibmm/main.h>
 
 #include <chrono>
 #include <utility>
 
-#include "Platform/Ui/RacingCall.h"
+#include "Adapters/RacingCall.h"
 
 namespace qv {
 namespace {

@@ -1,4 +1,4 @@
-#include "Platform/Ui/WebView.h"
+#include "Adapters/WebView.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "Platform/Ui/WebPreviewFixture.h"
+#include "Adapters/WebPreviewFixture.h"
 
 namespace qv {
 namespace {

@@ -1,4 +1,4 @@
-#include "Views/Shell/WorkspaceCommandRow.h"
+#include "Views/Shared/WorkspaceCommandRow.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "Views/Shell/WorkspaceActionButton.h"
+#include "Views/Shared/WorkspaceActionButton.h"
 
 #include <gtkmm/image.h>
 
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
-#include "Views/Shell/Accessible.h"
+#include "Views/Shared/Accessible.h"
 #include "Views/Shell/TopBarChrome.h"
 
 namespace qv {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "Adapters/WebPreviewFixture.h"
 #include "Models/DebugBrief.h"
-#include "Platform/Ui/WebPreviewFixture.h"
 #include "Services/Inspection/BrowserController.h"
 #include "Services/Inspection/SiteAuditor.h"
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "Adapters/WebPreviewFixture.h"
 #include "Controllers/Preview/DebugBriefController.h"
 #include "Controllers/Preview/PreviewRig.h"
-#include "Platform/Ui/WebPreviewFixture.h"
 #include "Services/Editor/EditorBridge.h"
 
 namespace qv {
