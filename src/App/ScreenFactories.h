@@ -3,14 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "Controllers/Shell/Destination.h"
 #include "Controllers/Shell/RootController.h"
 #include "Views/Shell/ShellScreens.h"
-
-namespace Gtk {
-class Widget;
-class Window;
-}  // namespace Gtk
 
 namespace qv {
 

@@ -14,6 +14,7 @@
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Platform/Core/Text.h"
 #include "Views/Chat/RowLayout.h"
+#include "Views/Shared/Accessible.h"
 
 namespace qv {
 
@@ -28,11 +29,6 @@ void setClass(Gtk::Widget& widget, const char* cssClass, bool on) {
     } else {
         widget.remove_css_class(cssClass);
     }
-}
-
-void setAccessibleLabel(Gtk::Widget& widget, const std::string& label) {
-    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   label.c_str(), -1);
 }
 
 }  // namespace
@@ -65,7 +61,7 @@ ComposerView::ComposerView(std::shared_ptr<ChatController> controller)
     attach_.add_css_class("qv-attach-button");
     attach_.set_tooltip_text("Attach images or text files");
     attach_.set_valign(Gtk::Align::END);
-    setAccessibleLabel(attach_, "Attach files");
+    a11y::setLabel(attach_, "Attach files");
     attach_.signal_clicked().connect(sigc::mem_fun(*this, &ComposerView::openFilePicker));
 
     // The field with its placeholder.
@@ -74,7 +70,7 @@ ComposerView::ComposerView(std::shared_ptr<ChatController> controller)
     field_.set_top_margin(kFieldPadding);
     field_.set_bottom_margin(kFieldPadding);
     field_.add_css_class("qv-composer-field");
-    setAccessibleLabel(field_, kPlaceholder);
+    a11y::setLabel(field_, kPlaceholder);
     placeholder_.set_text(kPlaceholder);
     placeholder_.set_xalign(0);
     placeholder_.set_halign(Gtk::Align::START);
@@ -277,7 +273,7 @@ void ComposerView::renderAttachments() {
         remove->add_css_class("flat");
         remove->add_css_class("qv-chip-remove");
         remove->set_valign(Gtk::Align::CENTER);
-        setAccessibleLabel(*remove, "Remove " + name);
+        a11y::setLabel(*remove, "Remove " + name);
         const Uuid id = attachment.id;
         remove->signal_clicked().connect(
             sigc::track_obj([this, id] { controller_->removeAttachment(id); }, *this));
@@ -304,7 +300,7 @@ void ComposerView::renderActions() {
     setClass(action_, "qv-idle", !busy && !canSend);
     action_.set_sensitive(busy || canSend);
     action_.set_tooltip_text(busy ? kStopTooltip : "Send message");
-    setAccessibleLabel(action_, busy ? "Stop agent" : "Send message");
+    a11y::setLabel(action_, busy ? "Stop agent" : "Send message");
     attach_.set_sensitive(controller_->canAttach());
     border_->setActive(busy);
 }

@@ -15,15 +15,11 @@
 #include "DesignSystem/Components/StateViews.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Platform/Core/Text.h"
+#include "Views/Shared/Accessible.h"
 
 namespace qv {
 
 namespace {
-
-void setAccessibleLabel(Gtk::Widget& widget, const char* label) {
-    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   label, -1);
-}
 
 // One row of the list: the open mark, the title (or the rename field) over the message count
 // and date, and the row's buttons. Rows are recycled by the list view; `bind` points one at
@@ -54,7 +50,7 @@ public:
         pencil_.set_child(*SymbolIcon::image("pencil", 15));
         IconButtonStyle{30, 15}.apply(pencil_);
         pencil_.set_tooltip_text("Rename conversation");
-        setAccessibleLabel(pencil_, "Rename conversation");
+        a11y::setLabel(pencil_, "Rename conversation");
         pencil_.signal_clicked().connect(sigc::track_obj(
             [this] {
                 if (item_) controller_.startRename(*item_->conversation());
@@ -63,7 +59,7 @@ public:
         trash_.set_child(*SymbolIcon::image("trash", 15));
         IconButtonStyle{30, 15}.apply(trash_);
         trash_.add_css_class("qv-destructive");
-        setAccessibleLabel(trash_, "Delete conversation");
+        a11y::setLabel(trash_, "Delete conversation");
         trash_.signal_clicked().connect(sigc::track_obj(
             [this] {
                 if (item_) controller_.remove(item_->conversation()->id);
@@ -132,7 +128,7 @@ private:
         if (rename_) return;
         rename_ = std::make_unique<Gtk::Entry>();
         rename_->set_placeholder_text("Title");
-        setAccessibleLabel(*rename_, "Title");
+        a11y::setLabel(*rename_, "Title");
         rename_->signal_changed().connect(sigc::track_obj(
             [this] {
                 if (!syncing_) controller_.setRenameText(rename_->get_text());
@@ -210,7 +206,7 @@ ConversationsSheet::ConversationsSheet(std::shared_ptr<ConversationsController> 
     allSitesLabel->set_margin_end(8);
     header->append(*allSitesLabel);
     allSites_.set_valign(Gtk::Align::CENTER);
-    setAccessibleLabel(allSites_, "All sites");
+    a11y::setLabel(allSites_, "All sites");
     allSites_.property_active().signal_changed().connect(
         sigc::track_obj([this] { controller_->setShowAll(allSites_.get_active()); }, *this));
     header->append(allSites_);

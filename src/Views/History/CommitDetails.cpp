@@ -9,22 +9,9 @@
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/LongText.h"
 #include "DesignSystem/Components/SymbolIcon.h"
+#include "Views/Shared/Labels.h"
 
 namespace qv {
-
-namespace {
-
-Gtk::Label& label(const std::string& text, std::initializer_list<const char*> classes) {
-    auto* out = Gtk::make_managed<Gtk::Label>();
-    out->set_text(text);
-    out->set_xalign(0);
-    out->set_wrap(true);
-    out->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    for (const char* name : classes) out->add_css_class(name);
-    return *out;
-}
-
-}  // namespace
 
 CommitDetails::CommitDetails(const CommitEntry& commit,
                              const std::optional<SiteWorkspace>& workspace)
@@ -37,7 +24,7 @@ CommitDetails::CommitDetails(const CommitEntry& commit,
     auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
     auto* titleRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     titleRow->append(*SymbolIcon::image("arrow.triangle.branch", 13));
-    auto& title = label("Commit details", {"qv-headline"});
+    auto& title = textLabel("Commit details", {"qv-headline"}, Pango::WrapMode::WORD_CHAR);
     title.set_hexpand(true);
     titleRow->append(title);
     close_.set_child(*SymbolIcon::image("xmark", 11));
@@ -62,7 +49,8 @@ CommitDetails::CommitDetails(const CommitEntry& commit,
     };
     for (const auto& [name, value] : details_) {
         auto* detail = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
-        detail->append(label(name, {"qv-caption", "qv-detail-label"}));
+        detail->append(
+            textLabel(name, {"qv-caption", "qv-detail-label"}, Pango::WrapMode::WORD_CHAR));
         const bool monospaced = name == "Branch" || name == "Full hash";
         auto* shown = Gtk::make_managed<LongText>();
         for (const char* cssClass : {"qv-callout", "qv-text-primary"}) {
@@ -75,9 +63,11 @@ CommitDetails::CommitDetails(const CommitEntry& commit,
     }
     column->append(*Gtk::make_managed<Gtk::Separator>());
     auto* files = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
-    files->append(label("Changed files", {"qv-caption", "qv-detail-label"}));
-    files->append(label("File-level statistics are not returned by the current history request.",
-                        {"qv-callout", "qv-text-secondary"}));
+    files->append(
+        textLabel("Changed files", {"qv-caption", "qv-detail-label"}, Pango::WrapMode::WORD_CHAR));
+    files->append(
+        textLabel("File-level statistics are not returned by the current history request.",
+                  {"qv-callout", "qv-text-secondary"}, Pango::WrapMode::WORD_CHAR));
     column->append(*files);
     set_child(*column);
 }

@@ -13,6 +13,7 @@
 #include "Views/History/CommitDetails.h"
 #include "Views/History/HistoryRow.h"
 #include "Views/History/HistorySkeleton.h"
+#include "Views/Shared/Accessible.h"
 #include "Views/Shared/ChoiceMenuButton.h"
 #include "Views/Shared/ColumnWidthBin.h"
 #include "Views/Shared/WidthWatchBin.h"
@@ -33,11 +34,6 @@ constexpr int kDetailsMaxWidth = 430;
 // 40 fill a tall window.
 constexpr guint kFirstRows = 40;
 constexpr guint kKeptRows = 220;
-
-void setAccessibleLabel(Gtk::Widget& widget, const std::string& label) {
-    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   label.c_str(), -1);
-}
 
 }  // namespace
 
@@ -143,7 +139,7 @@ void HistoryView::buildList() {
     list_ = Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(shownRows_), factory);
     list_->add_css_class("qv-history-list");
     list_->set_margin_bottom(20);
-    setAccessibleLabel(*list_, "Commits");
+    a11y::setLabel(*list_, "Commits");
     scroller_.set_child(*list_);
     scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     scroller_.set_vexpand(true);

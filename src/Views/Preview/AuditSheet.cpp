@@ -12,8 +12,8 @@
 #include "DesignSystem/Components/CommandCard.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Platform/Core/Text.h"
-#include "Views/Preview/AccessibleLabel.h"
 #include "Views/Preview/ScoreRing.h"
+#include "Views/Shared/Accessible.h"
 
 namespace qv {
 namespace {
@@ -130,7 +130,7 @@ AuditSheet::AuditSheet(std::shared_ptr<AuditController> controller)
     fixContent->append(*SymbolIcon::image("wand.and.stars", 14));
     fixContent->append(*Gtk::make_managed<Gtk::Label>("Fix with AI"));
     fix_.set_child(*fixContent);
-    setAccessibleLabel(fix_, "Fix with AI");
+    a11y::setLabel(fix_, "Fix with AI");
     PrimaryButtonStyle{true, false}.apply(fix_);
     // The sheet reports the press and nothing else; the presenter closes it.
     fix_.signal_clicked().connect([this] { controller_->fix(); });

@@ -6,8 +6,8 @@
 
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/SymbolIcon.h"
-#include "Views/Preview/AccessibleLabel.h"
 #include "Views/Preview/IconLabel.h"
+#include "Views/Shared/Accessible.h"
 
 namespace qv {
 namespace {
@@ -41,14 +41,14 @@ BriefFooterRow::BriefFooterRow() {
         menus_[i].set_always_show_arrow(false);
         menus_[i].set_valign(Gtk::Align::CENTER);
         menus_[i].set_tooltip_text(kMenus[i].tooltip);
-        setAccessibleLabel(menus_[i], kMenus[i].title);
+        a11y::setLabel(menus_[i], kMenus[i].title);
         menus_[i].add_css_class("qv-brief-menu");
         menus_[i].set_parent(*this);
     }
     auto* sendContent = Gtk::make_managed<IconLabel>("sparkles", "Send to agent", 14);
     send_.set_child(*sendContent);
     send_.set_tooltip_text("Close this brief and continue in Agent Chat");
-    setAccessibleLabel(send_, "Send to agent");
+    a11y::setLabel(send_, "Send to agent");
     send_.set_valign(Gtk::Align::CENTER);
     PrimaryButtonStyle{true, false}.apply(send_);
     send_.set_parent(*this);

@@ -8,9 +8,9 @@
 #include "Controllers/Preview/InspectorFormat.h"
 #include "DesignSystem/Components/LongText.h"
 #include "DesignSystem/Components/SymbolIcon.h"
-#include "Views/Preview/AccessibleLabel.h"
 #include "Views/Preview/InspectorItems.h"
 #include "Views/Preview/SegmentedPicker.h"
+#include "Views/Shared/Accessible.h"
 
 namespace qv {
 
@@ -106,7 +106,7 @@ ConsolePanel::ConsolePanel(std::shared_ptr<InspectorController> inspector)
         segments.push_back({std::string(rawValue(filter)), ""});
     }
     picker_ = Gtk::make_managed<SegmentedPicker>(std::move(segments), 320);
-    setAccessibleLabel(*picker_, "Console filter");
+    a11y::setLabel(*picker_, "Console filter");
     picker_->set_halign(Gtk::Align::START);
     filterRow->append(*picker_);
     auto* space = Gtk::make_managed<Gtk::Box>();

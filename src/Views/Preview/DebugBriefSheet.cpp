@@ -16,9 +16,9 @@
 #include "DesignSystem/Components/CommandCard.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Platform/Core/Text.h"
-#include "Views/Preview/AccessibleLabel.h"
 #include "Views/Preview/BriefFooterRow.h"
 #include "Views/Preview/ScoreRing.h"
+#include "Views/Shared/Accessible.h"
 #include "Views/Shared/WorkspaceMenuControl.h"
 
 namespace qv {
@@ -161,7 +161,7 @@ DebugBriefSheet::DebugBriefSheet(std::shared_ptr<DebugBriefController> controlle
     close_.set_size_request(28, 28);
     close_.set_valign(Gtk::Align::CENTER);
     close_.set_tooltip_text("Close Debug Brief (Esc)");
-    setAccessibleLabel(close_, "Close Debug Brief");
+    a11y::setLabel(close_, "Close Debug Brief");
     close_.signal_clicked().connect([this] { close(); });
     header->append(close_);
     layout->append(*header);

@@ -7,11 +7,11 @@
 
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/SymbolIcon.h"
-#include "Views/Preview/AccessibleLabel.h"
 #include "Views/Preview/ConsolePanel.h"
 #include "Views/Preview/NetworkPanel.h"
 #include "Views/Preview/PerformancePanel.h"
 #include "Views/Preview/SegmentedPicker.h"
+#include "Views/Shared/Accessible.h"
 
 namespace qv {
 namespace {
@@ -31,7 +31,7 @@ InspectorPanel::InspectorPanel(std::shared_ptr<InspectorController> inspector)
                                               {"Network", "antenna.radiowaves.left.and.right"},
                                               {"Performance", "gauge.with.needle.fill"}},
         360);
-    setAccessibleLabel(*tabs_, "Inspector tab");
+    a11y::setLabel(*tabs_, "Inspector tab");
     tabs_->set_valign(Gtk::Align::CENTER);
     tabs_->set_hexpand(false);
     header->append(*tabs_);
@@ -45,7 +45,7 @@ InspectorPanel::InspectorPanel(std::shared_ptr<InspectorController> inspector)
     auto* inspectLabel = Gtk::make_managed<Gtk::Label>("Inspect");
     inspect->append(*inspectLabel);
     switch_.set_valign(Gtk::Align::CENTER);
-    setAccessibleLabel(switch_, "Inspect");
+    a11y::setLabel(switch_, "Inspect");
     inspect->append(switch_);
     header->append(*inspect);
 
@@ -53,7 +53,7 @@ InspectorPanel::InspectorPanel(std::shared_ptr<InspectorController> inspector)
     clear_.set_size_request(30, 30);
     clear_.set_valign(Gtk::Align::CENTER);
     clear_.set_tooltip_text("Clear");
-    setAccessibleLabel(clear_, "Clear");
+    a11y::setLabel(clear_, "Clear");
     IconButtonStyle{30, 15}.apply(clear_);
     header->append(clear_);
     append(*header);

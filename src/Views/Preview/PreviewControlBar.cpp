@@ -4,8 +4,8 @@
 
 #include "Controllers/Preview/PreviewDevice.h"
 #include "DesignSystem/Components/SymbolIcon.h"
-#include "Views/Preview/AccessibleLabel.h"
 #include "Views/Preview/SegmentedPicker.h"
+#include "Views/Shared/Accessible.h"
 
 namespace qv {
 namespace {
@@ -26,7 +26,7 @@ void iconButton(Gtk::Button& button, const char* symbol, const char* name, const
     button.set_child(*SymbolIcon::image(symbol, 15));
     button.add_css_class("qv-bar-button");
     button.set_valign(Gtk::Align::CENTER);
-    setAccessibleLabel(button, name);
+    a11y::setLabel(button, name);
     button.set_tooltip_text(help);
 }
 
@@ -66,14 +66,14 @@ PreviewControlBar::PreviewControlBar()
     picker_ = Gtk::make_managed<SegmentedPicker>(std::move(presets));
     picker_->set_valign(Gtk::Align::CENTER);
     picker_->set_tooltip_text("Viewport preset");
-    setAccessibleLabel(*picker_, "Viewport preset");
+    a11y::setLabel(*picker_, "Viewport preset");
 
     badges_.set_child(badgeRow_);
     badges_.add_css_class("flat");
     badges_.add_css_class("qv-badges-button");
     badges_.set_valign(Gtk::Align::CENTER);
     badges_.set_tooltip_text("Open console issues");
-    setAccessibleLabel(badges_, "Open console issues");
+    a11y::setLabel(badges_, "Open console issues");
 
     iconButton(actions_[Audit], "checkmark.shield", "Audit", "Audit");
     iconButton(actions_[Analyze], "sparkles", "Analyze with AI", "Analyze with AI");

@@ -16,12 +16,12 @@
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/StateViews.h"
 #include "DesignSystem/Components/SymbolIcon.h"
-#include "Views/Preview/AccessibleLabel.h"
 #include "Views/Preview/AuditSheet.h"
 #include "Views/Preview/InspectorPanel.h"
 #include "Views/Preview/PreviewCanvas.h"
 #include "Views/Preview/PreviewControlBar.h"
 #include "Views/Preview/SegmentedPicker.h"
+#include "Views/Shared/Accessible.h"
 
 namespace qv {
 namespace {
@@ -308,7 +308,7 @@ void PreviewView::renderBar() {
     bar.lock().add_css_class(url ? "qv-lock-live" : "qv-lock-muted");
     // The address is page-independent but user-typed: plain text.
     bar.address().set_text(url ? *url : "No live URL");
-    setAccessibleLabel(bar.pill(), "Preview address: " + (url ? *url : std::string("none")));
+    a11y::setLabel(bar.pill(), "Preview address: " + (url ? *url : std::string("none")));
     bar.copyButton().set_sensitive(url.has_value());
     bar.openButton().set_sensitive(url.has_value());
     for (std::size_t i = 0; i < kAllPreviewDevices.size(); ++i) {

@@ -1,6 +1,6 @@
 #include "Views/Preview/ScoreRing.h"
 
-#include "Views/Preview/AccessibleLabel.h"
+#include "Views/Shared/Accessible.h"
 
 #include <pango/pangocairo.h>
 #include <pangomm/layout.h>
@@ -29,7 +29,7 @@ ScoreRing::ScoreRing(int diameter, double fontSize, std::optional<ThemeToken> tr
     set_halign(Gtk::Align::CENTER);
     set_valign(Gtk::Align::CENTER);
     set_draw_func(sigc::mem_fun(*this, &ScoreRing::draw));
-    setAccessibleLabel(*this, "Score 0");
+    a11y::setLabel(*this, "Score 0");
 }
 
 void ScoreRing::setScore(int score, ThemeToken tint) {
@@ -37,7 +37,7 @@ void ScoreRing::setScore(int score, ThemeToken tint) {
     if (score == score_ && tint == tint_) return;
     score_ = score;
     tint_ = tint;
-    setAccessibleLabel(*this, "Score " + std::to_string(score_));
+    a11y::setLabel(*this, "Score " + std::to_string(score_));
     queue_draw();
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Views/Preview/AccessibleLabel.h"
 #include "Views/Preview/IconLabel.h"
+#include "Views/Shared/Accessible.h"
 
 namespace qv {
 
@@ -17,7 +17,7 @@ SegmentedPicker::SegmentedPicker(std::vector<Segment> segments, int preferredWid
         auto* content = Gtk::make_managed<IconLabel>(segments_[i].symbol, segments_[i].title, 14);
         content->set_halign(Gtk::Align::CENTER);
         button->set_child(*content);
-        setAccessibleLabel(*button, segments_[i].title);
+        a11y::setLabel(*button, segments_[i].title);
         if (first == nullptr) {
             first = button;
         } else {

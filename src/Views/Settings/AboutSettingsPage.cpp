@@ -4,6 +4,7 @@
 #include "DesignSystem/Components/HelpButton.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
+#include "Views/Shared/Accessible.h"
 
 namespace qv {
 
@@ -44,12 +45,12 @@ AboutSettingsPage::AboutSettingsPage(std::shared_ptr<AboutSettingsController> co
     feed_.set_placeholder_text(controller_->placeholder());
     feed_.set_hexpand(true);
     SettingsStyle::fieldChromeFollowingFocus(feed_);
-    SettingsStyle::setAccessibleLabel(feed_, "Update feed URL");
+    a11y::setLabel(feed_, "Update feed URL");
     feedFieldRow_.append(feed_);
     check_.set_label("Check");
     PrimaryButtonStyle{false, true}.apply(check_);
     check_.set_valign(Gtk::Align::CENTER);
-    SettingsStyle::setAccessibleLabel(check_, "Check");
+    a11y::setLabel(check_, "Check");
     check_.signal_clicked().connect(sigc::track_obj([this] { controller_->check(); }, *this));
     feedFieldRow_.append(check_);
     feedRow_ = std::make_unique<FormRow>("Update feed URL",

@@ -5,6 +5,7 @@
 #include "DesignSystem/Components/Typography.h"
 #include "Platform/Core/Text.h"
 #include "Views/Settings/SettingsStyle.h"
+#include "Views/Shared/Accessible.h"
 
 namespace qv {
 namespace {
@@ -182,7 +183,7 @@ BehaviorSettingsPage::BehaviorSettingsPage(std::shared_ptr<BehaviorSettingsContr
         },
         false);
     SettingsStyle::fieldChromeFollowingFocus(port_);
-    SettingsStyle::setAccessibleLabel(port_, "Port");
+    a11y::setLabel(port_, "Port");
     portRow_ = std::make_unique<FormRow>("Port", std::nullopt, std::nullopt, port_);
     bridgeSection_.card().append(*portRow_);
     content().append(bridgeSection_);
@@ -209,10 +210,10 @@ void BehaviorSettingsPage::render() {
     soundRows_.set_visible(soundsOn);
     completionPicker_.select(std::string(rawValue(controller_->completionSound())));
     errorPicker_.select(std::string(rawValue(controller_->errorSound())));
-    SettingsStyle::setAccessibleLabel(completionPreview_, BehaviorSettingsController::previewLabel(
-                                                              controller_->completionSound()));
-    SettingsStyle::setAccessibleLabel(
-        errorPreview_, BehaviorSettingsController::previewLabel(controller_->errorSound()));
+    a11y::setLabel(completionPreview_,
+                   BehaviorSettingsController::previewLabel(controller_->completionSound()));
+    a11y::setLabel(errorPreview_,
+                   BehaviorSettingsController::previewLabel(controller_->errorSound()));
 
     sync_.setActive(controller_->cloudSyncEnabled());
     syncStatus_.set(controller_->syncStatus());

@@ -6,6 +6,7 @@
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
+#include "Views/Shared/Accessible.h"
 
 namespace qv {
 namespace {
@@ -45,14 +46,14 @@ GitHubSettingsPage::GitHubSettingsPage(std::shared_ptr<GitHubAccountsController>
                   "Leave it blank and the GitHub username the token belongs to is used instead.",
                   {}},
         std::nullopt, label_);
-    SettingsStyle::setAccessibleLabel(label_, "Label");
+    a11y::setLabel(label_, "Label");
     add_.card().append(*labelRow_);
 
     token_.set_property("placeholder-text", Glib::ustring("Paste your token"));
     SettingsStyle::fieldChromeFollowingFocus(token_);
     tokenRow_ = std::make_unique<FormRow>("Personal access token", std::nullopt,
                                           "ghp_\u2026 or github_pat_\u2026", token_);
-    SettingsStyle::setAccessibleLabel(token_, "Personal access token");
+    a11y::setLabel(token_, "Personal access token");
     add_.card().append(*tokenRow_);
     add_.card().append(divider_);
 
@@ -65,7 +66,7 @@ GitHubSettingsPage::GitHubSettingsPage(std::shared_ptr<GitHubAccountsController>
     verifyContent_.add_overlay(spinner_);
     verify_.set_child(verifyContent_);
     PrimaryButtonStyle{true, false}.apply(verify_);
-    SettingsStyle::setAccessibleLabel(verify_, "Verify & Add");
+    a11y::setLabel(verify_, "Verify & Add");
     verify_.signal_clicked().connect(
         sigc::track_obj([this] { controller_->verifyAndAdd(); }, *this));
     actions_.append(verify_);
@@ -147,7 +148,7 @@ void GitHubSettingsPage::renderAccounts() {
         auto* remove = Gtk::make_managed<Gtk::Button>(row.removeLabel);
         DestructiveTextButtonStyle{}.apply(*remove);
         remove->set_valign(Gtk::Align::CENTER);
-        SettingsStyle::setAccessibleLabel(*remove, row.removeAccessibleLabel());
+        a11y::setLabel(*remove, row.removeAccessibleLabel());
         remove->signal_clicked().connect(
             sigc::track_obj([this, row] { controller_->remove(row); }, *this));
         line->append(*remove);

@@ -5,6 +5,7 @@
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
+#include "Views/Shared/Accessible.h"
 
 namespace qv {
 
@@ -23,7 +24,7 @@ ProviderChip::ProviderChip(ProviderInfo provider) : provider_(std::move(provider
     Typography::apply(name_, 12, FontWeight::Semibold);
     content_.append(name_);
     set_child(content_);
-    SettingsStyle::setAccessibleLabel(*this, provider_.displayName);
+    a11y::setLabel(*this, provider_.displayName);
     setSelected(false);
 }
 

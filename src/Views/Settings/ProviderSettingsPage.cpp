@@ -8,6 +8,7 @@
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
+#include "Views/Shared/Accessible.h"
 
 namespace qv {
 namespace {
@@ -75,13 +76,13 @@ ProviderSettingsPage::ProviderSettingsPage(std::shared_ptr<ProviderSettingsContr
     // Custom endpoint.
     baseURL_.set_placeholder_text("https://\u2026/v1");
     SettingsStyle::fieldChromeFollowingFocus(baseURL_);
-    SettingsStyle::setAccessibleLabel(baseURL_, "Base URL");
+    a11y::setLabel(baseURL_, "Base URL");
     baseURLField_.append(baseURL_);
     baseURLField_.append(baseURLWarning_);
     baseURLRow_ = std::make_unique<FormRow>("Base URL", std::nullopt, std::nullopt, baseURLField_);
     custom_.card().append(*baseURLRow_);
     SettingsStyle::fieldChromeFollowingFocus(customModel_);
-    SettingsStyle::setAccessibleLabel(customModel_, "Model name");
+    a11y::setLabel(customModel_, "Model name");
     customModelRow_ =
         std::make_unique<FormRow>("Model name", std::nullopt, std::nullopt, customModel_);
     custom_.card().append(*customModelRow_);
@@ -119,7 +120,7 @@ ProviderSettingsPage::ProviderSettingsPage(std::shared_ptr<ProviderSettingsContr
     getKey_.add_css_class("qv-settings-link");
     getKey_.set_has_frame(false);
     getKey_.set_valign(Gtk::Align::CENTER);
-    SettingsStyle::setAccessibleLabel(getKey_, "Get a key");
+    a11y::setLabel(getKey_, "Get a key");
     getKey_.signal_clicked().connect(sigc::track_obj(
         [this] {
             auto url = controller_->keySourceURL();
@@ -193,7 +194,7 @@ void ProviderSettingsPage::render() {
     key_.set_visible(showsKey);
     onDevice_.set_visible(!showsKey);
     keyRow_->header().setLabel(controller_->keyLabel());
-    SettingsStyle::setAccessibleLabel(keyField_, controller_->keyLabel());
+    a11y::setLabel(keyField_, controller_->keyLabel());
     getKey_.set_visible(controller_->keySourceURL().has_value());
     // The key is read each time its field comes into view.
     if (showsKey && !keyShown_) controller_->loadKey();

@@ -3,6 +3,7 @@
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
+#include "Views/Shared/Accessible.h"
 #include "Views/Shared/WorkspaceMenuControl.h"
 
 namespace qv {
@@ -35,7 +36,7 @@ SettingsMenuPicker::SettingsMenuPicker(const std::string& accessibleName) {
         *this));
     group_->add_action(action_);
     insert_action_group("picker", group_);
-    SettingsStyle::setAccessibleLabel(*this, accessibleName);
+    a11y::setLabel(*this, accessibleName);
 }
 
 void SettingsMenuPicker::setChoices(std::vector<Choice> choices, const std::string& selected) {

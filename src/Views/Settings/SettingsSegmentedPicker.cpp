@@ -3,6 +3,7 @@
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
+#include "Views/Shared/Accessible.h"
 
 namespace qv {
 
@@ -13,7 +14,7 @@ SettingsSegmentedPicker::SettingsSegmentedPicker(const std::string& accessibleNa
     add_css_class("qv-settings-segments");
     set_homogeneous(true);
     set_hexpand(true);
-    SettingsStyle::setAccessibleLabel(*this, accessibleName);
+    a11y::setLabel(*this, accessibleName);
     for (std::size_t i = 0; i < segments.size(); ++i) {
         auto button = std::make_unique<Gtk::ToggleButton>();
         auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
@@ -25,7 +26,7 @@ SettingsSegmentedPicker::SettingsSegmentedPicker(const std::string& accessibleNa
         Typography::apply(*label, 12, FontWeight::Medium);
         content->append(*label);
         button->set_child(*content);
-        SettingsStyle::setAccessibleLabel(*button, segments[i].title);
+        a11y::setLabel(*button, segments[i].title);
         if (!buttons_.empty()) button->set_group(*buttons_.front());
         button->signal_toggled().connect(sigc::track_obj(
             [this, i, raw = button.get()] {

@@ -49,11 +49,6 @@ void followReduceMotion(Gtk::Widget& container) {
     ReduceMotion::onChanged(sigc::track_obj(update, container));
 }
 
-void setAccessibleLabel(Gtk::Widget& widget, const std::string& label) {
-    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   label.c_str(), -1);
-}
-
 void setAccessibleSelected(Gtk::Widget& widget, bool selected) {
     gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_SELECTED,
                                 selected ? TRUE : FALSE, -1);

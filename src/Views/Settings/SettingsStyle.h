@@ -22,8 +22,6 @@ void fieldChromeFollowingFocus(Gtk::Widget& field);
 // their size; follows changes for as long as the container lives.
 void followReduceMotion(Gtk::Widget& container);
 
-// What assistive tools read as the widget's name.
-void setAccessibleLabel(Gtk::Widget& widget, const std::string& label);
 // Marks the widget as the selected one of its group (or not) for assistive tools.
 void setAccessibleSelected(Gtk::Widget& widget, bool selected);
 

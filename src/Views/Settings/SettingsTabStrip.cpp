@@ -6,6 +6,7 @@
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
+#include "Views/Shared/Accessible.h"
 
 namespace qv {
 
@@ -34,7 +35,7 @@ SettingsTabStrip::SettingsTabStrip() {
         Typography::apply(*text, 11, FontWeight::Semibold);
         label->append(*text);
         button->set_child(*label);
-        SettingsStyle::setAccessibleLabel(*button, std::string(title(tab)));
+        a11y::setLabel(*button, std::string(title(tab)));
         if (first) {
             button->set_group(*first);
         } else {

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
+#include "Views/Shared/Accessible.h"
 
 namespace qv {
 
@@ -19,7 +20,7 @@ SettingsToggleRow::SettingsToggleRow(std::string title, std::optional<std::strin
     row_.append(title_);
     switch_.set_valign(Gtk::Align::CENTER);
     switch_.add_css_class("qv-settings-switch");
-    SettingsStyle::setAccessibleLabel(switch_, title);
+    a11y::setLabel(switch_, title);
     row_.append(switch_);
     append(row_);
     if (detail) {

@@ -13,7 +13,9 @@
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/SiteAccent.h"
 #include "Platform/Core/Text.h"
+#include "Views/Shared/Accessible.h"
 #include "Views/Shared/ChoiceMenuButton.h"
+#include "Views/Shared/Labels.h"
 
 namespace qv {
 
@@ -23,24 +25,10 @@ constexpr const char* kTokensPage = "https://github.com/settings/tokens";
 constexpr const char* kGitHubHome = "https://github.com/";
 constexpr const char* kDefaultAccountId = "default";
 
-void setAccessibleLabel(Gtk::Widget& widget, const std::string& label) {
-    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   label.c_str(), -1);
-}
-
-Gtk::Label& label(const std::string& text, std::initializer_list<const char*> classes) {
-    auto* out = Gtk::make_managed<Gtk::Label>();
-    out->set_text(text);
-    out->set_xalign(0);
-    out->set_wrap(true);
-    for (const char* name : classes) out->add_css_class(name);
-    return *out;
-}
-
 // A control's caption with its help button beside it.
 Gtk::Box& controlHeader(const std::string& text, HelpTopic help) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-    row->append(label(text, {"qv-caption", "qv-text-secondary"}));
+    row->append(textLabel(text, {"qv-caption", "qv-text-secondary"}));
     row->append(*Gtk::make_managed<HelpButton>(std::move(help)));
     return *row;
 }
@@ -122,9 +110,9 @@ Gtk::Widget& AddSiteSheet::buildHeader() {
         "plus.circle.fill", Theme::adaptive(Theme::secondaryText), std::nullopt, 36, false));
     auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
     titles->set_valign(Gtk::Align::CENTER);
-    titles->append(label("Add Website", {"qv-title3"}));
-    titles->append(label("Connect a GitHub repository the agent can edit",
-                         {"qv-caption", "qv-text-secondary"}));
+    titles->append(textLabel("Add Website", {"qv-title3"}));
+    titles->append(textLabel("Connect a GitHub repository the agent can edit",
+                             {"qv-caption", "qv-text-secondary"}));
     header->append(*titles);
     return *header;
 }
@@ -164,8 +152,8 @@ Gtk::Widget& AddSiteSheet::buildBanner() {
     banner_.append(*key);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
     texts->set_hexpand(true);
-    texts->append(label("Add a GitHub token first", {"qv-body-strong"}));
-    texts->append(label(
+    texts->append(textLabel("Add a GitHub token first", {"qv-body-strong"}));
+    texts->append(textLabel(
         "Quorvane needs a personal access token to list and edit your repositories. It's stored "
         "only in the system keyring — never on our servers.",
         {"qv-caption", "qv-text-secondary"}));
@@ -185,7 +173,7 @@ Gtk::Widget& AddSiteSheet::buildBanner() {
 
 Gtk::Widget& AddSiteSheet::buildSourceSwitch() {
     auto* block = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
-    block->append(label("How do you want to add it?", {"qv-caption", "qv-text-secondary"}));
+    block->append(textLabel("How do you want to add it?", {"qv-caption", "qv-text-secondary"}));
     auto* segments = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
     segments->add_css_class("linked");
     segments->set_halign(Gtk::Align::START);
@@ -210,7 +198,7 @@ Gtk::Widget& AddSiteSheet::buildRepositoryBlock() {
     refresh_.set_child(*SymbolIcon::image("arrow.clockwise", 15));
     IconButtonStyle{30, 15}.apply(refresh_);
     refresh_.set_tooltip_text("Refresh");
-    setAccessibleLabel(refresh_, "Refresh repositories");
+    a11y::setLabel(refresh_, "Refresh repositories");
     refresh_.signal_clicked().connect([this] { controller_->loadRepos(); });
     repoBlock_.append(sectionHeader(
         "Repository", "github",
@@ -223,7 +211,7 @@ Gtk::Widget& AddSiteSheet::buildRepositoryBlock() {
     loadingRow_.set_margin_top(12);
     loadingRow_.set_margin_bottom(12);
     loadingRow_.append(loadingSpinner_);
-    loadingRow_.append(label("Loading your repos…", {"qv-text-secondary"}));
+    loadingRow_.append(textLabel("Loading your repos…", {"qv-text-secondary"}));
     repoBlock_.append(loadingRow_);
 
     loadError_.set_xalign(0);
@@ -251,12 +239,12 @@ Gtk::Widget& AddSiteSheet::labelledField(const std::string& text, const std::str
     auto* block = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
     block->set_hexpand(true);
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-    header->append(label(text, {"qv-field-label"}));
+    header->append(textLabel(text, {"qv-field-label"}));
     header->append(*Gtk::make_managed<HelpButton>(HelpTopic{helpTitle, helpMessage, {}}));
     block->append(*header);
     field.set_placeholder_text(placeholder);
     field.set_hexpand(true);
-    setAccessibleLabel(field, text);
+    a11y::setLabel(field, text);
     block->append(field);
     return *block;
 }
@@ -355,11 +343,12 @@ Gtk::Widget& AddSiteSheet::buildEnvironment() {
                                 liveURL_, "https://example.com"));
     bindEntry(liveURL_, &AddSiteController::setLiveURL);
 
-    hookHeader_.append(label("Deploy hook URL (optional)", {"qv-caption", "qv-text-secondary"}));
+    hookHeader_.append(
+        textLabel("Deploy hook URL (optional)", {"qv-caption", "qv-text-secondary"}));
     hookBlock_.append(hookHeader_);
     hook_.property_placeholder_text() = "https://…";
     hook_.set_show_peek_icon(true);
-    setAccessibleLabel(hook_, "Deploy hook URL (optional)");
+    a11y::setLabel(hook_, "Deploy hook URL (optional)");
     hook_.signal_changed().connect([this] {
         if (!rendering_) controller_->setDeployHookURL(hook_.get_text());
     });
@@ -392,7 +381,7 @@ Gtk::Widget& AddSiteSheet::buildAccent() {
         swatch->set_valign(Gtk::Align::CENTER);
         swatch->set_group(autoChip_);
         swatch->set_tooltip_text(hex);
-        setAccessibleLabel(*swatch, "Accent " + hex);
+        a11y::setLabel(*swatch, "Accent " + hex);
         swatch->signal_toggled().connect([this, hex, button = swatch.get()] {
             if (!rendering_ && button->get_active()) controller_->setAccent(hex);
         });
@@ -425,7 +414,7 @@ Gtk::Widget& AddSiteSheet::buildAgent() {
     rules_.set_left_margin(6);
     rules_.set_right_margin(6);
     rules_.add_css_class("qv-rules-editor");
-    setAccessibleLabel(rules_, "Custom rules (optional)");
+    a11y::setLabel(rules_, "Custom rules (optional)");
     rules_.get_buffer()->signal_changed().connect([this] {
         if (!rendering_) controller_->setCustomRules(rules_.get_buffer()->get_text());
     });
@@ -513,11 +502,11 @@ void AddSiteSheet::rebuildRepoRows() {
         auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 1);
         titles->set_hexpand(true);
         const std::string name = AddSiteRules::repoDisplayName(repo);
-        auto& title = label(name, {"qv-callout", "qv-repo-title"});
+        auto& title = textLabel(name, {"qv-callout", "qv-repo-title"});
         title.set_wrap(false);
         title.set_ellipsize(Pango::EllipsizeMode::END);
         titles->append(title);
-        auto& full = label(repo.fullName, {"qv-caption2", "qv-text-secondary"});
+        auto& full = textLabel(repo.fullName, {"qv-caption2", "qv-text-secondary"});
         full.set_wrap(false);
         full.set_ellipsize(Pango::EllipsizeMode::END);
         titles->append(full);
@@ -527,7 +516,7 @@ void AddSiteSheet::rebuildRepoRows() {
         check->add_css_class("qv-repo-check");
         content->append(*check);
         button->set_child(*content);
-        setAccessibleLabel(*button, name + ", " + repo.fullName);
+        a11y::setLabel(*button, name + ", " + repo.fullName);
         button->signal_clicked().connect([this, i] { pickRow(static_cast<int>(i)); });
         list_.append(*button);
     }

@@ -6,21 +6,9 @@
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/IconTile.h"
 #include "DesignSystem/Components/SymbolIcon.h"
+#include "Views/Shared/Labels.h"
 
 namespace qv {
-
-namespace {
-
-Gtk::Label& label(const std::string& text, std::initializer_list<const char*> classes) {
-    auto* out = Gtk::make_managed<Gtk::Label>();
-    out->set_text(text);
-    out->set_xalign(0);
-    out->set_wrap(true);
-    for (const char* name : classes) out->add_css_class(name);
-    return *out;
-}
-
-}  // namespace
 
 DeploymentSheet::DeploymentSheet(std::shared_ptr<DeploymentController> controller)
     : controller_(std::move(controller)) {
@@ -32,7 +20,7 @@ DeploymentSheet::DeploymentSheet(std::shared_ptr<DeploymentController> controlle
     const DeploymentHostText host = deploymentHostText(site.deployment);
 
     auto* root = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
-    auto& title = label("Deployment", {"qv-title3"});
+    auto& title = textLabel("Deployment", {"qv-title3"});
     title.set_margin(16);
     root->append(title);
     root->append(*Gtk::make_managed<Gtk::Separator>());
@@ -45,8 +33,9 @@ DeploymentSheet::DeploymentSheet(std::shared_ptr<DeploymentController> controlle
                                                  std::nullopt, 34, false));
     auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
     lines->set_valign(Gtk::Align::CENTER);
-    lines->append(label(host.heading, {"qv-headline"}));
-    lines->append(label(site.gitOwner + "/" + site.gitRepo, {"qv-caption", "qv-text-secondary"}));
+    lines->append(textLabel(host.heading, {"qv-headline"}));
+    lines->append(
+        textLabel(site.gitOwner + "/" + site.gitRepo, {"qv-caption", "qv-text-secondary"}));
     heading->append(*lines);
     body->append(*heading);
 
@@ -58,7 +47,7 @@ DeploymentSheet::DeploymentSheet(std::shared_ptr<DeploymentController> controlle
     note_.set_visible(host.note.has_value());
     body->append(note_);
 
-    hookForm_.append(label("Deploy hook URL", {"qv-caption", "qv-text-secondary"}));
+    hookForm_.append(textLabel("Deploy hook URL", {"qv-caption", "qv-text-secondary"}));
     hook_.property_placeholder_text() = "https://…";
     hook_.set_show_peek_icon(true);
     gtk_accessible_update_property(GTK_ACCESSIBLE(hook_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
@@ -67,7 +56,7 @@ DeploymentSheet::DeploymentSheet(std::shared_ptr<DeploymentController> controlle
         if (!rendering_) controller_->setHookURL(hook_.get_text());
     });
     hookForm_.append(hook_);
-    hookForm_.append(label(host.hint.value_or(""), {"qv-caption2", "qv-text-secondary"}));
+    hookForm_.append(textLabel(host.hint.value_or(""), {"qv-caption2", "qv-text-secondary"}));
     hookProblem_.set_xalign(0);
     hookProblem_.set_wrap(true);
     hookProblem_.add_css_class("qv-callout");

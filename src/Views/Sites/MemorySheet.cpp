@@ -9,21 +9,9 @@
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/IconTile.h"
 #include "DesignSystem/SiteAccent.h"
+#include "Views/Shared/Labels.h"
 
 namespace qv {
-
-namespace {
-
-Gtk::Label& label(const std::string& text, std::initializer_list<const char*> classes) {
-    auto* out = Gtk::make_managed<Gtk::Label>();
-    out->set_text(text);
-    out->set_xalign(0);
-    out->set_wrap(true);
-    for (const char* name : classes) out->add_css_class(name);
-    return *out;
-}
-
-}  // namespace
 
 MemorySheet::MemorySheet(std::shared_ptr<MemoryController> controller)
     : controller_(std::move(controller)) {
@@ -40,8 +28,8 @@ MemorySheet::MemorySheet(std::shared_ptr<MemoryController> controller)
                                                 std::nullopt, 34, false));
     auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
     titles->set_valign(Gtk::Align::CENTER);
-    titles->append(label("Agent memory", {"qv-title3"}));
-    titles->append(label(site.name, {"qv-caption", "qv-text-secondary"}));
+    titles->append(textLabel("Agent memory", {"qv-title3"}));
+    titles->append(textLabel(site.name, {"qv-caption", "qv-text-secondary"}));
     header->append(*titles);
     root->append(*header);
     root->append(*Gtk::make_managed<Gtk::Separator>());
@@ -49,10 +37,10 @@ MemorySheet::MemorySheet(std::shared_ptr<MemoryController> controller)
     auto* body = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
     body->set_margin(16);
     body->set_vexpand(true);
-    body->append(
-        label("The agent reads this at the start of every conversation for this site. Use it for "
-              "durable facts: where forms post, files to never touch, tone, conventions.",
-              {"qv-caption", "qv-text-secondary"}));
+    body->append(textLabel(
+        "The agent reads this at the start of every conversation for this site. Use it for "
+        "durable facts: where forms post, files to never touch, tone, conventions.",
+        {"qv-caption", "qv-text-secondary"}));
     editor_.get_buffer()->set_text(site.memory);
     editor_.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
     editor_.set_top_margin(6);

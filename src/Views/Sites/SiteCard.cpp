@@ -12,15 +12,11 @@
 #include "DesignSystem/Components/TintedSymbol.h"
 #include "DesignSystem/SiteAccent.h"
 #include "Platform/Core/Text.h"
+#include "Views/Shared/Accessible.h"
 
 namespace qv {
 
 namespace {
-
-void setAccessibleLabel(Gtk::Widget& widget, const std::string& label) {
-    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   label.c_str(), -1);
-}
 
 Gtk::Label* makeLabel(const std::string& text, std::initializer_list<const char*> classes) {
     auto* label = Gtk::make_managed<Gtk::Label>(text);
@@ -70,7 +66,7 @@ SiteCard::SiteCard(Actions actions, SiteThumbnails& thumbnails)
     menu_.set_valign(Gtk::Align::CENTER);
     menu_.add_css_class("qv-site-card-menu");
     menu_.set_tooltip_text("Site actions");
-    setAccessibleLabel(menu_, "Site actions");
+    a11y::setLabel(menu_, "Site actions");
     menuActions_ = Gio::SimpleActionGroup::create();
     menuActions_->add_action("set-active", [this] { run(actions_.setActive); });
     menuActions_->add_action("open-vscode", [this] {
@@ -108,7 +104,7 @@ SiteCard::SiteCard(Actions actions, SiteThumbnails& thumbnails)
     content_.append(badges_);
 
     iconAndTitle(openAgent_, "bubble.left.fill", "Open Agent");
-    setAccessibleLabel(openAgent_, "Open Agent");
+    a11y::setLabel(openAgent_, "Open Agent");
     PrimaryButtonStyle{false, false}.apply(openAgent_);
     openAgent_.set_hexpand(true);
     openAgent_.signal_clicked().connect([this] { run(actions_.openAgent); });
@@ -116,7 +112,7 @@ SiteCard::SiteCard(Actions actions, SiteThumbnails& thumbnails)
     vscode_.set_child(*SymbolIcon::image("chevron.left.forwardslash.chevron.right", 15));
     IconButtonStyle{30, 15}.apply(vscode_);
     vscode_.set_tooltip_text("Open in VS Code");
-    setAccessibleLabel(vscode_, "Open in VS Code");
+    a11y::setLabel(vscode_, "Open in VS Code");
     vscode_.set_valign(Gtk::Align::CENTER);
     vscode_.signal_clicked().connect([this] {
         if (item_ && actions_.openInVSCode) actions_.openInVSCode(item_);
@@ -358,7 +354,7 @@ void SiteCard::renderPreview() {
     }
     const std::string help = SiteCardRules::previewHelp(site);
     previewButton_.set_tooltip_text(help);
-    setAccessibleLabel(previewButton_, help);
+    a11y::setLabel(previewButton_, help);
     hostLabel_.set_text(SiteCardRules::previewHostText(*url));
 
     const SiteThumbnails::Key key{site.id, *url};
