@@ -236,6 +236,12 @@ TEST_F(DebugBriefSheetTest, NarrowFootersShowSymbolsAndClose) {
     EXPECT_TRUE(row->sendButton().get_mapped());
     const graphene_rect_t close = test::boundsIn(row->closeButton(), *row);
     EXPECT_EQ(close.origin.x + close.size.width, row->get_width()) << "Close ends the row";
+
+    // Wide again, the labels come back: the compact menus' fixed width must not count as
+    // what the labelled row needs.
+    window.resize(700, 60);
+    EXPECT_FALSE(row->isCompact());
+    EXPECT_FALSE(row->closeButton().get_child_visible());
 }
 
 }  // namespace
