@@ -5,6 +5,7 @@
 
 #include "Controllers/Chat/ComposerRules.h"
 #include "Controllers/Diff/ReviewController.h"
+#include "Controllers/Shell/ModelSelection.h"
 #include "Platform/Core/Preferences.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Settings/SettingsStoreOperations.h"
@@ -311,7 +312,7 @@ std::optional<std::string> ChatController::providerID() const {
     if (!settings_) {
         return std::nullopt;
     }
-    return settings_->preferOnDevice() ? std::string("ondevice") : settings_->providerID();
+    return ModelSelection::effectiveProviderID(*settings_);
 }
 
 std::shared_ptr<ReviewController> ChatController::reviewFor(const PendingChange& change) const {
