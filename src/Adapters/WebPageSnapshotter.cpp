@@ -2,6 +2,8 @@
 
 #include <glibmm/main.h>
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "Adapters/WebKitPage.h"
@@ -33,7 +35,8 @@ struct WebPageSnapshotter::Ending {
 
 namespace {
 
-constexpr int kSnapshotAttempts = 4;
+// The longest pause between two snapshot attempts of a page that has not painted yet.
+constexpr std::chrono::milliseconds kLongestSnapshotPause{2000};
 
 struct SnapshotCall {
     std::weak_ptr<bool> alive;
@@ -110,7 +113,9 @@ void WebPageSnapshotter::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gp
 void WebPageSnapshotter::scheduleSnapshot(Load& load) {
     const RenderID id = load.id;
     // A page that has just finished may not have painted yet; a busy machine may need longer.
-    const auto delay = options_.settle * (1 + load.snapshotAttempts);
+    // Attempts go on until the load's own timeout: a slow machine is not a broken page.
+    const auto delay = std::min<std::chrono::milliseconds>(
+        options_.settle * (1 + load.snapshotAttempts), kLongestSnapshotPause);
     load.settle = Glib::signal_timeout().connect(
         [this, id] {
             auto found = loads_.find(id);
@@ -156,12 +161,7 @@ void WebPageSnapshotter::onSnapshot(GObject*, GAsyncResult* result, gpointer dat
     auto found = owner->loads_.find(call->id);
     if (found == owner->loads_.end() || found->second->view.get() != call->view) return;
     if (!owned) {
-        Load& load = *found->second;
-        if (load.snapshotAttempts < kSnapshotAttempts) {
-            owner->scheduleSnapshot(load);
-        } else {
-            owner->finish(call->id, nullptr);
-        }
+        owner->scheduleSnapshot(*found->second);
         return;
     }
     owner->finish(call->id, std::make_shared<TexturePicture>(

@@ -4,6 +4,7 @@
 #include <libsoup/soup.h>
 
 #include "Platform/Core/Async.h"
+#include "Support/RunUntilDone.h"
 
 namespace qv::test {
 
@@ -101,6 +102,13 @@ void FakeServer::handle(SoupServer*, SoupServerMessage* msg, const char* path, G
     }
     server->requests_.push_back(request);
     if (server->check_) server->check_(request);
+    g_signal_connect_data(
+        msg, "finished", G_CALLBACK(+[](SoupServerMessage*, gpointer count) {
+            ++*static_cast<std::shared_ptr<size_t>*>(count)->get();
+        }),
+        new std::shared_ptr<size_t>(server->answered_),
+        [](gpointer count, GClosure*) { delete static_cast<std::shared_ptr<size_t>*>(count); },
+        G_CONNECT_DEFAULT);
 
     FakeResponse response;
     auto route = server->routes_.find({request.method, request.path});
@@ -172,7 +180,7 @@ void FakeServer::respond(SoupServerMessage* msg, FakeResponse response) {
         soup_message_headers_append(headers, h.name.c_str(), h.value.c_str());
 
     bool streaming = !response.chunks.empty() || response.cutConnection;
-    if (!streaming && response.delay.count() == 0) {
+    if (!streaming && response.delay.count() == 0 && !response.held) {
         soup_server_message_set_status(msg, static_cast<guint>(response.status), nullptr);
         soup_server_message_set_response(msg, response.contentType.c_str(), SOUP_MEMORY_COPY,
                                          response.body.data(), response.body.size());
@@ -202,6 +210,7 @@ void FakeServer::respond(SoupServerMessage* msg, FakeResponse response) {
 
     soup_server_message_pause(msg);
     auto delay = response.delay;
+    const bool held = response.held;
     auto start = [s, response = std::move(response), streaming]() mutable {
         if (s->finished || !*s->serverAlive) return;
         soup_server_message_set_status(s->msg.get(), static_cast<guint>(response.status), nullptr);
@@ -217,11 +226,30 @@ void FakeServer::respond(SoupServerMessage* msg, FakeResponse response) {
         soup_message_headers_set_encoding(h, SOUP_ENCODING_CHUNKED);
         sendNext(s);
     };
-    if (delay.count() > 0) {
+    if (held) {
+        held_.push_back(std::move(start));
+    } else if (delay.count() > 0) {
         s->timer = TimeoutSource(delay, std::move(start));
     } else {
         start();
     }
+}
+
+void FakeServer::waitForEveryAnswer(size_t atLeast, std::source_location where) {
+    const bool came =
+        spinUntil([&] { return requests_.size() >= atLeast && *answered_ == requests_.size(); });
+    if (!came) {
+        ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+            << "the fake server answered " << *answered_ << " of " << requests_.size()
+            << " requests (waiting for at least " << atLeast << ")";
+    }
+    drainMainLoop();
+}
+
+void FakeServer::releaseHeld() {
+    auto held = std::move(held_);
+    held_.clear();
+    for (auto& start : held) start();
 }
 
 }  // namespace qv::test

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ struct FakeResponse {
     std::chrono::milliseconds delay{0};
     // Drop the connection after the chunks instead of ending the body properly.
     bool cutConnection = false;
+    // Answer only when the test calls FakeServer::releaseHeld(): a reply that is still on its
+    // way for as long as the test needs, whatever the machine's speed.
+    bool held = false;
 
     static FakeResponse json(int status, std::string body);
     static FakeResponse text(int status, std::string body, std::string contentType = "text/plain");
@@ -77,6 +81,18 @@ public:
     size_t unexpectedRequests() const { return unexpected_.size(); }
     // Responses still queued and not yet asked for.
     size_t pendingResponses() const { return queue_.size(); }
+    // Requests whose exchange is over: the answer written to the socket, or the client gone.
+    // A client in this process sees an answer within the main-loop turns that follow, so a
+    // test that waits for this count and then drains the loop knows every answer was read.
+    size_t answered() const { return *answered_; }
+    // Waits until at least `atLeast` requests came and every one was answered, then runs the
+    // main loop until the client has read what came back. Fails the test, naming the call's
+    // line, when that never happens.
+    void waitForEveryAnswer(size_t atLeast = 1,
+                            std::source_location where = std::source_location::current());
+    // Sends every held response (FakeResponse::held) now.
+    void releaseHeld();
+    size_t heldResponses() const { return held_.size(); }
 
 private:
     static void handle(SoupServer*, SoupServerMessage*, const char*, GHashTable*, void*);
@@ -89,6 +105,8 @@ private:
     std::function<void(const FakeRequest&)> check_;
     std::vector<FakeRequest> requests_;
     std::vector<std::string> unexpected_;
+    std::shared_ptr<size_t> answered_ = std::make_shared<size_t>(0);
+    std::vector<std::function<void()>> held_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -39,6 +39,10 @@ inline std::chrono::milliseconds waitBound(std::chrono::milliseconds requested =
 }
 
 namespace detail {
+// How often a wait looks at its condition when nothing on the main loop happens: a state set by
+// another thread or process (a worker's write, a child that exits) wakes no main-loop turn.
+inline constexpr guint kPollMs = 10;
+
 // Spins the default main context until `condition` holds or `bound` passes, unscaled.
 template <class Condition>
 bool spinWithin(Condition& condition, std::chrono::milliseconds bound) {
@@ -50,7 +54,10 @@ bool spinWithin(Condition& condition, std::chrono::milliseconds bound) {
             return G_SOURCE_REMOVE;
         },
         &expired, nullptr);
+    guint poll = g_timeout_add(kPollMs, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; },
+                               nullptr);
     while (!condition() && !expired) g_main_context_iteration(nullptr, TRUE);
+    g_source_remove(poll);
     if (!expired) g_source_remove(id);
     return condition();
 }

@@ -19,7 +19,7 @@ public:
     ~ScreenStage() {
         window_.unset_child();
         window_.destroy();
-        spinFor(std::chrono::milliseconds(0));
+        drainMainLoop();
     }
 
     // Shows the screen at that size and waits until it has been laid out at that width.
@@ -34,11 +34,10 @@ public:
         layoutSettles(screen);
         return true;
     }
-    // Lets queued main-loop work run. Sizes are read after waitForLayout (Support/Ui/Frames.h).
-    static void settle() {
-        spinFor(std::chrono::milliseconds(50));
-        drainMainLoop();
-    }
+    // Runs the work an action set off, including what waits for the next frame, until every
+    // shown window's layout has settled. States that come from elsewhere are waited for with
+    // waitFor.
+    static void settle() { windowsSettle(); }
 
     Gtk::Window& window() { return window_; }
 

@@ -36,6 +36,11 @@ except ValueError:
 def bound(seconds):
     """A bound on a wait, scaled for this machine."""
     return seconds * TIME_SCALE
+
+
+# libatspi gives a method call 0.8 s by default (then "Did not receive a reply"): a program busy
+# laying out a window on a loaded machine can take longer to answer a question about its tree.
+Atspi.set_timeout(int(bound(30) * 1000), int(bound(60) * 1000))
 APP_ID = "app.quorvane.Quorvane"
 
 # Roles a user operates; each needs a real accessible name.

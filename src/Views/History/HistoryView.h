@@ -43,6 +43,8 @@ public:
     HistoryController& controller() { return *controller_; }
     HistoryContent shownContent() const { return shown_; }
     bool showsDetails() const { return revealer_.get_reveal_child(); }
+    // The details have slid all the way in.
+    bool detailsRevealed() const { return revealer_.get_child_revealed(); }
     CommitDetails* details() const { return details_; }
     Gtk::Widget& detailsColumn() { return detailsColumn_; }
     double gutter() const { return gutter_; }

@@ -412,7 +412,7 @@ TEST(ChatController, FirstStagedChangeOpensItsReviewOnce) {
     // A later change, and one staged while the review is open, opens nothing new.
     controller->setReviewingChange(std::nullopt);
     stage(rig, {first, second, staged("c.html")});
-    spinFor(std::chrono::milliseconds(30));
+    spinFor(std::chrono::milliseconds(30));  // a window for a review to open in
     test::drainMainLoop();
     EXPECT_FALSE(controller->reviewingChange().has_value());
 
@@ -430,7 +430,7 @@ TEST(ChatController, ReviewWaitsWhileAnotherIsOpen) {
     const PendingChange open = staged("open.html");
     controller->setReviewingChange(open);
     stage(rig, {staged("a.html")});
-    spinFor(std::chrono::milliseconds(30));
+    spinFor(std::chrono::milliseconds(30));  // a window for a review to open in
     test::drainMainLoop();
     EXPECT_EQ(controller->reviewingChange()->id, open.id);
 }

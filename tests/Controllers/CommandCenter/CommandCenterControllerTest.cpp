@@ -18,7 +18,6 @@ using namespace std::chrono_literals;
 using test::CommitFixture;
 using test::commitListBody;
 using test::FakeResponse;
-using test::spinFor;
 using test::spinUntil;
 
 constexpr const char* kAcmeCommits = "/repos/acme/site/commits";
@@ -145,8 +144,8 @@ TEST(CommandCenterControllerTest, ASwitchedAwaySitesLateReplyChangesNothing) {
 
     d.rig.settings->setActiveWorkspaceID(d.beta.id);
     ASSERT_TRUE(spinUntil([&] { return d.shas().size() == 2 && d.settled(); }));
-    // Give the first site's reply time to come in; it must not replace the list.
-    spinFor(kSlow + 100ms);
+    // The first site's reply comes in too; it must not replace the list.
+    d.rig.server.waitForEveryAnswer(2);
     EXPECT_EQ(d.shas(), (std::vector<std::string>{"b1", "b2"}));
     EXPECT_FALSE(d.controller->isLoadingCommits());
     EXPECT_EQ(d.rig.server.requests().back().query, "sha=live&per_page=5");
@@ -197,7 +196,7 @@ TEST(CommandCenterControllerTest, StoppingDropsTheLoadInFlight) {
     ASSERT_TRUE(spinUntil([&] { return d.requestsTo(kAcmeCommits) == 1; }));
     d.controller->stopLoading();
     EXPECT_FALSE(d.controller->isLoadingCommits());
-    spinFor(300ms);
+    d.rig.server.waitForEveryAnswer(1);
     EXPECT_TRUE(d.controller->recentCommits().empty());
     EXPECT_FALSE(d.controller->isLoadingCommits());
 }
@@ -210,7 +209,7 @@ TEST(CommandCenterControllerTest, AControllerGoneMidLoadIsNoCrash) {
     std::weak_ptr<CommandCenterController> weak = d.controller;
     d.controller.reset();
     EXPECT_TRUE(weak.expired());
-    spinFor(200ms);
+    d.rig.server.waitForEveryAnswer(1);
 }
 
 TEST(CommandCenterControllerTest, TilesFollowTheStoreAndTheEngine) {

@@ -82,8 +82,11 @@ protected:
         return c;
     }
 
-    bool settle(HistoryController& c) {
-        return test::spinUntil([&] { return !c.isLoading(); }) && (test::spinFor(30ms), true);
+    // The load that the server's `answers`-th answer ends is over: its answer was read and
+    // the controller left the loading state it entered before asking.
+    bool settle(HistoryController& c, size_t answers) {
+        return test::waitFor([&] { return server.answered() >= answers && !c.isLoading(); },
+                             "the history load's end");
     }
 
     test::TempDir dir;
@@ -132,7 +135,7 @@ TEST_F(HistoryControllerTest, LoadsSearchesAndKeepsTheListWhenARefreshFails) {
     auto c = screen();
     ASSERT_TRUE(test::spinUntil([&] { return c->isLoading(); }));
     EXPECT_EQ(c->content(), HistoryContent::Skeleton);
-    ASSERT_TRUE(settle(*c));
+    ASSERT_TRUE(settle(*c, 1));
     EXPECT_EQ(c->commits(), alphaCommits);
     EXPECT_EQ(c->content(), HistoryContent::List);
     EXPECT_EQ(c->branch(), "main");
@@ -160,7 +163,7 @@ TEST_F(HistoryControllerTest, OnlyTheNewestLoadWritesAndTheLoadingStateFollowsIt
     ASSERT_TRUE(test::spinUntil([&] { return server.requests().size() == 1; }));
     c->chooseSite(beta.id);
     ASSERT_TRUE(test::spinUntil([&] { return !c->commits().empty(); }));
-    test::spinFor(400ms);
+    server.waitForEveryAnswer(2);  // Alpha's slow answer too
     EXPECT_EQ(c->commits(), betaCommits);
     EXPECT_FALSE(c->isLoading());
     EXPECT_EQ(c->scopeLabel(), "Beta");
@@ -171,7 +174,7 @@ TEST_F(HistoryControllerTest, OnlyTheNewestLoadWritesAndTheLoadingStateFollowsIt
     ASSERT_TRUE(test::spinUntil([&] { return c->isLoading(); }));
     c->chooseSite(beta.id);
     ops::deleteWorkspace(*settings, beta.id);
-    test::spinFor(400ms);
+    server.waitForEveryAnswer(2);  // and the slow one for the active site, if it was asked
     test::waitFor([&] { return !c->isLoading(); }, "the load to end");
     EXPECT_FALSE(c->isLoading());
     EXPECT_TRUE(c->commits().empty());
@@ -184,7 +187,7 @@ TEST_F(HistoryControllerTest, OnlyAnotherSiteStartsALoad) {
     ops::addWorkspace(*settings, alpha);
     ops::addWorkspace(*settings, beta);
     auto c = screen();
-    ASSERT_TRUE(settle(*c));
+    ASSERT_TRUE(settle(*c, 1));
     ASSERT_EQ(server.requests().size(), 1u);
 
     SiteWorkspace edited = alpha;
@@ -209,10 +212,10 @@ TEST_F(HistoryControllerTest, TheSelectionSurvivesOnlyAnIdenticalEntry) {
     keychain->set("tok", "github.token");
     ops::addWorkspace(*settings, alpha);
     auto c = screen();
-    ASSERT_TRUE(settle(*c));
+    ASSERT_TRUE(settle(*c, 1));
     c->select(alphaCommits[1]);
     c->refresh();
-    ASSERT_TRUE(settle(*c));
+    ASSERT_TRUE(settle(*c, 2));
     EXPECT_EQ(c->selectedCommit(), alphaCommits[1]);
 
     alphaCommits[1].message = "Add page (amended)";

@@ -102,7 +102,7 @@ TEST_F(DebugBriefControllerTest, CapturesTheSitesPageAndWritesItIntoTheClone) {
     controller->capture();
     controller->capture();
     ASSERT_TRUE(spinUntil([&] { return controller->isCaptured(); }, 10s));
-    test::spinFor(50ms);
+    test::spinFor(50ms);  // a window for a second capture to show in
     test::drainMainLoop();
     EXPECT_EQ(captured, 1);
     EXPECT_EQ(rig.page->calls.size(), 1u) << "the page is read once";

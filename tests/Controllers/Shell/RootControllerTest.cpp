@@ -73,7 +73,7 @@ protected:
 TEST_F(LaunchCheckTest, WaitsForOnboardingAndRunsOnceItIsDone) {
     RootController controller(world.context(), {.launchCheckDelay = 50ms});
     controller.appeared();
-    test::spinFor(150ms);
+    test::spinFor(150ms);  // three delays: the check waits for onboarding, not for time
     EXPECT_TRUE(feed.requests().empty());
     EXPECT_FALSE(controller.launchCheckPending());
 
@@ -85,7 +85,7 @@ TEST_F(LaunchCheckTest, WaitsForOnboardingAndRunsOnceItIsDone) {
 
     // An equal value announced again is no change: no second check.
     world.settings->setHasCompletedOnboarding(true);
-    test::spinFor(150ms);
+    test::spinFor(150ms);  // three delays for a second check to show in
     EXPECT_EQ(feed.requests().size(), 1u);
 }
 
@@ -100,7 +100,7 @@ TEST_F(LaunchCheckTest, ACancelledWaitStartsNothing) {
         EXPECT_FALSE(controller.launchCheckPending());
         world.settings->setHasCompletedOnboarding(true);
     }
-    // The window went away during the new wait.
+    // The window went away during the new wait; its delay passes two times over.
     test::spinFor(250ms);
     EXPECT_TRUE(feed.requests().empty());
 }

@@ -178,7 +178,7 @@ TEST_F(AddSiteControllerTest, OnlyTheNewestLoadWritesTheList) {
     test::spinUntil([&] { return server.requests().size() == 1; });
     c->setCredential(b.id);
     ASSERT_TRUE(test::spinUntil([&] { return !c->form().repos.empty(); }));
-    test::spinFor(400ms);  // long enough for A's answer, had it been waited for
+    server.waitForEveryAnswer(2);  // A's slow answer too
     ASSERT_EQ(c->form().repos.size(), 1u);
     EXPECT_EQ(c->form().repos[0].name, "only-b");
     EXPECT_FALSE(c->form().isLoadingRepos);
@@ -190,7 +190,7 @@ TEST_F(AddSiteControllerTest, OnlyTheNewestLoadWritesTheList) {
     test::spinUntil([&] { return c->form().isLoadingRepos; });
     c->setCredential(none.id);
     ASSERT_TRUE(test::spinUntil([&] { return c->form().loadError.has_value(); }));
-    test::spinFor(400ms);
+    server.waitForEveryAnswer(2);  // and A's again, if it was asked
     test::waitFor([&] { return !c->form().isLoadingRepos; }, "the repository load to end");
     EXPECT_FALSE(c->form().isLoadingRepos);
     EXPECT_EQ(c->form().repos[0].name, "only-b");
@@ -335,7 +335,7 @@ TEST_F(AddSiteControllerTest, ClosingDuringTheChecksSavesNothing) {
     ASSERT_TRUE(test::spinUntil([&] { return server.requests().size() == 1; }));
     c->close();
     c.reset();
-    test::spinFor(400ms);
+    server.waitForEveryAnswer(1);
     EXPECT_TRUE(settings->workspaces().empty());
     EXPECT_EQ(std::static_pointer_cast<MemorySecretStore>(secrets)->items().size(), 1u);
     EXPECT_EQ(saved, 0);

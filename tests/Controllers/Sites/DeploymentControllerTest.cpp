@@ -157,10 +157,10 @@ TEST_F(DeploymentControllerTest, ATriggerOutlivesItsSheet) {
     c->trigger();
     ASSERT_TRUE(test::spinUntil([&] { return server.requests().size() == 1; }));
     EXPECT_TRUE(c->isDeploying());
-    c->trigger();  // one at a time
-    test::spinFor(30ms);
-    c.reset();  // the sheet closed: the request still goes out, its answer goes nowhere
-    test::spinFor(200ms);
+    c->trigger();         // one at a time
+    test::spinFor(30ms);  // a window for a second request to show in
+    c.reset();            // the sheet closed: the request still goes out, its answer goes nowhere
+    server.waitForEveryAnswer(1);
     EXPECT_EQ(server.requests().size(), 1u);
 }
 

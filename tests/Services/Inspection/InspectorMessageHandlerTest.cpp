@@ -1,19 +1,16 @@
 #include "Services/Inspection/InspectorMessageHandler.h"
 
-#include <glibmm/main.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "Support/RunUntilDone.h"
+
 namespace qv {
 namespace {
 
-void drainMainLoop() {
-    auto context = Glib::MainContext::get_default();
-    while (context->iteration(false)) {
-    }
-}
+using test::drainMainLoop;
 
 TEST(InspectorMessageHandler, TakesObjectsUnderItsNameLaterAndInOrder) {
     auto model = std::make_shared<WebInspectorModel>();

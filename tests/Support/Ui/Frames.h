@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtkmm/widget.h>
+#include <gtkmm/window.h>
 
 #include <array>
 #include <chrono>
@@ -51,6 +52,17 @@ inline bool layoutSettles(Gtk::Widget& widget) {
         last = now;
     }
     return false;
+}
+
+// Every shown window's layout settles (layoutSettles on each): what a person sees once the
+// work an action set off has run, including work that waits for the next frame.
+inline bool windowsSettle() {
+    drainMainLoop();
+    bool settled = true;
+    for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+        if (window->get_mapped()) settled = layoutSettles(*window) && settled;
+    }
+    return settled;
 }
 
 // layoutSettles that fails the test, naming `what` never came.

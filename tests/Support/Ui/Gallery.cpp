@@ -28,9 +28,7 @@ void waitForOnePaint(Gtk::Window& window) {
 // frame once that work has run.
 void waitForPaint(Gtk::Window& window) {
     waitForOnePaint(window);
-    for (int i = 0; i < 100 && g_main_context_pending(nullptr); ++i) {
-        g_main_context_iteration(nullptr, FALSE);
-    }
+    drainMainLoop();
     waitForOnePaint(window);
 }
 
@@ -90,14 +88,12 @@ std::vector<std::filesystem::path> renderGallery(const std::string& name,
             window->set_child(*frame);
             window->present();
             spinUntil([&] { return frame->get_width() > 0; });
-            waitForPaint(*window);
-            // Screens that fit their layout to the width they got do so after the first frame.
-            spinFor(std::chrono::milliseconds(100));
-            waitForPaint(*window);
+            // Screens that fit their layout to the width they got do so after the first frame:
+            // painted frames until the sizes hold.
             layoutSettles(*frame);
             if (ready) {
                 EXPECT_TRUE(spinUntil(ready)) << name << " never became ready";
-                waitForPaint(*window);
+                layoutSettles(*frame);
             }
             auto file = galleryFolder() /
                         (name + "-" + std::to_string(size.width) + "x" +

@@ -18,8 +18,8 @@ namespace qv::test {
 //   <build folder>/gallery/<name>-<width>x<height>-<light|dark>.png
 // `make` builds the widget from doubles and is called once per picture; the widget is managed
 // and goes with its window. Returns the files written (a failure to write is a test failure).
-// When `ready` is given, each picture waits (up to five seconds) until it holds, for a view whose
-// state arrives after it is first shown.
+// When `ready` is given, each picture waits (within the common bound) until it holds, for a
+// view whose state arrives after it is first shown.
 struct GallerySize {
     int width;
     int height;

@@ -81,24 +81,24 @@ TEST_F(WorkspaceFixture, SplitterKeysAndDragsStoreAClampedWidth) {
     splitter.adjust(-1);
     EXPECT_EQ(stage.rig.preferences->number(AgentWorkspaceView::kAgentWidthKey), 556);
     EXPECT_EQ(splitter.chatWidth(), 556);
-    ChatStage::pump(50);
+    ChatStage::settled(stage.window);
     EXPECT_EQ(view->chat().get_width(), 556);
 
     // A drag follows the pointer and is written once, when it ends.
     splitter.beginDrag();
     EXPECT_TRUE(splitter.has_focus());
     splitter.dragBy(-300);
-    ChatStage::pump(50);
+    ChatStage::settled(stage.window);
     EXPECT_EQ(view->chat().get_width(), 360);
     EXPECT_EQ(stage.rig.preferences->number(AgentWorkspaceView::kAgentWidthKey), 556);
     splitter.dragBy(5000);
-    ChatStage::pump(50);
+    ChatStage::settled(stage.window);
     EXPECT_EQ(view->chat().get_width(), 1400 - 528);
     splitter.endDrag();
     EXPECT_EQ(stage.rig.preferences->number(AgentWorkspaceView::kAgentWidthKey), 872);
     splitter.adjust(+1);
     EXPECT_EQ(stage.rig.preferences->number(AgentWorkspaceView::kAgentWidthKey), 872);
-    ChatStage::pump(50);
+    ChatStage::settled(stage.window);
     EXPECT_EQ(splitter.chatWidth(), 872);
 
     GtkAccessible* accessible = GTK_ACCESSIBLE(splitter.gobj());
@@ -114,7 +114,7 @@ TEST_F(WorkspaceFixture, PreviewSwitchAndAgentRequest) {
     EXPECT_EQ(view->chat().get_width(), 1000);
 
     stage.notifications.requestAgentPreview.emit();
-    ChatStage::pump(50);
+    ChatStage::settled(stage.window);
     EXPECT_EQ(stage.rig.preferences->boolean(AgentWorkspaceView::kPreviewVisibleKey), true);
     EXPECT_EQ(view->layout().mode, WorkspaceMode::Split);
     ASSERT_NE(view->preview(), nullptr);
@@ -122,7 +122,7 @@ TEST_F(WorkspaceFixture, PreviewSwitchAndAgentRequest) {
     // Off screen, the request changes nothing here.
     stage.rig.preferences->setBoolean(AgentWorkspaceView::kPreviewVisibleKey, false);
     stage.window.unset_child();
-    ChatStage::pump(20);
+    ChatStage::settled(stage.window);
     stage.notifications.requestAgentPreview.emit();
     EXPECT_EQ(stage.rig.preferences->boolean(AgentWorkspaceView::kPreviewVisibleKey), false);
 }

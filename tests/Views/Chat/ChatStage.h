@@ -119,14 +119,18 @@ struct ChatStage {
                                          : window.get_width() == width;
         });
         // Width answers land one turn later; let them and the next layout run.
-        pump(80);
-        layoutSettles(widget);
+        settled(widget);
     }
 
-    static void pump(int milliseconds = 0) {
-        spinFor(std::chrono::milliseconds(milliseconds));
-        // A running animation keeps the loop busy for good: the drain is bounded.
+    // Runs the main-loop work that is ready. A running animation keeps the loop busy for good:
+    // the drain is bounded.
+    static void pump() { drainMainLoop(); }
+
+    // The ready work run and the layout of `widget` and its window settled: what a person sees
+    // after an action, however slow the machine.
+    static void settled(Gtk::Widget& widget) {
         drainMainLoop();
+        layoutSettles(widget);
     }
 };
 

@@ -173,7 +173,7 @@ TEST_F(ChatViewFixture, StarterCardFillsTheFieldAndSendsNothing) {
     EXPECT_EQ(idle->columns(), 2);
     view->controller()->setDraft("will be replaced");
     test::click(*idle->cards()[0]);
-    ChatStage::pump(30);
+    ChatStage::settled(stage.window);
     EXPECT_TRUE(bufferText(view->composer()).starts_with("Project context: "));
     // Focus shows once the window is active again, which other test windows can delay.
     EXPECT_TRUE(test::spinUntil([&] { return view->composer().fieldHasFocus(); },
@@ -289,7 +289,7 @@ TEST_F(ChatViewFixture, AnEmptyChatShowsItsIdleScreenFromTheTop) {
 
 TEST_F(ChatViewFixture, EmptyDraftDropsFocusAndATypedOneRaisesTheComposer) {
     open();
-    ChatStage::pump(50);
+    ChatStage::settled(stage.window);
     EXPECT_FALSE(view->composer().fieldHasFocus());
     EXPECT_FALSE(view->composer().focusChrome());
     stage.window.unset_child();

@@ -58,7 +58,7 @@ struct SheetFixture : ::testing::Test {
             false);
         sheet->present();
         ASSERT_TRUE(spinUntil([&] { return sheet->get_mapped(); }));
-        ChatStage::pump(50);
+        ChatStage::settled(*sheet);
     }
     void TearDown() override {
         delete sheet;
@@ -85,7 +85,7 @@ TEST_F(SheetFixture, SavesDuringARenameKeepTheRowAndItsField) {
     ASSERT_EQ(itemTitles(*sheet), (std::vector<std::string>{"Second", "First"}));
     const Glib::RefPtr<ConversationItem> item = sheet->items()->get_item(1);
     sheet->controller().startRename(*first);
-    ChatStage::pump(30);
+    ChatStage::settled(*sheet);
     std::vector<Gtk::Entry*> fields;
     collect(*sheet, fields);
     ASSERT_EQ(fields.size(), 1u);
@@ -98,7 +98,7 @@ TEST_F(SheetFixture, SavesDuringARenameKeepTheRowAndItsField) {
     more.text = "later";
     stage.rig.conversations->save(std::nullopt, {first->messages[0], more}, stage.rig.site.id,
                                   second->id);
-    ChatStage::pump(30);
+    ChatStage::settled(*sheet);
     EXPECT_EQ(itemTitles(*sheet), (std::vector<std::string>{"Second", "First"}));
     EXPECT_EQ(sheet->items()->get_item(1), item);
     fields.clear();
@@ -108,7 +108,7 @@ TEST_F(SheetFixture, SavesDuringARenameKeepTheRowAndItsField) {
 
     fields[0]->set_text("  Hero spacing ");
     g_signal_emit_by_name(fields[0]->gobj(), "activate");
-    ChatStage::pump(30);
+    ChatStage::settled(*sheet);
     EXPECT_EQ(itemTitles(*sheet), (std::vector<std::string>{"Hero spacing", "Second"}));
     fields.clear();
     collect(*sheet, fields);

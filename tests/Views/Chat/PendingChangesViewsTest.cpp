@@ -83,7 +83,7 @@ TEST_F(PendingFixture, BarCountsChangesAndItsChipsOpenTheirReview) {
     EXPECT_EQ(bar.countText(), "2 changes ready to review");
     ASSERT_EQ(bar.chips().size(), 2u);
     // Only the first change opens a review by itself.
-    ChatStage::pump(30);
+    ChatStage::settled(stage.window);
     EXPECT_EQ(view->reviewSheet(), nullptr);
     test::click(*bar.chips()[1]);
     ASSERT_TRUE(spinUntil([&] { return view->reviewSheet() != nullptr; }));
@@ -113,7 +113,7 @@ TEST_F(PendingFixture, ManyChipsScrollWithinTheirWidthAndTheCountBounces) {
     stageChanges(changes);
     // The bounce restarts on each change of the count.
     ASSERT_TRUE(spinUntil([&] { return bar.bounces() > before; }, std::chrono::seconds(10)));
-    ChatStage::pump(120);
+    ChatStage::settled(stage.window);
     ASSERT_EQ(bar.chips().size(), 12u);
     auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(
         bar.chips().front()->get_ancestor(GTK_TYPE_SCROLLED_WINDOW));

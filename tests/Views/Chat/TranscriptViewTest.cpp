@@ -64,7 +64,7 @@ struct TranscriptFixture : ::testing::Test {
         view = std::make_unique<TranscriptView>(stage.chatController());
         view->setMetrics(AgentWorkspaceMetrics::fromPaneWidth(width));
         stage.show(*view, width, height);
-        ChatStage::pump(100);
+        ChatStage::settled(stage.window);
         settleTexts();
     }
     // Waits until every built bubble's text is laid out at the width it has, and shown so.
@@ -121,7 +121,7 @@ TEST_F(TranscriptFixture, ScrollingUpBuildsOlderRowsWithoutMovingTheView) {
     // Paging all the way up reaches the first message.
     for (int i = 0; i < 20 && view->builtMessageRows() < 80; ++i) {
         adjustment()->set_value(0);
-        ChatStage::pump(30);
+        ChatStage::settled(stage.window);
     }
     EXPECT_EQ(view->builtMessageRows(), 80u);
     EXPECT_EQ(view->messageRow(79)->message().text.substr(0, 9), "Message 0");
@@ -138,31 +138,31 @@ TEST_F(TranscriptFixture, FollowsTheBottomOrRaisesThePill) {
 
     // Scrolled up: a change leaves the view where it is and shows the pill.
     adjustment()->set_value(bottomValue(view->scroller()) - 800);
-    ChatStage::pump(50);
+    ChatStage::settled(stage.window);
     EXPECT_FALSE(view->nearBottom());
     const double held = adjustment()->get_value();
     append(*stage.rig.engine, "Another answer");
-    ChatStage::pump(120);
+    ChatStage::settled(stage.window);
     EXPECT_NEAR(adjustment()->get_value(), held, 1);
     EXPECT_TRUE(view->jumpButton().get_visible());
     EXPECT_EQ(view->jumpButton().get_tooltip_text(), "Show the newest agent activity");
 
     // Scrolling back down by hand hides it without a click.
     adjustment()->set_value(bottomValue(view->scroller()) - 50);
-    ChatStage::pump(30);
+    ChatStage::settled(stage.window);
     EXPECT_FALSE(view->jumpButton().get_visible());
 
     // The pill itself brings the bottom into view.
     adjustment()->set_value(0);
-    ChatStage::pump(30);
+    ChatStage::settled(stage.window);
     append(*stage.rig.engine, "Once more");
-    ChatStage::pump(60);
+    ChatStage::settled(stage.window);
     ASSERT_TRUE(view->jumpButton().get_visible());
     test::click(view->jumpButton());
     EXPECT_FALSE(view->jumpButton().get_visible());
     ASSERT_TRUE(spinUntil(
         [&] { return std::abs(adjustment()->get_value() - bottomValue(view->scroller())) < 1; }));
-    ChatStage::pump(50);
+    ChatStage::settled(stage.window);
     EXPECT_NEAR(newestRowBottom(*view), view->scroller().get_height() - 33, kRising);
     EXPECT_TRUE(view->nearBottom());
 }
@@ -170,17 +170,17 @@ TEST_F(TranscriptFixture, FollowsTheBottomOrRaisesThePill) {
 TEST_F(TranscriptFixture, RepeatedEqualValuesDoNotRaiseThePill) {
     open(conversation(40));
     adjustment()->set_value(0);
-    ChatStage::pump(30);
+    ChatStage::settled(stage.window);
     // The engine reports every assignment, also of equal values.
     AgentEngineTestPeer::setPendingChanges(*stage.rig.engine, {});
     AgentEngineTestPeer::setLiveToolEvents(*stage.rig.engine, {});
     stage.rig.engine->setTranscript(stage.rig.engine->transcript());
-    ChatStage::pump(30);
+    ChatStage::settled(stage.window);
     EXPECT_FALSE(view->jumpButton().get_visible());
     ToolEvent event;
     event.name = "read_file";
     AgentEngineTestPeer::setLiveToolEvents(*stage.rig.engine, {event});
-    ChatStage::pump(30);
+    ChatStage::settled(stage.window);
     EXPECT_TRUE(view->jumpButton().get_visible());
 }
 
@@ -244,7 +244,7 @@ TEST_F(TranscriptFixture, FinishedAnswerKeepsTheBubbleThatStreamedIt) {
     transcript.push_back(answer);
     engine.setTranscript(transcript);
     AgentEngineTestPeer::setState(engine, AgentState::Done);
-    ChatStage::pump(10);
+    ChatStage::settled(stage.window);
 
     EXPECT_EQ(view->streamingBubble(), nullptr);
     ASSERT_EQ(view->messageRow(0), bubble);

@@ -73,7 +73,7 @@ TEST(CommandCenterGallery, RecentActivityStates) {
         std::size_t commits;
     };
     test::FakeResponse held = test::FakeResponse::json(200, "[]");
-    held.delay = 20s;  // still out when the picture is taken
+    held.held = true;  // still out when the picture is taken
     const State states[] = {
         {"loading", held, true, 0},
         {"empty", test::FakeResponse::json(401, R"({"message":"Bad credentials"})"), false, 0},

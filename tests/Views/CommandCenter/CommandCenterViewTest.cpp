@@ -266,7 +266,7 @@ TEST(CommandCenterViewTest, TheLoadWaitsForTheScreenAndStopsWithIt) {
         ASSERT_TRUE(spinUntil([&] { return d.rig.server.requests().size() == 1; }));
     }
     // The window and the view are gone with the reply still out; it must land nowhere.
-    spinFor(300ms);
+    d.rig.server.waitForEveryAnswer(1);
 }
 
 TEST(CommandCenterViewTest, CardsActThroughTheController) {

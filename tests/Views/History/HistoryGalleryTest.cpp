@@ -67,6 +67,7 @@ protected:
         auto context = world.context();
         context.gitHubBaseURL = server.url();
         auto* view = Gtk::make_managed<HistoryView>(test::historyController(context));
+        shown = view;
         if (arrange) {
             view->signal_map().connect([view, arrange] {
                 // Tracked: a view whose picture is taken goes before a late idle runs.
@@ -79,6 +80,7 @@ protected:
 
     test::ShellWorld world;
     FakeServer server;
+    HistoryView* shown = nullptr;  // the view of the picture being taken
     bool failing = false;
     std::chrono::milliseconds delay{0};
 };
@@ -92,10 +94,10 @@ TEST_F(HistoryGallery, TheListWithItsDetails) {
                 test::spinUntil([&] { return view.shownContent() == HistoryContent::List; });
                 const auto& commits = view.controller().commits();
                 if (commits.size() > 1) view.controller().select(commits[1]);
-                test::spinFor(400ms);
             });
         },
-        {{1200, 800}, {900, 700}, {1180, 780}, {1600, 1000}});
+        {{1200, 800}, {900, 700}, {1180, 780}, {1600, 1000}},
+        [&] { return shown && shown->detailsRevealed(); });
     EXPECT_EQ(files.size(), 8u);
 }
 
@@ -106,12 +108,13 @@ TEST_F(HistoryGallery, TheOtherStates) {
         bool failing;
         std::chrono::milliseconds delay;
         const char* search;
+        HistoryContent content;
     };
     const State states[] = {
-        {"history-loading", true, false, 5000ms, ""},
-        {"history-error", true, true, 0ms, ""},
-        {"history-no-token", false, false, 0ms, ""},
-        {"history-no-matches", true, false, 0ms, "zzz"},
+        {"history-loading", true, false, 5000ms, "", HistoryContent::Skeleton},
+        {"history-error", true, true, 0ms, "", HistoryContent::Error},
+        {"history-no-token", false, false, 0ms, "", HistoryContent::Error},
+        {"history-no-matches", true, false, 0ms, "zzz", HistoryContent::NoMatches},
     };
     for (const State& state : states) {
         if (state.token) {
@@ -122,14 +125,19 @@ TEST_F(HistoryGallery, TheOtherStates) {
         failing = state.failing;
         delay = state.delay;
         const std::string search = state.search;
-        auto files = test::renderGallery(state.name,
-                                         [&] {
-                                             return make([search](HistoryView& view) {
-                                                 test::spinFor(300ms);
-                                                 view.searchField().set_text(search);
-                                             });
-                                         },
-                                         {{1000, 700}});
+        auto files = test::renderGallery(
+            state.name,
+            [&] {
+                return make([search](HistoryView& view) {
+                    // A search is typed into the loaded list.
+                    if (!search.empty()) {
+                        test::spinUntil(
+                            [&] { return view.shownContent() == HistoryContent::List; });
+                    }
+                    view.searchField().set_text(search);
+                });
+            },
+            {{1000, 700}}, [&] { return shown && shown->shownContent() == state.content; });
         EXPECT_EQ(files.size(), 2u) << state.name;
     }
 

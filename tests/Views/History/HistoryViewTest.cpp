@@ -76,7 +76,6 @@ struct Shown {
         delete window;
     }
     HistoryRow* row(const std::string& title) {
-        test::spinFor(50ms);
         // A row is bound once the list has laid it out, which a busy machine delays.
         HistoryRow* found = nullptr;
         test::spinUntil([&] {
@@ -121,7 +120,6 @@ protected:
 
 TEST_F(HistoryViewTest, WithoutSitesTheHeaderStaysAndNothingIsAsked) {
     Shown shown(world, server);
-    test::spinFor(50ms);
     test::waitFor([&] { return shown.view->shownContent() == HistoryContent::NoSites; },
                   "the no-sites content");
     EXPECT_EQ(shown.view->shownContent(), HistoryContent::NoSites);

@@ -24,7 +24,7 @@ public:
     ~SizedWindow() {
         window_.unset_child();
         window_.destroy();
-        spinFor(std::chrono::milliseconds(10));
+        drainMainLoop();
     }
 
     // Shows the widget and waits until it has been given its size.
@@ -42,13 +42,9 @@ public:
         layoutSettles(window_);
     }
 
-    // Lets pending layout and drawing run.
-    static void settle() {
-        for (int i = 0; i < 5; ++i) {
-            spinFor(std::chrono::milliseconds(20));
-        }
-        drainMainLoop();
-    }
+    // Runs the work an action set off, including what waits for the next frame, until every
+    // shown window's layout has settled.
+    static void settle() { windowsSettle(); }
 
     Gtk::Window& window() { return window_; }
 

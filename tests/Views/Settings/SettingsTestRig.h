@@ -88,12 +88,10 @@ struct SettingsTestRig {
         return std::make_shared<SettingsController>(context());
     }
 
-    // Lets asynchronous reads and writes queued on the main loop finish. For a state that comes
-    // from another thread or process (an HTTP reply, a file), wait for it with waitFor.
-    static void settle() {
-        spinFor(std::chrono::milliseconds(40));
-        drainMainLoop();
-    }
+    // Runs the reads and writes queued on the main loop (the controlled keyring answers on an
+    // idle). For a state that comes from another thread or process (an HTTP reply, a file), or
+    // on a timer, wait for it with waitFor.
+    static void settle() { drainMainLoop(); }
 
     TempDir dir;
     FakeServer github;

@@ -145,7 +145,6 @@ TEST(RootViewTest, AfterFiftySwitchesOneScreenIsAlive) {
         track(shown.root->screen());
         ++alive;
     }
-    test::spinFor(std::chrono::milliseconds(20));
     test::waitFor([&] { return alive == 1; }, "the screens left behind to be destroyed");
     EXPECT_EQ(alive, 1);
 }

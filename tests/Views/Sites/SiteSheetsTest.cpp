@@ -38,7 +38,6 @@ protected:
         auto controller =
             AddSiteController::create({world.settings, tokens, server.url(), world.http});
         auto sheet = std::make_unique<AddSiteSheet>(controller);
-        test::spinFor(30ms);
         test::drainMainLoop();
         return sheet;
     }
@@ -177,7 +176,6 @@ protected:
         site.gitRepo = "blog";
         auto controller = DeploymentController::create({world.keychain, world.http, 5s}, site);
         auto sheet = std::make_unique<DeploymentSheet>(controller);
-        test::spinFor(20ms);
         test::drainMainLoop();
         return sheet;
     }
@@ -226,7 +224,7 @@ TEST_F(DeploymentSheetTest, HookHostsWarnWithoutAHookAndRefuseAPlainAddress) {
     sheet->hookField().set_text("http://example.com/h");
     click(sheet->saveHookButton());
     EXPECT_EQ(sheet->hookProblemText(), "The deploy hook URL must start with https://.");
-    test::spinFor(20ms);
+    test::spinFor(20ms);  // a window for a wrong write to show in
     EXPECT_EQ(world.keychain->get(DeploymentService::hookKey(site.id)), std::nullopt);
     EXPECT_FALSE(sheet->bannerText().empty());  // a refused save leaves the banner
 

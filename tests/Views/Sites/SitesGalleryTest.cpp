@@ -219,7 +219,7 @@ TEST_F(SitesGallery, TheAddSiteSheet) {
                 auto sheet = std::make_unique<AddSiteSheet>(AddSiteController::create(
                     {sheetWorld.settings, tokens, server.url(), sheetWorld.http}));
                 state.arrange(*sheet);
-                test::spinFor(30ms);
+                test::drainMainLoop();
                 return content(std::move(sheet));
             },
             {{600, 700}});
@@ -286,7 +286,7 @@ TEST_F(SitesGallery, TheDeploymentAndMemorySheets) {
                 auto sheet = std::make_unique<DeploymentSheet>(
                     DeploymentController::create({world.keychain, world.http, 5s}, s));
                 state.arrange(*sheet);
-                test::spinFor(30ms);
+                test::drainMainLoop();
                 return content(std::move(sheet));
             },
             {{500, 420}});

@@ -22,8 +22,10 @@ using test::FakeRequest;
 using test::FakeResponse;
 using test::FakeServer;
 
-// Generous: a loaded machine under the sanitizers takes long to start a web process.
-constexpr auto kPageTimeout = std::chrono::seconds(90);
+// Generous: a loaded machine under the sanitizers takes long to start a web process, and the
+// five-card test starts two rounds of them. The thumbnails' own load timeout is as long, so that
+// a slow start is not taken for a failed page.
+constexpr auto kPageTimeout = std::chrono::seconds(240);
 
 // WebKit's web processes that are children of this test program and still running.
 int webProcesses() {
@@ -85,7 +87,8 @@ protected:
 
     SiteThumbnails::Key key(const std::string& url) { return {Uuid::generate(), url}; }
 
-    SiteThumbnails thumbnails{SiteThumbnails::Options{.settle = 50ms, .terminateWait = 3000ms}};
+    SiteThumbnails thumbnails{SiteThumbnails::Options{
+        .loadTimeout = kPageTimeout, .settle = 50ms, .terminateWait = 3000ms}};
     FakeServer server;
 };
 
@@ -119,14 +122,15 @@ TEST_F(WebSiteThumbnailsTest, OutOfViewAPageStillRenderingFinishesAndNoneStarts)
     Card first, second;
     const auto one = key(server.url("/page") + "?one");
     const auto two = key(server.url("/page") + "?two");
-    SiteThumbnails single{SiteThumbnails::Options{.maxLoads = 1, .settle = 50ms}};
+    SiteThumbnails single{
+        SiteThumbnails::Options{.maxLoads = 1, .loadTimeout = kPageTimeout, .settle = 50ms}};
     single.show(first, one);
     single.show(second, two);  // waits for the only slot
     single.leaveView(first);
     single.leaveView(second);
     ASSERT_TRUE(test::spinUntil([&] { return single.state(one) == SiteCardPreviewState::Loaded; },
                                 kPageTimeout));
-    test::spinFor(300ms);
+    test::spinFor(300ms);  // a window for a wrong start to show in
     EXPECT_EQ(single.state(two), SiteCardPreviewState::Loading);
     EXPECT_EQ(second.host.get_first_child(), nullptr);  // never started
     single.show(second, two);
@@ -171,15 +175,18 @@ TEST_F(WebSiteThumbnailsTest, NoMoreThanThreeLoadAtOnceAndACardThatGoesTakesItsP
     }
     std::size_t mostViews = 0;
     int mostProcesses = 0;
-    auto allLoaded = [&] {
+    auto allSettled = [&] {
         mostViews = std::max(mostViews, thumbnails.liveViews());
         mostProcesses = std::max(mostProcesses, webProcesses());
         for (const auto& k : keys) {
-            if (thumbnails.state(k) != SiteCardPreviewState::Loaded) return false;
+            if (thumbnails.state(k) == SiteCardPreviewState::Loading) return false;
         }
         return true;
     };
-    ASSERT_TRUE(test::spinUntil(allLoaded, kPageTimeout));
+    ASSERT_TRUE(test::waitFor(allSettled, "five pages loaded or failed", kPageTimeout));
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(thumbnails.state(keys[i]), SiteCardPreviewState::Loaded) << "card " << i;
+    }
     EXPECT_LE(mostViews, 3u);
     EXPECT_LE(mostProcesses, 3) << "web processes at once";
 
