@@ -1,6 +1,7 @@
 #include "DesignSystem/Components/BrandIllustration.h"
 
 #include "DesignSystem/CardStyle.h"
+#include "DesignSystem/Components/Accessible.h"
 
 namespace qv {
 
@@ -16,7 +17,7 @@ BrandIllustration::BrandIllustration(double size)
     mark_.set_hexpand(true);
     set_hexpand(false);
     append(mark_);
-    gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+    a11y::setHidden(*this, true);
 }
 
 void BrandIllustration::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

@@ -1,6 +1,7 @@
 #include "DesignSystem/Components/BrandMarkView.h"
 
 #include "DesignSystem/BrandMark.h"
+#include "DesignSystem/Components/Accessible.h"
 
 namespace qv {
 
@@ -9,8 +10,7 @@ BrandMarkView::BrandMarkView(BrandMarkID id, AdaptiveColor fill, int side)
     set_content_width(side);
     set_content_height(side);
     set_can_target(false);
-    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   std::string(rawValue(id)).c_str(), -1);
+    a11y::setLabel(*this, std::string(rawValue(id)));
     set_draw_func(sigc::mem_fun(*this, &BrandMarkView::draw));
 }
 

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/TintedSymbol.h"
@@ -29,8 +30,7 @@ HelpButton::HelpButton(HelpTopic topic) : topic_(std::move(topic)) {
     IconButtonStyle{20, 11}.apply(*this);
     set_tooltip_text(topic_.title);
     const std::string accessible = "Help: " + topic_.title;
-    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   accessible.c_str(), -1);
+    a11y::setLabel(*this, accessible);
     buildPopover();
     // A managed button is destroyed by GTK, which checks for children before our destructor runs.
     destroyed_ = signal_destroy().connect(sigc::mem_fun(*this, &HelpButton::releasePopover));

@@ -1,5 +1,6 @@
 #include "DesignSystem/Components/LivingTabMark.h"
 
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/LivingTabShape.h"
 
 namespace qv {
@@ -12,7 +13,7 @@ LivingTabMark::LivingTabMark(double size, Style style, bool animated)
     set_halign(Gtk::Align::CENTER);
     set_valign(Gtk::Align::CENTER);
     set_can_target(false);
-    gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+    a11y::setHidden(*this, true);
     // A still mark is complete from the first frame.
     if (!animated_) {
         revealed_ = true;

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "DesignSystem/BrandMark.h"
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/QVPulse.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 
@@ -158,7 +159,7 @@ ProviderAvatar::ProviderAvatar(double size, std::optional<std::string> providerI
     : size_(size), providerID_(std::move(providerID)), active_(active), state_(state) {
     set_halign(Gtk::Align::CENTER);
     set_valign(Gtk::Align::CENTER);
-    gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+    a11y::setHidden(*this, true);
     // A managed avatar is destroyed by GTK, which checks for children before our destructor runs.
     destroyed_ = signal_destroy().connect(sigc::mem_fun(*this, &ProviderAvatar::releaseLayers));
     rebuild();

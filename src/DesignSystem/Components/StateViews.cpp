@@ -1,10 +1,9 @@
 #include "DesignSystem/Components/StateViews.h"
 
-#include <adwaita.h>
-
 #include "DesignSystem/CardStyle.h"
 #include "DesignSystem/Components/BrandIllustration.h"
 #include "DesignSystem/Components/ButtonStyles.h"
+#include "DesignSystem/Components/Clamp.h"
 #include "DesignSystem/Components/DrawingSupport.h"
 #include "DesignSystem/Components/LivingTabMark.h"
 #include "DesignSystem/Components/TintedSymbol.h"
@@ -64,15 +63,6 @@ Gtk::Label& plainLabel(const std::string& text) {
     return *label;
 }
 
-// Holds a wrapped label to at most `width` points, centred.
-Gtk::Widget& clamped(Gtk::Widget& child, int width) {
-    GtkWidget* clamp = adw_clamp_new();
-    adw_clamp_set_maximum_size(ADW_CLAMP(clamp), width);
-    adw_clamp_set_tightening_threshold(ADW_CLAMP(clamp), width);
-    adw_clamp_set_child(ADW_CLAMP(clamp), child.gobj());
-    return *Gtk::manage(Glib::wrap(clamp));
-}
-
 // The view takes all the space it is given and centres its stack in it.
 Gtk::Box& stackLayout(Gtk::Box& view) {
     view.set_hexpand(true);
@@ -125,7 +115,7 @@ EmptyStateView::EmptyStateView(std::string systemImage, std::string title,
         auto& text = plainLabel(*message);
         text.add_css_class("qv-callout");
         text.add_css_class("qv-text-secondary");
-        stack.append(clamped(text, 360));
+        stack.append(clampWidth(text, 360));
     }
 
     if (actionTitle && action_) {
@@ -163,7 +153,7 @@ ErrorStateView::ErrorStateView(std::string title, std::string message, std::stri
     auto& text = plainLabel(message);
     text.add_css_class("qv-callout");
     text.add_css_class("qv-text-secondary");
-    stack.append(clamped(text, 420));
+    stack.append(clampWidth(text, 420));
 
     button_.set_label(retryTitle);
     if (auto* label = dynamic_cast<Gtk::Label*>(button_.get_child())) {

@@ -1,4 +1,5 @@
 #include "DesignSystem/Components/StatusDot.h"
+#include "DesignSystem/Components/Accessible.h"
 
 #include <cmath>
 
@@ -13,10 +14,9 @@ StatusDot::StatusDot(AdaptiveColor color, bool pulse, double size, std::optional
     // Tooltips take plain text: the label may carry a site name.
     set_tooltip_text(label.value_or(""));
     if (label) {
-        gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                       label->c_str(), -1);
+        a11y::setLabel(*this, *label);
     } else {
-        gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+        a11y::setHidden(*this, true);
     }
 }
 

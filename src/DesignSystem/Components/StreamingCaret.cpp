@@ -1,4 +1,5 @@
 #include "DesignSystem/Components/StreamingCaret.h"
+#include "DesignSystem/Components/Accessible.h"
 
 namespace qv {
 
@@ -6,7 +7,7 @@ StreamingCaret::StreamingCaret() : LoopingMark(TimedCurve{curves::kEaseInOut, 0.
     set_size_request(2, 13);
     set_halign(Gtk::Align::START);
     set_valign(Gtk::Align::END);
-    gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+    a11y::setHidden(*this, true);
 }
 
 double StreamingCaret::opacity() const {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 
 namespace qv {
@@ -16,7 +17,7 @@ TintedSymbol::TintedSymbol(std::string systemImage, double pointSize, AdaptiveCo
     set_size_request(side, side);
     set_halign(Gtk::Align::CENTER);
     set_valign(Gtk::Align::CENTER);
-    gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+    a11y::setHidden(*this, true);
 }
 
 void TintedSymbol::setTint(AdaptiveColor tint) {

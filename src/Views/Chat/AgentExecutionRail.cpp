@@ -5,6 +5,7 @@
 
 #include "Controllers/Chat/ExecutionRail.h"
 #include "Controllers/Diff/ChangeReview.h"
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
 #include "DesignSystem/TextPieces.h"
@@ -58,8 +59,7 @@ Gtk::Widget* eventRow(const ToolEvent& event) {
 
 AgentExecutionRail::AgentExecutionRail() : Gtk::Box(Gtk::Orientation::VERTICAL) {
     add_css_class("qv-execution-rail");
-    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   "Agent execution activity", -1);
+    a11y::setLabel(*this, "Agent execution activity");
     auto* sparkles = SymbolIcon::image("sparkles", 12);
     sparkles->add_css_class("qv-tint-accent");
     header_.append(*sparkles);
@@ -107,8 +107,7 @@ void AgentExecutionRail::update(const std::vector<ToolEvent>& events,
         case ExecutionRail::Trailing::Badge: {
             badge_.set_text(std::to_string(changes.size()));
             const std::string label = ExecutionRail::badgeLabel(changes.size());
-            gtk_accessible_update_property(GTK_ACCESSIBLE(badge_.gobj()),
-                                           GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
+            a11y::setLabel(badge_, label);
             badge_.set_visible(true);
             progress_.set_visible(false);
             progress_.set_spinning(false);
@@ -168,8 +167,7 @@ void AgentExecutionRail::update(const std::vector<ToolEvent>& events,
             row->add_css_class("qv-rail-file");
             row->set_tooltip_text("Review " + path);
             const std::string name = "Review " + path;
-            gtk_accessible_update_property(GTK_ACCESSIBLE(row->gobj()),
-                                           GTK_ACCESSIBLE_PROPERTY_LABEL, name.c_str(), -1);
+            a11y::setLabel(*row, name);
             row->signal_clicked().connect([this, i] {
                 if (i < files_.size()) review_.emit(files_[i]);
             });

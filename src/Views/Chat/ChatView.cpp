@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "Controllers/Diff/ReviewController.h"
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Platform/Core/Text.h"
 #include "Views/Chat/AgentExecutionRail.h"
@@ -63,8 +64,7 @@ ChatView::ChatView(std::shared_ptr<ChatController> controller)
     dismiss_.set_child(*SymbolIcon::image("xmark", 12));
     dismiss_.add_css_class("flat");
     dismiss_.set_valign(Gtk::Align::CENTER);
-    gtk_accessible_update_property(GTK_ACCESSIBLE(dismiss_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   "Dismiss error", -1);
+    a11y::setLabel(dismiss_, "Dismiss error");
     dismiss_.signal_clicked().connect(
         sigc::track_obj([this] { controller_->dismissError(); }, *this));
     errorActions_.append(dismiss_);

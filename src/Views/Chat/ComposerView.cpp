@@ -8,13 +8,13 @@
 #include <gtkmm/window.h>
 #include <sigc++/adaptors/track_obj.h>
 
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ActivityBorder.h"
 #include "DesignSystem/Components/CommandCard.h"
 #include "DesignSystem/Components/ReduceMotion.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Platform/Core/Text.h"
 #include "Views/Chat/RowLayout.h"
-#include "Views/Shared/Accessible.h"
 
 namespace qv {
 
@@ -78,8 +78,7 @@ ComposerView::ComposerView(std::shared_ptr<ChatController> controller)
     placeholder_.set_margin_top(kFieldPadding);
     placeholder_.set_can_target(false);
     placeholder_.add_css_class("qv-composer-placeholder");
-    gtk_accessible_update_state(GTK_ACCESSIBLE(placeholder_.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN,
-                                TRUE, -1);
+    a11y::setHidden(placeholder_, true);
     fieldScroller_.set_child(field_);
     // A scroll bar would hold the field at its own minimum height, taller than one line.
     fieldScroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::EXTERNAL);

@@ -10,12 +10,12 @@
 #include <gtkmm/signallistitemfactory.h>
 #include <sigc++/adaptors/track_obj.h>
 
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/IconTile.h"
 #include "DesignSystem/Components/StateViews.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Platform/Core/Text.h"
-#include "Views/Shared/Accessible.h"
 
 namespace qv {
 

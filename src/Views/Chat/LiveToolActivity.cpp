@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Controllers/Chat/ToolActivityGroup.h"
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/TextPieces.h"
 #include "DesignSystem/Theme.h"
@@ -139,8 +140,7 @@ LiveToolActivity::LiveToolActivity(const std::vector<ToolEvent>& events)
     header_.append(spacer_);
     header_.append(spinner_);
     append(header_);
-    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   "Agent activity", -1);
+    a11y::setLabel(*this, "Agent activity");
     setEvents(events);
 }
 

@@ -6,6 +6,7 @@
 
 #include "Controllers/Chat/ExecutionRail.h"
 #include "Controllers/Diff/ChangeReview.h"
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/QVAppear.h"
 #include "DesignSystem/Components/ReduceMotion.h"
@@ -81,8 +82,7 @@ void PendingChangesBar::render() {
         chip->set_child(*label);
         chip->add_css_class("qv-change-chip");
         const std::string name = text::makeValidUtf8(change.path);
-        gtk_accessible_update_property(GTK_ACCESSIBLE(chip->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                       name.c_str(), -1);
+        a11y::setLabel(*chip, name);
         const Uuid id = change.id;
         chip->signal_clicked().connect([this, id] {
             for (const PendingChange& candidate : controller_->pendingChanges()) {

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ReduceMotion.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 
@@ -39,8 +40,7 @@ ReasoningDisclosure::ReasoningDisclosure(std::string_view text, bool streaming)
     scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     scroller_.set_propagate_natural_height(true);
     scroller_.add_css_class("qv-reasoning-body");
-    gtk_accessible_update_property(GTK_ACCESSIBLE(scroller_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   "Model reasoning", -1);
+    a11y::setLabel(scroller_, "Model reasoning");
     revealer_.set_child(scroller_);
     append(revealer_);
     render();
@@ -94,9 +94,8 @@ void ReasoningDisclosure::render() {
     revealer_.set_reveal_child(expanded);
     const std::string label = state_.accessibleLabel();
     const std::string value = state_.accessibleValue();
-    gtk_accessible_update_property(GTK_ACCESSIBLE(header_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   label.c_str(), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
-                                   value.c_str(), -1);
+    a11y::setLabel(header_, label);
+    a11y::setDescription(header_, value);
 }
 
 }  // namespace qv

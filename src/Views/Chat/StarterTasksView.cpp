@@ -5,6 +5,7 @@
 
 #include "Controllers/Chat/ChatController.h"
 #include "Controllers/Sites/SiteSymbols.h"
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/BrandIllustration.h"
 #include "DesignSystem/Components/IconTile.h"
@@ -70,9 +71,8 @@ SmartTaskCard::SmartTaskCard(const AgentTemplate& task, bool wide, bool recommen
     set_child(*body);
     const std::string label = "Starter task: " + task.title;
     const std::string hint = task.subtitle + " Fills the message field for editing.";
-    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   label.c_str(), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, hint.c_str(),
-                                   -1);
+    a11y::setLabel(*this, label);
+    a11y::setDescription(*this, hint);
 }
 
 StarterTasksView::StarterTasksView(std::shared_ptr<ChatController> controller)

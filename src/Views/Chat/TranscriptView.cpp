@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "Controllers/Chat/TranscriptRules.h"
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/QVAppear.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Motion.h"
@@ -48,8 +49,7 @@ TranscriptView::TranscriptView(std::shared_ptr<ChatController> controller)
     jump_.add_css_class("suggested-action");
     jump_.add_css_class("qv-jump-to-latest");
     jump_.set_tooltip_text("Show the newest agent activity");
-    gtk_accessible_update_property(GTK_ACCESSIBLE(jump_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   "Jump to latest", -1);
+    a11y::setLabel(jump_, "Jump to latest");
     jump_.set_halign(Gtk::Align::END);
     jump_.set_valign(Gtk::Align::END);
     jump_.set_margin_end(12);

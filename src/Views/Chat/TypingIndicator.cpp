@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/DrawingSupport.h"
 #include "DesignSystem/Components/ProviderAvatar.h"
 #include "DesignSystem/Motion.h"
@@ -18,9 +19,7 @@ constexpr int kDot = 6;
 constexpr int kGap = 4;
 }  // namespace
 
-TypingDots::TypingDots() {
-    gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
-}
+TypingDots::TypingDots() { a11y::setHidden(*this, true); }
 
 double TypingDots::dotOpacity(int index, double phase) {
     return 0.4 + 0.6 * std::fabs(std::sin(0.6 * index + phase));

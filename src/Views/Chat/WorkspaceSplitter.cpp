@@ -8,6 +8,7 @@
 #include <sigc++/adaptors/track_obj.h>
 
 #include "Controllers/Chat/WorkspaceLayout.h"
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/DrawingSupport.h"
 #include "DesignSystem/Theme.h"
 
@@ -25,8 +26,7 @@ WorkspaceSplitter::WorkspaceSplitter()
     set_can_focus(true);
     set_cursor(Gdk::Cursor::create("col-resize"));
     add_css_class("qv-workspace-splitter");
-    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   "Resize Agent and Preview panes", -1);
+    a11y::setLabel(*this, "Resize Agent and Preview panes");
 
     auto drag = Gtk::GestureDrag::create();
     drag->signal_drag_begin().connect(
@@ -74,11 +74,8 @@ void WorkspaceSplitter::updateAccessibleValue() {
     const double upper =
         std::max(WorkspaceMetrics::kMinimumChat,
                  available_ - WorkspaceMetrics::kMinimumPreview - WorkspaceMetrics::kSplitterWidth);
-    gtk_accessible_update_property(
-        GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_VALUE_MIN, WorkspaceMetrics::kMinimumChat,
-        GTK_ACCESSIBLE_PROPERTY_VALUE_MAX, upper, GTK_ACCESSIBLE_PROPERTY_VALUE_NOW, chatWidth_,
-        GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT, text.c_str(), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
-        text.c_str(), -1);
+    a11y::setRange(*this, WorkspaceMetrics::kMinimumChat, upper, chatWidth_, text);
+    a11y::setDescription(*this, text);
 }
 
 void WorkspaceSplitter::adjust(int direction) { step_.emit(direction); }

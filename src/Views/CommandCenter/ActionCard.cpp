@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/IconTile.h"
 
 namespace qv {
@@ -31,9 +32,8 @@ ActionCard::ActionCard(const std::string& title, const std::string& subtitle,
     content_.set_hexpand(true);
     set_child(card_);
 
-    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   title.c_str(), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
-                                   subtitle.c_str(), -1);
+    a11y::setLabel(*this, title);
+    a11y::setDescription(*this, subtitle);
 }
 
 ActionCard::~ActionCard() = default;

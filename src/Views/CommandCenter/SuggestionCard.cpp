@@ -1,4 +1,5 @@
 #include "Views/CommandCenter/SuggestionCard.h"
+#include "DesignSystem/Components/Accessible.h"
 
 #include <gtk/gtk.h>
 
@@ -31,8 +32,7 @@ SuggestionCard::SuggestionCard(const std::string& title, const std::string& icon
     row_.append(title_);
     set_child(row_);
 
-    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   title.c_str(), -1);
+    a11y::setLabel(*this, title);
 }
 
 }  // namespace qv

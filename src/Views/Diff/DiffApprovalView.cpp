@@ -6,6 +6,7 @@
 #include <sigc++/adaptors/track_obj.h>
 
 #include "Controllers/Diff/ChangeReview.h"
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/IconTile.h"
@@ -98,8 +99,7 @@ DiffApprovalView::DiffApprovalView(std::shared_ptr<ReviewController> controller)
     approveLabel_.append(approving_);
     approve_.set_child(approveLabel_);
     PrimaryButtonStyle{true, false}.apply(approve_);
-    gtk_accessible_update_property(GTK_ACCESSIBLE(approve_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   "Approve & Commit", -1);
+    a11y::setLabel(approve_, "Approve & Commit");
     approve_.signal_clicked().connect(sigc::track_obj([this] { controller_->approve(); }, *this));
     footer_.append(approve_);
     footer_.add_css_class("qv-review-footer");

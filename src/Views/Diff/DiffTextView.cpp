@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/texttagtable.h>
 
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/DrawingSupport.h"
 #include "DesignSystem/Components/ThemeCssProvider.h"
 #include "Platform/Core/Text.h"
@@ -32,7 +33,7 @@ std::string oneLine(const std::string& text) {
 }  // namespace
 
 DiffTextView::DiffTextView(const char* name) {
-    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, name, -1);
+    a11y::setLabel(*this, name);
     set_editable(false);
     set_cursor_visible(false);
     set_monospace(true);

@@ -6,6 +6,7 @@
 #include <gtkmm/separator.h>
 
 #include "Controllers/History/CommitDates.h"
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/LongText.h"
 #include "DesignSystem/Components/SymbolIcon.h"
@@ -30,8 +31,7 @@ CommitDetails::CommitDetails(const CommitEntry& commit,
     close_.set_child(*SymbolIcon::image("xmark", 11));
     IconButtonStyle{22, 11}.apply(close_);
     close_.set_tooltip_text("Close details");
-    gtk_accessible_update_property(GTK_ACCESSIBLE(close_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   "Close details", -1);
+    a11y::setLabel(close_, "Close details");
     titleRow->append(close_);
     heading->append(*titleRow);
     // Anyone who can push writes this text, at any length.

@@ -4,6 +4,7 @@
 
 #include "Controllers/History/HistoryRules.h"
 #include "Controllers/RelativeAge.h"
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/TextPieces.h"
 
@@ -137,14 +138,12 @@ void HistoryRow::render() {
     }
     // Only the selected row carries the selected state; the others carry none at all.
     if (item_->selected()) {
-        gtk_accessible_update_state(GTK_ACCESSIBLE(row_.gobj()), GTK_ACCESSIBLE_STATE_SELECTED,
-                                    TRUE, -1);
+        a11y::setSelected(row_, true);
     } else {
         gtk_accessible_reset_state(GTK_ACCESSIBLE(row_.gobj()), GTK_ACCESSIBLE_STATE_SELECTED);
     }
     const std::string name = title_.get_text() + ", " + commit.author + ", " + sha_.get_text();
-    gtk_accessible_update_property(GTK_ACCESSIBLE(row_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   name.c_str(), -1);
+    a11y::setLabel(row_, name);
 }
 
 }  // namespace qv

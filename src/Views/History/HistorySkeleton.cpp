@@ -1,4 +1,5 @@
 #include "Views/History/HistorySkeleton.h"
+#include "DesignSystem/Components/Accessible.h"
 
 #include <gtk/gtk.h>
 
@@ -36,8 +37,7 @@ HistorySkeleton::HistorySkeleton() : Gtk::Box(Gtk::Orientation::VERTICAL, 8) {
         append(*row);
         widths_.push_back(firstBarWidth(i));
     }
-    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   "Loading commit history", -1);
+    a11y::setLabel(*this, "Loading commit history");
 }
 
 }  // namespace qv

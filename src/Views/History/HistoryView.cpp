@@ -9,11 +9,11 @@
 
 #include "Controllers/History/CommitDates.h"
 #include "Controllers/Shared/ScreenGutter.h"
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/StateViews.h"
 #include "Views/History/CommitDetails.h"
 #include "Views/History/HistoryRow.h"
 #include "Views/History/HistorySkeleton.h"
-#include "Views/Shared/Accessible.h"
 #include "Views/Shared/ChoiceMenuButton.h"
 #include "Views/Shared/ColumnWidthBin.h"
 #include "Views/Shared/WidthWatchBin.h"

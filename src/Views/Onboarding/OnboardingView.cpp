@@ -1,13 +1,14 @@
 #include "Views/Onboarding/OnboardingView.h"
 
-#include <adwaita.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
 #include <string>
 
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ButtonStyles.h"
+#include "DesignSystem/Components/Clamp.h"
 #include "DesignSystem/Components/DrawingSupport.h"
 #include "DesignSystem/Components/TintedSymbol.h"
 
@@ -25,15 +26,6 @@ Gtk::Label& pageLabel(std::string_view text, const char* style) {
     label->set_justify(Gtk::Justification::CENTER);
     label->add_css_class(style);
     return *label;
-}
-
-// Holds the body to at most `width` points, centred.
-Gtk::Widget& clamped(Gtk::Widget& child, int width) {
-    GtkWidget* clamp = adw_clamp_new();
-    adw_clamp_set_maximum_size(ADW_CLAMP(clamp), width);
-    adw_clamp_set_tightening_threshold(ADW_CLAMP(clamp), width);
-    adw_clamp_set_child(ADW_CLAMP(clamp), child.gobj());
-    return *Gtk::manage(Glib::wrap(clamp));
 }
 
 }  // namespace
@@ -70,7 +62,7 @@ OnboardingView::OnboardingView(std::shared_ptr<OnboardingController> onboarding)
         texts->append(pageLabel(page.title, "qv-onboarding-title"));
         Gtk::Label& body = pageLabel(page.body, "qv-onboarding-body");
         body.add_css_class("qv-text-secondary");
-        texts->append(clamped(body, 460));
+        texts->append(clampWidth(body, 460));
         pageStack_->add(*texts, pageName(static_cast<int>(i)));
 
         auto* dot = Gtk::make_managed<Gtk::Box>();
@@ -116,8 +108,7 @@ void OnboardingView::render() {
     }
     const std::string position =
         "Page " + std::to_string(controller_->page() + 1) + " of " + std::to_string(dots_.size());
-    gtk_accessible_update_property(GTK_ACCESSIBLE(indicator_->gobj()),
-                                   GTK_ACCESSIBLE_PROPERTY_LABEL, position.c_str(), -1);
+    a11y::setLabel(*indicator_, position);
 }
 
 void OnboardingView::on_map() {

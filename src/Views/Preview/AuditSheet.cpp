@@ -1,19 +1,16 @@
 #include "Views/Preview/AuditSheet.h"
 
-#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/image.h>
-#include <gtkmm/scrolledwindow.h>
-#include <gtkmm/separator.h>
-#include <gtkmm/shortcutcontroller.h>
 
 #include "Controllers/Preview/AuditSummary.h"
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/CommandCard.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Platform/Core/Text.h"
 #include "Views/Preview/ScoreRing.h"
-#include "Views/Shared/Accessible.h"
+#include "Views/Shared/Sheet.h"
 
 namespace qv {
 namespace {
@@ -107,16 +104,7 @@ AuditSheet::AuditSheet(std::shared_ptr<AuditController> controller)
     titles->append(badges_);
     header->append(*titles);
     content->append(*header);
-    content->append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
-
-    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-    scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-    scroller->set_overlay_scrolling(false);
-    scroller->set_vexpand(true);
-    rows_.set_margin(16);
-    scroller->set_child(rows_);
-    content->append(*scroller);
-    content->append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
+    appendScrolledBody(*content, rows_);
 
     auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     footer->set_margin(16);
@@ -138,14 +126,7 @@ AuditSheet::AuditSheet(std::shared_ptr<AuditController> controller)
     content->append(*footer);
     set_child(*content);
 
-    auto escape = Gtk::ShortcutController::create();
-    escape->add_shortcut(Gtk::Shortcut::create(
-        Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
-        Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
-            close();
-            return true;
-        })));
-    add_controller(escape);
+    closeOnEscape(*this);
 
     changed_ = controller_->signalChanged().connect(sigc::mem_fun(*this, &AuditSheet::render));
     render();

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Views/Preview/IconLabel.h"
-#include "Views/Shared/Accessible.h"
 
 namespace qv {
 namespace {

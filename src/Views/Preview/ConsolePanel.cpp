@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "Controllers/Preview/InspectorFormat.h"
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/LongText.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Views/Preview/InspectorItems.h"
 #include "Views/Preview/SegmentedPicker.h"
-#include "Views/Shared/Accessible.h"
 
 namespace qv {
 

@@ -3,14 +3,12 @@
 #include <giomm/menu.h>
 #include <glibmm/main.h>
 #include <gtkmm/menubutton.h>
-#include <gtkmm/scrolledwindow.h>
-#include <gtkmm/separator.h>
-#include <gtkmm/shortcutcontroller.h>
 #include <gtkmm/spinner.h>
 
 #include <chrono>
 
 #include "Controllers/Preview/DebugBriefRules.h"
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/CommandCard.h"
@@ -18,7 +16,7 @@
 #include "Platform/Core/Text.h"
 #include "Views/Preview/BriefFooterRow.h"
 #include "Views/Preview/ScoreRing.h"
-#include "Views/Shared/Accessible.h"
+#include "Views/Shared/Sheet.h"
 #include "Views/Shared/WorkspaceMenuControl.h"
 
 namespace qv {
@@ -165,17 +163,7 @@ DebugBriefSheet::DebugBriefSheet(std::shared_ptr<DebugBriefController> controlle
     close_.signal_clicked().connect([this] { close(); });
     header->append(close_);
     layout->append(*header);
-    layout->append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
-
-    // Content.
-    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-    scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-    scroller->set_overlay_scrolling(false);
-    scroller->set_vexpand(true);
-    content_.set_margin(16);
-    scroller->set_child(content_);
-    layout->append(*scroller);
-    layout->append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
+    appendScrolledBody(*layout, content_);
 
     // Footer.
     auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
@@ -223,14 +211,7 @@ DebugBriefSheet::DebugBriefSheet(std::shared_ptr<DebugBriefController> controlle
         sigc::mem_fun(*this, &DebugBriefSheet::sendToAgent));
     footer_->closeButton().signal_clicked().connect([this] { close(); });
 
-    auto escape = Gtk::ShortcutController::create();
-    escape->add_shortcut(Gtk::Shortcut::create(
-        Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
-        Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
-            close();
-            return true;
-        })));
-    add_controller(escape);
+    closeOnEscape(*this);
 
     connection_ =
         controller_->signalChanged().connect(sigc::mem_fun(*this, &DebugBriefSheet::changed));

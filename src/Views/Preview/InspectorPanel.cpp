@@ -5,13 +5,13 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Views/Preview/ConsolePanel.h"
 #include "Views/Preview/NetworkPanel.h"
 #include "Views/Preview/PerformancePanel.h"
 #include "Views/Preview/SegmentedPicker.h"
-#include "Views/Shared/Accessible.h"
 
 namespace qv {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "Controllers/Preview/PreviewDevice.h"
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Views/Preview/SegmentedPicker.h"
-#include "Views/Shared/Accessible.h"
 
 namespace qv {
 namespace {

@@ -13,6 +13,7 @@
 #include "Controllers/Preview/InspectorController.h"
 #include "Controllers/Preview/PreviewRules.h"
 #include "Controllers/Shared/ScreenGutter.h"
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/StateViews.h"
 #include "DesignSystem/Components/SymbolIcon.h"
@@ -21,7 +22,6 @@
 #include "Views/Preview/PreviewCanvas.h"
 #include "Views/Preview/PreviewControlBar.h"
 #include "Views/Preview/SegmentedPicker.h"
-#include "Views/Shared/Accessible.h"
 
 namespace qv {
 namespace {

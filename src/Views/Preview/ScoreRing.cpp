@@ -1,6 +1,6 @@
 #include "Views/Preview/ScoreRing.h"
 
-#include "Views/Shared/Accessible.h"
+#include "DesignSystem/Components/Accessible.h"
 
 #include <pango/pangocairo.h>
 #include <pangomm/layout.h>

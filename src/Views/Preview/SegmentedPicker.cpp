@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "DesignSystem/Components/Accessible.h"
 #include "Views/Preview/IconLabel.h"
-#include "Views/Shared/Accessible.h"
 
 namespace qv {
 

@@ -1,12 +1,12 @@
 #include "Views/Settings/GitHubSettingsPage.h"
 
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/IconTile.h"
 #include "DesignSystem/Components/StatusDot.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
-#include "Views/Shared/Accessible.h"
 
 namespace qv {
 namespace {

@@ -1,11 +1,11 @@
 #include "Views/Settings/ProviderChip.h"
 
 #include "DesignSystem/BrandMarkID.h"
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/BrandMarkView.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
-#include "Views/Shared/Accessible.h"
 
 namespace qv {
 

@@ -3,12 +3,12 @@
 #include <giomm/appinfo.h>
 
 #include "Controllers/Settings/OnDeviceTexts.h"
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/HelpButton.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
-#include "Views/Shared/Accessible.h"
 
 namespace qv {
 namespace {

@@ -1,9 +1,9 @@
 #include "Views/Settings/SettingsSegmentedPicker.h"
 
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
-#include "Views/Shared/Accessible.h"
 
 namespace qv {
 

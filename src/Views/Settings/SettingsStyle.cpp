@@ -1,5 +1,6 @@
 #include "Views/Settings/SettingsStyle.h"
 
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/ReduceMotion.h"
 
@@ -50,8 +51,7 @@ void followReduceMotion(Gtk::Widget& container) {
 }
 
 void setAccessibleSelected(Gtk::Widget& widget, bool selected) {
-    gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_SELECTED,
-                                selected ? TRUE : FALSE, -1);
+    a11y::setSelected(widget, selected);
 }
 
 }  // namespace qv::SettingsStyle

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
-#include "Views/Shared/Accessible.h"
 
 namespace qv {
 

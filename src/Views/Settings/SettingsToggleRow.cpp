@@ -1,8 +1,8 @@
 #include "Views/Settings/SettingsToggleRow.h"
 
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
-#include "Views/Shared/Accessible.h"
 
 namespace qv {
 

@@ -3,9 +3,9 @@
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/image.h>
 
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
-#include "Views/Shared/Accessible.h"
 
 namespace qv {
 

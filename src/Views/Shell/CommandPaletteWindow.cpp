@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
-#include "Views/Shared/Accessible.h"
 
 namespace qv {
 

@@ -116,25 +116,41 @@ Gtk::Box* overflow(const OverflowState& state, const PopoverActions& actions) {
 
 }  // namespace ShellPopovers
 
-ProjectPopover::ProjectPopover(std::shared_ptr<RootController> controller, double maxHeight,
-                               PopoverActions actions)
+ShellPopoverPanel::ShellPopoverPanel(std::shared_ptr<RootController> controller, double maxHeight,
+                                     PopoverActions actions, TopBarPopoverKind kind)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 2),
       controller_(std::move(controller)),
       maxHeight_(maxHeight),
       actions_(std::move(actions)) {
     add_css_class("qv-popover-panel");
-    set_size_request(widthOf(TopBarPopoverKind::Project), -1);
-    build();
-    sitesConnection_ = controller_->signalSitesChanged().connect([this] {
-        // On the next turn: the change may come from a click on one of the rows it replaces.
-        if (refreshPending_) return;
-        refreshPending_ = true;
-        Glib::signal_idle().connect_once(sigc::track_obj([this] { refresh(); }, *this));
+    set_size_request(widthOf(kind), -1);
+}
+
+ShellPopoverPanel::~ShellPopoverPanel() { following_.disconnect(); }
+
+void ShellPopoverPanel::followOnNextTurn(sigc::signal<void()>& changed,
+                                         std::function<void()> update) {
+    following_ = changed.connect([this, update = std::move(update)] {
+        if (updatePending_) return;
+        updatePending_ = true;
+        Glib::signal_idle().connect_once(sigc::track_obj(
+            [this, update] {
+                updatePending_ = false;
+                update();
+            },
+            *this));
     });
 }
 
+ProjectPopover::ProjectPopover(std::shared_ptr<RootController> controller, double maxHeight,
+                               PopoverActions actions)
+    : ShellPopoverPanel(std::move(controller), maxHeight, std::move(actions),
+                        TopBarPopoverKind::Project) {
+    build();
+    followOnNextTurn(controller_->signalSitesChanged(), [this] { refresh(); });
+}
+
 void ProjectPopover::refresh() {
-    refreshPending_ = false;
     const std::size_t count = controller_->sites().size();
     const bool wantsSearch = count > ProjectControlModel::kSearchThreshold;
     // Only the rows change unless the list appears, empties or needs its search field.
@@ -144,8 +160,6 @@ void ProjectPopover::refresh() {
         build();
     }
 }
-
-ProjectPopover::~ProjectPopover() { sitesConnection_.disconnect(); }
 
 void ProjectPopover::build() {
     const std::string typed = search_ ? std::string(search_->entry().get_text()) : "";
@@ -221,25 +235,13 @@ std::vector<std::string> ProjectPopover::rowTitles() const {
 
 ModelPopover::ModelPopover(std::shared_ptr<RootController> controller, double maxHeight,
                            PopoverActions actions)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 2),
-      controller_(std::move(controller)),
-      maxHeight_(maxHeight),
-      actions_(std::move(actions)) {
-    add_css_class("qv-popover-panel");
-    set_size_request(widthOf(TopBarPopoverKind::Model), -1);
+    : ShellPopoverPanel(std::move(controller), maxHeight, std::move(actions),
+                        TopBarPopoverKind::Model) {
     rebuild();
-    modelConnection_ = controller_->signalModelChanged().connect([this] {
-        // On the next turn: the change may come from a click on one of the rows.
-        if (rebuildPending_) return;
-        rebuildPending_ = true;
-        Glib::signal_idle().connect_once(sigc::track_obj([this] { rebuild(); }, *this));
-    });
+    followOnNextTurn(controller_->signalModelChanged(), [this] { rebuild(); });
 }
 
-ModelPopover::~ModelPopover() { modelConnection_.disconnect(); }
-
 void ModelPopover::rebuild() {
-    rebuildPending_ = false;
     while (Gtk::Widget* child = get_first_child()) remove(*child);
     const std::shared_ptr<RootController>& controller = controller_;
     const PopoverActions& actions = actions_;
@@ -302,12 +304,8 @@ void OverflowPopover::refresh() {
 
 StatusPopover::StatusPopover(std::shared_ptr<RootController> controller, double maxHeight,
                              PopoverActions actions)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 2),
-      controller_(std::move(controller)),
-      maxHeight_(maxHeight),
-      actions_(std::move(actions)) {
-    add_css_class("qv-popover-panel");
-    set_size_request(widthOf(TopBarPopoverKind::Status), -1);
+    : ShellPopoverPanel(std::move(controller), maxHeight, std::move(actions),
+                        TopBarPopoverKind::Status) {
     runConnection_ = controller_->signalRunChanged().connect([this] { rebuild(); });
     rebuild();
 }

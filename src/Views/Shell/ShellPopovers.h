@@ -3,6 +3,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/scrolledwindow.h>
 #include <sigc++/connection.h>
+#include <sigc++/signal.h>
 
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "Controllers/Shell/AgentStatus.h"
 #include "Controllers/Shell/Destination.h"
+#include "Controllers/Shell/TopBarPopoverKind.h"
 #include "Models/SiteWorkspace.h"
 #include "Platform/Core/Uuid.h"
 #include "Views/Shell/PopoverParts.h"
@@ -55,13 +57,32 @@ Gtk::Box* overflow(const OverflowState& state, const PopoverActions& actions);
 
 }  // namespace ShellPopovers
 
+// A top-bar popover's panel over the root controller: its width, the height it may take and
+// what its rows do.
+class ShellPopoverPanel : public Gtk::Box {
+protected:
+    ShellPopoverPanel(std::shared_ptr<RootController> controller, double maxHeight,
+                      PopoverActions actions, TopBarPopoverKind kind);
+    ~ShellPopoverPanel() override;
+    // Calls `update` on the turn after `changed` fires, once however often it fired: the change
+    // may come from a click on one of the rows that `update` replaces.
+    void followOnNextTurn(sigc::signal<void()>& changed, std::function<void()> update);
+
+    std::shared_ptr<RootController> controller_;
+    double maxHeight_;
+    PopoverActions actions_;
+
+private:
+    bool updatePending_ = false;
+    sigc::connection following_;
+};
+
 // The sites, filtered by a search field once there are more than eight, and "Add Website…".
 // It follows the sites, the active one and their readiness while open.
-class ProjectPopover : public Gtk::Box {
+class ProjectPopover : public ShellPopoverPanel {
 public:
     ProjectPopover(std::shared_ptr<RootController> controller, double maxHeight,
                    PopoverActions actions);
-    ~ProjectPopover() override;
     // Null with eight sites or fewer.
     Gtk::Entry* searchEntry() { return search_ ? &search_->entry() : nullptr; }
     void setSearch(const std::string& text);
@@ -74,31 +95,19 @@ private:
     void refresh();
     void rebuildList();
 
-    std::shared_ptr<RootController> controller_;
-    double maxHeight_;
-    PopoverActions actions_;
     PopoverSearchField* search_ = nullptr;
     Gtk::ScrolledWindow* scroller_ = nullptr;
     Gtk::Box* list_ = nullptr;
-    bool refreshPending_ = false;
-    sigc::connection sitesConnection_;
 };
 
 // Paired providers and the current provider's models; it follows the settings while open.
-class ModelPopover : public Gtk::Box {
+class ModelPopover : public ShellPopoverPanel {
 public:
     ModelPopover(std::shared_ptr<RootController> controller, double maxHeight,
                  PopoverActions actions);
-    ~ModelPopover() override;
 
 private:
     void rebuild();
-
-    std::shared_ptr<RootController> controller_;
-    double maxHeight_;
-    PopoverActions actions_;
-    bool rebuildPending_ = false;
-    sigc::connection modelConnection_;
 };
 
 // The overflow menu, built again from `state` whenever `refresh` is called (the updater's row
@@ -115,7 +124,7 @@ private:
 
 // The status, the last error, the latest operations and the way to the staged changes; it
 // follows the engine while open.
-class StatusPopover : public Gtk::Box {
+class StatusPopover : public ShellPopoverPanel {
 public:
     StatusPopover(std::shared_ptr<RootController> controller, double maxHeight,
                   PopoverActions actions);
@@ -124,9 +133,6 @@ public:
 private:
     void rebuild();
 
-    std::shared_ptr<RootController> controller_;
-    double maxHeight_;
-    PopoverActions actions_;
     sigc::connection runConnection_;
 };
 

@@ -2,10 +2,10 @@
 
 #include <gtkmm/image.h>
 
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/LivingTabMark.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
-#include "Views/Shared/Accessible.h"
 #include "Views/Shell/TopBarChrome.h"
 
 namespace qv {

@@ -4,9 +4,9 @@
 
 #include <array>
 
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ReduceMotion.h"
 #include "DesignSystem/Components/SymbolIcon.h"
-#include "Views/Shared/Accessible.h"
 
 namespace qv::TopBarChrome {
 namespace {

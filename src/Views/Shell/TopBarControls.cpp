@@ -3,6 +3,7 @@
 #include <gtkmm/image.h>
 
 #include "DesignSystem/BrandMarkID.h"
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/BrandMarkView.h"
 #include "DesignSystem/Components/ReduceMotion.h"
 #include "DesignSystem/Components/SymbolIcon.h"
@@ -10,7 +11,6 @@
 #include "DesignSystem/Components/TransformBin.h"
 #include "DesignSystem/Components/Typography.h"
 #include "DesignSystem/SiteAccent.h"
-#include "Views/Shared/Accessible.h"
 #include "Views/Shell/TopBarChrome.h"
 
 namespace qv {

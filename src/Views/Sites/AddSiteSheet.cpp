@@ -5,6 +5,7 @@
 #include <gtkmm/separator.h>
 
 #include "Controllers/Sites/SiteSymbols.h"
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/CommandCard.h"
 #include "DesignSystem/Components/HelpButton.h"
@@ -13,7 +14,6 @@
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/SiteAccent.h"
 #include "Platform/Core/Text.h"
-#include "Views/Shared/Accessible.h"
 #include "Views/Shared/ChoiceMenuButton.h"
 #include "Views/Shared/Labels.h"
 
@@ -222,8 +222,7 @@ Gtk::Widget& AddSiteSheet::buildRepositoryBlock() {
 
     list_.set_selection_mode(Gtk::SelectionMode::NONE);
     list_.add_css_class("qv-repo-list");
-    gtk_accessible_update_property(GTK_ACCESSIBLE(list_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   "Your repositories", -1);
+    a11y::setLabel(list_, "Your repositories");
     listScroller_.set_child(list_);
     listScroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     listScroller_.set_size_request(-1, 180 - 16);
@@ -562,8 +561,7 @@ void AddSiteSheet::render() {
         } else {
             button->remove_css_class("qv-selected");
         }
-        gtk_accessible_update_state(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_STATE_SELECTED,
-                                    selected ? TRUE : FALSE, -1);
+        a11y::setSelected(*button, selected);
     }
 
     auto setText = [](Gtk::Editable& entry, const std::string& text) {

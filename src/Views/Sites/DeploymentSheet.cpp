@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/separator.h>
 
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/IconTile.h"
 #include "DesignSystem/Components/SymbolIcon.h"
@@ -50,8 +51,7 @@ DeploymentSheet::DeploymentSheet(std::shared_ptr<DeploymentController> controlle
     hookForm_.append(textLabel("Deploy hook URL", {"qv-caption", "qv-text-secondary"}));
     hook_.property_placeholder_text() = "https://…";
     hook_.set_show_peek_icon(true);
-    gtk_accessible_update_property(GTK_ACCESSIBLE(hook_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   "Deploy hook URL", -1);
+    a11y::setLabel(hook_, "Deploy hook URL");
     hook_.signal_changed().connect([this] {
         if (!rendering_) controller_->setHookURL(hook_.get_text());
     });
@@ -95,8 +95,7 @@ DeploymentSheet::DeploymentSheet(std::shared_ptr<DeploymentController> controlle
     triggerLabel_.append(*Gtk::make_managed<Gtk::Label>("Trigger Deploy"));
     trigger_.set_child(triggerLabel_);
     PrimaryButtonStyle{true, false}.apply(trigger_);
-    gtk_accessible_update_property(GTK_ACCESSIBLE(trigger_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   "Trigger Deploy", -1);
+    a11y::setLabel(trigger_, "Trigger Deploy");
     trigger_.signal_clicked().connect([this] { controller_->trigger(); });
     footer->append(trigger_);
     root->append(*footer);

@@ -6,6 +6,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/IconTile.h"
 #include "DesignSystem/SiteAccent.h"
@@ -48,8 +49,7 @@ MemorySheet::MemorySheet(std::shared_ptr<MemoryController> controller)
     editor_.set_left_margin(6);
     editor_.set_right_margin(6);
     editor_.add_css_class("qv-memory-editor");
-    gtk_accessible_update_property(GTK_ACCESSIBLE(editor_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   "Agent memory", -1);
+    a11y::setLabel(editor_, "Agent memory");
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_child(editor_);
     scroller->set_min_content_height(220);

@@ -5,6 +5,7 @@
 
 #include "Controllers/Sites/SiteCardRules.h"
 #include "Controllers/Sites/SiteSymbols.h"
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/CommandCard.h"
@@ -12,7 +13,6 @@
 #include "DesignSystem/Components/TintedSymbol.h"
 #include "DesignSystem/SiteAccent.h"
 #include "Platform/Core/Text.h"
-#include "Views/Shared/Accessible.h"
 
 namespace qv {
 

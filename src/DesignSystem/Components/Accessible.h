@@ -12,5 +12,8 @@ void setDescription(Gtk::Widget& widget, const std::string& description);
 void setSelected(Gtk::Widget& widget, bool selected);
 void setExpanded(Gtk::Widget& widget, bool expanded);
 void setHidden(Gtk::Widget& widget, bool hidden);
+// A value within a range, as a slider or a separator that resizes reports it, with its text.
+void setRange(Gtk::Widget& widget, double minimum, double maximum, double now,
+              const std::string& text);
 
 }  // namespace qv::a11y

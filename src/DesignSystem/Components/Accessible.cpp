@@ -1,4 +1,4 @@
-#include "Views/Shared/Accessible.h"
+#include "DesignSystem/Components/Accessible.h"
 
 #include <gtk/gtk.h>
 
@@ -22,6 +22,14 @@ void setSelected(Gtk::Widget& widget, bool selected) {
 void setExpanded(Gtk::Widget& widget, bool expanded) {
     gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_EXPANDED,
                                 expanded ? TRUE : FALSE, -1);
+}
+
+void setRange(Gtk::Widget& widget, double minimum, double maximum, double now,
+              const std::string& text) {
+    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_VALUE_MIN,
+                                   minimum, GTK_ACCESSIBLE_PROPERTY_VALUE_MAX, maximum,
+                                   GTK_ACCESSIBLE_PROPERTY_VALUE_NOW, now,
+                                   GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT, text.c_str(), -1);
 }
 
 void setHidden(Gtk::Widget& widget, bool hidden) {
