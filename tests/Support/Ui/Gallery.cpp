@@ -32,10 +32,15 @@ void waitForPaint(Gtk::Window& window) {
     waitForOnePaint(window);
 }
 
-bool renderTo(Gtk::Widget& widget, Gtk::Window& window, const std::filesystem::path& file) {
+enum class Rendered { Saved, NothingDrawn, Failed };
+
+Rendered renderOnce(Gtk::Widget& widget, Gtk::Window& window, const std::filesystem::path& file) {
     const int width = widget.get_width();
     const int height = widget.get_height();
-    if (width <= 0 || height <= 0) return false;
+    if (width <= 0 || height <= 0) {
+        ADD_FAILURE() << "nothing to picture: the widget is " << width << "x" << height;
+        return Rendered::Failed;
+    }
     GdkPaintable* paintable = gtk_widget_paintable_new(widget.gobj());
     GtkSnapshot* snapshot = gtk_snapshot_new();
     gdk_paintable_snapshot(paintable, snapshot, width, height);
@@ -51,10 +56,23 @@ bool renderTo(Gtk::Widget& widget, Gtk::Window& window, const std::filesystem::p
         gsk_render_node_unref(node);
     }
     g_object_unref(paintable);
-    return saved;
+    if (!node) return Rendered::NothingDrawn;
+    if (!saved) ADD_FAILURE() << "the picture could not be written";
+    return saved ? Rendered::Saved : Rendered::Failed;
 }
 
 }  // namespace
+
+bool renderPicture(Gtk::Widget& widget, Gtk::Window& window, const std::filesystem::path& file) {
+    Rendered rendered = Rendered::NothingDrawn;
+    spinUntil([&] {
+        rendered = renderOnce(widget, window, file);
+        if (rendered == Rendered::NothingDrawn) waitForOnePaint(window);
+        return rendered != Rendered::NothingDrawn;
+    });
+    if (rendered == Rendered::NothingDrawn) ADD_FAILURE() << "nothing was drawn";
+    return rendered == Rendered::Saved;
+}
 
 std::filesystem::path galleryFolder() {
     auto folder = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "gallery";
@@ -88,17 +106,19 @@ std::vector<std::filesystem::path> renderGallery(const std::string& name,
             window->set_child(*frame);
             window->present();
             spinUntil([&] { return frame->get_width() > 0; });
-            // Screens that fit their layout to the width they got do so after the first frame:
-            // painted frames until the sizes hold.
+            waitForPaint(*window);
+            // Screens that fit their layout to the width they got do so after the first frame;
+            // what fades in on showing has had these frames to show.
+            waitForPaint(*window);
             layoutSettles(*frame);
             if (ready) {
                 EXPECT_TRUE(spinUntil(ready)) << name << " never became ready";
-                layoutSettles(*frame);
+                waitForPaint(*window);
             }
             auto file = galleryFolder() /
                         (name + "-" + std::to_string(size.width) + "x" +
                          std::to_string(size.height) + (dark ? "-dark.png" : "-light.png"));
-            if (renderTo(*frame, *window, file)) {
+            if (renderPicture(*frame, *window, file)) {
                 written.push_back(file);
             } else {
                 ADD_FAILURE() << "could not render " << file;
@@ -127,7 +147,7 @@ std::vector<std::filesystem::path> renderWindowGallery(const std::string& name,
         waitForPaint(*window);
         auto file = galleryFolder() / (name + (dark ? "-dark.png" : "-light.png"));
         // The window's own surface, frame and all, as the user sees it.
-        if (renderTo(*window, *window, file)) {
+        if (renderPicture(*window, *window, file)) {
             written.push_back(file);
         } else {
             ADD_FAILURE() << "could not render " << file;

@@ -25,6 +25,10 @@ struct GallerySize {
     int height;
 };
 
+// Writes a PNG of `widget` as its window (which supplies the renderer) shows it, once it
+// draws anything: a widget still fading in may draw nothing on its first frames.
+bool renderPicture(Gtk::Widget& widget, Gtk::Window& window, const std::filesystem::path& file);
+
 std::vector<std::filesystem::path> renderGallery(const std::string& name,
                                                  const std::function<Gtk::Widget*()>& make,
                                                  const std::vector<GallerySize>& sizes,

@@ -177,23 +177,7 @@ inline std::vector<std::filesystem::path> renderWindows(const std::string& name,
             const auto file = galleryFolder() /
                               (name + "-" + std::to_string(size.width) + "x" +
                                std::to_string(size.height) + (dark ? "-dark.png" : "-light.png"));
-            GdkPaintable* paintable = gtk_widget_paintable_new(content->gobj());
-            GtkSnapshot* snapshot = gtk_snapshot_new();
-            gdk_paintable_snapshot(paintable, snapshot, content->get_width(),
-                                   content->get_height());
-            GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-            bool saved = false;
-            if (node != nullptr) {
-                graphene_rect_t viewport;
-                graphene_rect_init(&viewport, 0, 0, static_cast<float>(content->get_width()),
-                                   static_cast<float>(content->get_height()));
-                GdkTexture* texture = gsk_renderer_render_texture(
-                    gtk_native_get_renderer(GTK_NATIVE(window->gobj())), node, &viewport);
-                saved = gdk_texture_save_to_png(texture, file.c_str());
-                g_object_unref(texture);
-                gsk_render_node_unref(node);
-            }
-            g_object_unref(paintable);
+            const bool saved = renderPicture(*content, *window, file);
             if (saved) {
                 written.push_back(file);
             } else {
