@@ -3,10 +3,14 @@
 # mode would list single tests. For programs whose tests take milliseconds, the start of a process
 # per test would cost more than the tests themselves.
 #
-# qv_add_test_suites(TARGET <target> LABEL <label> [ENVIRONMENT <var=value>...])
+# qv_add_test_suites(TARGET <target> LABEL <label> [LIST_TIMEOUT <seconds>]
+#                    [ENVIRONMENT <var=value>...])
 # sets <target>_TESTS, when ctest runs, to the suites declared.
 function(qv_add_test_suites)
-    cmake_parse_arguments(PARSE_ARGV 0 arg "" "TARGET;LABEL" "ENVIRONMENT")
+    cmake_parse_arguments(PARSE_ARGV 0 arg "" "TARGET;LABEL;LIST_TIMEOUT" "ENVIRONMENT")
+    if(NOT arg_LIST_TIMEOUT)
+        set(arg_LIST_TIMEOUT 300)
+    endif()
     set(script ${CMAKE_BINARY_DIR}/${arg_TARGET}_suites.cmake)
     file(GENERATE OUTPUT ${script} CONTENT "\
 set(_qv_program [==[$<TARGET_FILE:${arg_TARGET}>]==])
@@ -15,7 +19,7 @@ set(${arg_TARGET}_TESTS)
 if(EXISTS \"\${_qv_program}\")
     execute_process(COMMAND \"\${_qv_program}\" --gtest_list_tests
         OUTPUT_VARIABLE _qv_listing ERROR_VARIABLE _qv_errors RESULT_VARIABLE _qv_status
-        TIMEOUT 300)
+        TIMEOUT ${arg_LIST_TIMEOUT})
 else()
     set(_qv_status \"not built\")
 endif()

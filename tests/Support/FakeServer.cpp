@@ -209,8 +209,8 @@ void FakeServer::respond(SoupServerMessage* msg, FakeResponse response) {
         G_CONNECT_DEFAULT);
 
     soup_server_message_pause(msg);
+    if (response.held) return;  // the paused message stays unanswered
     auto delay = response.delay;
-    const bool held = response.held;
     auto start = [s, response = std::move(response), streaming]() mutable {
         if (s->finished || !*s->serverAlive) return;
         soup_server_message_set_status(s->msg.get(), static_cast<guint>(response.status), nullptr);
@@ -226,9 +226,7 @@ void FakeServer::respond(SoupServerMessage* msg, FakeResponse response) {
         soup_message_headers_set_encoding(h, SOUP_ENCODING_CHUNKED);
         sendNext(s);
     };
-    if (held) {
-        held_.push_back(std::move(start));
-    } else if (delay.count() > 0) {
+    if (delay.count() > 0) {
         s->timer = TimeoutSource(delay, std::move(start));
     } else {
         start();
@@ -244,12 +242,6 @@ void FakeServer::waitForEveryAnswer(size_t atLeast, std::source_location where) 
             << " requests (waiting for at least " << atLeast << ")";
     }
     drainMainLoop();
-}
-
-void FakeServer::releaseHeld() {
-    auto held = std::move(held_);
-    held_.clear();
-    for (auto& start : held) start();
 }
 
 }  // namespace qv::test

@@ -43,8 +43,8 @@ struct FakeResponse {
     std::chrono::milliseconds delay{0};
     // Drop the connection after the chunks instead of ending the body properly.
     bool cutConnection = false;
-    // Answer only when the test calls FakeServer::releaseHeld(): a reply that is still on its
-    // way for as long as the test needs, whatever the machine's speed.
+    // Never answer while the server lives: a reply still on its way for as long as the test
+    // needs, whatever the machine's speed.
     bool held = false;
 
     static FakeResponse json(int status, std::string body);
@@ -90,9 +90,6 @@ public:
     // line, when that never happens.
     void waitForEveryAnswer(size_t atLeast = 1,
                             std::source_location where = std::source_location::current());
-    // Sends every held response (FakeResponse::held) now.
-    void releaseHeld();
-    size_t heldResponses() const { return held_.size(); }
 
 private:
     static void handle(SoupServer*, SoupServerMessage*, const char*, GHashTable*, void*);
@@ -106,7 +103,6 @@ private:
     std::vector<FakeRequest> requests_;
     std::vector<std::string> unexpected_;
     std::shared_ptr<size_t> answered_ = std::make_shared<size_t>(0);
-    std::vector<std::function<void()>> held_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -5,6 +5,8 @@
 #include <gtkmm/box.h>
 #include <gtkmm/window.h>
 
+#include <chrono>
+
 #include "App/AppStyles.h"
 #include "Support/RunUntilDone.h"
 #include "Support/Ui/Frames.h"
@@ -45,8 +47,9 @@ Rendered renderOnce(Gtk::Widget& widget, Gtk::Window& window, const std::filesys
     GtkSnapshot* snapshot = gtk_snapshot_new();
     gdk_paintable_snapshot(paintable, snapshot, width, height);
     GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    const bool drawn = node != nullptr;
     bool saved = false;
-    if (node) {
+    if (drawn) {
         GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window.gobj()));
         graphene_rect_t viewport;
         graphene_rect_init(&viewport, 0, 0, static_cast<float>(width), static_cast<float>(height));
@@ -56,7 +59,7 @@ Rendered renderOnce(Gtk::Widget& widget, Gtk::Window& window, const std::filesys
         gsk_render_node_unref(node);
     }
     g_object_unref(paintable);
-    if (!node) return Rendered::NothingDrawn;
+    if (!drawn) return Rendered::NothingDrawn;
     if (!saved) ADD_FAILURE() << "the picture could not be written";
     return saved ? Rendered::Saved : Rendered::Failed;
 }
@@ -64,13 +67,16 @@ Rendered renderOnce(Gtk::Widget& widget, Gtk::Window& window, const std::filesys
 }  // namespace
 
 bool renderPicture(Gtk::Widget& widget, Gtk::Window& window, const std::filesystem::path& file) {
-    Rendered rendered = Rendered::NothingDrawn;
-    spinUntil([&] {
+    const auto deadline = std::chrono::steady_clock::now() + waitBound();
+    Rendered rendered = renderOnce(widget, window, file);
+    while (rendered == Rendered::NothingDrawn && std::chrono::steady_clock::now() < deadline) {
+        waitForOnePaint(window);
         rendered = renderOnce(widget, window, file);
-        if (rendered == Rendered::NothingDrawn) waitForOnePaint(window);
-        return rendered != Rendered::NothingDrawn;
-    });
-    if (rendered == Rendered::NothingDrawn) ADD_FAILURE() << "nothing was drawn";
+    }
+    if (rendered == Rendered::NothingDrawn) {
+        ADD_FAILURE() << "nothing was drawn for " << file << " within " << waitBound().count()
+                      << " ms";
+    }
     return rendered == Rendered::Saved;
 }
 
