@@ -339,6 +339,23 @@ def click_at(x, y, window_origin=(0, 0)):
     move_pointer(*PARKED, "the pointer parked after the click")
 
 
+def drag_between(start, end, window_origin=(0, 0), steps=6):
+    """Presses the first button at `start`, moves the pointer to `end` in steps, releases it
+    there and parks the pointer. Each step waits for the server to have the pointer there, so
+    the program gets the press, the motions and the release in order."""
+    (sx, sy), (ex, ey) = [(window_origin[0] + int(x), window_origin[1] + int(y))
+                          for x, y in (start, end)]
+    move_pointer(sx, sy, f"the pointer at {sx},{sy}")
+    pyatspi.Registry.generateMouseEvent(sx, sy, "b1p")
+    pump()
+    for step in range(1, steps + 1):
+        x, y = sx + (ex - sx) * step // steps, sy + (ey - sy) * step // steps
+        move_pointer(x, y, f"the dragged pointer at {x},{y}")
+    pyatspi.Registry.generateMouseEvent(ex, ey, "b1r")
+    pump()
+    move_pointer(*PARKED, "the pointer parked after the drag")
+
+
 def key(key_name, modifiers=()):
     """Presses and releases a key by its X name ("k", "Return", "Down", "Escape", "space"),
     holding the modifier keys ("Control_L", "Shift_L", "Alt_L") by key code."""

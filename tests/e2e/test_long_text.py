@@ -60,6 +60,8 @@ def test_a_long_line_in_an_answer():
             qv.wait_until(lambda: shown_in_full(app, line), what="the whole answer on screen")
             app.find("push button", "Send message")
             answers_the_bridge()
+            pieces = drag_across_the_last_two_pieces(app)
+            expect_pasted_into_the_composer(app, pieces)
 
 
 def test_a_long_commit_message_in_history():
@@ -81,3 +83,37 @@ def test_a_long_commit_message_in_history():
             app.find("label", "Commit details")
             qv.wait_until(lambda: shown_in_full(app, line), what="the whole message on screen")
             answers_the_bridge()
+
+
+def drag_across_the_last_two_pieces(app):
+    """Drags from the middle of the answer's second-last piece into its last one, copies, and
+    gives back the two pieces' texts."""
+    pieces = [node for node in app.find_all("label", PIECE) if qv.has_extents(node)]
+    qv.expect(len(pieces) >= 2, f"{len(pieces)} pieces of the answer on screen")
+    upper, lower = pieces[-2], pieces[-1]
+    ux, uy, uw, uh = qv.extents(upper)
+    lx, ly, lw, lh = qv.extents(lower)
+    qv.drag_between((ux + uw / 2, uy + uh / 2), (lx + 40, ly + lh / 2), app.origin_of(upper))
+    # The key goes to the piece the drag began in.
+    app.ctrl("c")
+    return qv.name(upper), qv.name(lower)
+
+
+def spans_both(pasted, upper, lower):
+    """Whether `pasted` runs from inside `upper` to its end and on into the start of `lower`."""
+    for start in range(1, len(upper)):
+        tail = upper[start:]
+        if pasted.startswith(tail):
+            rest = pasted[len(tail):]
+            return 0 < len(rest) < len(lower) and lower.startswith(rest)
+    return False
+
+
+def expect_pasted_into_the_composer(app, pieces):
+    upper, lower = pieces
+    composer = app.find("text", "Describe a change, issue, or goal\u2026")
+    app.click(composer)
+    app.ctrl("v")
+    pasted = lambda: composer.queryText().getText(0, -1)
+    qv.wait_until(lambda: spans_both(pasted(), upper, lower),
+                  what="the copied text, from inside one piece into the next, in the composer")

@@ -1,8 +1,10 @@
 #include "DesignSystem/Components/LongText.h"
 
+#include <gdkmm/clipboard.h>
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
 #include <gtkmm/adjustment.h>
+#include <gtkmm/gesturedrag.h>
 #include <gtkmm/snapshot.h>
 #include <pangomm/context.h>
 #include <sigc++/adaptors/track_obj.h>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DesignSystem/Components/ThemeColors.h"
 #include "DesignSystem/TextPieces.h"
 #include "Platform/Core/Text.h"
 
@@ -22,6 +25,8 @@ constexpr int kUnbounded = std::numeric_limits<int>::max() / 4;
 constexpr int kLongNatural = 720;
 // Measures closer together than this share one budget: they belong to one frame's layout.
 constexpr std::int64_t kFrameUs = 12000;
+// How strongly a selection across pieces tints the text it covers, as GTK's own selection does.
+constexpr double kHighlightAlpha = 0.3;
 
 // The layout time left to the measures of the frame being laid out, for every long text at once:
 // a frame lays out many texts, and each measured more than once.
@@ -58,6 +63,36 @@ LongText::LongText(double maxWidth) : maxWidth_(maxWidth) {
     destroyed_ = signal_destroy().connect([this] { clear(); });
     pieces_.emplace_back();
     ensureLabel(pieces_.back());
+
+    // Each piece is a label that selects only its own text. A drag that leaves the piece it
+    // began in is taken over here, before the labels see it, and selects across pieces.
+    auto drag = Gtk::GestureDrag::create();
+    drag->set_button(GDK_BUTTON_PRIMARY);
+    drag->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    drag->signal_drag_begin().connect([this](double x, double y) {
+        clearSelection();
+        pressed_ = placeAt(x, y);
+        pressX_ = x;
+        pressY_ = y;
+    });
+    drag->signal_drag_update().connect([this, gesture = drag.get()](double dx, double dy) {
+        if (!pressed_) return;
+        const std::optional<Place> at = placeAt(pressX_ + dx, pressY_ + dy);
+        if (!at || (!across_ && at->piece == pressed_->piece)) return;
+        if (!across_) {
+            // Claiming the drag stops the pressed label's own selecting; its part of the
+            // selection is shown as the other pieces' are.
+            gesture->set_state(Gtk::EventSequenceState::CLAIMED);
+            if (WrapLabel* label = pieces_[pressed_->piece].label.get()) label->select_region(0, 0);
+        }
+        selectAcross(*pressed_, *at);
+    });
+    drag->signal_drag_end().connect([this](double, double) {
+        pressed_.reset();
+        // As a label's own selection does, a finished one becomes the primary selection.
+        if (across_) get_primary_clipboard()->set_text(selectedText());
+    });
+    add_controller(drag);
 }
 
 LongText::~LongText() {
@@ -89,6 +124,138 @@ void LongText::ensureLabel(Piece& piece) {
     gtk_widget_insert_after(GTK_WIDGET(piece.label->gobj()), GTK_WIDGET(gobj()),
                             before ? GTK_WIDGET(before->gobj()) : nullptr);
     piece.given = piece.other = Height{};
+    // Copy (its key and its menu) from any piece copies a selection made across pieces.
+    g_signal_connect(piece.label->gobj(), "copy-clipboard",
+                     G_CALLBACK(+[](GtkLabel* label, LongText* self) {
+                         if (self->copySelection()) {
+                             g_signal_stop_emission_by_name(label, "copy-clipboard");
+                         }
+                     }),
+                     this);
+    if (across_) showSelection(static_cast<std::size_t>(&piece - pieces_.data()));
+}
+
+std::size_t LongText::pieceStart(std::size_t index) const {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < index && i < pieces_.size(); ++i) start += pieces_[i].bytes;
+    return start;
+}
+
+std::optional<LongText::Place> LongText::placeAt(double x, double y) const {
+    if (pieces_.empty()) return std::nullopt;
+    if (y < 0) return Place{0, 0};
+    auto it = std::partition_point(pieces_.begin(), pieces_.end(),
+                                   [&](const Piece& p) { return p.y + p.allocated <= y; });
+    if (it == pieces_.end()) {
+        const Piece& last = pieces_.back();
+        return Place{pieces_.size() - 1,
+                     static_cast<int>(
+                         g_utf8_strlen(last.shown.data(), static_cast<gssize>(last.shown.size())))};
+    }
+    const std::size_t index = static_cast<std::size_t>(it - pieces_.begin());
+    // A piece not laid out yet has no places of its own: its start stands for it.
+    if (!it->placed) return Place{index, 0};
+    GtkLabel* label = GTK_LABEL(it->label->gobj());
+    int offsetX = 0, offsetY = 0;
+    gtk_label_get_layout_offsets(label, &offsetX, &offsetY);
+    int byte = 0, trailing = 0;
+    pango_layout_xy_to_index(
+        gtk_label_get_layout(label), static_cast<int>((x - offsetX) * PANGO_SCALE),
+        static_cast<int>((y - it->y - offsetY) * PANGO_SCALE), &byte, &trailing);
+    const char* shown = it->shown.data();
+    const int offset = static_cast<int>(g_utf8_pointer_to_offset(shown, shown + byte)) + trailing;
+    return Place{index, offset};
+}
+
+void LongText::selectAcross(Place anchor, Place focus) {
+    if (pieces_.empty()) return;
+    const std::size_t last = pieces_.size() - 1;
+    anchor.piece = std::min(anchor.piece, last);
+    focus.piece = std::min(focus.piece, last);
+    const auto old = across_;
+    across_ = std::pair{anchor, focus};
+    // Pieces that were in the old selection and those in the new one; no others.
+    std::size_t from = std::min(anchor.piece, focus.piece);
+    std::size_t to = std::max(anchor.piece, focus.piece);
+    if (old) {
+        from = std::min({from, old->first.piece, old->second.piece});
+        to = std::max({to, old->first.piece, old->second.piece});
+    }
+    for (std::size_t i = from; i <= to && i < pieces_.size(); ++i) showSelection(i);
+}
+
+void LongText::showSelection(std::size_t index) {
+    Piece& piece = pieces_[index];
+    if (!piece.label) return;
+    const std::string& shown = piece.shown;
+    const glong chars = g_utf8_strlen(shown.data(), static_cast<gssize>(shown.size()));
+    std::pair<int, int> bytes{0, 0};
+    if (across_) {
+        const auto [top, bottom] =
+            std::minmax(across_->first, across_->second, [](const Place& a, const Place& b) {
+                return a.piece != b.piece ? a.piece < b.piece : a.offset < b.offset;
+            });
+        if (index >= top.piece && index <= bottom.piece) {
+            auto byteOf = [&](int offset) {
+                return static_cast<int>(
+                    g_utf8_offset_to_pointer(shown.data(), std::clamp<glong>(offset, 0, chars)) -
+                    shown.data());
+            };
+            bytes.first = index == top.piece ? byteOf(top.offset) : 0;
+            bytes.second =
+                index == bottom.piece ? byteOf(bottom.offset) : static_cast<int>(shown.size());
+        }
+    }
+    if (bytes.first >= bytes.second) bytes = {0, 0};
+    if (bytes == piece.highlight) return;
+    piece.highlight = bytes;
+    // A label keeps its own selection only while it holds the primary selection, so one across
+    // pieces is shown as a highlight of each piece's part of it.
+    PangoAttrList* attributes = pango_attr_list_new();
+    if (bytes.second > bytes.first) {
+        const Gdk::RGBA accent = themeRgba(Theme::accent);
+        auto channel = [](double v) { return static_cast<guint16>(std::lround(v * 65535)); };
+        for (PangoAttribute* attribute :
+             {pango_attr_background_new(channel(accent.get_red()), channel(accent.get_green()),
+                                        channel(accent.get_blue())),
+              pango_attr_background_alpha_new(channel(kHighlightAlpha))}) {
+            attribute->start_index = static_cast<guint>(bytes.first);
+            attribute->end_index = static_cast<guint>(bytes.second);
+            pango_attr_list_insert(attributes, attribute);
+        }
+    }
+    gtk_label_set_attributes(GTK_LABEL(piece.label->gobj()), attributes);
+    pango_attr_list_unref(attributes);
+}
+
+void LongText::clearSelection() {
+    if (!across_) return;
+    const std::size_t from = std::min(across_->first.piece, across_->second.piece);
+    const std::size_t to = std::max(across_->first.piece, across_->second.piece);
+    across_.reset();
+    for (std::size_t i = from; i <= to && i < pieces_.size(); ++i) showSelection(i);
+}
+
+std::string LongText::selectedText() const {
+    if (!across_ || pieces_.empty()) return {};
+    auto byteAt = [&](const Place& place) {
+        const std::size_t index = std::min(place.piece, pieces_.size() - 1);
+        const std::string& shown = pieces_[index].shown;
+        const glong chars = g_utf8_strlen(shown.data(), static_cast<gssize>(shown.size()));
+        const char* at =
+            g_utf8_offset_to_pointer(shown.data(), std::clamp<glong>(place.offset, 0, chars));
+        return pieceStart(index) + static_cast<std::size_t>(at - shown.data());
+    };
+    std::size_t a = byteAt(across_->first);
+    std::size_t b = byteAt(across_->second);
+    if (a > b) std::swap(a, b);
+    return text_.substr(a, b - a);
+}
+
+bool LongText::copySelection() {
+    if (!across_) return false;
+    get_clipboard()->set_text(selectedText());
+    return true;
 }
 
 void LongText::setText(std::string_view incoming) {
@@ -105,8 +272,7 @@ void LongText::setText(std::string_view incoming) {
         kept = std::min(TextPieces::sharedPieces(sizes, text_.size()), pieces_.size());
         for (std::size_t i = 0; i < kept; ++i) from += pieces_[i].bytes;
     }
-    const std::vector<std::string_view> cut =
-        TextPieces::cut(std::string_view(text).substr(from));
+    const std::vector<std::string_view> cut = TextPieces::cut(std::string_view(text).substr(from));
     // Pieces whose text is unchanged keep their label and heights.
     std::size_t eager = 0;
     for (std::size_t j = 0; j < cut.size(); ++j) {
@@ -128,7 +294,12 @@ void LongText::setText(std::string_view incoming) {
         if (pieces_.back().label) pieces_.back().label->unparent();
         pieces_.pop_back();
     }
+    // Places in the old text mean nothing in the new one; text streamed onto the end keeps them.
+    if (!text.starts_with(text_)) clearSelection();
     text_ = std::move(text);
+    if (across_) {
+        for (std::size_t i = kept; i < pieces_.size(); ++i) showSelection(i);
+    }
     queue_resize();
     schedule();
 }
@@ -155,7 +326,8 @@ bool LongText::settled() const {
     // Text off screen has nothing to lay out until it is shown.
     if (allocatedWidth_ < 0) return !get_mapped();
     return std::all_of(pieces_.begin(), pieces_.end(), [this](const Piece& p) {
-        return p.label && p.given.width == allocatedWidth_ && p.allocated == p.given.height;
+        return p.label && p.given.width == allocatedWidth_ && p.allocated == p.given.height &&
+               p.placed;
     });
 }
 
@@ -281,7 +453,8 @@ bool LongText::settleSome() {
                 measurePiece(piece, width);
             }
         }
-        moved |= piece.given.height != piece.allocated;
+        // A piece whose estimate was right still needs its label placed, or it is never drawn.
+        moved |= piece.given.height != piece.allocated || !piece.placed;
     }
     // One new layout for what changed, not one per piece.
     if (moved) queue_resize();

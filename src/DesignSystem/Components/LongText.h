@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "DesignSystem/Components/WrapLabel.h"
@@ -37,10 +39,29 @@ public:
     // What piece `index` shows; its label exists once it has been laid out.
     const std::string& pieceText(std::size_t index) const { return pieces_[index].shown; }
     WrapLabel* pieceLabel(std::size_t index) const { return pieces_[index].label.get(); }
+    // Where piece `index` starts, down from the top, at the last allocation.
+    int pieceY(std::size_t index) const { return pieces_[index].y; }
     // Whether every piece is laid out and placed at the width the text was last given.
     bool settled() const;
     // How many times any piece's label was measured: a piece is measured once per text and width.
     std::uint64_t measureCount() const { return measures_; }
+
+    // A place in the text: a piece, and a character offset into what that piece shows.
+    struct Place {
+        std::size_t piece = 0;
+        int offset = 0;
+        bool operator==(const Place&) const = default;
+    };
+    // The place under a point of this widget; above the text its start, below it its end.
+    std::optional<Place> placeAt(double x, double y) const;
+    // Selects from `anchor` to `focus`, either way round, as a drag between them does: the
+    // pieces between are selected whole. A drag inside one piece is its label's own.
+    // `highlighted(piece)` says which bytes of a piece's text the selection tints.
+    void selectAcross(Place anchor, Place focus);
+    // What a selection made across pieces holds, byte for byte as given (the line breaks
+    // between pieces included); "" when there is none. Copying from any piece copies it.
+    std::string selectedText() const;
+    std::pair<int, int> highlighted(std::size_t index) const { return pieces_[index].highlight; }
 
     // Time the measures of one frame may spend laying out pieces, all long texts together,
     // before they estimate the rest.
@@ -76,13 +97,18 @@ private:
         Height estimate;
         int y = 0;  // place at the last allocation
         int allocated = 0;
-        bool placed = false;  // laid out at the width given and allocated there
+        bool placed = false;                  // laid out at the width given and allocated there
+        std::pair<int, int> highlight{0, 0};  // bytes of `shown` a selection across pieces tints
 
         const Height* at(int width) const;
         void forget() { given = other = estimate = Height{}; }
     };
 
     void ensureLabel(Piece& piece);
+    void showSelection(std::size_t index);
+    void clearSelection();
+    bool copySelection();
+    std::size_t pieceStart(std::size_t index) const;
     void measurePiece(Piece& piece, int width) const;
     int estimateHeight(Piece& piece, int width) const;
     int heightAt(Piece& piece, int width) const;
@@ -100,6 +126,11 @@ private:
     mutable double charWidth_ = 0;
     mutable sigc::connection settling_;
     int allocatedWidth_ = -1;
+    // A selection dragged across pieces, from where the drag began to where it is.
+    std::optional<std::pair<Place, Place>> across_;
+    std::optional<Place> pressed_;
+    double pressX_ = 0;
+    double pressY_ = 0;
     sigc::connection scrolled_;
     sigc::connection destroyed_;
 };

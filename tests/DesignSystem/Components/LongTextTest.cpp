@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DesignSystem/TextPieces.h"
@@ -51,6 +52,18 @@ struct Shown {
 };
 
 std::string line(std::size_t bytes, char c = 'x') { return std::string(bytes, c); }
+
+// What the label's Copy puts on the clipboard.
+std::string copyFrom(WrapLabel& label) {
+    EXPECT_TRUE(label.activate_action("clipboard.copy"));
+    std::optional<std::string> copied;
+    auto clipboard = label.get_clipboard();
+    clipboard->read_text_async([&](const Glib::RefPtr<Gio::AsyncResult>& result) {
+        copied = clipboard->read_text_finish(result);
+    });
+    EXPECT_TRUE(test::spinUntil([&] { return copied.has_value(); }));
+    return copied.value_or("");
+}
 
 std::vector<std::string> labelTexts(const LongText& text) {
     std::vector<std::string> out;
@@ -277,15 +290,143 @@ TEST(LongText, CopyGivesTheOriginalText) {
         ASSERT_LT(c.piece, shown.text.pieceCount());
         WrapLabel& label = *shown.text.pieceLabel(c.piece);
         label.select_region(c.from, c.to);
-        ASSERT_TRUE(label.activate_action("clipboard.copy"));
-        std::optional<std::string> copied;
-        auto clipboard = label.get_clipboard();
-        clipboard->read_text_async([&](const Glib::RefPtr<Gio::AsyncResult>& result) {
-            copied = clipboard->read_text_finish(result);
-        });
-        ASSERT_TRUE(test::spinUntil([&] { return copied.has_value(); }));
-        EXPECT_EQ(*copied, c.copied);
+        EXPECT_EQ(copyFrom(label), c.copied);
     }
+}
+
+// What Ctrl+C in the label puts on the clipboard.
+std::string copyByKey(WrapLabel& label) {
+    g_signal_emit_by_name(label.gobj(), "copy-clipboard");
+    std::optional<std::string> copied;
+    auto clipboard = label.get_clipboard();
+    clipboard->read_text_async([&](const Glib::RefPtr<Gio::AsyncResult>& result) {
+        copied = clipboard->read_text_finish(result);
+    });
+    EXPECT_TRUE(test::spinUntil([&] { return copied.has_value(); }));
+    return copied.value_or("");
+}
+
+// The bytes of a label's text its attributes tint as selected.
+std::pair<int, int> tinted(WrapLabel& label) {
+    std::pair<int, int> range{0, 0};
+    Pango::AttrList attributes = label.get_attributes();
+    if (!attributes) return range;
+    GSList* all = pango_attr_list_get_attributes(attributes.gobj());
+    for (GSList* it = all; it; it = it->next) {
+        auto* attribute = static_cast<PangoAttribute*>(it->data);
+        if (attribute->klass->type == PANGO_ATTR_BACKGROUND) {
+            range = {static_cast<int>(attribute->start_index),
+                     static_cast<int>(attribute->end_index)};
+        }
+    }
+    g_slist_free_full(all, reinterpret_cast<GDestroyNotify>(pango_attribute_destroy));
+    return range;
+}
+
+TEST(LongText, ASelectionDraggedAcrossPiecesTintsAndCopiesTheTextBetween) {
+    // Three pieces of ten lines each: a's, then b's, then c's.
+    std::string text;
+    for (char c : {'a', 'b', 'c'}) {
+        for (int i = 0; i < 10; ++i) text += line(99, c) + "\n";
+    }
+    Shown shown(500);
+    shown.text.setText(text);
+    shown.settle();
+    ASSERT_EQ(shown.text.pieceCount(), 3u);
+    ASSERT_EQ(shown.text.pieceText(0).size(), 999u);
+
+    using Place = LongText::Place;
+    using Range = std::pair<int, int>;
+    struct Case {
+        const char* name;
+        Place anchor, focus;
+        std::string selected;
+        Range tinted[3];  // each piece's selected bytes, in order
+    };
+    const Case cases[] = {
+        {"down from the end of one piece into the next",
+         {0, 990},
+         {1, 5},
+         line(9, 'a') + "\n" + line(5, 'b'),
+         {{990, 999}, {0, 5}, {0, 0}}},
+        // The old selection's third piece is cleared as the new one is made.
+        {"up across three pieces",
+         {2, 3},
+         {0, 995},
+         text.substr(995, 2003 - 995),
+         {{995, 999}, {0, 999}, {0, 3}}},
+        {"everything",
+         {0, 0},
+         {2, 999},
+         text.substr(0, text.size() - 1),
+         {{0, 999}, {0, 999}, {0, 999}}},
+        {"a place past a piece's end is its end",
+         {0, 5000},
+         {1, 2},
+         "\nbb",
+         {{0, 0}, {0, 2}, {0, 0}}},
+        {"back inside one piece", {1, 10}, {1, 4}, line(6, 'b'), {{0, 0}, {4, 10}, {0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.text.selectAcross(c.anchor, c.focus);
+        EXPECT_EQ(shown.text.selectedText(), c.selected);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(shown.text.highlighted(i), c.tinted[i]) << "piece " << i;
+            EXPECT_EQ(tinted(*shown.text.pieceLabel(i)), c.tinted[i]) << "piece " << i;
+        }
+        // Ctrl+C in whichever piece has the key focus copies all of it.
+        EXPECT_EQ(copyByKey(*shown.text.pieceLabel(2)), c.selected);
+    }
+
+    // Text streamed onto the end keeps the selection; other text ends it, and copying is the
+    // label's own again.
+    shown.text.selectAcross({0, 998}, {1, 1});
+    shown.text.setText(text + "more");
+    EXPECT_EQ(shown.text.selectedText(), "a\nb");
+    shown.text.setText("other text");
+    EXPECT_EQ(shown.text.selectedText(), "");
+    EXPECT_EQ(tinted(*shown.text.pieceLabel(0)), Range(0, 0));
+    shown.text.pieceLabel(0)->select_region(0, 5);
+    EXPECT_EQ(copyByKey(*shown.text.pieceLabel(0)), "other");
+}
+
+TEST(LongText, APointFindsThePieceAndCharacterUnderIt) {
+    std::string text;
+    for (char c : {'a', 'b', 'c'}) {
+        for (int i = 0; i < 10; ++i) text += line(99, c) + "\n";
+    }
+    Shown shown(500);
+    shown.text.setText(text);
+    shown.settle();
+    ASSERT_EQ(shown.text.pieceCount(), 3u);
+    auto top = [&](std::size_t piece) { return static_cast<double>(shown.text.pieceY(piece)); };
+    using Place = LongText::Place;
+    struct Case {
+        const char* name;
+        double x, y;
+        Place place;
+    };
+    const Case cases[] = {
+        {"above the text: its start", 10, -40, {0, 0}},
+        {"the first character of the second piece", 0.5, top(1) + 2, {1, 0}},
+        {"the start of the third piece", 0.5, top(2) + 2, {2, 0}},
+        {"below the text: its end", 10, top(2) + 100000, {2, 999}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<Place> place = shown.text.placeAt(c.x, c.y);
+        ASSERT_TRUE(place.has_value());
+        EXPECT_EQ(place->piece, c.place.piece);
+        EXPECT_EQ(place->offset, c.place.offset);
+    }
+    // Further right on the same line is further into the piece.
+    ASSERT_TRUE(shown.text.settled());
+    const std::optional<Place> left = shown.text.placeAt(5, top(1) + 2);
+    const std::optional<Place> right = shown.text.placeAt(200, top(1) + 2);
+    ASSERT_TRUE(left && right);
+    EXPECT_EQ(right->piece, 1u);
+    EXPECT_GT(right->offset, left->offset);
 }
 
 }  // namespace
