@@ -94,7 +94,6 @@ def drag_across_the_last_two_pieces(app):
     ux, uy, uw, uh = qv.extents(upper)
     lx, ly, lw, lh = qv.extents(lower)
     qv.drag_between((ux + uw / 2, uy + uh / 2), (lx + 40, ly + lh / 2), app.origin_of(upper))
-    # The key goes to the piece the drag began in.
     app.ctrl("c")
     return qv.name(upper), qv.name(lower)
 

@@ -5,6 +5,10 @@
 #include <gtk/gtk.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/gesturedrag.h>
+#include <gtkmm/shortcut.h>
+#include <gtkmm/shortcutaction.h>
+#include <gtkmm/shortcutcontroller.h>
+#include <gtkmm/shortcuttrigger.h>
 #include <gtkmm/snapshot.h>
 #include <pangomm/context.h>
 #include <sigc++/adaptors/track_obj.h>
@@ -84,6 +88,10 @@ LongText::LongText(double maxWidth) : maxWidth_(maxWidth) {
             // selection is shown as the other pieces' are.
             gesture->set_state(Gtk::EventSequenceState::CLAIMED);
             if (WrapLabel* label = pieces_[pressed_->piece].label.get()) label->select_region(0, 0);
+            // The text takes the key focus from the pressed label, whose caret would otherwise
+            // show at its start, and copies what is selected on Ctrl+C.
+            set_focusable(true);
+            grab_focus();
         }
         selectAcross(*pressed_, *at);
     });
@@ -93,6 +101,12 @@ LongText::LongText(double maxWidth) : maxWidth_(maxWidth) {
         if (across_) get_primary_clipboard()->set_text(selectedText());
     });
     add_controller(drag);
+    auto keys = Gtk::ShortcutController::create();
+    keys->add_shortcut(Gtk::Shortcut::create(
+        Gtk::ShortcutTrigger::parse_string("<Control>c"),
+        Gtk::CallbackAction::create(
+            [this](Gtk::Widget&, const Glib::VariantBase&) { return copySelection(); })));
+    add_controller(keys);
 }
 
 LongText::~LongText() {
@@ -230,6 +244,7 @@ void LongText::showSelection(std::size_t index) {
 
 void LongText::clearSelection() {
     if (!across_) return;
+    set_focusable(false);
     const std::size_t from = std::min(across_->first.piece, across_->second.piece);
     const std::size_t to = std::max(across_->first.piece, across_->second.piece);
     across_.reset();
