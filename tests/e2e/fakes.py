@@ -28,6 +28,36 @@ class Request:
         return f"{self.method} {self.path}"
 
 
+class Gate:
+    """A reply held until `release()`. It has no time limit of its own: how long a scenario takes
+    to reach its release is what a loaded machine stretches, and a reply that gave up early
+    would end the stream half-way. The fake that holds it opens it when it closes, so no server
+    thread outlives its scenario; `wait()` then says False and the reply stops there."""
+
+    def __init__(self, held=False):
+        self._open = threading.Event()
+        self._closed = False
+        if not held:
+            self._open.set()
+
+    def hold(self):
+        self._open.clear()
+
+    def release(self):
+        self._open.set()
+
+    def is_held(self):
+        return not self._open.is_set()
+
+    def close(self):
+        self._closed = True
+        self._open.set()
+
+    def wait(self):
+        self._open.wait()
+        return not self._closed
+
+
 class _Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
@@ -94,6 +124,11 @@ class FakeService:
             return [r for r in self.requests if r.method == method and r.path.startswith(path_prefix)]
 
     def close(self):
+        # Held replies end first: shutdown() waits for no handler, but the scenario's next
+        # fakes and the program should see no half-open stream linger.
+        for value in list(vars(self).values()):
+            if isinstance(value, Gate):
+                value.close()
         self._server.shutdown()
         self._server.server_close()
 
@@ -190,8 +225,7 @@ class FakeModel(FakeService):
 
     def __init__(self, replies=None):
         self.replies = list(replies or [])
-        self._gate = threading.Event()
-        self._gate.set()
+        self._gate = Gate()
         self._preface = ""
         self.streaming = threading.Event()
         super().__init__()
@@ -222,12 +256,12 @@ class FakeModel(FakeService):
             return "data: " + json.dumps(value) + "\n\n"
 
         base = {"id": "chatcmpl-1", "object": "chat.completion.chunk", "model": "fake"}
-        held = not self._gate.is_set()
+        held = self._gate.is_held()
         first = self._preface if held else ""
         yield event({**base, "choices": [{"index": 0, "delta": {"role": "assistant",
                                                                   "content": first}}]})
         self.streaming.set()
-        if not self._gate.wait(timeout=60):
+        if not self._gate.wait():
             return
         if isinstance(reply, dict) and "tool" in reply:
             call = {"index": 0, "id": f"call_{int(time.monotonic() * 1000)}", "type": "function",

@@ -11,7 +11,7 @@ import threading
 import pyatspi
 
 import qv_e2e as qv
-from fakes import FakeGitHub, FakeModel
+from fakes import FakeGitHub, FakeModel, Gate
 
 PLACEHOLDER = "Describe a change, issue, or goal\u2026"
 NO_TOKEN = "Add a GitHub token in Settings \u2192 GitHub."
@@ -24,16 +24,15 @@ class StagedModel(FakeModel):
     are not held back."""
 
     def __init__(self, replies=None):
-        self._parts = threading.Event()
-        self._parts.set()
+        self._parts = Gate()
         self.first_part_sent = threading.Event()
         super().__init__(replies)
 
     def pause(self):
-        self._parts.clear()
+        self._parts.hold()
 
     def resume(self):
-        self._parts.set()
+        self._parts.release()
 
     def _stream(self, reply):
         if not isinstance(reply, tuple):
@@ -49,7 +48,7 @@ class StagedModel(FakeModel):
             yield event({**base, "choices": [{"index": 0, "delta": {"content": part}}]})
             if index == 0:
                 self.first_part_sent.set()
-                if not self._parts.wait(timeout=60):
+                if not self._parts.wait():
                     return
         yield event({**base, "choices": [{"index": 0, "delta": {}, "finish_reason": "stop"}]})
         yield "data: [DONE]\n\n"

@@ -1,11 +1,10 @@
 """The command center: the active site's figures, actions and recent commits."""
 
 import datetime
-import threading
 import uuid
 
 import qv_e2e as qv
-from fakes import FakeGitHub
+from fakes import FakeGitHub, Gate
 
 
 def github_date(hours_ago):
@@ -31,15 +30,15 @@ class HeldGitHub(FakeGitHub):
     """GitHub whose commit list answers only once `release()` is called."""
 
     def __init__(self, **options):
-        self.gate = threading.Event()
+        self.gate = Gate(held=True)
         super().__init__(**options)
 
     def release(self):
-        self.gate.set()
+        self.gate.release()
 
     def handle(self, request):
         if "/commits" in request.path:
-            self.gate.wait(timeout=60)
+            self.gate.wait()
         return super().handle(request)
 
 

@@ -2,11 +2,10 @@
 and discarding, the execution rail, and the saved conversations sheet."""
 
 import json
-import threading
 import uuid
 
 import qv_e2e as qv
-from fakes import FakeGitHub, FakeModel
+from fakes import FakeGitHub, FakeModel, Gate
 from test_chat import PLACEHOLDER, calm_desktop, chat_world, say
 
 
@@ -26,15 +25,15 @@ class HeldGitHub(FakeGitHub):
 
     def __init__(self, held=(), **options):
         self.held = set(held)
-        self._released = threading.Event()
+        self._released = Gate(held=True)
         super().__init__(**options)
 
     def release(self):
-        self._released.set()
+        self._released.release()
 
     def handle(self, request):
         if request.method == "PUT" and any(request.path.endswith("/" + p) for p in self.held):
-            self._released.wait(timeout=qv.bound(qv.DEFAULT_TIMEOUT))
+            self._released.wait()
         return super().handle(request)
 
     def close(self):

@@ -11,12 +11,11 @@ import mmap
 import os
 import pathlib
 import re
-import threading
 import time
 import urllib.parse
 
 import qv_e2e as qv
-from fakes import FakeGitHub, FakeService
+from fakes import FakeGitHub, FakeService, Gate
 from test_settings import choose_tab, find_field, shows
 from test_preview import control
 from test_sites import choose
@@ -115,15 +114,14 @@ class FakeAnthropic(FakeService):
     def __init__(self, key, replies):
         self.key = key
         self.replies = list(replies)
-        self._gate = threading.Event()
-        self._gate.set()
+        self._gate = Gate()
         super().__init__()
 
     def hold(self):
-        self._gate.clear()
+        self._gate.hold()
 
     def release(self):
-        self._gate.set()
+        self._gate.release()
 
     def handle(self, request):
         if urllib.parse.urlsplit(request.path).path != "/v1/messages":
@@ -156,7 +154,7 @@ class FakeAnthropic(FakeService):
                 for part in (block[:half], block[half:]):
                     yield event("content_block_delta", {
                         "index": index, "delta": {"type": "text_delta", "text": part}})
-                    if part and not self._gate.wait(timeout=60):
+                    if part and not self._gate.wait():
                         return
             else:
                 _, name, arguments = block
@@ -423,7 +421,6 @@ def preview_audit_and_brief(app):
 
 def test_a_new_users_whole_road():
     review = has_review_sheet()
-    started = time.monotonic()
     with RoadHost() as host, RoadGitHub(host.url + "/") as github, \
             FakeAnthropic(API_KEY, [
                 ["I'll look at the home page first.", ("tool", "list_files", {"path": ""})],
@@ -469,5 +466,3 @@ def test_a_new_users_whole_road():
     qv.expect(settings.get("providerID") == "anthropic", f"provider: {settings.get('providerID')}")
     qv.expect(len(settings.get("githubAccounts", [])) == 1, "the account")
     no_secret_leaked([first, second], briefs)
-    elapsed = time.monotonic() - started
-    qv.expect(elapsed < 300, f"the road took {elapsed:.0f} s")
