@@ -236,10 +236,10 @@ class FakeModel(FakeService):
 
     def hold(self, preface="Looking at the site."):
         self._preface = preface
-        self._gate.clear()
+        self._gate.hold()
 
     def release(self):
-        self._gate.set()
+        self._gate.release()
 
     def _next(self):
         with self._lock:
