@@ -85,15 +85,40 @@ def test_a_long_commit_message_in_history():
             answers_the_bridge()
 
 
+def scroll_pane_of(node):
+    while node is not None and qv.role(node) != "scroll pane":
+        node = node.parent
+    return node
+
+
+def last_two_pieces_at_rest(app):
+    """The answer's last two pieces with the points the drag goes between, once both points lie
+    in the transcript's visible area and stay there from one look to the next: the transcript
+    follows the bottom and the pieces settle over a few frames, more of them on a busy machine."""
+    seen = {}
+
+    def look():
+        pieces = [node for node in app.find_all("label", PIECE) if qv.has_extents(node)]
+        if len(pieces) < 2:
+            return None
+        upper, lower = pieces[-2], pieces[-1]
+        ux, uy, uw, uh = qv.extents(upper)
+        lx, ly, lw, lh = qv.extents(lower)
+        start, end = (ux + uw / 2, uy + uh / 2), (lx + 40, ly + lh / 2)
+        px, py, pw, ph = qv.extents(scroll_pane_of(upper))
+        inside = all(px <= x < px + pw and py <= y < py + ph for x, y in (start, end))
+        still = seen.get("points") == (start, end)
+        seen["points"] = (start, end)
+        return (upper, lower, start, end) if inside and still else None
+
+    return qv.wait_until(look, what="the answer's last two pieces at rest in the transcript")
+
+
 def drag_across_the_last_two_pieces(app):
     """Drags from the middle of the answer's second-last piece into its last one, copies, and
     gives back the two pieces' texts."""
-    pieces = [node for node in app.find_all("label", PIECE) if qv.has_extents(node)]
-    qv.expect(len(pieces) >= 2, f"{len(pieces)} pieces of the answer on screen")
-    upper, lower = pieces[-2], pieces[-1]
-    ux, uy, uw, uh = qv.extents(upper)
-    lx, ly, lw, lh = qv.extents(lower)
-    qv.drag_between((ux + uw / 2, uy + uh / 2), (lx + 40, ly + lh / 2), app.origin_of(upper))
+    upper, lower, start, end = last_two_pieces_at_rest(app)
+    qv.drag_between(start, end, app.origin_of(upper))
     app.ctrl("c")
     return qv.name(upper), qv.name(lower)
 
@@ -114,5 +139,10 @@ def expect_pasted_into_the_composer(app, pieces):
     app.click(composer)
     app.ctrl("v")
     pasted = lambda: composer.queryText().getText(0, -1)
-    qv.wait_until(lambda: spans_both(pasted(), upper, lower),
-                  what="the copied text, from inside one piece into the next, in the composer")
+    try:
+        qv.wait_until(lambda: spans_both(pasted(), upper, lower),
+                      what="the copied text, from inside one piece into the next, in the composer")
+    except qv.ScenarioError as error:
+        text = pasted()
+        raise qv.ScenarioError(f"{error}; the composer holds {len(text)} characters: "
+                               f"{text[:60]!r}...{text[-60:]!r}") from None

@@ -53,16 +53,21 @@ struct Shown {
 
 std::string line(std::size_t bytes, char c = 'x') { return std::string(bytes, c); }
 
-// What the label's Copy puts on the clipboard.
-std::string copyFrom(WrapLabel& label) {
-    EXPECT_TRUE(label.activate_action("clipboard.copy"));
+// The text on the widget's clipboard, once it has been read.
+std::string clipboardText(Gtk::Widget& widget) {
     std::optional<std::string> copied;
-    auto clipboard = label.get_clipboard();
+    auto clipboard = widget.get_clipboard();
     clipboard->read_text_async([&](const Glib::RefPtr<Gio::AsyncResult>& result) {
         copied = clipboard->read_text_finish(result);
     });
     EXPECT_TRUE(test::spinUntil([&] { return copied.has_value(); }));
     return copied.value_or("");
+}
+
+// What the label's Copy puts on the clipboard.
+std::string copyFrom(WrapLabel& label) {
+    EXPECT_TRUE(label.activate_action("clipboard.copy"));
+    return clipboardText(label);
 }
 
 std::vector<std::string> labelTexts(const LongText& text) {
@@ -297,13 +302,7 @@ TEST(LongText, CopyGivesTheOriginalText) {
 // What Ctrl+C in the label puts on the clipboard.
 std::string copyByKey(WrapLabel& label) {
     g_signal_emit_by_name(label.gobj(), "copy-clipboard");
-    std::optional<std::string> copied;
-    auto clipboard = label.get_clipboard();
-    clipboard->read_text_async([&](const Glib::RefPtr<Gio::AsyncResult>& result) {
-        copied = clipboard->read_text_finish(result);
-    });
-    EXPECT_TRUE(test::spinUntil([&] { return copied.has_value(); }));
-    return copied.value_or("");
+    return clipboardText(label);
 }
 
 // The bytes of a label's text its attributes tint as selected.
@@ -323,12 +322,17 @@ std::pair<int, int> tinted(WrapLabel& label) {
     return range;
 }
 
-TEST(LongText, ASelectionDraggedAcrossPiecesTintsAndCopiesTheTextBetween) {
-    // Three pieces of ten lines each: a's, then b's, then c's.
+// Three pieces of ten lines each: a's, then b's, then c's.
+std::string threePieces() {
     std::string text;
     for (char c : {'a', 'b', 'c'}) {
         for (int i = 0; i < 10; ++i) text += line(99, c) + "\n";
     }
+    return text;
+}
+
+TEST(LongText, ASelectionDraggedAcrossPiecesTintsAndCopiesTheTextBetween) {
+    const std::string text = threePieces();
     Shown shown(500);
     shown.text.setText(text);
     shown.settle();
@@ -392,12 +396,8 @@ TEST(LongText, ASelectionDraggedAcrossPiecesTintsAndCopiesTheTextBetween) {
 }
 
 TEST(LongText, APointFindsThePieceAndCharacterUnderIt) {
-    std::string text;
-    for (char c : {'a', 'b', 'c'}) {
-        for (int i = 0; i < 10; ++i) text += line(99, c) + "\n";
-    }
     Shown shown(500);
-    shown.text.setText(text);
+    shown.text.setText(threePieces());
     shown.settle();
     ASSERT_EQ(shown.text.pieceCount(), 3u);
     auto top = [&](std::size_t piece) { return static_cast<double>(shown.text.pieceY(piece)); };
