@@ -90,8 +90,7 @@ LongText::LongText(double maxWidth) : maxWidth_(maxWidth) {
             if (WrapLabel* label = pieces_[pressed_->piece].label.get()) label->select_region(0, 0);
             // The text takes the key focus from the pressed label, whose caret would otherwise
             // show at its start, and copies what is selected on Ctrl+C.
-            set_focusable(true);
-            grab_focus();
+            takeSelectionFocus();
         }
         selectAcross(*pressed_, *at);
     });
@@ -179,6 +178,18 @@ std::optional<LongText::Place> LongText::placeAt(double x, double y) const {
     const char* shown = it->shown.data();
     const int offset = static_cast<int>(g_utf8_pointer_to_offset(shown, shown + byte)) + trailing;
     return Place{index, offset};
+}
+
+void LongText::takeSelectionFocus() {
+    set_focusable(true);
+    // A viewport scrolls its focused child into view; the text is taller than the view, so it
+    // would jump to the text's top while the pointer still drags.
+    GtkWidget* found = gtk_widget_get_ancestor(GTK_WIDGET(gobj()), GTK_TYPE_VIEWPORT);
+    GtkViewport* viewport = found ? GTK_VIEWPORT(found) : nullptr;
+    const bool follows = viewport && gtk_viewport_get_scroll_to_focus(viewport);
+    if (follows) gtk_viewport_set_scroll_to_focus(viewport, FALSE);
+    grab_focus();
+    if (follows) gtk_viewport_set_scroll_to_focus(viewport, TRUE);
 }
 
 void LongText::selectAcross(Place anchor, Place focus) {

@@ -58,6 +58,9 @@ public:
     // pieces between are selected whole. A drag inside one piece is its label's own.
     // `highlighted(piece)` says which bytes of a piece's text the selection tints.
     void selectAcross(Place anchor, Place focus);
+    // Takes the key focus for a selection across pieces and leaves the view where it is: a
+    // scrolling ancestor would bring the text's top into view, pages above the pointer.
+    void takeSelectionFocus();
     // What a selection made across pieces holds, byte for byte as given (the line breaks
     // between pieces included); "" when there is none. Copying from any piece copies it.
     std::string selectedText() const;

@@ -395,6 +395,22 @@ TEST(LongText, ASelectionDraggedAcrossPiecesTintsAndCopiesTheTextBetween) {
     EXPECT_EQ(copyByKey(*shown.text.pieceLabel(0)), "other");
 }
 
+TEST(LongText, TakingTheFocusForASelectionLeavesTheViewWhereItIs) {
+    Shown shown(500);
+    shown.text.setText(threePieces());
+    shown.settle();
+    auto adjustment = shown.scroller.get_vadjustment();
+    const double bottom = adjustment->get_upper() - adjustment->get_page_size();
+    ASSERT_GT(bottom, 0);
+    adjustment->set_value(bottom);
+    shown.settle();
+    shown.text.takeSelectionFocus();
+    EXPECT_TRUE(shown.text.has_focus());
+    shown.settle();
+    EXPECT_EQ(adjustment->get_value(), bottom);
+    EXPECT_TRUE(gtk_viewport_get_scroll_to_focus(GTK_VIEWPORT(shown.text.get_parent()->gobj())));
+}
+
 TEST(LongText, APointFindsThePieceAndCharacterUnderIt) {
     Shown shown(500);
     shown.text.setText(threePieces());
