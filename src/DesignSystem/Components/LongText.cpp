@@ -213,7 +213,6 @@ void LongText::showSelection(std::size_t index) {
     Piece& piece = pieces_[index];
     if (!piece.label) return;
     const std::string& shown = piece.shown;
-    const glong chars = g_utf8_strlen(shown.data(), static_cast<gssize>(shown.size()));
     std::pair<int, int> bytes{0, 0};
     if (across_) {
         const auto [top, bottom] =
@@ -221,7 +220,10 @@ void LongText::showSelection(std::size_t index) {
                 return a.piece != b.piece ? a.piece < b.piece : a.offset < b.offset;
             });
         if (index >= top.piece && index <= bottom.piece) {
+            // Only the end pieces are counted in characters: a motion over a long selection
+            // costs the same as over a short one.
             auto byteOf = [&](int offset) {
+                const glong chars = g_utf8_strlen(shown.data(), static_cast<gssize>(shown.size()));
                 return static_cast<int>(
                     g_utf8_offset_to_pointer(shown.data(), std::clamp<glong>(offset, 0, chars)) -
                     shown.data());
