@@ -28,6 +28,8 @@ TranscriptView::TranscriptView(std::shared_ptr<ChatController> controller)
     content_.set_margin_bottom(static_cast<int>(TranscriptRules::kContentPadding));
     content_.append(idleSlot_);
     content_.append(toolsSlot_);
+    older_.set_visible(false);
+    content_.append(older_);
     content_.append(messages_);
     content_.append(liveSlot_);
     anchor_.set_size_request(-1, 1);
@@ -89,6 +91,7 @@ TranscriptView::~TranscriptView() {
     if (fillTick_ != 0) scroller_.remove_tick_callback(fillTick_);
     bottomLayout_.disconnect();
     jumpAnimation_ = Animation();
+    older_.clear();
     Gtk::Box* slots[] = {&idleSlot_, &toolsSlot_, &messages_, &liveSlot_};
     for (Gtk::Box* slot : slots) {
         while (Gtk::Widget* child = slot->get_first_child()) slot->remove(*child);
@@ -214,6 +217,8 @@ void TranscriptView::reconcileTranscript() {
 void TranscriptView::rebuildRows() {
     releaseAnchor();
     pagingPending_ = false;
+    older_.clear();
+    older_.set_visible(false);
     while (Gtk::Widget* child = messages_.get_first_child()) messages_.remove(*child);
     rows_.clear();
     const std::vector<ChatMessage>& transcript = controller_->transcript();
@@ -259,9 +264,10 @@ void TranscriptView::buildOlderRows() {
     const std::size_t from = firstBuilt_ > page ? firstBuilt_ - page : 0;
     for (std::size_t i = firstBuilt_; i-- > from;) {
         Row row = makeRow(transcript[i]);
-        messages_.prepend(*row.wrapper);
+        older_.append(*row.wrapper);
         rows_.push_front(row);
     }
+    older_.set_visible(true);
     firstBuilt_ = from;
     // Rows added above push what is on screen down by their height, and their text may settle
     // to other heights frames later: the row on screen is held where it is after each layout

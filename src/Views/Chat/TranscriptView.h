@@ -19,6 +19,7 @@
 #include "DesignSystem/Components/Animation.h"
 #include "Platform/Core/Uuid.h"
 #include "Views/Chat/OnScreenBox.h"
+#include "Views/Chat/UpwardStack.h"
 
 namespace qv {
 
@@ -105,6 +106,8 @@ private:
     std::unique_ptr<RowLayout> column_;
     Gtk::Box idleSlot_{Gtk::Orientation::VERTICAL};
     Gtk::Box toolsSlot_{Gtk::Orientation::VERTICAL};
+    // Rows built as the user scrolls up, each above the one built before it.
+    UpwardStack older_{12};
     OnScreenBox messages_{Gtk::Orientation::VERTICAL, 12};
     Gtk::Box liveSlot_{Gtk::Orientation::VERTICAL};
     Gtk::Box anchor_;

@@ -106,10 +106,21 @@ TEST_F(TranscriptFixture, LongConversationBuildsOnlyTheNewestRowsAndOpensAtTheBo
 TEST_F(TranscriptFixture, ScrollingUpBuildsOlderRowsWithoutMovingTheView) {
     open(conversation(80));
     const std::size_t before = view->builtMessageRows();
+    // GTK restyles every widget after one added in front of it, so on a long transcript a
+    // page added in front of the built rows costs a frame hundreds of milliseconds.
+    std::vector<Gtk::Widget*> inFront;
+    for (std::size_t i = 0; i < before; ++i) {
+        inFront.push_back(view->messageRow(i)->get_parent()->get_prev_sibling());
+    }
     // Look at the oldest built row, then near the top.
     MessageBubble* oldest = view->messageRow(before - 1);
     adjustment()->set_value(10);
     ASSERT_TRUE(spinUntil([&] { return view->builtMessageRows() > before; }));
+    const std::size_t after = view->builtMessageRows();
+    for (std::size_t i = 0; i < before; ++i) {
+        EXPECT_EQ(view->messageRow(i)->get_parent()->get_prev_sibling(), inFront[i])
+            << "a widget was added in front of built row " << i;
+    }
     // Checked once the new rows are laid out and their text has settled above the row.
     settleTexts();
     double x = 0, y = 0;
@@ -125,6 +136,15 @@ TEST_F(TranscriptFixture, ScrollingUpBuildsOlderRowsWithoutMovingTheView) {
     }
     EXPECT_EQ(view->builtMessageRows(), 80u);
     EXPECT_EQ(view->messageRow(79)->message().text.substr(0, 9), "Message 0");
+    EXPECT_GT(after, before);
+    // Oldest at the top, each row above the next newer one.
+    settleTexts();
+    for (std::size_t i = 0; i + 1 < 80; ++i) {
+        const graphene_rect_t newer = test::boundsIn(*view->messageRow(i), view->scroller());
+        const graphene_rect_t older = test::boundsIn(*view->messageRow(i + 1), view->scroller());
+        EXPECT_LE(older.origin.y + older.size.height, newer.origin.y)
+            << "rows " << i + 1 << ", " << i;
+    }
 }
 
 TEST_F(TranscriptFixture, FollowsTheBottomOrRaisesThePill) {
