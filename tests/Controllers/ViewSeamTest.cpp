@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include "Support/SourceDir.h"
+
 namespace {
 
 // Every file under `folder` that includes a header matching `forbidden`, as "file: include".
@@ -45,7 +47,7 @@ const std::regex& seamRule() {
 // each screen's logic stays in one place that runs without a display.
 TEST(ViewSeam, ViewsIncludeNoServiceEngineProviderOrScreenContext) {
     const auto offenders =
-        includesMatching(std::filesystem::path(QV_SOURCE_DIR) / "src" / "Views", seamRule());
+        includesMatching(qv::test::sourceDir() / "src" / "Views", seamRule());
     std::string list;
     for (const auto& line : offenders) list += "\n  " + line;
     EXPECT_TRUE(offenders.empty()) << "views that reach past their controllers:" << list;

@@ -6,12 +6,14 @@
 #include <sstream>
 #include <string>
 
+#include "Support/SourceDir.h"
+
 namespace qv::test {
 
 // A file of tests/Fixtures/LiveInspection without its final line break, so that goldens compare
 // with texts that end without one.
 inline std::string liveInspectionFixture(const std::string& name) {
-    std::ifstream in(std::string(QV_SOURCE_DIR) + "/tests/Fixtures/LiveInspection/" + name);
+    std::ifstream in(sourceDir() / "tests" / "Fixtures" / "LiveInspection" / name);
     EXPECT_TRUE(in) << name;
     std::stringstream buffer;
     buffer << in.rdbuf();

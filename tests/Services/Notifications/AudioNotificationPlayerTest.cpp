@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "Support/SourceDir.h"
 #include "Support/TempDir.h"
 
 namespace qv {
@@ -15,7 +16,7 @@ protected:
     void TearDown() override { AudioNotificationPlayer::setSoundsFolder(kShippedSounds); }
 
     static inline const std::filesystem::path kShippedSounds =
-        std::filesystem::path(QV_SOURCE_DIR) / "resources" / "sounds";
+        test::sourceDir() / "resources" / "sounds";
 };
 
 TEST_F(AudioNotificationPlayerTest, EverySoundShipsAsAFileNamedAfterItsRawValue) {
