@@ -95,7 +95,7 @@ Gtk::Widget* makeHistoryView(const ScreenContext& context) {
         {context.settings, context.gitHubBaseURL, context.http, [] { return qv::now(); }}));
 }
 
-Gtk::Window* makeDebugBriefSheet(const ScreenContext& context,
+SheetWindow* makeDebugBriefSheet(const ScreenContext& context,
                                  std::function<void(std::string)> onSendToAgent) {
     DebugBriefController::Dependencies deps = DebugBriefController::standardDependencies();
     deps.settings = context.settings;
@@ -109,7 +109,7 @@ Gtk::Window* makeDebugBriefSheet(const ScreenContext& context,
         [onSendToAgent](const std::string& prompt) { onSendToAgent(prompt); });
 }
 
-Gtk::Window* makeConversationsSheet(const ScreenContext& context) {
+SheetWindow* makeConversationsSheet(const ScreenContext& context) {
     return Gtk::make_managed<ConversationsSheet>(std::make_shared<ConversationsController>(
         context.engine, context.settings, context.conversations));
 }

@@ -10,6 +10,7 @@ namespace qv {
 
 struct ScreenContext;
 class RootView;
+class SheetWindow;
 
 // The main window's content: the root controller over the context, and the root view over the
 // controller and the screens built from the controller's context (its navigation installed).
@@ -27,9 +28,9 @@ Gtk::Widget* makePreviewScreen(const ScreenContext& context);
 Gtk::Widget* makeHistoryView(const ScreenContext& context);
 
 // `onSendToAgent` receives the prepared prompt when the user hands the brief to the agent here.
-Gtk::Window* makeDebugBriefSheet(const ScreenContext& context,
+SheetWindow* makeDebugBriefSheet(const ScreenContext& context,
                                  std::function<void(std::string)> onSendToAgent);
-Gtk::Window* makeConversationsSheet(const ScreenContext& context);
+SheetWindow* makeConversationsSheet(const ScreenContext& context);
 
 // The screen of a destination, through the functions above.
 Gtk::Widget* makeDestinationView(Destination destination, const ScreenContext& context);

@@ -6,8 +6,8 @@
 
 namespace qv {
 
-// The CSS derived from the token table for one appearance: a named colour "@qv_<token>" for every
-// token, the accent of the stock widgets, and the card and elevation classes.
+// The named colours derived from the token table for one appearance: "@qv_<token>" for every
+// token and the accent of the stock widgets. The rules that use them are in resources/design.
 class ThemeCss {
 public:
     ThemeCss() = delete;

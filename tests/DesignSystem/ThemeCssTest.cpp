@@ -2,6 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "DesignSystem/CardStyle.h"
+#include "DesignSystem/Motion.h"
+#include "Support/SourceDir.h"
+
 namespace qv {
 namespace {
 
@@ -24,17 +34,80 @@ TEST(ThemeCss, DefinesEveryTokenForTheAppearance) {
                          "@define-color qv_border_subtle rgba(227,229,232,1);"));
 }
 
-TEST(ThemeCss, CardAndElevationRules) {
-    std::string css = ThemeCss::build(Appearance::Light);
-    EXPECT_TRUE(contains(css, "background-color: @qv_elevated_surface;"));
-    EXPECT_TRUE(contains(css, "border-radius: 13px;"));
-    EXPECT_TRUE(contains(css,
-                         "inset 0 0 0 1px @qv_border_subtle, 0px 1px 3px @qv_shadow_ambient, "
-                         "0px 5px 24px @qv_shadow_key;"));
-    EXPECT_TRUE(contains(css,
-                         "0px 1px 4px @qv_shadow_ambient_raised, "
-                         "0px 8px 36px @qv_shadow_key_raised;"));
+TEST(ThemeCss, NamesTheStockAccentAfterOurs) {
+    const std::string css = ThemeCss::build(Appearance::Light);
     EXPECT_TRUE(contains(css, "@define-color accent_bg_color @qv_accent;"));
+    EXPECT_FALSE(contains(css, "{")) << "rules belong in resources/design";
+}
+
+std::string styleSheet(const std::string& name) {
+    std::ifstream in(test::sourceDir() / "resources" / "design" / name);
+    EXPECT_TRUE(in) << name;
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string number(double value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+std::string shadows(const std::array<ShadowLayer, 2>& layers) {
+    std::string out;
+    for (const ShadowLayer& layer : layers) {
+        if (!out.empty()) out += ", ";
+        out += number(layer.offsetX) + "px " + number(layer.offsetY) + "px " +
+               number(layer.radius * CardStyle::cssBlurPerRadius) + "px " +
+               ThemeCss::colorName(layer.color);
+    }
+    return out;
+}
+
+// The sheets hold numbers the code also draws and animates with; they must not drift apart.
+TEST(DesignStyleSheets, CardsMatchTheCardStyle) {
+    const std::string css = styleSheet("cards.css");
+    const std::string border = "inset 0 0 0 " + number(CardStyle::borderWidth) + "px " +
+                               ThemeCss::colorName(CardStyle::border);
+    for (const std::string& rule : {
+             ".qv-card {\n  background-color: " + ThemeCss::colorName(CardStyle::surface) +
+                 ";\n  border-radius: " + number(CardStyle::cornerRadius) +
+                 "px;\n  box-shadow: " + border + ", " + shadows(CardStyle::resting) + ";\n}",
+             ".qv-card.qv-raised {\n  box-shadow: " + border + ", " + shadows(CardStyle::raised) +
+                 ";\n}",
+             ".qv-elevation {\n  box-shadow: " + shadows(CardStyle::resting) + ";\n}",
+             ".qv-elevation.qv-raised {\n  box-shadow: " + shadows(CardStyle::raised) + ";\n}",
+         }) {
+        EXPECT_TRUE(contains(css, rule)) << rule;
+    }
+}
+
+TEST(DesignStyleSheets, EveryTransitionIsOneOfTheChromeTimings) {
+    using Timing = Theme::Chrome::Timing;
+    const std::string css = styleSheet("components.css");
+    const std::regex entry(R"(([a-z-]+) (\d+)ms (cubic-bezier\([^)]*\)))");
+    const std::regex declaration(R"(transition: ([^;]*);)");
+    int seen = 0;
+    for (auto it = std::sregex_iterator(css.begin(), css.end(), declaration);
+         it != std::sregex_iterator(); ++it) {
+        const std::string list = (*it)[1];
+        for (auto part = std::sregex_iterator(list.begin(), list.end(), entry);
+             part != std::sregex_iterator(); ++part) {
+            const std::string text = (*part)[0];
+            const std::string property = (*part)[1];
+            bool known = false;
+            for (const TimedCurve& curve : {Timing::press, Timing::hover, Timing::selection}) {
+                known = known || curve.cssTransition(property) == text;
+            }
+            EXPECT_TRUE(known) << text;
+            ++seen;
+        }
+    }
+    EXPECT_GT(seen, 0);
+    EXPECT_TRUE(contains(css, Timing::press.cssTransition("transform")));
+    EXPECT_TRUE(contains(css, Timing::hover.cssTransition("background-color")));
+    EXPECT_TRUE(contains(css, Timing::selection.cssTransition("outline-color")));
 }
 
 TEST(ThemeCss, ColorNames) {

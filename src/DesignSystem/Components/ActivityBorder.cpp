@@ -88,27 +88,17 @@ cairo_pattern_t* conicSweep(const Rect& area, double startDegrees, Appearance ap
 }  // namespace
 
 ActivityBorder::ActivityBorder(Gtk::Widget& content, double cornerRadius)
-    : content_(&content), cornerRadius_(cornerRadius), observer_([this] {
+    : cornerRadius_(cornerRadius), observer_([this] {
           updateTicking();
           queue_draw();
       }) {
-    content_->set_parent(*this);
-    contentGone_ = content_->signal_destroy().connect([this] { content_ = nullptr; });
-    // A managed border is destroyed by GTK, which checks for children before our destructor runs.
-    signal_destroy().connect(sigc::mem_fun(*this, &ActivityBorder::releaseContent));
+    setChild(&content);
     signal_map().connect(sigc::mem_fun(*this, &ActivityBorder::updateTicking));
     signal_unmap().connect(sigc::mem_fun(*this, &ActivityBorder::updateTicking));
 }
 
 ActivityBorder::~ActivityBorder() {
     if (tick_ != 0) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tick_);
-    releaseContent();
-}
-
-void ActivityBorder::releaseContent() {
-    contentGone_.disconnect();
-    if (content_ && content_->get_parent() == this) content_->unparent();
-    content_ = nullptr;
 }
 
 void ActivityBorder::setActive(bool active) {
@@ -148,16 +138,12 @@ gboolean ActivityBorder::onTick(GtkWidget*, GdkFrameClock*, gpointer self) {
     return G_SOURCE_CONTINUE;
 }
 
-Gtk::SizeRequestMode ActivityBorder::get_request_mode_vfunc() const {
-    return content_ ? content_->get_request_mode() : Gtk::SizeRequestMode::CONSTANT_SIZE;
-}
-
 void ActivityBorder::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum,
                                    int& natural, int& minimumBaseline, int& naturalBaseline) const {
     const int inner = forSize < 0 ? -1 : std::max(0, forSize - 2 * int(kHalo));
     minimum = natural = 0;
-    if (content_) {
-        content_->measure(orientation, inner, minimum, natural, minimumBaseline, naturalBaseline);
+    if (child_) {
+        child_->measure(orientation, inner, minimum, natural, minimumBaseline, naturalBaseline);
     }
     minimum += 2 * int(kHalo);
     natural += 2 * int(kHalo);
@@ -165,15 +151,15 @@ void ActivityBorder::measure_vfunc(Gtk::Orientation orientation, int forSize, in
 }
 
 void ActivityBorder::size_allocate_vfunc(int width, int height, int) {
-    if (!content_) return;
-    content_->size_allocate(
+    if (!child_) return;
+    child_->size_allocate(
         Gtk::Allocation(int(kHalo), int(kHalo), std::max(0, width - 2 * int(kHalo)),
                         std::max(0, height - 2 * int(kHalo))),
         -1);
 }
 
 void ActivityBorder::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    if (content_) snapshot_child(*content_, snapshot);
+    if (child_) snapshot_child(*child_, snapshot);
 
     const auto appearance = drawing::currentAppearance();
     const double w = get_width();

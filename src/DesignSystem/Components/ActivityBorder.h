@@ -4,12 +4,13 @@
 
 #include "DesignSystem/Components/Animation.h"
 #include "DesignSystem/Components/DrawingSupport.h"
+#include "DesignSystem/Components/SingleChildBin.h"
 
 namespace qv {
 
 // Outlines a pane: a quiet border (with a focus halo) at rest, and a turning gradient sweep while
 // the agent is busy. The two cross-fade. The pane keeps 3 points around it for the halo.
-class ActivityBorder : public Gtk::Widget {
+class ActivityBorder : public SingleChildBin {
 public:
     // The content is owned by the caller or managed by GTK; the border only lays it out, and lets
     // go of it when either of the two is destroyed.
@@ -25,7 +26,6 @@ public:
     bool sweeping() const { return tick_ != 0; }
 
 protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
     void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
                        int& minimumBaseline, int& naturalBaseline) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
@@ -35,10 +35,6 @@ private:
     static gboolean onTick(GtkWidget*, GdkFrameClock*, gpointer self);
     void updateTicking();
 
-    void releaseContent();
-
-    Gtk::Widget* content_;
-    sigc::connection contentGone_;
     double cornerRadius_;
     bool active_ = false;
     bool focused_ = false;

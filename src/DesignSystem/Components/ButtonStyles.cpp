@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "DesignSystem/ComponentCss.h"
 #include "DesignSystem/Components/DrawingSupport.h"
 #include "DesignSystem/Components/Typography.h"
 
@@ -112,7 +111,7 @@ void installComponentStyles() {
     auto display = Gdk::Display::get_default();
     if (provider || !display) return;
     provider = Gtk::CssProvider::create();
-    provider->load_from_data(ComponentCss::build());
+    provider->load_from_resource("/app/quorvane/Quorvane/design/components.css");
     Gtk::StyleContext::add_provider_for_display(display, provider,
                                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }

@@ -1,43 +1,26 @@
 #include "DesignSystem/Components/CommandCard.h"
 
-#include <gtkmm/binlayout.h>
-
 #include <algorithm>
 
 namespace qv {
 
 CommandCard::CommandCard(Gtk::Widget& content, int padding)
-    : content_(&content),
-      marginTop_(content.get_margin_top()),
+    : marginTop_(content.get_margin_top()),
       marginBottom_(content.get_margin_bottom()),
       marginStart_(content.get_margin_start()),
       marginEnd_(content.get_margin_end()) {
-    set_layout_manager(Gtk::BinLayout::create());
     add_css_class("qv-card");
-    content_->set_parent(*this);
+    setChild(&content);
     setPadding(padding);
-    // GTK finalizes a widget it destroys before gtkmm deletes this object, so the child must go
-    // when the widget is destroyed, not only in the destructor.
-    destroyed_ = signal_destroy().connect([this] { releaseContent(); });
-}
-
-CommandCard::~CommandCard() {
-    destroyed_.disconnect();
-    releaseContent();
-}
-
-void CommandCard::releaseContent() {
-    if (content_) content_->unparent();
-    content_ = nullptr;
 }
 
 void CommandCard::setPadding(int padding) {
     padding_ = std::max(0, padding);
-    if (!content_) return;
-    content_->set_margin_top(marginTop_ + padding_);
-    content_->set_margin_bottom(marginBottom_ + padding_);
-    content_->set_margin_start(marginStart_ + padding_);
-    content_->set_margin_end(marginEnd_ + padding_);
+    if (!child_) return;
+    child_->set_margin_top(marginTop_ + padding_);
+    child_->set_margin_bottom(marginBottom_ + padding_);
+    child_->set_margin_start(marginStart_ + padding_);
+    child_->set_margin_end(marginEnd_ + padding_);
 }
 
 void CommandCard::setRaised(bool raised) {

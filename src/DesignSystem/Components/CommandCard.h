@@ -1,20 +1,19 @@
 #pragma once
 
-#include <gtkmm/widget.h>
+#include "DesignSystem/Components/SingleChildBin.h"
 
 namespace qv {
 
 // The card look around any content: padding on every edge, the elevated surface with a hairline
 // border drawn inside the outline, and the resting shadow. The border takes no space, so the card
 // is exactly as large as the padded content. Styled by the ".qv-card" rules of the theme CSS.
-class CommandCard : public Gtk::Widget {
+class CommandCard : public SingleChildBin {
 public:
     // Takes the content as its only child. The padding is added to the content's own margins.
     explicit CommandCard(Gtk::Widget& content, int padding = 16);
-    ~CommandCard() override;
 
     // Null once the card has been destroyed.
-    Gtk::Widget* content() { return content_; }
+    Gtk::Widget* content() { return child(); }
     int padding() const { return padding_; }
     void setPadding(int padding);
 
@@ -23,15 +22,11 @@ public:
     bool isRaised() const;
 
 private:
-    void releaseContent();
-
-    Gtk::Widget* content_;
     int padding_ = 0;
     int marginTop_;
     int marginBottom_;
     int marginStart_;
     int marginEnd_;
-    sigc::connection destroyed_;
 };
 
 // Gives any widget the card's two shadows, resting or raised (".qv-elevation", ".qv-raised").

@@ -46,6 +46,11 @@ void ThemeCssProvider::install() {
     reload();
     Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), s.provider,
                                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    // The card rules follow the colours they name; they are the same in either appearance.
+    auto cards = Gtk::CssProvider::create();
+    cards->load_from_resource("/app/quorvane/Quorvane/design/cards.css");
+    Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), cards,
+                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     // The style manager lives as long as the process, so the handler is never disconnected.
     g_signal_connect(adw_style_manager_get_default(), "notify::dark", G_CALLBACK(onDarkChanged),
                      nullptr);

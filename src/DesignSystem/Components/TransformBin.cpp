@@ -4,25 +4,7 @@
 
 namespace qv {
 
-TransformBin::TransformBin() {
-    // GTK finalizes a widget it destroys before gtkmm deletes this object, so the child must go
-    // when the widget is destroyed, not only in the destructor.
-    destroyed_ = signal_destroy().connect([this] { setChild(nullptr); });
-}
-
-TransformBin::TransformBin(Gtk::Widget& child) : TransformBin() { setChild(&child); }
-
-TransformBin::~TransformBin() {
-    destroyed_.disconnect();
-    setChild(nullptr);
-}
-
-void TransformBin::setChild(Gtk::Widget* child) {
-    if (child_ == child) return;
-    if (child_) child_->unparent();
-    child_ = child;
-    if (child_) child_->set_parent(*this);
-}
+TransformBin::TransformBin(Gtk::Widget& child) { setChild(&child); }
 
 void TransformBin::setScale(double scale) {
     if (scale == scale_) return;
@@ -35,19 +17,6 @@ void TransformBin::setOffset(double x, double y) {
     offsetX_ = x;
     offsetY_ = y;
     queue_allocate();
-}
-
-Gtk::SizeRequestMode TransformBin::get_request_mode_vfunc() const {
-    return child_ ? child_->get_request_mode() : Gtk::SizeRequestMode::CONSTANT_SIZE;
-}
-
-void TransformBin::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum,
-                                 int& natural, int& minimumBaseline, int& naturalBaseline) const {
-    minimum = natural = 0;
-    minimumBaseline = naturalBaseline = -1;
-    if (child_ && child_->get_visible()) {
-        child_->measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
-    }
 }
 
 void TransformBin::size_allocate_vfunc(int width, int height, int baseline) {

@@ -217,7 +217,7 @@ void ChatView::openReview() {
     auto review = controller_->reviewFor(*change);
     auto* sheet = Gtk::make_managed<DiffApprovalView>(review);
     reviewSheet_ = sheet;
-    prepareSheet(*sheet, *this);
+    sheet->attachTo(*this);
     // However the sheet goes (its buttons, Escape, the window's close), the review ends.
     sheet->signal_destroy().connect(sigc::track_obj(
         [this, sheet] {

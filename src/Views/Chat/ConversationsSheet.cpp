@@ -180,10 +180,9 @@ void ConversationItem::setConversation(ConversationRef conversation) {
 }
 
 ConversationsSheet::ConversationsSheet(std::shared_ptr<ConversationsController> controller)
-    : controller_(std::move(controller)), items_(Gio::ListStore<ConversationItem>::create()) {
-    set_title("Conversations");
-    set_default_size(520, 520);
-    set_resizable(false);
+    : SheetWindow("Conversations", 520, 520),
+      controller_(std::move(controller)),
+      items_(Gio::ListStore<ConversationItem>::create()) {
     add_css_class("qv-conversations-sheet");
 
     // Header: title and note, then the "All sites" switch.
@@ -210,8 +209,6 @@ ConversationsSheet::ConversationsSheet(std::shared_ptr<ConversationsController> 
     allSites_.property_active().signal_changed().connect(
         sigc::track_obj([this] { controller_->setShowAll(allSites_.get_active()); }, *this));
     header->append(allSites_);
-    content_.append(*header);
-    content_.append(*Gtk::make_managed<Gtk::Separator>());
 
     auto factory = Gtk::SignalListItemFactory::create();
     factory->signal_setup().connect(sigc::track_obj(
@@ -232,17 +229,13 @@ ConversationsSheet::ConversationsSheet(std::shared_ptr<ConversationsController> 
     list_.add_css_class("qv-conversation-list");
     scroller_.set_child(list_);
     scroller_.set_vexpand(true);
-    content_.append(scroller_);
-    content_.append(emptySlot_);
-    content_.append(*Gtk::make_managed<Gtk::Separator>());
 
     auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
     footer->add_css_class("qv-sheet-footer");
     auto* close = Gtk::make_managed<Gtk::Button>("Close");
     close->signal_clicked().connect(sigc::track_obj([this] { this->close(); }, *this));
     footer->append(*close);
-    content_.append(*footer);
-    set_child(content_);
+    setParts(*header, {&scroller_, &emptySlot_}, *footer);
 
     changed_ = controller_->signalChanged().connect(sigc::track_obj(
         [this](ConversationsController::Property property) {

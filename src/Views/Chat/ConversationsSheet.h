@@ -6,11 +6,11 @@
 #include <gtkmm/listview.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/switch.h>
-#include <gtkmm/window.h>
 
 #include <memory>
 
 #include "Controllers/Chat/ConversationsController.h"
+#include "Views/Shared/Sheet.h"
 
 namespace qv {
 
@@ -33,7 +33,7 @@ private:
 
 // The saved conversations: those of the active site (or all of them), each with Open, Rename
 // and Delete. Opening one closes the sheet.
-class ConversationsSheet : public Gtk::Window {
+class ConversationsSheet : public SheetWindow {
 public:
     explicit ConversationsSheet(std::shared_ptr<ConversationsController> controller);
     ~ConversationsSheet() override;
@@ -50,7 +50,6 @@ private:
     sigc::connection changed_;
     sigc::connection finished_;
     Glib::RefPtr<Gio::ListStore<ConversationItem>> items_;
-    Gtk::Box content_{Gtk::Orientation::VERTICAL};
     Gtk::Switch allSites_;
     Gtk::ScrolledWindow scroller_;
     Gtk::ListView list_;

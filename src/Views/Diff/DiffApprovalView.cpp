@@ -35,16 +35,11 @@ std::string riskClass(RiskLevel level) {
 }  // namespace
 
 DiffApprovalView::DiffApprovalView(std::shared_ptr<ReviewController> controller)
-    : controller_(std::move(controller)) {
-    const PendingChange& change = controller_->change();
-    set_title(text::makeValidUtf8(change.path));
-    set_default_size(720, 620);
-    set_resizable(false);
+    : SheetWindow(text::makeValidUtf8(controller->change().path), 720, 620),
+      controller_(std::move(controller)) {
     add_css_class("qv-review-sheet");
 
     buildHeader();
-    content_.append(header_);
-    content_.append(*Gtk::make_managed<Gtk::Separator>());
     buildRiskBanner();
 
     // The layout picker: two linked toggles at the trailing edge.
@@ -61,7 +56,6 @@ DiffApprovalView::DiffApprovalView(std::shared_ptr<ReviewController> controller)
     toggles_.set_hexpand(true);
     modeRow_.append(toggles_);
     modeRow_.add_css_class("qv-review-mode-row");
-    content_.append(modeRow_);
     sideBySide_.signal_toggled().connect(
         sigc::track_obj([this] { controller_->setSideBySide(sideBySide_.get_active()); }, *this));
 
@@ -73,8 +67,6 @@ DiffApprovalView::DiffApprovalView(std::shared_ptr<ReviewController> controller)
     loading_.set_halign(Gtk::Align::CENTER);
     loading_.set_valign(Gtk::Align::CENTER);
     diffArea_.set_child(loading_);
-    content_.append(diffArea_);
-    content_.append(*Gtk::make_managed<Gtk::Separator>());
 
     // Footer: the note, then Discard and Approve & Commit at the trailing edge.
     if (std::optional<std::string> note = controller_->deploymentNote()) {
@@ -103,8 +95,7 @@ DiffApprovalView::DiffApprovalView(std::shared_ptr<ReviewController> controller)
     approve_.signal_clicked().connect(sigc::track_obj([this] { controller_->approve(); }, *this));
     footer_.append(approve_);
     footer_.add_css_class("qv-review-footer");
-    content_.append(footer_);
-    set_child(content_);
+    setParts(header_, {banner_.get(), &modeRow_, &diffArea_}, footer_);
     // The selectable path would otherwise take the first focus and show itself selected.
     signal_map().connect(sigc::track_obj([this] { unified_.grab_focus(); }, *this));
 
@@ -218,7 +209,6 @@ void DiffApprovalView::buildRiskBanner() {
         row->add_css_class("qv-risk-finding");
         banner_->append(*row);
     }
-    content_.append(*banner_);
 }
 
 void DiffApprovalView::renderDiff() {

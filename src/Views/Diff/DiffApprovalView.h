@@ -6,11 +6,11 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/togglebutton.h>
-#include <gtkmm/window.h>
 
 #include <memory>
 
 #include "Controllers/Diff/ReviewController.h"
+#include "Views/Shared/Sheet.h"
 
 namespace qv {
 
@@ -19,7 +19,7 @@ class DiffTextView;
 // The review sheet of one staged change: what it does to the file, its risk, its diff in a
 // unified or a side-by-side layout, the host's deployment note, and Discard or Approve &
 // Commit. Closes itself when the review is over.
-class DiffApprovalView : public Gtk::Window {
+class DiffApprovalView : public SheetWindow {
 public:
     explicit DiffApprovalView(std::shared_ptr<ReviewController> controller);
     ~DiffApprovalView() override;
@@ -48,7 +48,6 @@ private:
     sigc::connection changed_;
     sigc::connection finished_;
 
-    Gtk::Box content_{Gtk::Orientation::VERTICAL};
     Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 12};
     Gtk::Label kind_;
     Gtk::Label added_;

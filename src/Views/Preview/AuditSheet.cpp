@@ -10,7 +10,6 @@
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Platform/Core/Text.h"
 #include "Views/Preview/ScoreRing.h"
-#include "Views/Shared/Sheet.h"
 
 namespace qv {
 namespace {
@@ -72,17 +71,13 @@ Gtk::Widget* issueRow(const SiteAuditIssue& issue) {
 }  // namespace
 
 AuditSheet::AuditSheet(std::shared_ptr<AuditController> controller)
-    : controller_(std::move(controller)),
+    : SheetWindow("Site Audit", 560, 560),
+      controller_(std::move(controller)),
       badges_(Gtk::Orientation::HORIZONTAL, 8),
       rows_(Gtk::Orientation::VERTICAL, 12) {
-    set_title("Site Audit");
-    set_modal(true);
-    set_resizable(false);
-    set_default_size(560, 560);
     set_size_request(560, 560);
-    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
-    // The sheet's surface is its content's, so that a picture of the content shows it too.
-    content->add_css_class("qv-audit-sheet");
+    // The sheet's surface is its column's, so that a picture of the column shows it too.
+    column().add_css_class("qv-audit-sheet");
 
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 16);
     header->set_margin(16);
@@ -103,17 +98,9 @@ AuditSheet::AuditSheet(std::shared_ptr<AuditController> controller)
     titles->append(url_);
     titles->append(badges_);
     header->append(*titles);
-    content->append(*header);
-    appendScrolledBody(*content, rows_);
 
-    auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-    footer->set_margin(16);
     close_.set_label("Close");
     close_.signal_clicked().connect([this] { close(); });
-    footer->append(close_);
-    auto* space = Gtk::make_managed<Gtk::Box>();
-    space->set_hexpand(true);
-    footer->append(*space);
     auto* fixContent = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     fixContent->append(*SymbolIcon::image("wand.and.stars", 14));
     fixContent->append(*Gtk::make_managed<Gtk::Label>("Fix with AI"));
@@ -122,11 +109,9 @@ AuditSheet::AuditSheet(std::shared_ptr<AuditController> controller)
     PrimaryButtonStyle{true, false}.apply(fix_);
     // The sheet reports the press and nothing else; the presenter closes it.
     fix_.signal_clicked().connect([this] { controller_->fix(); });
-    footer->append(fix_);
-    content->append(*footer);
-    set_child(*content);
-
-    closeOnEscape(*this);
+    auto& footer = footerRow(close_, {&fix_});
+    footer.set_margin(16);
+    setParts(*header, {&sheetScroller(rows_)}, footer);
 
     changed_ = controller_->signalChanged().connect(sigc::mem_fun(*this, &AuditSheet::render));
     render();

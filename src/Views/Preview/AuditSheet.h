@@ -3,7 +3,6 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
-#include <gtkmm/window.h>
 
 #include <sigc++/connection.h>
 
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "Controllers/Preview/AuditController.h"
+#include "Views/Shared/Sheet.h"
 
 namespace qv {
 
@@ -20,7 +20,7 @@ class ScoreRing;
 // The result of a site audit: the score ring, the counts per severity, one card per finding, and
 // "Fix with AI" when something is worth fixing. It holds no state: the presenter gives it the
 // findings (again, when they change) and decides what closing and fixing do.
-class AuditSheet : public Gtk::Window {
+class AuditSheet : public SheetWindow {
 public:
     explicit AuditSheet(std::shared_ptr<AuditController> controller);
     ~AuditSheet() override;

@@ -116,18 +116,17 @@ Gtk::Widget* contextCard(const DebugBrief& brief, const std::optional<std::strin
 
 DebugBriefSheet::DebugBriefSheet(std::shared_ptr<DebugBriefController> controller,
                                  SendToAgent onSendToAgent)
-    : controller_(std::move(controller)),
+    : SheetWindow("Debug Brief", 640, 640),
+      controller_(std::move(controller)),
       onSendToAgent_(std::move(onSendToAgent)),
       badgeSlot_(Gtk::Orientation::HORIZONTAL, 0),
       content_(Gtk::Orientation::VERTICAL, 12),
       statusRow_(Gtk::Orientation::HORIZONTAL, 6) {
-    set_title("Debug Brief");
-    set_modal(true);
-    set_default_size(640, 640);
+    // A brief can be long: this sheet alone may be made larger.
+    set_resizable(true);
     set_size_request(560, 520);
-    auto* layout = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
-    // The sheet's surface is its content's, so that a picture of the content shows it too.
-    layout->add_css_class("qv-brief-sheet");
+    // The sheet's surface is its column's, so that a picture of the column shows it too.
+    column().add_css_class("qv-brief-sheet");
 
     // Header.
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 14);
@@ -162,8 +161,6 @@ DebugBriefSheet::DebugBriefSheet(std::shared_ptr<DebugBriefController> controlle
     a11y::setLabel(close_, "Close Debug Brief");
     close_.signal_clicked().connect([this] { close(); });
     header->append(close_);
-    layout->append(*header);
-    appendScrolledBody(*layout, content_);
 
     // Footer.
     auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
@@ -178,8 +175,7 @@ DebugBriefSheet::DebugBriefSheet(std::shared_ptr<DebugBriefController> controlle
     footer->append(statusRow_);
     footer_ = Gtk::make_managed<BriefFooterRow>();
     footer->append(*footer_);
-    layout->append(*footer);
-    set_child(*layout);
+    setParts(*header, {&sheetScroller(content_)}, *footer);
 
     actions_ = Gio::SimpleActionGroup::create();
     std::weak_ptr<DebugBriefController> weak = controller_;
@@ -210,8 +206,6 @@ DebugBriefSheet::DebugBriefSheet(std::shared_ptr<DebugBriefController> controlle
     footer_->sendButton().signal_clicked().connect(
         sigc::mem_fun(*this, &DebugBriefSheet::sendToAgent));
     footer_->closeButton().signal_clicked().connect([this] { close(); });
-
-    closeOnEscape(*this);
 
     connection_ =
         controller_->signalChanged().connect(sigc::mem_fun(*this, &DebugBriefSheet::changed));

@@ -6,13 +6,13 @@
 #include <gtkmm/button.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
-#include <gtkmm/window.h>
 
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "Controllers/Preview/DebugBriefController.h"
+#include "Views/Shared/Sheet.h"
 
 namespace qv {
 
@@ -23,7 +23,7 @@ class ScoreRing;
 // The debug brief: captures the active site's page once when it shows, then shows the score,
 // the errors, failed requests, audit and injection findings and the site's context, and hands
 // the brief to an editor, a coding agent in a terminal, the clipboard or the application's agent.
-class DebugBriefSheet : public Gtk::Window {
+class DebugBriefSheet : public SheetWindow {
 public:
     using SendToAgent = std::function<void(const std::string& prompt)>;
 

@@ -7,30 +7,19 @@
 namespace qv {
 
 DeviceFrame::DeviceFrame(Gtk::Widget& page, std::function<void(double)> zoom)
-    : page_(&page), zoomChanged_(std::move(zoom)) {
-    page_->set_parent(*this);
+    : zoomChanged_(std::move(zoom)) {
+    setChild(&page);
     set_overflow(Gtk::Overflow::HIDDEN);
-    destroyed_ = signal_destroy().connect([this] { release(); });
-}
-
-DeviceFrame::~DeviceFrame() {
-    destroyed_.disconnect();
-    release();
-}
-
-void DeviceFrame::release() {
-    if (page_ != nullptr && page_->get_parent() != nullptr) page_->unparent();
-    page_ = nullptr;
 }
 
 void DeviceFrame::setPageWidth(std::optional<int> width) {
     if (width == pageWidth_) return;
     pageWidth_ = width;
-    if (page_ != nullptr) {
+    if (child_ != nullptr) {
         if (width) {
-            page_->add_css_class("qv-preview-device");
+            child_->add_css_class("qv-preview-device");
         } else {
-            page_->remove_css_class("qv-preview-device");
+            child_->remove_css_class("qv-preview-device");
         }
     }
     queue_resize();
@@ -60,19 +49,19 @@ void DeviceFrame::measure_vfunc(Gtk::Orientation orientation, int, int& minimum,
 }
 
 void DeviceFrame::size_allocate_vfunc(int width, int height, int) {
-    if (page_ == nullptr) return;
+    if (child_ == nullptr) return;
     int min = 0, nat = 0, b1 = -1, b2 = -1;
-    page_->measure(Gtk::Orientation::HORIZONTAL, -1, min, nat, b1, b2);
+    child_->measure(Gtk::Orientation::HORIZONTAL, -1, min, nat, b1, b2);
     if (!pageWidth_) {
         setZoom(desktopCanvas(width, height).scale);
-        page_->size_allocate(Gdk::Rectangle(0, 0, width, height), -1);
+        child_->size_allocate(Gdk::Rectangle(0, 0, width, height), -1);
         return;
     }
     setZoom(1);
     const int cardWidth = *pageWidth_;
     const int cardHeight = std::max(kMinimumPageHeight, height - 2 * kMargin);
     const int x = std::max(kMargin, (width - cardWidth) / 2);
-    page_->size_allocate(Gdk::Rectangle(x, kMargin, cardWidth, cardHeight), -1);
+    child_->size_allocate(Gdk::Rectangle(x, kMargin, cardWidth, cardHeight), -1);
 }
 
 }  // namespace qv

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <gtkmm/widget.h>
-
 #include <functional>
 #include <optional>
+
+#include "DesignSystem/Components/SingleChildBin.h"
 
 namespace qv {
 
@@ -11,11 +11,10 @@ namespace qv {
 // fills the frame and is zoomed out below the desktop width, so a narrow pane shows the desktop
 // layout shrunk; with one, the page is a card of that width, at least 600 high, with a margin
 // all round, centred, for a scrolled window around the frame to scroll.
-class DeviceFrame : public Gtk::Widget {
+class DeviceFrame : public SingleChildBin {
 public:
     // `zoom` is told the page zoom whenever it changes.
     DeviceFrame(Gtk::Widget& page, std::function<void(double)> zoom);
-    ~DeviceFrame() override;
 
     void setPageWidth(std::optional<int> width);
     std::optional<int> pageWidth() const { return pageWidth_; }
@@ -31,14 +30,11 @@ protected:
     void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
-    void release();
     void setZoom(double zoom);
 
-    Gtk::Widget* page_;
     std::function<void(double)> zoomChanged_;
     std::optional<int> pageWidth_;
     double zoom_ = 1;
-    sigc::connection destroyed_;
 };
 
 }  // namespace qv

@@ -287,7 +287,7 @@ void PreviewView::renderAudit() {
     }
     auditController_ = controller_->makeAudit();
     audit_ = Gtk::make_managed<AuditSheet>(auditController_);
-    if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) audit_->set_transient_for(*window);
+    audit_->attachTo(*this);
     audit_->signal_close_request().connect(
         [this] {
             // Closing by the button, Escape or the window frame: the sheet goes away.

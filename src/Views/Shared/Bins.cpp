@@ -7,40 +7,6 @@
 
 namespace qv {
 
-SingleChildBin::SingleChildBin() {
-    // GTK may finalize the widget before gtkmm deletes this object; the child goes with it.
-    destroyed_ = signal_destroy().connect([this] { setChild(nullptr); });
-}
-
-SingleChildBin::~SingleChildBin() {
-    destroyed_.disconnect();
-    setChild(nullptr);
-}
-
-void SingleChildBin::setChild(Gtk::Widget* child) {
-    if (child_ == child) return;
-    if (child_) child_->unparent();
-    child_ = child;
-    if (child_) child_->set_parent(*this);
-}
-
-Gtk::SizeRequestMode SingleChildBin::get_request_mode_vfunc() const {
-    return child_ ? child_->get_request_mode() : Gtk::SizeRequestMode::CONSTANT_SIZE;
-}
-
-void SingleChildBin::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum,
-                                   int& natural, int& minimumBaseline, int& naturalBaseline) const {
-    minimum = natural = 0;
-    minimumBaseline = naturalBaseline = -1;
-    if (child_ && child_->get_visible()) {
-        child_->measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
-    }
-}
-
-void SingleChildBin::size_allocate_vfunc(int width, int height, int baseline) {
-    if (child_ && child_->get_visible()) child_->size_allocate({0, 0, width, height}, baseline);
-}
-
 SizeWatchBin::SizeWatchBin() { set_overflow(Gtk::Overflow::HIDDEN); }
 
 SizeWatchBin::~SizeWatchBin() { pending_.disconnect(); }

@@ -1,31 +1,10 @@
 #pragma once
 
-#include <gtkmm/widget.h>
 #include <sigc++/signal.h>
 
+#include "DesignSystem/Components/SingleChildBin.h"
+
 namespace qv {
-
-// Holds one child and fills itself with it. The two kinds below differ only in how they measure
-// and what they report.
-class SingleChildBin : public Gtk::Widget {
-public:
-    SingleChildBin();
-    ~SingleChildBin() override;
-
-    void setChild(Gtk::Widget* child);
-    Gtk::Widget* child() const { return child_; }
-
-protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
-                       int& minimumBaseline, int& naturalBaseline) const override;
-    void size_allocate_vfunc(int width, int height, int baseline) override;
-
-    Gtk::Widget* child_ = nullptr;
-
-private:
-    sigc::connection destroyed_;
-};
 
 // Reports its allocated size after layout, on a later turn of the main loop and only when it
 // changed, so that what listens may re-lay out without doing so inside an allocation. It asks

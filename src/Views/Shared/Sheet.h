@@ -1,20 +1,41 @@
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/widget.h>
 #include <gtkmm/window.h>
 
+#include <initializer_list>
+
 namespace qv {
 
-// Makes `sheet` a modal sheet over the window that holds `owner`: styled as a sheet, closed by
-// Escape, and gone with that window.
-void prepareSheet(Gtk::Window& sheet, Gtk::Widget& owner);
+// A sheet: a fixed-size window whose column holds a header, a rule, the body, a rule and a
+// footer. Escape closes it, as its close button does.
+class SheetWindow : public Gtk::Window {
+public:
+    // Makes the sheet modal over the window that holds `owner`, styled as a sheet and gone with
+    // that window.
+    void attachTo(Gtk::Widget& owner);
 
-// Escape closes `sheet`, as its close button does.
-void closeOnEscape(Gtk::Window& sheet);
+    // The column the parts stand in.
+    Gtk::Box& column() { return column_; }
 
-// Appends a sheet's scrolling body to its `layout`, between the rules that part it from the
-// header above and the footer below: `content`, with the sheet's margin, scrolls vertically.
-void appendScrolledBody(Gtk::Box& layout, Gtk::Widget& content);
+protected:
+    SheetWindow(const Glib::ustring& title, int width, int height);
+
+    // Fills the column once: `header`, a rule, each of `body` in order (null ones left out), a
+    // rule, `footer`.
+    void setParts(Gtk::Widget& header, std::initializer_list<Gtk::Widget*> body,
+                  Gtk::Widget& footer);
+
+private:
+    Gtk::Box column_{Gtk::Orientation::VERTICAL};
+};
+
+// A sheet's scrolling body: `content`, with the sheet's margin, scrolls vertically.
+Gtk::ScrolledWindow& sheetScroller(Gtk::Widget& content);
+
+// A footer's row of buttons: `leading` at the start, `trailing` in order at the end.
+Gtk::Box& footerRow(Gtk::Widget& leading, std::initializer_list<Gtk::Widget*> trailing);
 
 }  // namespace qv

@@ -32,7 +32,7 @@ RootView::RootView(std::shared_ptr<RootController> controller, ShellScreens scre
     connections_.push_back(controller_->signalSheetRequested().connect([this](Sheet kind) {
         switch (kind) {
             case Sheet::DebugBrief:
-                presentSheet(Sheet::DebugBrief, [this]() -> Gtk::Window* {
+                presentSheet(Sheet::DebugBrief, [this]() -> SheetWindow* {
                     if (!screens_.debugBrief) return nullptr;
                     return screens_.debugBrief([this](std::string prompt) {
                         if (debugSheet_) debugSheet_->close();
@@ -41,7 +41,7 @@ RootView::RootView(std::shared_ptr<RootController> controller, ShellScreens scre
                 });
                 break;
             case Sheet::Conversations:
-                presentSheet(Sheet::Conversations, [this]() -> Gtk::Window* {
+                presentSheet(Sheet::Conversations, [this]() -> SheetWindow* {
                     return screens_.conversations ? screens_.conversations() : nullptr;
                 });
                 break;
@@ -376,16 +376,16 @@ Gtk::Window* RootView::sheet(Sheet kind) const {
 
 CommandPaletteWindow* RootView::palette() const { return palette_; }
 
-void RootView::presentSheet(Sheet kind, const std::function<Gtk::Window*()>& make) {
+void RootView::presentSheet(Sheet kind, const std::function<SheetWindow*()>& make) {
     Gtk::Window*& slot = kind == Sheet::DebugBrief ? debugSheet_ : conversationsSheet_;
     if (slot) {
         slot->present();
         return;
     }
-    Gtk::Window* sheet = make();
+    SheetWindow* sheet = make();
     if (!sheet) return;
     slot = sheet;
-    prepareSheet(*sheet, *this);
+    sheet->attachTo(*this);
     // Closing destroys the window and its managed wrapper; the slot forgets it then.
     sheet->signal_destroy().connect([&slot, sheet] {
         if (slot == sheet) slot = nullptr;

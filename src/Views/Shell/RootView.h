@@ -26,6 +26,7 @@ typedef struct _AdwToastOverlay AdwToastOverlay;
 namespace qv {
 
 class CommandPaletteWindow;
+class SheetWindow;
 struct OverflowState;
 class PopoverLayer;
 
@@ -84,7 +85,7 @@ private:
     OverflowState overflowState() const;
     void refreshOverflow();
     void primaryAction();
-    void presentSheet(Sheet kind, const std::function<Gtk::Window*()>& make);
+    void presentSheet(Sheet kind, const std::function<SheetWindow*()>& make);
     void presentPalette();
     void presentAlert(RootController::Alert kind);
     void refreshAlerts();

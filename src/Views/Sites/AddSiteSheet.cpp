@@ -56,14 +56,10 @@ std::string customRulesHelp() {
 }  // namespace
 
 AddSiteSheet::AddSiteSheet(std::shared_ptr<AddSiteController> controller)
-    : controller_(std::move(controller)) {
-    set_title("Add Website");
-    set_default_size(600, 700);
-    set_resizable(false);
+    : SheetWindow("Add Website", 600, 700), controller_(std::move(controller)) {
     add_css_class("qv-add-site-sheet");
 
-    root_.append(buildHeader());
-    root_.append(*Gtk::make_managed<Gtk::Separator>());
+    Gtk::Widget& header = buildHeader();
     column_.set_margin(24);
     column_.append(buildAccountBlock());
     column_.append(buildBanner());
@@ -80,10 +76,7 @@ AddSiteSheet::AddSiteSheet(std::shared_ptr<AddSiteController> controller)
     scroller_.set_child(column_);
     scroller_.set_vexpand(true);
     scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-    root_.append(scroller_);
-    root_.append(*Gtk::make_managed<Gtk::Separator>());
-    root_.append(buildFooter());
-    set_child(root_);
+    setParts(header, {&scroller_}, buildFooter());
 
     changes_ = controller_->signalChanged().connect([this] { render(); });
     saved_ = controller_->signalSaved().connect([this] { close(); });
@@ -431,19 +424,12 @@ Gtk::Widget& AddSiteSheet::buildAgent() {
 Gtk::Widget& AddSiteSheet::buildFooter() {
     auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
     footer->set_margin(16);
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     cancel_.set_label("Cancel");
     cancel_.signal_clicked().connect([this] { close(); });
-    row->append(cancel_);
-    auto* spacer = Gtk::make_managed<Gtk::Box>();
-    spacer->set_hexpand(true);
-    row->append(*spacer);
-    row->append(saving_);
     save_.set_label("Add Website");
     PrimaryButtonStyle{true, false}.apply(save_);
     save_.signal_clicked().connect([this] { controller_->save(); });
-    row->append(save_);
-    footer->append(*row);
+    footer->append(footerRow(cancel_, {&saving_, &save_}));
     problems_.set_xalign(0);
     problems_.set_wrap(true);
     problems_.add_css_class("qv-danger-text");

@@ -10,12 +10,12 @@
 #include <gtkmm/spinner.h>
 #include <gtkmm/textview.h>
 #include <gtkmm/togglebutton.h>
-#include <gtkmm/window.h>
 
 #include <memory>
 #include <vector>
 
 #include "Controllers/Sites/AddSiteController.h"
+#include "Views/Shared/Sheet.h"
 
 namespace qv {
 
@@ -27,7 +27,7 @@ class HelpButton;
 // typed by hand, the environment, an accent colour and the agent's defaults. It draws the
 // controller's form and hands every edit to it; it closes itself on Cancel or once the site is
 // added.
-class AddSiteSheet : public Gtk::Window {
+class AddSiteSheet : public SheetWindow {
 public:
     explicit AddSiteSheet(std::shared_ptr<AddSiteController> controller);
     ~AddSiteSheet() override;
@@ -84,7 +84,6 @@ private:
     bool rendering_ = false;
     std::vector<GitHubRepoSummary> shownRepos_;
 
-    Gtk::Box root_{Gtk::Orientation::VERTICAL};
     Gtk::ScrolledWindow scroller_;
     Gtk::Box column_{Gtk::Orientation::VERTICAL, 16};
 

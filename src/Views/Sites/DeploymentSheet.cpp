@@ -1,7 +1,6 @@
 #include "Views/Sites/DeploymentSheet.h"
 
 #include <gtk/gtk.h>
-#include <gtkmm/separator.h>
 
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ButtonStyles.h"
@@ -12,19 +11,13 @@
 namespace qv {
 
 DeploymentSheet::DeploymentSheet(std::shared_ptr<DeploymentController> controller)
-    : controller_(std::move(controller)) {
-    set_title("Deployment");
-    set_default_size(500, 420);
-    set_resizable(false);
+    : SheetWindow("Deployment", 500, 420), controller_(std::move(controller)) {
     add_css_class("qv-deployment-sheet");
     const SiteWorkspace& site = controller_->site();
     const DeploymentHostText host = deploymentHostText(site.deployment);
 
-    auto* root = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
     auto& title = textLabel("Deployment", {"qv-title3"});
     title.set_margin(16);
-    root->append(title);
-    root->append(*Gtk::make_managed<Gtk::Separator>());
 
     auto* body = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 16);
     body->set_margin(24);
@@ -78,18 +71,10 @@ DeploymentSheet::DeploymentSheet(std::shared_ptr<DeploymentController> controlle
     bannerText_.add_css_class("qv-callout");
     banner_.append(bannerText_);
     body->append(banner_);
-    root->append(*body);
-    root->append(*Gtk::make_managed<Gtk::Separator>());
 
-    auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-    footer->set_margin(16);
     close_.set_label("Close");
     close_.set_has_frame(false);
     close_.signal_clicked().connect([this] { close(); });
-    footer->append(close_);
-    auto* spacer = Gtk::make_managed<Gtk::Box>();
-    spacer->set_hexpand(true);
-    footer->append(*spacer);
     triggerLabel_.append(spinner_);
     triggerLabel_.append(*SymbolIcon::image("paperplane.fill", 14));
     triggerLabel_.append(*Gtk::make_managed<Gtk::Label>("Trigger Deploy"));
@@ -97,9 +82,9 @@ DeploymentSheet::DeploymentSheet(std::shared_ptr<DeploymentController> controlle
     PrimaryButtonStyle{true, false}.apply(trigger_);
     a11y::setLabel(trigger_, "Trigger Deploy");
     trigger_.signal_clicked().connect([this] { controller_->trigger(); });
-    footer->append(trigger_);
-    root->append(*footer);
-    set_child(*root);
+    auto& footer = footerRow(close_, {&trigger_});
+    footer.set_margin(16);
+    setParts(title, {body}, footer);
 
     changes_ = controller_->signalChanged().connect([this] { render(); });
     render();

@@ -5,18 +5,18 @@
 #include <gtkmm/label.h>
 #include <gtkmm/passwordentry.h>
 #include <gtkmm/spinner.h>
-#include <gtkmm/window.h>
 
 #include <memory>
 
 #include "Controllers/Sites/DeploymentController.h"
+#include "Views/Shared/Sheet.h"
 
 namespace qv {
 
 // How one site deploys: its host, the hook field for hosts that rebuild on a hook (or why no hook
 // is needed), and "Trigger Deploy" with the outcome as a banner. A trigger keeps running when the
 // sheet closes.
-class DeploymentSheet : public Gtk::Window {
+class DeploymentSheet : public SheetWindow {
 public:
     explicit DeploymentSheet(std::shared_ptr<DeploymentController> controller);
     ~DeploymentSheet() override;

@@ -4,7 +4,6 @@
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
-#include <gtkmm/separator.h>
 
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ButtonStyles.h"
@@ -15,14 +14,10 @@
 namespace qv {
 
 MemorySheet::MemorySheet(std::shared_ptr<MemoryController> controller)
-    : controller_(std::move(controller)) {
+    : SheetWindow("Agent memory", 520, 460), controller_(std::move(controller)) {
     const SiteWorkspace& site = controller_->site();
-    set_title("Agent memory");
-    set_default_size(520, 460);
-    set_resizable(false);
     add_css_class("qv-memory-sheet");
 
-    auto* root = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
     header->set_margin(16);
     header->append(*Gtk::make_managed<IconTile>("brain.head.profile", SiteAccent::accentColor(site),
@@ -32,8 +27,6 @@ MemorySheet::MemorySheet(std::shared_ptr<MemoryController> controller)
     titles->append(textLabel("Agent memory", {"qv-title3"}));
     titles->append(textLabel(site.name, {"qv-caption", "qv-text-secondary"}));
     header->append(*titles);
-    root->append(*header);
-    root->append(*Gtk::make_managed<Gtk::Separator>());
 
     auto* body = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
     body->set_margin(16);
@@ -56,27 +49,19 @@ MemorySheet::MemorySheet(std::shared_ptr<MemoryController> controller)
     scroller->set_vexpand(true);
     scroller->add_css_class("qv-memory-editor-frame");
     body->append(*scroller);
-    root->append(*body);
-    root->append(*Gtk::make_managed<Gtk::Separator>());
 
-    auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-    footer->set_margin(16);
     cancel_.set_label("Cancel");
     cancel_.set_has_frame(false);
     cancel_.signal_clicked().connect([this] { close(); });
-    footer->append(cancel_);
-    auto* spacer = Gtk::make_managed<Gtk::Box>();
-    spacer->set_hexpand(true);
-    footer->append(*spacer);
     save_.set_label("Save");
     PrimaryButtonStyle{true, false}.apply(save_);
     save_.signal_clicked().connect([this] {
         controller_->save(text());
         close();
     });
-    footer->append(save_);
-    root->append(*footer);
-    set_child(*root);
+    auto& footer = footerRow(cancel_, {&save_});
+    footer.set_margin(16);
+    setParts(*header, {body}, footer);
 }
 
 std::string MemorySheet::text() const { return editor_.get_buffer()->get_text(); }

@@ -2,17 +2,17 @@
 
 #include <gtkmm/button.h>
 #include <gtkmm/textview.h>
-#include <gtkmm/window.h>
 
 #include <memory>
 
 #include "Controllers/Sites/MemoryController.h"
+#include "Views/Shared/Sheet.h"
 
 namespace qv {
 
 // Edits one site's agent memory. The editor starts from the memory the card showed; "Save"
 // stores the text as typed on the site as stored at that moment, then closes.
-class MemorySheet : public Gtk::Window {
+class MemorySheet : public SheetWindow {
 public:
     explicit MemorySheet(std::shared_ptr<MemoryController> controller);
 

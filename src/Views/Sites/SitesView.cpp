@@ -380,13 +380,13 @@ void SitesView::showAddSheet() {
     present(Gtk::make_managed<AddSiteSheet>(controller_->addSite()));
 }
 
-void SitesView::present(Gtk::Window* sheet) {
+void SitesView::present(SheetWindow* sheet) {
     if (sheet_) {
         sheet_->present();
         return;
     }
     sheet_ = sheet;
-    prepareSheet(*sheet, *this);
+    sheet->attachTo(*this);
     sheet->signal_destroy().connect([this, sheet] {
         if (sheet_ == sheet) sheet_ = nullptr;
     });

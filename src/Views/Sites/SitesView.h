@@ -29,6 +29,7 @@
 namespace qv {
 
 class ChoiceMenuButton;
+class SheetWindow;
 class WorkspaceActionButton;
 class WorkspaceCommandRow;
 class EmptyStateView;
@@ -83,7 +84,7 @@ private:
     void resort();
     void scheduleVisibility();
     bool growShown();
-    void present(Gtk::Window* sheet);
+    void present(SheetWindow* sheet);
     SiteCard::Actions cardActions();
 
     static gboolean matchItem(gpointer item, gpointer self);

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "ComponentStage.h"
-#include "DesignSystem/ComponentCss.h"
 #include "DesignSystem/Components/ActivityBorder.h"
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/BrandIllustration.h"
@@ -319,15 +318,17 @@ TEST_F(ComponentsTest, StatTileValueUpdatesInPlace) {
 
 // ---- Buttons and fields -------------------------------------------------------------------
 
-TEST_F(ComponentsTest, ComponentCssParsesWithoutErrors) {
+TEST_F(ComponentsTest, TheDesignStyleSheetsParseWithoutErrors) {
     auto provider = Gtk::CssProvider::create();
     std::vector<std::string> errors;
     provider->signal_parsing_error().connect(
         [&](const Glib::RefPtr<const Gtk::CssSection>& section, const Glib::Error& error) {
             errors.push_back(section->to_string() + ": " + error.what());
         });
-    provider->load_from_data(ComponentCss::build());
-    EXPECT_TRUE(errors.empty()) << errors.front();
+    for (const char* sheet : {"components.css", "cards.css"}) {
+        provider->load_from_resource(std::string("/app/quorvane/Quorvane/design/") + sheet);
+        EXPECT_TRUE(errors.empty()) << sheet << ": " << errors.front();
+    }
 }
 
 struct ButtonStateCase {
