@@ -9,11 +9,13 @@
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
+#include "Views/Shell/ShellActions.h"
 
 namespace qv {
 
-CommandPaletteWindow::CommandPaletteWindow(CommandPaletteModel model, Callbacks callbacks)
-    : model_(std::move(model)), callbacks_(std::move(callbacks)) {
+CommandPaletteWindow::CommandPaletteWindow(CommandPaletteModel model,
+                                           Glib::RefPtr<Gio::ActionGroup> commands)
+    : model_(std::move(model)), commands_(std::move(commands)) {
     set_title("Command Palette");
     set_modal(true);
     set_resizable(false);
@@ -188,40 +190,16 @@ void CommandPaletteWindow::runCursor() {
 void CommandPaletteWindow::run(const CommandPaletteModel::Action& action) {
     if (ran_) return;
     ran_ = true;
-    using Command = CommandPaletteModel::Command;
-    const CommandPaletteModel::Action chosen = action;
     // Settings closes first and then opens its window; every other entry does its work first.
     // Closing can destroy this window: what runs afterwards uses copies only.
-    Callbacks callbacks = callbacks_;
-    if (chosen.command == Command::Settings) {
+    const auto invocation = shell_actions::invocationFor(action);
+    const Glib::RefPtr<Gio::ActionGroup> commands = commands_;
+    if (action.command == CommandPaletteModel::Command::Settings) {
         close();
-        if (callbacks.openSettings) callbacks.openSettings();
+        shell_actions::activate(commands, invocation);
         return;
     }
-    switch (chosen.command) {
-        case Command::SwitchSite:
-            if (callbacks.switchSite && chosen.site) callbacks.switchSite(*chosen.site);
-            break;
-        case Command::GoTo:
-        case Command::Preview:
-            if (callbacks.select && chosen.destination) callbacks.select(*chosen.destination);
-            break;
-        case Command::NewChat:
-            if (callbacks.newChat) callbacks.newChat();
-            if (callbacks.select) callbacks.select(Destination::Agent);
-            break;
-        case Command::Debug:
-            if (callbacks.debug) callbacks.debug();
-            break;
-        case Command::AddSite:
-            if (callbacks.addSite) callbacks.addSite();
-            break;
-        case Command::VSCode:
-            if (callbacks.openInVSCode) callbacks.openInVSCode();
-            break;
-        case Command::Settings:
-            break;
-    }
+    shell_actions::activate(commands, invocation);
     close();
 }
 

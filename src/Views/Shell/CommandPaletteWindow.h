@@ -1,5 +1,6 @@
 #pragma once
 
+#include <giomm/actiongroup.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
@@ -7,7 +8,6 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
-#include <functional>
 #include <vector>
 
 #include "Controllers/Shell/CommandPaletteModel.h"
@@ -19,19 +19,10 @@ namespace qv {
 // and only shown or hidden as the query changes. Every entry closes the palette when it runs.
 class CommandPaletteWindow : public Gtk::Window {
 public:
-    struct Callbacks {
-        std::function<void(Uuid)> switchSite;
-        std::function<void(Destination)> select;
-        std::function<void()> newChat;
-        std::function<void()> debug;
-        std::function<void()> addSite;
-        std::function<void()> openSettings;
-        std::function<void()> openInVSCode;
-    };
-
     static constexpr int kWidth = 520;
 
-    CommandPaletteWindow(CommandPaletteModel model, Callbacks callbacks);
+    // An entry runs its command in `commands`, the root view's "shell" group (see ShellActions).
+    CommandPaletteWindow(CommandPaletteModel model, Glib::RefPtr<Gio::ActionGroup> commands);
 
     CommandPaletteModel& model() { return model_; }
     Gtk::Entry& searchEntry() { return entry_; }
@@ -50,7 +41,7 @@ private:
     void scrollToCursor();
 
     CommandPaletteModel model_;
-    Callbacks callbacks_;
+    Glib::RefPtr<Gio::ActionGroup> commands_;
     Gtk::Box column_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Box searchRow_{Gtk::Orientation::HORIZONTAL, 8};
     Gtk::Entry entry_;

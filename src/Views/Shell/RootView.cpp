@@ -8,6 +8,7 @@
 #include "Platform/Core/Text.h"
 #include "Views/Shared/Sheet.h"
 #include "Views/Shell/CommandPaletteWindow.h"
+#include "Views/Shell/ShellActions.h"
 #include "Views/Shell/PopoverLayer.h"
 #include "Views/Shell/ShellPopovers.h"
 
@@ -18,6 +19,7 @@ RootView::RootView(std::shared_ptr<RootController> controller, ShellScreens scre
     add_css_class("qv-root");
     set_hexpand(true);
     set_vexpand(true);
+    installCommands();
 
     connections_.push_back(
         controller_->signalGateChanged().connect(sigc::mem_fun(*this, &RootView::showGate)));
@@ -393,6 +395,43 @@ void RootView::presentSheet(Sheet kind, const std::function<SheetWindow*()>& mak
     sheet->present();
 }
 
+void RootView::installCommands() {
+    namespace names = shell_actions;
+    commands_ = Gio::SimpleActionGroup::create();
+    auto text = [](const Glib::VariantBase& value) {
+        return Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw();
+    };
+    commands_->add_action_with_parameter(
+        names::kGoTo, Glib::VARIANT_TYPE_STRING, [this, text](const Glib::VariantBase& value) {
+            if (auto d = destinationFromTitle(text(value))) controller_->setDestination(*d);
+        });
+    commands_->add_action_with_parameter(
+        names::kSwitchSite, Glib::VARIANT_TYPE_STRING,
+        [this, text](const Glib::VariantBase& value) {
+            if (auto id = Uuid::parse(text(value))) controller_->switchSite(*id);
+        });
+    commands_->add_action(names::kNewChatInAgent, [this] {
+        controller_->newChatInAgent();
+        controller_->setDestination(Destination::Agent);
+    });
+    // The palette runs these two as it closes; the sheet they open waits until it has begun to.
+    commands_->add_action(names::kDebug, [this] {
+        paletteHandOff_ =
+            TimeoutSource(kPaletteHandOff, [this] { controller_->request(Sheet::DebugBrief); });
+    });
+    commands_->add_action(names::kAddSite, [this] {
+        if (controller_->shownDestination() != Destination::Sites) {
+            controller_->addSite();
+            return;
+        }
+        paletteHandOff_ = TimeoutSource(kPaletteHandOff, [this] { controller_->addSite(); });
+    });
+    commands_->add_action(names::kSettings, [this] { openSettings(); });
+    commands_->add_action(names::kOpenInVSCode,
+                          [controller = controller_] { controller->requestOpenInVSCode(); });
+    insert_action_group(names::kGroup, commands_);
+}
+
 void RootView::presentPalette() {
     if (palette_) {
         palette_->present();
@@ -400,26 +439,7 @@ void RootView::presentPalette() {
     }
     closePopover();
     CommandPaletteModel model(controller_->paletteActions());
-    CommandPaletteWindow::Callbacks callbacks;
-    callbacks.switchSite = [controller = controller_](Uuid id) { controller->switchSite(id); };
-    callbacks.select = [this](Destination d) { controller_->setDestination(d); };
-    callbacks.newChat = [controller = controller_] { controller->newChatInAgent(); };
-    // The two hand-offs run once the palette has begun to close.
-    callbacks.debug = [this] {
-        paletteHandOff_ =
-            TimeoutSource(kPaletteHandOff, [this] { controller_->request(Sheet::DebugBrief); });
-    };
-    callbacks.addSite = [this] {
-        if (controller_->shownDestination() != Destination::Sites) {
-            controller_->addSite();
-            return;
-        }
-        paletteHandOff_ = TimeoutSource(kPaletteHandOff, [this] { controller_->addSite(); });
-    };
-    callbacks.openSettings = [this] { openSettings(); };
-    callbacks.openInVSCode = [controller = controller_] { controller->requestOpenInVSCode(); };
-
-    palette_ = Gtk::make_managed<CommandPaletteWindow>(std::move(model), std::move(callbacks));
+    palette_ = Gtk::make_managed<CommandPaletteWindow>(std::move(model), commands_);
     if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) palette_->set_transient_for(*window);
     palette_->set_destroy_with_parent(true);
     CommandPaletteWindow* opened = palette_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <giomm/simpleactiongroup.h>
 #include <gtkmm/box.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/overlay.h>
@@ -56,6 +57,8 @@ public:
     // The open sheet of that kind, or null.
     Gtk::Window* sheet(Sheet kind) const;
     CommandPaletteWindow* palette() const;
+    // The commands the palette runs, inserted as the "shell" action group (ShellActions.h).
+    Glib::RefPtr<Gio::ActionGroup> commands() const { return commands_; }
     // The open update alert of that kind, or null.
     AdwMessageDialog* alert(RootController::Alert kind) const;
 
@@ -86,6 +89,7 @@ private:
     void refreshOverflow();
     void primaryAction();
     void presentSheet(Sheet kind, const std::function<SheetWindow*()>& make);
+    void installCommands();
     void presentPalette();
     void presentAlert(RootController::Alert kind);
     void refreshAlerts();
@@ -119,6 +123,7 @@ private:
     // "Install & Relaunch" was chosen: the available alert shows the install's progress.
     bool installShown_ = false;
     TimeoutSource paletteHandOff_;
+    Glib::RefPtr<Gio::SimpleActionGroup> commands_;
     Glib::RefPtr<Gtk::EventControllerKey> escapeKeys_;
     Gtk::Window* escapeWindow_ = nullptr;
     std::vector<sigc::connection> connections_;

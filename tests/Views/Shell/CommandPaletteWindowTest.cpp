@@ -10,6 +10,7 @@
 #include "Support/RunUntilDone.h"
 #include "Views/ScreenStage.h"
 #include "Views/Shell/RootView.h"
+#include "Views/Shell/ShellActions.h"
 
 namespace qv {
 namespace {
@@ -103,6 +104,20 @@ TEST_F(CommandPaletteWindowTest, TypingOnlyShowsAndHidesTheRowsBuiltAtOpening) {
     EXPECT_EQ(palette.listHeight(), 360);
     palette.model().move(-1);
     EXPECT_EQ(palette.model().current()->id, "vscode");
+}
+
+TEST_F(CommandPaletteWindowTest, EveryEntryIsACommandOfTheRootViewThatAnythingCanRun) {
+    CommandPaletteWindow& palette = open();
+    for (const auto& action : palette.model().actions()) {
+        const auto invocation = shell_actions::invocationFor(action);
+        ASSERT_TRUE(invocation) << action.id;
+        EXPECT_TRUE(root->commands()->has_action(invocation->name)) << action.id;
+    }
+    palette.close();
+    ASSERT_TRUE(test::spinUntil([&] { return root->palette() == nullptr; }, 10s));
+    // Run by name from inside the window, a command does what its entry does.
+    EXPECT_TRUE(gtk_widget_activate_action(GTK_WIDGET(root->gobj()), "shell.go-to", "s", "History"));
+    EXPECT_EQ(root->controller().shownDestination(), Destination::History);
 }
 
 TEST_F(CommandPaletteWindowTest, EntriesRunTheirWorkAndClose) {
