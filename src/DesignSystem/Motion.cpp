@@ -71,8 +71,12 @@ unsigned TimedCurve::milliseconds() const {
 }
 
 std::string TimedCurve::cssTransition(std::string_view property) const {
+    // Appended piece by piece: GCC 12 misreads `" " + string` as an oversized copy.
     std::string out(property);
-    out += " " + std::to_string(milliseconds()) + "ms " + curve.css();
+    out += ' ';
+    out += std::to_string(milliseconds());
+    out += "ms ";
+    out += curve.css();
     return out;
 }
 

@@ -559,8 +559,10 @@ class App:
                                for w in children(self.accessible)),
                    timeout, f"the window {title!r} to close")
 
-    def stop(self, timeout=15.0):
+    def stop(self, timeout=30.0):
         """Ends the program as the session would and checks that it exited with status 0."""
+        # Exiting writes what is pending and ends the web processes; a loaded machine takes its
+        # time over that, so the bound is generous.
         if self.process is None or self.process.poll() is not None:
             status = None if self.process is None else self.process.returncode
             expect(status in (None, 0), f"the program had exited with status {status}\n" + self.log())

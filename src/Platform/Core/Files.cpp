@@ -77,7 +77,11 @@ Result<void> writeAtomic(const std::filesystem::path& file, std::string_view dat
     // A start-up sweep may take a temporary between its creation and its lock; it is then
     // unlinked, and a fresh one is made.
     for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
-        temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+        // Appended piece by piece: GCC 12 misreads `"." + string` as an oversized copy.
+        std::string name = ".";
+        name += target.filename().string();
+        name += ".XXXXXX";
+        temporary = (folder / name).string();
         fd = g_mkstemp_full(temporary.data(), O_RDWR | O_CLOEXEC, mode);
         if (fd < 0) break;
         struct stat st {};

@@ -322,24 +322,7 @@ Gtk::Widget* RootView::buildPopover(TopBarPopoverKind kind) {
     const double height = shellWatch_ ? shellWatch_->reportedHeight() : 0;
     PopoverActions actions;
     actions.close = [this] { closePopover(); };
-    actions.select = [this](Destination d) {
-        if (d != controller_->shownDestination()) controller_->setDestination(d);
-    };
-    actions.setPreview = [this](bool value) { setShowsPreview(value); };
-    actions.selectSite = [controller = controller_](Uuid id) { controller->switchSite(id); };
-    actions.addSite = [this] { controller_->addSite(); };
-    actions.requestConversations = [controller = controller_] {
-        controller->request(Sheet::Conversations);
-    };
-    actions.requestPalette = [controller = controller_] { controller->request(Sheet::Palette); };
-    actions.requestDebug = [controller = controller_] { controller->request(Sheet::DebugBrief); };
-    actions.checkForUpdates = [controller = controller_] { controller->checkForUpdates(); };
-    actions.openSettings = [this] { openSettings(); };
-    actions.reviewChanges = [this] {
-        if (controller_->shownDestination() != Destination::Agent) {
-            controller_->setDestination(Destination::Agent);
-        }
-    };
+    actions.commands = commands_;
 
     switch (kind) {
         case TopBarPopoverKind::Project:
@@ -403,7 +386,11 @@ void RootView::installCommands() {
     };
     commands_->add_action_with_parameter(
         names::kGoTo, Glib::VARIANT_TYPE_STRING, [this, text](const Glib::VariantBase& value) {
-            if (auto d = destinationFromTitle(text(value))) controller_->setDestination(*d);
+            const auto d = destinationFromTitle(text(value));
+            // From the palette the choice is stored even for the screen shown.
+            if (d && (palette_ || *d != controller_->shownDestination())) {
+                controller_->setDestination(*d);
+            }
         });
     commands_->add_action_with_parameter(
         names::kSwitchSite, Glib::VARIANT_TYPE_STRING,
@@ -414,17 +401,38 @@ void RootView::installCommands() {
         controller_->newChatInAgent();
         controller_->setDestination(Destination::Agent);
     });
-    // The palette runs these two as it closes; the sheet they open waits until it has begun to.
+    // The palette runs these two as it closes; the sheet they open then waits until it has begun
+    // to.
     commands_->add_action(names::kDebug, [this] {
+        if (!palette_) {
+            controller_->request(Sheet::DebugBrief);
+            return;
+        }
         paletteHandOff_ =
             TimeoutSource(kPaletteHandOff, [this] { controller_->request(Sheet::DebugBrief); });
     });
     commands_->add_action(names::kAddSite, [this] {
-        if (controller_->shownDestination() != Destination::Sites) {
+        if (!palette_ || controller_->shownDestination() != Destination::Sites) {
             controller_->addSite();
             return;
         }
         paletteHandOff_ = TimeoutSource(kPaletteHandOff, [this] { controller_->addSite(); });
+    });
+    commands_->add_action_with_parameter(
+        names::kSetPreview, Glib::VARIANT_TYPE_BOOL, [this](const Glib::VariantBase& value) {
+            setShowsPreview(Glib::VariantBase::cast_dynamic<Glib::Variant<bool>>(value).get());
+        });
+    commands_->add_action(names::kConversations, [controller = controller_] {
+        controller->request(Sheet::Conversations);
+    });
+    commands_->add_action(names::kPalette,
+                          [controller = controller_] { controller->request(Sheet::Palette); });
+    commands_->add_action(names::kCheckForUpdates,
+                          [controller = controller_] { controller->checkForUpdates(); });
+    commands_->add_action(names::kReviewChanges, [this] {
+        if (controller_->shownDestination() != Destination::Agent) {
+            controller_->setDestination(Destination::Agent);
+        }
     });
     commands_->add_action(names::kSettings, [this] { openSettings(); });
     commands_->add_action(names::kOpenInVSCode,

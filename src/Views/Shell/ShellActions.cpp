@@ -2,29 +2,46 @@
 
 namespace qv::shell_actions {
 
+namespace {
+
+Glib::VariantBase text(std::string value) {
+    return Glib::Variant<Glib::ustring>::create(Glib::ustring(std::move(value)));
+}
+
+}  // namespace
+
+Invocation command(std::string name) { return Invocation{std::move(name), std::nullopt}; }
+
+Invocation command(std::string name, Glib::VariantBase target) {
+    return Invocation{std::move(name), std::move(target)};
+}
+
+Invocation goTo(Destination destination) {
+    return command(kGoTo, text(std::string(title(destination))));
+}
+
+Invocation switchSite(const Uuid& site) { return command(kSwitchSite, text(site.str())); }
+
 std::optional<Invocation> invocationFor(const CommandPaletteModel::Action& action) {
     using Command = CommandPaletteModel::Command;
-    auto text = [](std::string value) {
-        return Glib::Variant<Glib::ustring>::create(Glib::ustring(std::move(value)));
-    };
     switch (action.command) {
         case Command::SwitchSite:
             if (!action.site) return std::nullopt;
-            return Invocation{kSwitchSite, text(action.site->str())};
+            return switchSite(*action.site);
         case Command::GoTo:
         case Command::Preview:
             if (!action.destination) return std::nullopt;
-            return Invocation{kGoTo, text(std::string(title(*action.destination)))};
+            return goTo(*action.destination);
         case Command::NewChat:
-            return Invocation{kNewChatInAgent, std::nullopt};
+            return command(kNewChatInAgent);
         case Command::Debug:
-            return Invocation{kDebug, std::nullopt};
+            return command(kDebug);
         case Command::AddSite:
-            return Invocation{kAddSite, std::nullopt};
+            return command(kAddSite);
         case Command::Settings:
-            return Invocation{kSettings, std::nullopt};
+            return command(kSettings);
         case Command::VSCode:
-            return Invocation{kOpenInVSCode, std::nullopt};
+            return command(kOpenInVSCode);
     }
     return std::nullopt;
 }

@@ -20,11 +20,22 @@ inline constexpr const char* kDebug = "debug";
 inline constexpr const char* kAddSite = "add-site";
 inline constexpr const char* kSettings = "settings";
 inline constexpr const char* kOpenInVSCode = "open-in-vscode";
+inline constexpr const char* kSetPreview = "set-preview";  // b: whether the preview shows
+inline constexpr const char* kConversations = "conversations";
+inline constexpr const char* kPalette = "palette";
+inline constexpr const char* kCheckForUpdates = "check-for-updates";
+inline constexpr const char* kReviewChanges = "review-changes";
 
 struct Invocation {
     std::string name;
     std::optional<Glib::VariantBase> target;
 };
+
+// A command without a parameter, or with one.
+Invocation command(std::string name);
+Invocation command(std::string name, Glib::VariantBase target);
+Invocation goTo(Destination destination);
+Invocation switchSite(const Uuid& site);
 
 // The command a palette entry runs; none for an entry that lacks what its command needs.
 std::optional<Invocation> invocationFor(const CommandPaletteModel::Action& action);

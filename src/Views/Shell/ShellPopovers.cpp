@@ -22,6 +22,7 @@
 #include "DesignSystem/TextPieces.h"
 #include "Models/ProviderCatalog.h"
 #include "Platform/Core/Text.h"
+#include "Views/Shell/ShellActions.h"
 #include "Views/Shell/TopBarChrome.h"
 
 namespace qv {
@@ -29,11 +30,11 @@ namespace {
 
 int widthOf(TopBarPopoverKind kind) { return static_cast<int>(PopoverPlacement::width(kind)); }
 
-// Runs after the popover has been closed.
-std::function<void()> closing(const PopoverActions& actions, std::function<void()> work) {
-    return [close = actions.close, work = std::move(work)] {
+// Runs the command after the popover has been closed.
+std::function<void()> closing(const PopoverActions& actions, shell_actions::Invocation command) {
+    return [close = actions.close, commands = actions.commands, command = std::move(command)] {
         if (close) close();
-        if (work) work();
+        shell_actions::activate(commands, command);
     };
 }
 
@@ -82,7 +83,7 @@ Gtk::Box* navigation(Destination current, const PopoverActions& actions) {
     Gtk::Box* panel = PopoverParts::panel(widthOf(TopBarPopoverKind::Navigation));
     for (Destination d : kAllDestinations) {
         panel->append(*menuRow(std::string(title(d)), icon(d), d == current, true,
-                               closing(actions, [select = actions.select, d] { select(d); })));
+                               closing(actions, shell_actions::goTo(d))));
     }
     return panel;
 }
@@ -93,24 +94,27 @@ Gtk::Box* overflow(const OverflowState& state, const PopoverActions& actions) {
         const bool shows = state.showsPreview;
         panel->append(*menuRow(
             shows ? "Hide live preview" : "Show live preview", "rectangle.split.2x1", shows, true,
-            closing(actions, [set = actions.setPreview, shows] { set(!shows); })));
+            closing(actions, shell_actions::command(shell_actions::kSetPreview,
+                                                    Glib::Variant<bool>::create(!shows)))));
         panel->append(*PopoverParts::separator());
     }
     panel->append(*menuRow("Saved chats", "tray.full", false, true,
-                           closing(actions, actions.requestConversations)));
+                           closing(actions, shell_actions::command(shell_actions::kConversations))));
     panel->append(*menuRow("Command Palette\u2026", "command", false, true,
-                           closing(actions, actions.requestPalette)));
+                           closing(actions, shell_actions::command(shell_actions::kPalette))));
     panel->append(*menuRow("Debug Current Site\u2026", "ladybug", false, state.hasActiveSite,
-                           closing(actions, actions.requestDebug)));
+                           closing(actions, shell_actions::command(shell_actions::kDebug))));
     panel->append(*PopoverParts::separator());
     panel->append(
-        *menuRow("Add Website\u2026", "plus", false, true, closing(actions, actions.addSite)));
+        *menuRow("Add Website\u2026", "plus", false, true,
+                 closing(actions, shell_actions::command(shell_actions::kAddSite))));
     panel->append(
         *menuRow(state.updateTitle(),
                  state.availableVersion ? "arrow.down.app" : "arrow.triangle.2.circlepath", false,
-                 !state.checking && !state.installing, closing(actions, actions.checkForUpdates)));
+                 !state.checking && !state.installing,
+                 closing(actions, shell_actions::command(shell_actions::kCheckForUpdates))));
     panel->append(*menuRow("Settings\u2026", "gearshape", false, true,
-                           closing(actions, actions.openSettings)));
+                           closing(actions, shell_actions::command(shell_actions::kSettings))));
     return panel;
 }
 
@@ -185,7 +189,8 @@ void ProjectPopover::build() {
         rebuildList();
     }
     append(*PopoverParts::separator());
-    append(*menuRow("Add Website\u2026", "plus", false, true, closing(actions_, actions_.addSite)));
+    append(*menuRow("Add Website\u2026", "plus", false, true,
+                    closing(actions_, shell_actions::command(shell_actions::kAddSite))));
 }
 
 std::vector<PopoverRow*> ProjectPopover::rows() const {
@@ -215,8 +220,7 @@ void ProjectPopover::rebuildList() {
         auto* row = Gtk::make_managed<PopoverRow>(
             site.name, site.gitOwner + "/" + site.gitRepo, active && *active == site.id, true, mark,
             TopBarChrome::dot(ready.contains(site.id) ? "success" : "warning"));
-        row->signal_clicked().connect(
-            closing(actions_, [select = actions_.selectSite, id = site.id] { select(id); }));
+        row->signal_clicked().connect(closing(actions_, shell_actions::switchSite(site.id)));
         list_->append(*row);
     }
     if (matches.empty()) {
@@ -401,7 +405,8 @@ void StatusPopover::rebuild() {
         append(*PopoverParts::separator());
         auto* row = Gtk::make_managed<PopoverRow>(reviewTitle(pending), std::nullopt, false, true,
                                                   PopoverParts::rowIcon("tray.full", "warning"));
-        row->signal_clicked().connect(closing(actions_, actions_.reviewChanges));
+        row->signal_clicked().connect(
+            closing(actions_, shell_actions::command(shell_actions::kReviewChanges)));
         append(*row);
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <giomm/actiongroup.h>
 #include <gtkmm/box.h>
 #include <gtkmm/scrolledwindow.h>
 #include <sigc++/connection.h>
@@ -23,18 +24,11 @@ namespace qv {
 class RootController;
 
 // What the popovers' rows do. Each row first closes its popover (`close`), then does its work.
+// What a popover's rows run: they close it, then run a command of the root view's "shell"
+// group (ShellActions.h) by name.
 struct PopoverActions {
     std::function<void()> close;
-    std::function<void(Destination)> select;
-    std::function<void(bool)> setPreview;
-    std::function<void(Uuid)> selectSite;
-    std::function<void()> addSite;
-    std::function<void()> requestConversations;
-    std::function<void()> requestPalette;
-    std::function<void()> requestDebug;
-    std::function<void()> checkForUpdates;
-    std::function<void()> openSettings;
-    std::function<void()> reviewChanges;
+    Glib::RefPtr<Gio::ActionGroup> commands;
 };
 
 // What the overflow menu shows besides its fixed rows.
