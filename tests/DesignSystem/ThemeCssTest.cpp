@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <regex>
@@ -86,22 +87,23 @@ TEST(DesignStyleSheets, CardsMatchTheCardStyle) {
 TEST(DesignStyleSheets, EveryTransitionIsOneOfTheChromeTimings) {
     using Timing = Theme::Chrome::Timing;
     const std::string css = styleSheet("components.css");
-    const std::regex entry(R"(([a-z-]+) (\d+)ms (cubic-bezier\([^)]*\)))");
     const std::regex declaration(R"(transition: ([^;]*);)");
     int seen = 0;
     for (auto it = std::sregex_iterator(css.begin(), css.end(), declaration);
          it != std::sregex_iterator(); ++it) {
+        // Entries part at ", "; a curve's own commas have no space after them.
         const std::string list = (*it)[1];
-        for (auto part = std::sregex_iterator(list.begin(), list.end(), entry);
-             part != std::sregex_iterator(); ++part) {
-            const std::string text = (*part)[0];
-            const std::string property = (*part)[1];
+        for (std::size_t from = 0; from <= list.size();) {
+            const std::size_t to = std::min(list.find(", ", from), list.size());
+            const std::string text = list.substr(from, to - from);
+            const std::string property = text.substr(0, text.find(' '));
             bool known = false;
             for (const TimedCurve& curve : {Timing::press, Timing::hover, Timing::selection}) {
                 known = known || curve.cssTransition(property) == text;
             }
-            EXPECT_TRUE(known) << text;
+            EXPECT_TRUE(known) << "not a chrome timing: " << text;
             ++seen;
+            from = to + 2;
         }
     }
     EXPECT_GT(seen, 0);

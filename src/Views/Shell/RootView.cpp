@@ -386,11 +386,9 @@ void RootView::installCommands() {
     };
     commands_->add_action_with_parameter(
         names::kGoTo, Glib::VARIANT_TYPE_STRING, [this, text](const Glib::VariantBase& value) {
+            // The screen already shown stays as it is: building it again would lose its state.
             const auto d = destinationFromTitle(text(value));
-            // From the palette the choice is stored even for the screen shown.
-            if (d && (palette_ || *d != controller_->shownDestination())) {
-                controller_->setDestination(*d);
-            }
+            if (d && *d != controller_->shownDestination()) controller_->setDestination(*d);
         });
     commands_->add_action_with_parameter(
         names::kSwitchSite, Glib::VARIANT_TYPE_STRING,

@@ -16,7 +16,6 @@
 #include "Controllers/Shell/Destination.h"
 #include "Controllers/Shell/TopBarPopoverKind.h"
 #include "Models/SiteWorkspace.h"
-#include "Platform/Core/Uuid.h"
 #include "Views/Shell/PopoverParts.h"
 
 namespace qv {
