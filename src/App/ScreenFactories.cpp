@@ -18,6 +18,7 @@
 #include "Views/Onboarding/OnboardingView.h"
 #include "Views/Preview/DebugBriefSheet.h"
 #include "Views/Preview/PreviewFactory.h"
+#include "Views/Shared/Layout.h"
 #include "Views/Shell/RootView.h"
 #include "Views/Sites/SitesView.h"
 
@@ -73,7 +74,7 @@ Gtk::Widget* makeCommandCenterView(const ScreenContext& context) {
 }
 
 Gtk::Widget* makeOnboardingView(const ScreenContext& context) {
-    return Gtk::make_managed<OnboardingView>(
+    return layout::make<OnboardingView>(
         std::make_shared<OnboardingController>(context.settings));
 }
 

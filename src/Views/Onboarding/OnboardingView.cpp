@@ -1,6 +1,5 @@
 #include "Views/Onboarding/OnboardingView.h"
 
-#include <gtkmm/builder.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
@@ -11,11 +10,10 @@
 #include "DesignSystem/Components/Clamp.h"
 #include "DesignSystem/Components/DrawingSupport.h"
 #include "DesignSystem/Components/TintedSymbol.h"
+#include "Views/Shared/Layout.h"
 
 namespace qv {
 namespace {
-
-constexpr const char* kLayout = "/app/quorvane/Quorvane/ui/OnboardingView.ui";
 
 std::string pageName(int index) { return "page" + std::to_string(index); }
 
@@ -30,20 +28,17 @@ Gtk::Label& pageLabel(std::string_view text, const char* style) {
 
 }  // namespace
 
-OnboardingView::OnboardingView(std::shared_ptr<OnboardingController> onboarding)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), controller_(std::move(onboarding)) {
+OnboardingView::OnboardingView(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder,
+                               std::shared_ptr<OnboardingController> onboarding)
+    : Gtk::Box(cobject),
+      controller_(std::move(onboarding)),
+      symbolStack_(&layout::part<Gtk::Stack>(builder, "symbolStack")),
+      pageStack_(&layout::part<Gtk::Stack>(builder, "pageStack")),
+      indicator_(&layout::part<Gtk::Box>(builder, "indicator")),
+      skipButton_(&layout::part<Gtk::Button>(builder, "skipButton")),
+      backButton_(&layout::part<Gtk::Button>(builder, "backButton")),
+      mainButton_(&layout::part<Gtk::Button>(builder, "mainButton")) {
     installComponentStyles();
-    set_hexpand(true);
-    set_vexpand(true);
-
-    auto builder = Gtk::Builder::create_from_resource(kLayout);
-    append(*builder->get_widget<Gtk::Box>("root"));
-    symbolStack_ = builder->get_widget<Gtk::Stack>("symbolStack");
-    pageStack_ = builder->get_widget<Gtk::Stack>("pageStack");
-    indicator_ = builder->get_widget<Gtk::Box>("indicator");
-    skipButton_ = builder->get_widget<Gtk::Button>("skipButton");
-    backButton_ = builder->get_widget<Gtk::Button>("backButton");
-    mainButton_ = builder->get_widget<Gtk::Button>("mainButton");
 
     // Under reduced motion the pages only cross-fade instead of sliding.
     if (drawing::reduceMotion())
@@ -88,6 +83,8 @@ OnboardingView::OnboardingView(std::shared_ptr<OnboardingController> onboarding)
         if (auto controller = weak.lock()) controller->advance();
     });
     pageConnection_ = controller_->signalPageChanged().connect([this] { render(); });
+    signal_map().connect(sigc::mem_fun(*this, &OnboardingView::takeDefault));
+    signal_unmap().connect(sigc::mem_fun(*this, &OnboardingView::dropDefault));
     render();
 }
 
@@ -111,8 +108,7 @@ void OnboardingView::render() {
     a11y::setLabel(*indicator_, position);
 }
 
-void OnboardingView::on_map() {
-    Gtk::Box::on_map();
+void OnboardingView::takeDefault() {
     // Return presses the main button, as the window's default; starting with the focus there
     // keeps Return from pressing whichever button the window would focus first.
     if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) {
@@ -121,11 +117,10 @@ void OnboardingView::on_map() {
     mainButton_->grab_focus();
 }
 
-void OnboardingView::on_unmap() {
+void OnboardingView::dropDefault() {
     if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) {
         if (window->get_default_widget() == mainButton_) window->unset_default_widget();
     }
-    Gtk::Box::on_unmap();
 }
 
 }  // namespace qv

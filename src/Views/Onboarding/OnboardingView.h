@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/builder.h>
 #include <gtkmm/button.h>
 #include <gtkmm/stack.h>
 
@@ -15,7 +16,11 @@ namespace qv {
 // with a page indicator, "Skip", "Back" and the main button, which Return presses.
 class OnboardingView : public Gtk::Box {
 public:
-    explicit OnboardingView(std::shared_ptr<OnboardingController> controller);
+    static constexpr const char* kLayout = "OnboardingView.ui";
+
+    // Built by layout::make<OnboardingView>(controller).
+    OnboardingView(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder,
+                   std::shared_ptr<OnboardingController> controller);
     ~OnboardingView() override;
 
     OnboardingController& controller() { return *controller_; }
@@ -27,22 +32,20 @@ public:
     Gtk::Stack& pageStack() { return *pageStack_; }
     const std::vector<Gtk::Widget*>& indicatorDots() const { return dots_; }
 
-protected:
-    void on_map() override;
-    void on_unmap() override;
-
 private:
     void render();
+    void takeDefault();
+    void dropDefault();
 
     // Shared with the button handlers, which may outlive this view by a moment: finishing the
     // introduction makes the window replace it.
     std::shared_ptr<OnboardingController> controller_;
-    Gtk::Stack* symbolStack_ = nullptr;
-    Gtk::Stack* pageStack_ = nullptr;
-    Gtk::Box* indicator_ = nullptr;
-    Gtk::Button* skipButton_ = nullptr;
-    Gtk::Button* backButton_ = nullptr;
-    Gtk::Button* mainButton_ = nullptr;
+    Gtk::Stack* symbolStack_;
+    Gtk::Stack* pageStack_;
+    Gtk::Box* indicator_;
+    Gtk::Button* skipButton_;
+    Gtk::Button* backButton_;
+    Gtk::Button* mainButton_;
     std::vector<Gtk::Widget*> dots_;
     sigc::connection pageConnection_;
 };

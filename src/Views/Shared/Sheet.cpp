@@ -9,6 +9,17 @@ SheetWindow::SheetWindow(const Glib::ustring& title, int width, int height) {
     set_title(title);
     set_default_size(width, height);
     set_resizable(false);
+    closeOnEscape();
+}
+
+SheetWindow::SheetWindow(BaseObjectType* cobject) : Gtk::Window(cobject) { closeOnEscape(); }
+
+Gtk::Box& SheetWindow::column() {
+    auto* column = dynamic_cast<Gtk::Box*>(get_child());
+    return column ? *column : column_;
+}
+
+void SheetWindow::closeOnEscape() {
     auto shortcuts = Gtk::ShortcutController::create();
     shortcuts->add_shortcut(Gtk::Shortcut::create(
         Gtk::KeyvalTrigger::create(GDK_KEY_Escape),

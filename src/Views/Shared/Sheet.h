@@ -18,10 +18,12 @@ public:
     void attachTo(Gtk::Widget& owner);
 
     // The column the parts stand in.
-    Gtk::Box& column() { return column_; }
+    Gtk::Box& column();
 
 protected:
     SheetWindow(const Glib::ustring& title, int width, int height);
+    // A sheet built from a layout, which gives the title, the size and the column.
+    explicit SheetWindow(BaseObjectType* cobject);
 
     // Fills the column once: `header`, a rule, each of `body` in order (null ones left out), a
     // rule, `footer`.
@@ -29,6 +31,8 @@ protected:
                   Gtk::Widget& footer);
 
 private:
+    void closeOnEscape();
+
     Gtk::Box column_{Gtk::Orientation::VERTICAL};
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtkmm/builder.h>
 #include <gtkmm/button.h>
 #include <gtkmm/textview.h>
 
@@ -14,7 +15,11 @@ namespace qv {
 // stores the text as typed on the site as stored at that moment, then closes.
 class MemorySheet : public SheetWindow {
 public:
-    explicit MemorySheet(std::shared_ptr<MemoryController> controller);
+    static constexpr const char* kLayout = "MemorySheet.ui";
+
+    // Built by layout::make<MemorySheet>(controller).
+    MemorySheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder,
+                std::shared_ptr<MemoryController> controller);
 
     std::string text() const;
     void setText(const std::string& text);
@@ -24,9 +29,9 @@ public:
 
 private:
     std::shared_ptr<MemoryController> controller_;
-    Gtk::TextView editor_;
-    Gtk::Button cancel_;
-    Gtk::Button save_;
+    Gtk::TextView& editor_;
+    Gtk::Button& cancel_;
+    Gtk::Button& save_;
 };
 
 }  // namespace qv

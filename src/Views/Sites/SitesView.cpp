@@ -14,6 +14,7 @@
 #include "Controllers/Sites/MemoryController.h"
 #include "DesignSystem/Components/StateViews.h"
 #include "Views/Shared/ChoiceMenuButton.h"
+#include "Views/Shared/Layout.h"
 #include "Views/Shared/Sheet.h"
 #include "Views/Shared/WidthWatchBin.h"
 #include "Views/Shared/WorkspaceActionButton.h"
@@ -188,7 +189,7 @@ SiteCard::Actions SitesView::cardActions() {
         present(Gtk::make_managed<DeploymentSheet>(controller_->deploymentFor(site)));
     };
     actions.showMemory = [this](const SiteWorkspace& site) {
-        present(Gtk::make_managed<MemorySheet>(controller_->memoryFor(site)));
+        present(layout::make<MemorySheet>(controller_->memoryFor(site)));
     };
     actions.remove = [this](const SiteWorkspace& site) { controller_->remove(site); };
     return actions;

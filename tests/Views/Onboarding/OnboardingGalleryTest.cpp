@@ -9,6 +9,7 @@
 #include "Support/TempDir.h"
 #include "Support/Ui/Gallery.h"
 #include "Views/Onboarding/OnboardingView.h"
+#include "Views/Shared/Layout.h"
 
 namespace qv {
 
@@ -20,7 +21,7 @@ TEST(OnboardingGallery, EveryPage) {
         SCOPED_TRACE(page);
         auto files = test::renderGallery("onboarding-page" + std::to_string(page + 1),
                                          [&] {
-                                             auto* view = Gtk::make_managed<OnboardingView>(
+                                             auto* view = layout::make<OnboardingView>(
                                                  std::make_shared<OnboardingController>(settings));
                                              // Off screen the pages switch at once, without a
                                              // transition to wait for.

@@ -9,7 +9,9 @@
 #include "Platform/Core/SecretStore.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Support/TempDir.h"
+#include "Support/Ui/Owned.h"
 #include "Views/ScreenStage.h"
+#include "Views/Shared/Layout.h"
 
 namespace qv {
 namespace {
@@ -47,7 +49,7 @@ Shown shown(OnboardingView& view) {
 
 TEST(OnboardingViewTest, ButtonsAndIndicatorFollowThePage) {
     OnboardingViewRig rig;
-    auto* view = Gtk::make_managed<OnboardingView>(rig.controller());
+    auto* view = layout::make<OnboardingView>(rig.controller());
     ScreenStage stage;
     // Without animations the indicator's widths settle at once.
     Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
@@ -86,7 +88,7 @@ TEST(OnboardingViewTest, ButtonsAndIndicatorFollowThePage) {
 
 TEST(OnboardingViewTest, ReturnPressesTheMainButton) {
     OnboardingViewRig rig;
-    auto* view = Gtk::make_managed<OnboardingView>(rig.controller());
+    auto* view = layout::make<OnboardingView>(rig.controller());
     ScreenStage stage;
     ASSERT_TRUE(stage.show(*view, 760, 620));
     ScreenStage::settle();
@@ -105,9 +107,9 @@ TEST(OnboardingViewTest, SkipCompletesFromEveryPage) {
     for (int page = 0; page < 4; ++page) {
         SCOPED_TRACE(page);
         OnboardingViewRig rig;
-        OnboardingView view(rig.controller());
-        for (int i = 0; i < page; ++i) test::press(view.mainButton());
-        test::press(view.skipButton());
+        test::Owned view(layout::make<OnboardingView>(rig.controller()));
+        for (int i = 0; i < page; ++i) test::press(view->mainButton());
+        test::press(view->skipButton());
         EXPECT_TRUE(rig.completed());
     }
 }
@@ -115,14 +117,14 @@ TEST(OnboardingViewTest, SkipCompletesFromEveryPage) {
 TEST(OnboardingViewTest, ANewViewStartsOnTheFirstPage) {
     OnboardingViewRig rig;
     {
-        OnboardingView first(rig.controller());
-        test::press(first.mainButton());
-        test::press(first.mainButton());
+        test::Owned first(layout::make<OnboardingView>(rig.controller()));
+        test::press(first->mainButton());
+        test::press(first->mainButton());
     }
-    OnboardingView again(rig.controller());
-    EXPECT_EQ(again.pageStack().get_visible_child_name(), "page0");
-    EXPECT_FALSE(again.backButton().get_visible());
-    EXPECT_EQ(again.mainButton().get_label(), "Continue");
+    test::Owned again(layout::make<OnboardingView>(rig.controller()));
+    EXPECT_EQ(again->pageStack().get_visible_child_name(), "page0");
+    EXPECT_FALSE(again->backButton().get_visible());
+    EXPECT_EQ(again->mainButton().get_label(), "Continue");
 }
 
 }  // namespace qv

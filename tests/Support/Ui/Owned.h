@@ -1,0 +1,36 @@
+#pragma once
+
+#include <glib-object.h>
+#include <gtkmm/window.h>
+
+#include <type_traits>
+
+namespace qv::test {
+
+// Holds a managed widget that has no parent (one from layout::make, say) for a test's scope:
+// a window is destroyed at the end, any other widget let go.
+template <typename W>
+class Owned {
+public:
+    explicit Owned(W* widget) : widget_(widget) {
+        if constexpr (!std::is_base_of_v<Gtk::Window, W>) g_object_ref_sink(widget_->gobj());
+    }
+    ~Owned() {
+        if constexpr (std::is_base_of_v<Gtk::Window, W>) {
+            widget_->destroy();
+        } else {
+            g_object_unref(widget_->gobj());
+        }
+    }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+
+    W* operator->() const { return widget_; }
+    W& operator*() const { return *widget_; }
+    W* get() const { return widget_; }
+
+private:
+    W* widget_;
+};
+
+}  // namespace qv::test
