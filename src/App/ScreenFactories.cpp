@@ -70,7 +70,7 @@ ShellScreens shellScreens(const RootController& controller) {
 }
 
 Gtk::Widget* makeCommandCenterView(const ScreenContext& context) {
-    return Gtk::make_managed<CommandCenterView>(std::make_shared<CommandCenterController>(context));
+    return layout::make<CommandCenterView>(std::make_shared<CommandCenterController>(context));
 }
 
 Gtk::Widget* makeOnboardingView(const ScreenContext& context) {

@@ -2,6 +2,7 @@
 
 #include <glibmm/datetime.h>
 #include <glibmm/main.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 
 #include "Controllers/CommandCenter/CommandCenterContent.h"
@@ -17,6 +18,7 @@
 #include "Views/CommandCenter/ColumnGrid.h"
 #include "Views/CommandCenter/CommitRow.h"
 #include "Views/CommandCenter/SuggestionCard.h"
+#include "Views/Shared/Layout.h"
 
 namespace qv {
 namespace {
@@ -38,35 +40,24 @@ ColumnGrid& grid(Pick pick) {
 
 }  // namespace
 
-CommandCenterView::CommandCenterView(std::shared_ptr<CommandCenterController> controller)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), controller_(std::move(controller)) {
+CommandCenterView::CommandCenterView(BaseObjectType* cobject,
+                                     const Glib::RefPtr<Gtk::Builder>& builder,
+                                     std::shared_ptr<CommandCenterController> controller)
+    : Gtk::Box(cobject),
+      controller_(std::move(controller)),
+      page_(*Gtk::make_managed<DashboardPage>(layout::part<Gtk::Box>(builder, "column"))),
+      header_(layout::part<Gtk::Box>(builder, "header")),
+      greeting_(layout::part<Gtk::Label>(builder, "greeting")),
+      title_(layout::part<Gtk::Label>(builder, "title")),
+      body_(layout::part<Gtk::Box>(builder, "body")) {
     installComponentStyles();
-    add_css_class("qv-command-center");
-    set_hexpand(true);
-    set_vexpand(true);
-
-    greeting_.set_xalign(0);
-    greeting_.add_css_class("qv-text-tertiary");
     Typography::apply(greeting_, 11.5, FontWeight::Semibold);
-    title_.set_xalign(0);
-    title_.set_use_markup(false);  // a site's name is the user's text
-    title_.set_ellipsize(Pango::EllipsizeMode::END);
-    title_.add_css_class("qv-cc-title");
-    headerTexts_.append(greeting_);
-    headerTexts_.append(title_);
-    headerTexts_.set_hexpand(true);
-    header_.set_valign(Gtk::Align::CENTER);
-    header_.append(headerTexts_);
-    stack_.append(header_);
-    stack_.append(body_);
-
-    scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-    scroller_.set_child(page_);
-    scroller_.set_vexpand(true);
-    append(scroller_);
+    layout::part<Gtk::ScrolledWindow>(builder, "scroller").set_child(page_);
 
     contentConnection_ = controller_->signalContentChanged().connect([this] { contentChanged(); });
     commitsConnection_ = controller_->signalCommitsChanged().connect([this] { renderCommits(); });
+    signal_map().connect(sigc::mem_fun(*this, &CommandCenterView::startLoading));
+    signal_unmap().connect(sigc::mem_fun(*this, &CommandCenterView::stopLoading));
     renderHeader();
     renderBody();
 }
@@ -77,8 +68,7 @@ CommandCenterView::~CommandCenterView() {
     commitsConnection_.disconnect();
 }
 
-void CommandCenterView::on_map() {
-    Gtk::Box::on_map();
+void CommandCenterView::startLoading() {
     // The request waits until the first frame is out, so it never holds the frame up.
     startLoad_.disconnect();
     startLoad_ = Glib::signal_idle().connect(
@@ -89,10 +79,9 @@ void CommandCenterView::on_map() {
         Glib::PRIORITY_DEFAULT_IDLE);
 }
 
-void CommandCenterView::on_unmap() {
+void CommandCenterView::stopLoading() {
     startLoad_.disconnect();
     controller_->stopLoading();
-    Gtk::Box::on_unmap();
 }
 
 void CommandCenterView::contentChanged() {

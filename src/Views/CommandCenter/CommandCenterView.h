@@ -1,8 +1,8 @@
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/builder.h>
 #include <gtkmm/label.h>
-#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
 
 #include <memory>
@@ -23,7 +23,11 @@ class StatTile;
 // Created anew each time the destination is shown.
 class CommandCenterView : public Gtk::Box {
 public:
-    explicit CommandCenterView(std::shared_ptr<CommandCenterController> controller);
+    static constexpr const char* kLayout = "CommandCenterView.ui";
+
+    // Built by layout::make<CommandCenterView>(controller).
+    CommandCenterView(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder,
+                      std::shared_ptr<CommandCenterController> controller);
     ~CommandCenterView() override;
 
     CommandCenterController& controller() { return *controller_; }
@@ -42,11 +46,9 @@ public:
     Gtk::Spinner* commitSpinner() { return commitSpinner_; }
     Gtk::Widget* noSiteCard() { return noSiteCard_; }
 
-protected:
-    void on_map() override;
-    void on_unmap() override;
-
 private:
+    void startLoading();
+    void stopLoading();
     void renderHeader();
     void renderBody();
     void buildSections();
@@ -59,15 +61,12 @@ private:
     sigc::connection commitsConnection_;
     sigc::connection startLoad_;
 
-    Gtk::ScrolledWindow scroller_;
-    Gtk::Box stack_{Gtk::Orientation::VERTICAL, 24};
-    DashboardPage page_{stack_};
-    Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 12};
-    Gtk::Box headerTexts_{Gtk::Orientation::VERTICAL, 4};
-    Gtk::Label greeting_;
-    Gtk::Label title_;
+    DashboardPage& page_;
+    Gtk::Box& header_;
+    Gtk::Label& greeting_;
+    Gtk::Label& title_;
     std::unique_ptr<Badge> badge_;
-    Gtk::Box body_{Gtk::Orientation::VERTICAL, 24};
+    Gtk::Box& body_;
 
     // The body's widgets, managed by it; reset whenever the body is built again.
     std::optional<bool> builtWithSite_;

@@ -8,6 +8,7 @@
 #include "Support/Ui/Gallery.h"
 #include "Views/CommandCenter/CommandCenterView.h"
 #include "Views/CommandCenter/DashboardViewRig.h"
+#include "Views/Shared/Layout.h"
 
 namespace qv {
 namespace {
@@ -47,7 +48,7 @@ TEST(CommandCenterGallery, WithoutASite) {
     test::DashboardViewRig d(false);
     auto files = test::renderGallery(
         "command-center-no-site",
-        [&] { return Gtk::make_managed<CommandCenterView>(d.controller()); }, kWidths);
+        [&] { return layout::make<CommandCenterView>(d.controller()); }, kWidths);
     EXPECT_EQ(files.size(), kWidths.size() * 2);
 }
 
@@ -57,7 +58,7 @@ TEST(CommandCenterGallery, WithASite) {
     CommandCenterView* view = nullptr;
     auto files = test::renderGallery(
         "command-center",
-        [&] { return view = Gtk::make_managed<CommandCenterView>(d.controller()); }, kWidths,
+        [&] { return view = layout::make<CommandCenterView>(d.controller()); }, kWidths,
         [&] {
             return view->controller().recentCommits().size() == 3 &&
                    !view->controller().isLoadingCommits();
@@ -86,7 +87,7 @@ TEST(CommandCenterGallery, RecentActivityStates) {
         CommandCenterView* view = nullptr;
         auto files = test::renderGallery(
             std::string("command-center-commits-") + s.name,
-            [&] { return view = Gtk::make_managed<CommandCenterView>(d.controller()); },
+            [&] { return view = layout::make<CommandCenterView>(d.controller()); },
             {{1000, 1000}},
             [&] {
                 return !d.rig.server.requests().empty() &&

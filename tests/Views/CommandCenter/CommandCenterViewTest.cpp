@@ -14,12 +14,14 @@
 #include "Services/Settings/SettingsStoreOperations.h"
 #include "Support/CommaDecimalLocale.h"
 #include "Support/TempDir.h"
+#include "Support/Ui/Owned.h"
 #include "Views/CommandCenter/ActionCard.h"
 #include "Views/CommandCenter/ColumnGrid.h"
 #include "Views/CommandCenter/CommitRow.h"
 #include "Views/CommandCenter/DashboardViewRig.h"
 #include "Views/CommandCenter/SuggestionCard.h"
 #include "Views/ScreenStage.h"
+#include "Views/Shared/Layout.h"
 
 namespace qv {
 namespace {
@@ -54,7 +56,7 @@ W* findByTitle(Gtk::Widget& root, const std::string& title) {
 
 TEST(CommandCenterViewTest, WithoutASiteOnlyInvitesToAddOne) {
     DashboardViewRig d(false);
-    auto* view = Gtk::make_managed<CommandCenterView>(d.controller());
+    auto* view = layout::make<CommandCenterView>(d.controller());
     ScreenStage stage;
     ASSERT_TRUE(stage.show(*view, 1000, 760));
     ScreenStage::settle();
@@ -86,20 +88,20 @@ TEST(CommandCenterViewTest, HeaderNamesTheSiteAndItsHost) {
     site.deployment = DeploymentType::Netlify;
     SettingsStoreOperations::updateWorkspace(*d.rig.settings, site);
     d.serveCommits({});
-    CommandCenterView view(d.controller());
+    test::Owned view(layout::make<CommandCenterView>(d.controller()));
 
     const int hour = Glib::DateTime::create_now_local().get_hour();
-    EXPECT_EQ(std::string(view.greeting()), CommandCenterContent::greeting(hour));
-    EXPECT_EQ(view.title(), "<b>Acme</b> & Co");
-    ASSERT_NE(view.badge(), nullptr);
-    EXPECT_EQ(view.badge()->text(), "Netlify");
+    EXPECT_EQ(std::string(view->greeting()), CommandCenterContent::greeting(hour));
+    EXPECT_EQ(view->title(), "<b>Acme</b> & Co");
+    ASSERT_NE(view->badge(), nullptr);
+    EXPECT_EQ(view->badge()->text(), "Netlify");
 
     // Removing the last site takes the header back to the app's name and drops the sections.
     SettingsStoreOperations::deleteWorkspace(*d.rig.settings, site.id);
-    EXPECT_EQ(view.title(), "Quorvane");
-    EXPECT_EQ(view.badge(), nullptr);
-    EXPECT_NE(view.noSiteCard(), nullptr);
-    EXPECT_EQ(view.statsGrid(), nullptr);
+    EXPECT_EQ(view->title(), "Quorvane");
+    EXPECT_EQ(view->badge(), nullptr);
+    EXPECT_NE(view->noSiteCard(), nullptr);
+    EXPECT_EQ(view->statsGrid(), nullptr);
 }
 
 TEST(CommandCenterViewTest, PaddingAndColumnsFollowTheWidth) {
@@ -117,7 +119,7 @@ TEST(CommandCenterViewTest, PaddingAndColumnsFollowTheWidth) {
         SCOPED_TRACE(c.width);
         DashboardViewRig d;
         d.serveCommits({});
-        auto* view = Gtk::make_managed<CommandCenterView>(d.controller());
+        auto* view = layout::make<CommandCenterView>(d.controller());
         ScreenStage stage;
         ASSERT_TRUE(stage.show(*view, c.width, 700));
         ScreenStage::settle();
@@ -156,12 +158,12 @@ TEST(CommandCenterViewTest, SessionCostIsWrittenWithAPointWhateverTheLocale) {
     };
     DashboardViewRig d;
     d.serveCommits({});
-    CommandCenterView view(d.controller());
+    test::Owned view(layout::make<CommandCenterView>(d.controller()));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cost);
         AgentEngineTestPeer::setSessionCost(*d.rig.engine, c.cost);
-        ASSERT_EQ(view.statTiles().size(), 4u);
-        StatTile& tile = *view.statTiles()[3];
+        ASSERT_EQ(view->statTiles().size(), 4u);
+        StatTile& tile = *view->statTiles()[3];
         EXPECT_EQ(tile.value(), c.value);
         EXPECT_EQ(tile.hasCaption(), c.caption);
     }
@@ -170,25 +172,25 @@ TEST(CommandCenterViewTest, SessionCostIsWrittenWithAPointWhateverTheLocale) {
 TEST(CommandCenterViewTest, ProviderTileFollowsTheSettings) {
     DashboardViewRig d;
     d.serveCommits({});
-    CommandCenterView view(d.controller());
-    StatTile* before = view.statTiles()[2];
+    test::Owned view(layout::make<CommandCenterView>(d.controller()));
+    StatTile* before = view->statTiles()[2];
     EXPECT_EQ(std::string(before->value()), ProviderRegistry::info("openai")->displayName);
     EXPECT_FALSE(before->hasCaption());
 
     d.rig.settings->setRoutingStrategy(RoutingStrategy::Quality);
     d.rig.settings->setSmartRouting(true);
     d.rig.settings->setPreferOnDevice(true);
-    StatTile& after = *view.statTiles()[2];
+    StatTile& after = *view->statTiles()[2];
     EXPECT_EQ(after.value(), "Auto");
     EXPECT_TRUE(after.hasCaption());
     EXPECT_TRUE(contains(texts(after), "Auto-routing \u00b7 Quality"));
 
     d.rig.settings->setSmartRouting(false);
     d.rig.settings->setProviderID("no-such-provider");
-    EXPECT_EQ(view.statTiles()[2]->value(), "\u2014");
+    EXPECT_EQ(view->statTiles()[2]->value(), "\u2014");
 
     AgentEngineTestPeer::setPendingChanges(*d.rig.engine, {PendingChange{}});
-    EXPECT_EQ(view.statTiles()[1]->value(), "1");
+    EXPECT_EQ(view->statTiles()[1]->value(), "1");
 }
 
 TEST(CommandCenterViewTest, ListsAtMostFiveCommitsWithDividersBetween) {
@@ -201,7 +203,7 @@ TEST(CommandCenterViewTest, ListsAtMostFiveCommitsWithDividersBetween) {
         SCOPED_TRACE(c.commits);
         DashboardViewRig d;
         d.serveCommits(test::numberedCommits(c.commits));
-        auto* view = Gtk::make_managed<CommandCenterView>(d.controller());
+        auto* view = layout::make<CommandCenterView>(d.controller());
         ScreenStage stage;
         ASSERT_TRUE(stage.show(*view, 1000, 900));
         ASSERT_TRUE(spinUntil([&] {
@@ -220,7 +222,7 @@ TEST(CommandCenterViewTest, CommitRowsShowFirstLineBylineAndShortSha) {
     DashboardViewRig d;
     d.serveCommits({{"0123456789abcdef0123456789abcdef01234567",
                      "\r\n<i>Fix</i> the footer\r\nbody", "Ada & Co", "2001-01-01T00:00:00Z"}});
-    auto* view = Gtk::make_managed<CommandCenterView>(d.controller());
+    auto* view = layout::make<CommandCenterView>(d.controller());
     ScreenStage stage;
     ASSERT_TRUE(stage.show(*view, 1000, 900));
     ASSERT_TRUE(
@@ -238,7 +240,7 @@ TEST(CommandCenterViewTest, RecentActivityShowsLoadingThenEmpty) {
     // Held past the time showing the screen takes on a busy machine, so the loading state is seen.
     held.delay = 5s;
     d.serve(held);
-    auto* view = Gtk::make_managed<CommandCenterView>(d.controller());
+    auto* view = layout::make<CommandCenterView>(d.controller());
     ScreenStage stage;
     ASSERT_TRUE(stage.show(*view, 1000, 900));
     ASSERT_TRUE(spinUntil([&] { return view->controller().isLoadingCommits(); }));
@@ -256,7 +258,7 @@ TEST(CommandCenterViewTest, TheLoadWaitsForTheScreenAndStopsWithIt) {
     FakeResponse held = FakeResponse::json(200, test::commitListBody(test::numberedCommits(2)));
     held.delay = 200ms;
     d.serve(held);
-    auto* view = Gtk::make_managed<CommandCenterView>(d.controller());
+    auto* view = layout::make<CommandCenterView>(d.controller());
     spinFor(20ms);
     EXPECT_TRUE(d.rig.server.requests().empty());  // not on screen yet
 
@@ -273,19 +275,19 @@ TEST(CommandCenterViewTest, CardsActThroughTheController) {
     DashboardViewRig d;
     d.serveCommits({});
     d.rig.engine->setTranscript({ChatMessage{.text = "Earlier question"}});
-    CommandCenterView view(d.controller());
+    test::Owned view(layout::make<CommandCenterView>(d.controller()));
 
-    ActionCard* addSite = findByTitle<ActionCard>(view, "Add Site");
+    ActionCard* addSite = findByTitle<ActionCard>(*view, "Add Site");
     ASSERT_NE(addSite, nullptr);
     test::press(*addSite);
     EXPECT_EQ(d.navigations, std::vector<Destination>{Destination::Sites});
 
     int debug = 0;
     d.rig.notifications.requestDebug.connect([&] { ++debug; });
-    test::press(*findByTitle<ActionCard>(view, "Debug & Fix"));
+    test::press(*findByTitle<ActionCard>(*view, "Debug & Fix"));
     EXPECT_EQ(debug, 1);
 
-    SuggestionCard* seo = findByTitle<SuggestionCard>(view, "Optimize for SEO");
+    SuggestionCard* seo = findByTitle<SuggestionCard>(*view, "Optimize for SEO");
     ASSERT_NE(seo, nullptr);
     test::press(*seo);
     EXPECT_EQ(d.rig.engine->prefilledPrompt(),
@@ -293,8 +295,8 @@ TEST(CommandCenterViewTest, CardsActThroughTheController) {
     EXPECT_TRUE(d.rig.engine->transcript().empty());
     EXPECT_EQ(d.navigations.back(), Destination::Agent);
 
-    EXPECT_EQ(descendants<SuggestionCard>(view).size(), 4u);
-    EXPECT_EQ(descendants<ActionCard>(view).size(), 5u);
+    EXPECT_EQ(descendants<SuggestionCard>(*view).size(), 4u);
+    EXPECT_EQ(descendants<ActionCard>(*view).size(), 5u);
 }
 
 }  // namespace qv
