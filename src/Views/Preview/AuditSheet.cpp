@@ -3,13 +3,13 @@
 #include <gtkmm/image.h>
 
 #include "Controllers/Preview/AuditSummary.h"
-#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/CommandCard.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Platform/Core/Text.h"
 #include "Views/Preview/ScoreRing.h"
+#include "Views/Shared/Layout.h"
 
 namespace qv {
 namespace {
@@ -70,48 +70,23 @@ Gtk::Widget* issueRow(const SiteAuditIssue& issue) {
 
 }  // namespace
 
-AuditSheet::AuditSheet(std::shared_ptr<AuditController> controller)
-    : SheetWindow("Site Audit", 560, 560),
+AuditSheet::AuditSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder,
+                       std::shared_ptr<AuditController> controller)
+    : SheetWindow(cobject),
       controller_(std::move(controller)),
-      badges_(Gtk::Orientation::HORIZONTAL, 8),
-      rows_(Gtk::Orientation::VERTICAL, 12) {
-    set_size_request(560, 560);
-    // The sheet's surface is its column's, so that a picture of the column shows it too.
-    column().add_css_class("qv-audit-sheet");
-
-    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 16);
-    header->set_margin(16);
+      url_(layout::part<Gtk::Label>(builder, "url")),
+      badges_(layout::part<Gtk::Box>(builder, "badges")),
+      rows_(layout::part<Gtk::Box>(builder, "rows")),
+      close_(layout::part<Gtk::Button>(builder, "close")),
+      fix_(layout::part<Gtk::Button>(builder, "fix")) {
     ring_ = Gtk::make_managed<ScoreRing>(74, 26, std::nullopt, 0.2);
-    header->append(*ring_);
-    auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
-    titles->set_valign(Gtk::Align::CENTER);
-    titles->set_hexpand(true);
-    auto* title = Gtk::make_managed<Gtk::Label>("Site Audit");
-    title->add_css_class("qv-title3");
-    title->set_xalign(0);
-    url_.add_css_class("qv-preview-caption");
-    url_.add_css_class("qv-text-secondary");
-    url_.set_xalign(0);
-    url_.set_single_line_mode(true);
-    url_.set_ellipsize(Pango::EllipsizeMode::END);
-    titles->append(*title);
-    titles->append(url_);
-    titles->append(badges_);
-    header->append(*titles);
+    layout::part<Gtk::Box>(builder, "header").prepend(*ring_);
 
-    close_.set_label("Close");
     close_.signal_clicked().connect([this] { close(); });
-    auto* fixContent = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-    fixContent->append(*SymbolIcon::image("wand.and.stars", 14));
-    fixContent->append(*Gtk::make_managed<Gtk::Label>("Fix with AI"));
-    fix_.set_child(*fixContent);
-    a11y::setLabel(fix_, "Fix with AI");
+    layout::part<Gtk::Box>(builder, "fixContent").prepend(*SymbolIcon::image("wand.and.stars", 14));
     PrimaryButtonStyle{true, false}.apply(fix_);
     // The sheet reports the press and nothing else; the presenter closes it.
     fix_.signal_clicked().connect([this] { controller_->fix(); });
-    auto& footer = footerRow(close_, {&fix_});
-    footer.set_margin(16);
-    setParts(*header, {&sheetScroller(rows_)}, footer);
 
     changed_ = controller_->signalChanged().connect(sigc::mem_fun(*this, &AuditSheet::render));
     render();

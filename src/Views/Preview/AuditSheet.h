@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/builder.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
@@ -22,7 +23,11 @@ class ScoreRing;
 // findings (again, when they change) and decides what closing and fixing do.
 class AuditSheet : public SheetWindow {
 public:
-    explicit AuditSheet(std::shared_ptr<AuditController> controller);
+    static constexpr const char* kLayout = "AuditSheet.ui";
+
+    // Built by layout::make<AuditSheet>(controller).
+    AuditSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder,
+               std::shared_ptr<AuditController> controller);
     ~AuditSheet() override;
 
     AuditController& controller() { return *controller_; }
@@ -42,11 +47,11 @@ private:
     std::shared_ptr<AuditController> controller_;
     sigc::connection changed_;
     ScoreRing* ring_ = nullptr;
-    Gtk::Label url_;
-    Gtk::Box badges_;
-    Gtk::Box rows_;
-    Gtk::Button close_;
-    Gtk::Button fix_;
+    Gtk::Label& url_;
+    Gtk::Box& badges_;
+    Gtk::Box& rows_;
+    Gtk::Button& close_;
+    Gtk::Button& fix_;
     std::vector<std::string> badgeTexts_;
     std::size_t rowCount_ = 0;
 };

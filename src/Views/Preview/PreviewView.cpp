@@ -22,6 +22,7 @@
 #include "Views/Preview/PreviewCanvas.h"
 #include "Views/Preview/PreviewControlBar.h"
 #include "Views/Preview/SegmentedPicker.h"
+#include "Views/Shared/Layout.h"
 
 namespace qv {
 namespace {
@@ -286,7 +287,7 @@ void PreviewView::renderAudit() {
         return;
     }
     auditController_ = controller_->makeAudit();
-    audit_ = Gtk::make_managed<AuditSheet>(auditController_);
+    audit_ = layout::make<AuditSheet>(auditController_);
     audit_->attachTo(*this);
     audit_->signal_close_request().connect(
         [this] {

@@ -4,6 +4,7 @@
 
 #include "Views/Preview/PreviewViewKit.h"
 #include "Views/Preview/ScoreRing.h"
+#include "Views/Shared/Layout.h"
 
 namespace qv {
 namespace {
@@ -42,7 +43,7 @@ TEST_F(AuditSheetTest, ScoreTintCountsAndFix) {
     int fixes = 0;
     auto audit = std::make_shared<AuditController>(std::vector<SiteAuditIssue>{},
                                                    "https://acme.example", [&fixes] { ++fixes; });
-    auto* sheet = Gtk::make_managed<AuditSheet>(audit);
+    auto* sheet = layout::make<AuditSheet>(audit);
     sheet->present();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.score);
@@ -67,7 +68,7 @@ TEST_F(AuditSheetTest, ScoreTintCountsAndFix) {
 TEST_F(AuditSheetTest, NewFindingsReplaceTheShownOnesAndCloseCloses) {
     bool closed = false;
     auto audit = std::make_shared<AuditController>(findings(0, 0, 1), "", [] {});
-    auto* sheet = Gtk::make_managed<AuditSheet>(audit);
+    auto* sheet = layout::make<AuditSheet>(audit);
     sheet->signal_close_request().connect(
         [&closed] {
             closed = true;

@@ -12,6 +12,7 @@
 #include "Views/Preview/DebugBriefSheet.h"
 #include "Views/Preview/InspectorPanel.h"
 #include "Views/Preview/PreviewViewKit.h"
+#include "Views/Shared/Layout.h"
 
 namespace fs = std::filesystem;
 
@@ -116,7 +117,7 @@ TEST(PreviewGallery, AuditSheet) {
         auto files = test::renderWindows(
             shot.name,
             [&] {
-                return Gtk::make_managed<AuditSheet>(std::make_shared<AuditController>(
+                return layout::make<AuditSheet>(std::make_shared<AuditController>(
                     findings(shot.critical, shot.warnings, shot.info), "https://acme.example/",
                     [] {}));
             },
