@@ -19,6 +19,7 @@
 #include "Views/Chat/TranscriptView.h"
 #include "Views/Diff/DiffApprovalView.h"
 #include "Views/Shared/ColumnWidthBin.h"
+#include "Views/Shared/Layout.h"
 #include "Views/Shared/Sheet.h"
 
 namespace qv {
@@ -215,7 +216,7 @@ void ChatView::openReview() {
     const std::optional<PendingChange>& change = controller_->reviewingChange();
     if (!change || reviewSheet_) return;
     auto review = controller_->reviewFor(*change);
-    auto* sheet = Gtk::make_managed<DiffApprovalView>(review);
+    auto* sheet = layout::make<DiffApprovalView>(review);
     reviewSheet_ = sheet;
     sheet->attachTo(*this);
     // However the sheet goes (its buttons, Escape, the window's close), the review ends.

@@ -2,17 +2,16 @@
 
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
-#include <gtkmm/separator.h>
 #include <sigc++/adaptors/track_obj.h>
 
 #include "Controllers/Diff/ChangeReview.h"
-#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/IconTile.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Platform/Core/Text.h"
 #include "Views/Diff/DiffTextView.h"
+#include "Views/Shared/Layout.h"
 
 namespace qv {
 
@@ -34,68 +33,39 @@ std::string riskClass(RiskLevel level) {
 
 }  // namespace
 
-DiffApprovalView::DiffApprovalView(std::shared_ptr<ReviewController> controller)
-    : SheetWindow(text::makeValidUtf8(controller->change().path), 720, 620),
-      controller_(std::move(controller)) {
-    add_css_class("qv-review-sheet");
+DiffApprovalView::DiffApprovalView(BaseObjectType* cobject,
+                                   const Glib::RefPtr<Gtk::Builder>& builder,
+                                   std::shared_ptr<ReviewController> controller)
+    : SheetWindow(cobject),
+      controller_(std::move(controller)),
+      added_(layout::part<Gtk::Label>(builder, "added")),
+      removed_(layout::part<Gtk::Label>(builder, "removed")),
+      unified_(layout::part<Gtk::ToggleButton>(builder, "unified")),
+      sideBySide_(layout::part<Gtk::ToggleButton>(builder, "sideBySide")),
+      diffArea_(layout::part<Gtk::ScrolledWindow>(builder, "diffArea")),
+      note_(layout::part<Gtk::Label>(builder, "note")),
+      discard_(layout::part<Gtk::Button>(builder, "discard")),
+      approve_(layout::part<Gtk::Button>(builder, "approve")),
+      approveLabel_(layout::part<Gtk::Box>(builder, "approveLabel")),
+      approving_(layout::part<Gtk::Spinner>(builder, "approving")) {
+    set_title(text::makeValidUtf8(controller_->change().path));
 
-    buildHeader();
-    buildRiskBanner();
+    buildHeader(builder);
+    buildRiskBanner(layout::part<Gtk::Box>(builder, "column"),
+                    layout::part<Gtk::Separator>(builder, "headerRule"));
 
-    // The layout picker: two linked toggles at the trailing edge.
-    unified_.set_label("Unified");
-    sideBySide_.set_label("Side by side");
-    sideBySide_.set_group(unified_);
-    unified_.set_active(true);
-    toggles_.add_css_class("linked");
-    toggles_.append(unified_);
-    toggles_.append(sideBySide_);
-    toggles_.set_size_request(200, -1);
-    toggles_.set_homogeneous(true);
-    toggles_.set_halign(Gtk::Align::END);
-    toggles_.set_hexpand(true);
-    modeRow_.append(toggles_);
-    modeRow_.add_css_class("qv-review-mode-row");
     sideBySide_.signal_toggled().connect(
         sigc::track_obj([this] { controller_->setSideBySide(sideBySide_.get_active()); }, *this));
 
-    diffArea_.set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::AUTOMATIC);
-    diffArea_.set_vexpand(true);
-    diffArea_.add_css_class("qv-diff-area");
-    loading_.set_spinning(true);
-    loading_.set_size_request(24, 24);
-    loading_.set_halign(Gtk::Align::CENTER);
-    loading_.set_valign(Gtk::Align::CENTER);
-    diffArea_.set_child(loading_);
-
-    // Footer: the note, then Discard and Approve & Commit at the trailing edge.
     if (std::optional<std::string> note = controller_->deploymentNote()) {
         note_.set_text(*note);
     }
     note_.set_visible(controller_->deploymentNote().has_value());
-    note_.set_xalign(0);
-    note_.set_wrap(true);
-    note_.set_max_width_chars(64);
-    note_.set_hexpand(true);
-    note_.add_css_class("qv-review-note");
-    footer_.append(note_);
-    auto* spacer = Gtk::make_managed<Gtk::Box>();
-    spacer->set_hexpand(true);
-    spacer->set_visible(!note_.get_visible());
-    footer_.append(*spacer);
-    discard_.set_label("Discard");
+    layout::part<Gtk::Box>(builder, "spacer").set_visible(!note_.get_visible());
     discard_.signal_clicked().connect(sigc::track_obj([this] { controller_->discard(); }, *this));
-    footer_.append(discard_);
-    approveLabel_.append(*SymbolIcon::image("checkmark.circle.fill", 13));
-    approveLabel_.append(*Gtk::make_managed<Gtk::Label>("Approve & Commit"));
-    approveLabel_.append(approving_);
-    approve_.set_child(approveLabel_);
+    approveLabel_.prepend(*SymbolIcon::image("checkmark.circle.fill", 13));
     PrimaryButtonStyle{true, false}.apply(approve_);
-    a11y::setLabel(approve_, "Approve & Commit");
     approve_.signal_clicked().connect(sigc::track_obj([this] { controller_->approve(); }, *this));
-    footer_.append(approve_);
-    footer_.add_css_class("qv-review-footer");
-    setParts(header_, {banner_.get(), &modeRow_, &diffArea_}, footer_);
     // The selectable path would otherwise take the first focus and show itself selected.
     signal_map().connect(sigc::track_obj([this] { unified_.grab_focus(); }, *this));
 
@@ -128,7 +98,7 @@ DiffApprovalView::~DiffApprovalView() {
     controller_->close();
 }
 
-void DiffApprovalView::buildHeader() {
+void DiffApprovalView::buildHeader(const Glib::RefPtr<Gtk::Builder>& builder) {
     const PendingChange& change = controller_->change();
     const ChangeCategory category = change.category();
     const std::string symbol(ChangeReview::categorySymbol(category));
@@ -136,52 +106,32 @@ void DiffApprovalView::buildHeader() {
                                              std::nullopt, 38, false);
     tile->set_size_request(38, 38);
     tile->set_valign(Gtk::Align::CENTER);
-    header_.append(*tile);
+    layout::part<Gtk::Box>(builder, "header").prepend(*tile);
 
-    auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 3);
-    auto* path = Gtk::make_managed<Gtk::Label>();
-    path->set_text(text::makeValidUtf8(change.path));
-    path->set_selectable(true);
-    path->set_xalign(0);
-    path->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
-    path->add_css_class("qv-review-path");
-    texts->append(*path);
-    auto* badges = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-    badges->append(*Gtk::make_managed<Badge>(std::string(label(category)), symbol,
-                                             Theme::adaptive(Theme::tertiaryText),
-                                             Theme::adaptive(Theme::secondarySurface)));
+    layout::part<Gtk::Label>(builder, "path").set_text(text::makeValidUtf8(change.path));
+    Gtk::Box& badges = layout::part<Gtk::Box>(builder, "badges");
+    badges.append(*Gtk::make_managed<Badge>(std::string(label(category)), symbol,
+                                            Theme::adaptive(Theme::tertiaryText),
+                                            Theme::adaptive(Theme::secondarySurface)));
     const bool isNew = controller_->isNewFile();
     auto* kindBadge = Gtk::make_managed<Badge>(
         isNew ? "New file" : "Modified",
         std::string(isNew ? "plus.circle.fill" : "pencil.circle.fill"),
         Theme::adaptive(isNew ? Theme::success : Theme::info), std::nullopt);
     kind_.set_text(isNew ? "New file" : "Modified");
-    badges->append(*kindBadge);
-    badges->append(*Gtk::make_managed<RiskBadge>(controller_->riskLevel()));
-    texts->append(*badges);
-    texts->set_hexpand(true);
-    header_.append(*texts);
+    badges.append(*kindBadge);
+    badges.append(*Gtk::make_managed<RiskBadge>(controller_->riskLevel()));
 
     const PendingChange::DiffCounts counts = controller_->counts();
-    auto* countBox = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
     std::string added = "+";
     added += std::to_string(counts.added);
     std::string removed = "\u2212";
     removed += std::to_string(counts.removed);
     added_.set_text(added);
     removed_.set_text(removed);
-    added_.set_xalign(1);
-    removed_.set_xalign(1);
-    added_.add_css_class("qv-count-added");
-    removed_.add_css_class("qv-count-removed");
-    countBox->append(added_);
-    countBox->append(removed_);
-    countBox->set_valign(Gtk::Align::CENTER);
-    header_.append(*countBox);
-    header_.add_css_class("qv-review-header");
 }
 
-void DiffApprovalView::buildRiskBanner() {
+void DiffApprovalView::buildRiskBanner(Gtk::Box& column, Gtk::Separator& after) {
     const std::vector<std::string>& risks = controller_->change().risks;
     if (risks.empty()) return;
     banner_ = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
@@ -209,6 +159,7 @@ void DiffApprovalView::buildRiskBanner() {
         row->add_css_class("qv-risk-finding");
         banner_->append(*row);
     }
+    column.insert_child_after(*banner_, after);
 }
 
 void DiffApprovalView::renderDiff() {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/builder.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/separator.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/togglebutton.h>
 
@@ -21,7 +23,11 @@ class DiffTextView;
 // Commit. Closes itself when the review is over.
 class DiffApprovalView : public SheetWindow {
 public:
-    explicit DiffApprovalView(std::shared_ptr<ReviewController> controller);
+    static constexpr const char* kLayout = "DiffApprovalView.ui";
+
+    // Built by layout::make<DiffApprovalView>(controller).
+    DiffApprovalView(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder,
+                     std::shared_ptr<ReviewController> controller);
     ~DiffApprovalView() override;
 
     const std::shared_ptr<ReviewController>& controller() const { return controller_; }
@@ -39,8 +45,8 @@ public:
     std::vector<DiffTextView*> textViews();
 
 private:
-    void buildHeader();
-    void buildRiskBanner();
+    void buildHeader(const Glib::RefPtr<Gtk::Builder>& builder);
+    void buildRiskBanner(Gtk::Box& column, Gtk::Separator& after);
     void renderDiff();
     void renderCommitting();
 
@@ -48,27 +54,22 @@ private:
     sigc::connection changed_;
     sigc::connection finished_;
 
-    Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 12};
     Gtk::Label kind_;
-    Gtk::Label added_;
-    Gtk::Label removed_;
+    Gtk::Label& added_;
+    Gtk::Label& removed_;
     std::unique_ptr<Gtk::Box> banner_;
-    Gtk::Box modeRow_{Gtk::Orientation::HORIZONTAL};
-    Gtk::Box toggles_{Gtk::Orientation::HORIZONTAL};
-    Gtk::ToggleButton unified_;
-    Gtk::ToggleButton sideBySide_;
-    Gtk::ScrolledWindow diffArea_;
-    Gtk::Spinner loading_;
+    Gtk::ToggleButton& unified_;
+    Gtk::ToggleButton& sideBySide_;
+    Gtk::ScrolledWindow& diffArea_;
     std::unique_ptr<DiffTextView> unifiedView_;
     std::unique_ptr<Gtk::Box> columns_;
     std::unique_ptr<DiffTextView> leftView_;
     std::unique_ptr<DiffTextView> rightView_;
-    Gtk::Box footer_{Gtk::Orientation::HORIZONTAL, 12};
-    Gtk::Label note_;
-    Gtk::Button discard_;
-    Gtk::Button approve_;
-    Gtk::Box approveLabel_{Gtk::Orientation::HORIZONTAL, 6};
-    Gtk::Spinner approving_;
+    Gtk::Label& note_;
+    Gtk::Button& discard_;
+    Gtk::Button& approve_;
+    Gtk::Box& approveLabel_;
+    Gtk::Spinner& approving_;
 };
 
 }  // namespace qv

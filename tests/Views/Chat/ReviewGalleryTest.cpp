@@ -10,6 +10,7 @@
 #include "Views/Chat/ConversationsSheet.h"
 #include "Views/Chat/PendingChangesBar.h"
 #include "Views/Diff/DiffApprovalView.h"
+#include "Views/Shared/Layout.h"
 
 namespace qv {
 namespace {
@@ -97,7 +98,7 @@ TEST(ReviewGallery, ReviewSheets) {
         auto files = test::renderWindowGallery(shot.name, [&]() -> Gtk::Window* {
             auto controller =
                 ReviewController::create(stage.rig.engine, stage.rig.settings, shot.change);
-            auto* sheet = new DiffApprovalView(controller);
+            auto* sheet = layout::make<DiffApprovalView>(controller);
             test::spinUntil([&] { return controller->diff().has_value(); });
             sheet->sideBySideToggle().set_active(shot.sideBySide);
             return sheet;

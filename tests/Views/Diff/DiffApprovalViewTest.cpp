@@ -8,6 +8,7 @@
 
 #include "Views/Chat/ChatStage.h"
 #include "Views/Diff/DiffTextView.h"
+#include "Views/Shared/Layout.h"
 
 namespace qv {
 namespace {
@@ -43,7 +44,7 @@ struct Sheet {
 
     Sheet(ChatStage& stage, const PendingChange& c) {
         controller = ReviewController::create(stage.rig.engine, stage.rig.settings, c);
-        view = new DiffApprovalView(controller);
+        view = layout::make<DiffApprovalView>(controller);
         view->signal_destroy().connect([this] { destroyed = true; });
         view->signal_close_request().connect(
             [this] {
