@@ -111,7 +111,7 @@ SheetWindow* makeDebugBriefSheet(const ScreenContext& context,
 }
 
 SheetWindow* makeConversationsSheet(const ScreenContext& context) {
-    return Gtk::make_managed<ConversationsSheet>(std::make_shared<ConversationsController>(
+    return layout::make<ConversationsSheet>(std::make_shared<ConversationsController>(
         context.engine, context.settings, context.conversations));
 }
 

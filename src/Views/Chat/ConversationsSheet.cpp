@@ -16,6 +16,7 @@
 #include "DesignSystem/Components/StateViews.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Platform/Core/Text.h"
+#include "Views/Shared/Layout.h"
 
 namespace qv {
 
@@ -179,36 +180,19 @@ void ConversationItem::setConversation(ConversationRef conversation) {
     changed_.emit();
 }
 
-ConversationsSheet::ConversationsSheet(std::shared_ptr<ConversationsController> controller)
-    : SheetWindow("Conversations", 520, 520),
+ConversationsSheet::ConversationsSheet(BaseObjectType* cobject,
+                                       const Glib::RefPtr<Gtk::Builder>& builder,
+                                       std::shared_ptr<ConversationsController> controller)
+    : SheetWindow(cobject),
       controller_(std::move(controller)),
-      items_(Gio::ListStore<ConversationItem>::create()) {
-    add_css_class("qv-conversations-sheet");
-
-    // Header: title and note, then the "All sites" switch.
-    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
-    header->add_css_class("qv-sheet-header");
-    auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
-    auto* title = Gtk::make_managed<Gtk::Label>("Conversations");
-    title->add_css_class("qv-title3");
-    title->set_xalign(0);
-    titles->append(*title);
-    auto* saved = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
-    saved->append(*SymbolIcon::image("checkmark.icloud", 10));
-    saved->append(*Gtk::make_managed<Gtk::Label>("Saved automatically"));
-    saved->add_css_class("qv-caption2");
-    saved->add_css_class("qv-text-secondary");
-    titles->append(*saved);
-    titles->set_hexpand(true);
-    header->append(*titles);
-    auto* allSitesLabel = Gtk::make_managed<Gtk::Label>("All sites");
-    allSitesLabel->set_margin_end(8);
-    header->append(*allSitesLabel);
-    allSites_.set_valign(Gtk::Align::CENTER);
-    a11y::setLabel(allSites_, "All sites");
+      items_(Gio::ListStore<ConversationItem>::create()),
+      allSites_(layout::part<Gtk::Switch>(builder, "allSites")),
+      scroller_(layout::part<Gtk::ScrolledWindow>(builder, "scroller")),
+      list_(layout::part<Gtk::ListView>(builder, "list")),
+      emptySlot_(layout::part<Gtk::Box>(builder, "emptySlot")) {
+    layout::part<Gtk::Box>(builder, "saved").prepend(*SymbolIcon::image("checkmark.icloud", 10));
     allSites_.property_active().signal_changed().connect(
         sigc::track_obj([this] { controller_->setShowAll(allSites_.get_active()); }, *this));
-    header->append(allSites_);
 
     auto factory = Gtk::SignalListItemFactory::create();
     factory->signal_setup().connect(sigc::track_obj(
@@ -226,16 +210,10 @@ ConversationsSheet::ConversationsSheet(std::shared_ptr<ConversationsController> 
         if (auto* row = dynamic_cast<ConversationRow*>(item->get_child())) row->bind(nullptr);
     });
     list_.set_factory(factory);
-    list_.add_css_class("qv-conversation-list");
-    scroller_.set_child(list_);
-    scroller_.set_vexpand(true);
 
-    auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
-    footer->add_css_class("qv-sheet-footer");
-    auto* close = Gtk::make_managed<Gtk::Button>("Close");
-    close->signal_clicked().connect(sigc::track_obj([this] { this->close(); }, *this));
-    footer->append(*close);
-    setParts(*header, {&scroller_, &emptySlot_}, *footer);
+    layout::part<Gtk::Button>(builder, "close")
+        .signal_clicked()
+        .connect(sigc::track_obj([this] { close(); }, *this));
 
     changed_ = controller_->signalChanged().connect(sigc::track_obj(
         [this](ConversationsController::Property property) {

@@ -2,6 +2,7 @@
 
 #include <giomm/liststore.h>
 #include <gtkmm/box.h>
+#include <gtkmm/builder.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listview.h>
 #include <gtkmm/scrolledwindow.h>
@@ -35,7 +36,11 @@ private:
 // and Delete. Opening one closes the sheet.
 class ConversationsSheet : public SheetWindow {
 public:
-    explicit ConversationsSheet(std::shared_ptr<ConversationsController> controller);
+    static constexpr const char* kLayout = "ConversationsSheet.ui";
+
+    // Built by layout::make<ConversationsSheet>(controller).
+    ConversationsSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder,
+                       std::shared_ptr<ConversationsController> controller);
     ~ConversationsSheet() override;
 
     ConversationsController& controller() { return *controller_; }
@@ -50,10 +55,10 @@ private:
     sigc::connection changed_;
     sigc::connection finished_;
     Glib::RefPtr<Gio::ListStore<ConversationItem>> items_;
-    Gtk::Switch allSites_;
-    Gtk::ScrolledWindow scroller_;
-    Gtk::ListView list_;
-    Gtk::Box emptySlot_{Gtk::Orientation::VERTICAL};
+    Gtk::Switch& allSites_;
+    Gtk::ScrolledWindow& scroller_;
+    Gtk::ListView& list_;
+    Gtk::Box& emptySlot_;
     std::unique_ptr<EmptyStateView> empty_;
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Views/Chat/ChatStage.h"
+#include "Views/Shared/Layout.h"
 
 namespace qv {
 namespace {
@@ -48,7 +49,7 @@ struct SheetFixture : ::testing::Test {
     bool closed = false;
 
     void open() {
-        sheet = new ConversationsSheet(stage.conversationsController());
+        sheet = layout::make<ConversationsSheet>(stage.conversationsController());
         sheet->signal_close_request().connect(
             [this] {
                 closed = true;

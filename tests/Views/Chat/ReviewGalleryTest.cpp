@@ -153,12 +153,12 @@ TEST(ReviewGallery, ConversationsSheet) {
     }
     stage.rig.engine->loadConversation(*open);
     auto files = test::renderWindowGallery("conversations", [&]() -> Gtk::Window* {
-        return new ConversationsSheet(stage.conversationsController());
+        return layout::make<ConversationsSheet>(stage.conversationsController());
     });
     EXPECT_EQ(files.size(), 2u);
     ChatStage empty;
     files = test::renderWindowGallery("conversations-empty", [&]() -> Gtk::Window* {
-        return new ConversationsSheet(empty.conversationsController());
+        return layout::make<ConversationsSheet>(empty.conversationsController());
     });
     EXPECT_EQ(files.size(), 2u);
 }
