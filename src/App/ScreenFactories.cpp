@@ -105,7 +105,7 @@ SheetWindow* makeDebugBriefSheet(const ScreenContext& context,
     deps.copyText = [](const std::string& text) {
         if (auto display = Gdk::Display::get_default()) display->get_clipboard()->set_text(text);
     };
-    return Gtk::make_managed<DebugBriefSheet>(
+    return layout::make<DebugBriefSheet>(
         DebugBriefController::create(std::move(deps)),
         [onSendToAgent](const std::string& prompt) { onSendToAgent(prompt); });
 }

@@ -8,7 +8,6 @@
 #include <chrono>
 
 #include "Controllers/Preview/DebugBriefRules.h"
-#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/CommandCard.h"
@@ -16,7 +15,7 @@
 #include "Platform/Core/Text.h"
 #include "Views/Preview/BriefFooterRow.h"
 #include "Views/Preview/ScoreRing.h"
-#include "Views/Shared/Sheet.h"
+#include "Views/Shared/Layout.h"
 #include "Views/Shared/WorkspaceMenuControl.h"
 
 namespace qv {
@@ -114,68 +113,27 @@ Gtk::Widget* contextCard(const DebugBrief& brief, const std::optional<std::strin
 
 }  // namespace
 
-DebugBriefSheet::DebugBriefSheet(std::shared_ptr<DebugBriefController> controller,
+DebugBriefSheet::DebugBriefSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder,
+                                 std::shared_ptr<DebugBriefController> controller,
                                  SendToAgent onSendToAgent)
-    : SheetWindow("Debug Brief", 640, 640),
+    : SheetWindow(cobject),
       controller_(std::move(controller)),
       onSendToAgent_(std::move(onSendToAgent)),
-      badgeSlot_(Gtk::Orientation::HORIZONTAL, 0),
-      content_(Gtk::Orientation::VERTICAL, 12),
-      statusRow_(Gtk::Orientation::HORIZONTAL, 6) {
-    // A brief can be long: this sheet alone may be made larger.
-    set_resizable(true);
-    set_size_request(560, 520);
-    // The sheet's surface is its column's, so that a picture of the column shows it too.
-    column().add_css_class("qv-brief-sheet");
-
-    // Header.
-    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 14);
-    header->set_margin(16);
+      subtitle_(layout::part<Gtk::Label>(builder, "subtitle")),
+      captured_(layout::part<Gtk::Label>(builder, "captured")),
+      badgeSlot_(layout::part<Gtk::Box>(builder, "badgeSlot")),
+      close_(layout::part<Gtk::Button>(builder, "close")),
+      content_(layout::part<Gtk::Box>(builder, "content")),
+      statusRow_(layout::part<Gtk::Box>(builder, "statusRow")),
+      status_(layout::part<Gtk::Label>(builder, "status")) {
     ring_ = Gtk::make_managed<ScoreRing>(64, 24, Theme::borderSubtle);
-    header->append(*ring_);
-    auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
-    titles->set_valign(Gtk::Align::CENTER);
-    auto* title = Gtk::make_managed<Gtk::Label>("Debug Brief");
-    title->add_css_class("qv-brief-title");
-    title->set_xalign(0);
-    subtitle_.add_css_class("qv-text-secondary");
-    subtitle_.set_xalign(0);
-    subtitle_.set_ellipsize(Pango::EllipsizeMode::END);
-    captured_.add_css_class("qv-preview-caption");
-    captured_.add_css_class("qv-text-tertiary");
-    captured_.set_xalign(0);
-    titles->append(*title);
-    titles->append(subtitle_);
-    titles->append(captured_);
-    header->append(*titles);
-    auto* space = Gtk::make_managed<Gtk::Box>();
-    space->set_hexpand(true);
-    header->append(*space);
-    badgeSlot_.set_valign(Gtk::Align::CENTER);
-    header->append(badgeSlot_);
+    layout::part<Gtk::Box>(builder, "header").prepend(*ring_);
     close_.set_child(*SymbolIcon::image("xmark", 12));
-    close_.add_css_class("qv-brief-close");
-    close_.set_size_request(28, 28);
-    close_.set_valign(Gtk::Align::CENTER);
-    close_.set_tooltip_text("Close Debug Brief (Esc)");
-    a11y::setLabel(close_, "Close Debug Brief");
     close_.signal_clicked().connect([this] { close(); });
-    header->append(close_);
 
-    // Footer.
-    auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
-    footer->set_margin(16);
-    statusRow_.append(*SymbolIcon::image("checkmark.circle.fill", 12));
-    statusRow_.append(status_);
-    statusRow_.add_css_class("qv-brief-status");
-    status_.set_xalign(0);
-    status_.set_wrap(true);
-    status_.add_css_class("qv-preview-caption");
-    statusRow_.set_visible(false);
-    footer->append(statusRow_);
+    statusRow_.prepend(*SymbolIcon::image("checkmark.circle.fill", 12));
     footer_ = Gtk::make_managed<BriefFooterRow>();
-    footer->append(*footer_);
-    setParts(*header, {&sheetScroller(content_)}, *footer);
+    layout::part<Gtk::Box>(builder, "footer").append(*footer_);
 
     actions_ = Gio::SimpleActionGroup::create();
     std::weak_ptr<DebugBriefController> weak = controller_;

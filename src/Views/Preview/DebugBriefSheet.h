@@ -3,6 +3,7 @@
 #include <adwaita.h>
 #include <giomm/simpleactiongroup.h>
 #include <gtkmm/box.h>
+#include <gtkmm/builder.h>
 #include <gtkmm/button.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
@@ -27,9 +28,12 @@ class DebugBriefSheet : public SheetWindow {
 public:
     using SendToAgent = std::function<void(const std::string& prompt)>;
 
-    // `onSendToAgent` gets the in-app prompt and decides what happens next (the sheet stays
-    // open).
-    DebugBriefSheet(std::shared_ptr<DebugBriefController> controller, SendToAgent onSendToAgent);
+    static constexpr const char* kLayout = "DebugBriefSheet.ui";
+
+    // Built by layout::make<DebugBriefSheet>(controller, onSendToAgent). `onSendToAgent` gets the
+    // in-app prompt and decides what happens next (the sheet stays open).
+    DebugBriefSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder,
+                    std::shared_ptr<DebugBriefController> controller, SendToAgent onSendToAgent);
     ~DebugBriefSheet() override;
 
     DebugBriefController& controller() { return *controller_; }
@@ -55,13 +59,13 @@ private:
     std::shared_ptr<DebugBriefController> controller_;
     SendToAgent onSendToAgent_;
     ScoreRing* ring_ = nullptr;
-    Gtk::Label subtitle_;
-    Gtk::Label captured_;
-    Gtk::Box badgeSlot_;
-    Gtk::Button close_;
-    Gtk::Box content_;
-    Gtk::Box statusRow_;
-    Gtk::Label status_;
+    Gtk::Label& subtitle_;
+    Gtk::Label& captured_;
+    Gtk::Box& badgeSlot_;
+    Gtk::Button& close_;
+    Gtk::Box& content_;
+    Gtk::Box& statusRow_;
+    Gtk::Label& status_;
     BriefFooterRow* footer_ = nullptr;
     Glib::RefPtr<Gio::SimpleActionGroup> actions_;
     AdwMessageDialog* alert_ = nullptr;

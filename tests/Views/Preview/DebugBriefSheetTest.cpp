@@ -9,6 +9,7 @@
 #include "Views/Preview/BriefFooterRow.h"
 #include "Views/Preview/PreviewViewKit.h"
 #include "Views/Preview/ScoreRing.h"
+#include "Views/Shared/Layout.h"
 
 namespace fs = std::filesystem;
 
@@ -49,7 +50,7 @@ protected:
         deps.appVersion = "1.0";
         deps.copyText = [this](const std::string& text) { clipboard = text; };
         controller = DebugBriefController::create(std::move(deps));
-        auto* sheet = Gtk::make_managed<DebugBriefSheet>(
+        auto* sheet = layout::make<DebugBriefSheet>(
             controller, [this](const std::string& prompt) { sent.push_back(prompt); });
         return sheet;
     }

@@ -162,7 +162,7 @@ TEST(PreviewGallery, DebugBrief) {
         test::renderWindows("preview-brief-capturing",
                             [&] {
                                 controller = makeSheet(true);
-                                return Gtk::make_managed<DebugBriefSheet>(controller, nullptr);
+                                return layout::make<DebugBriefSheet>(controller, nullptr);
                             },
                             {{640, 640}});
     EXPECT_EQ(capturing.size(), 2u);
@@ -173,7 +173,7 @@ TEST(PreviewGallery, DebugBrief) {
         "preview-brief-captured",
         [&] {
             controller = makeSheet(false);
-            return Gtk::make_managed<DebugBriefSheet>(controller, nullptr);
+            return layout::make<DebugBriefSheet>(controller, nullptr);
         },
         {{640, 640}, {560, 560}}, [&] { return controller && controller->isCaptured(); });
     EXPECT_EQ(captured.size(), 4u);
