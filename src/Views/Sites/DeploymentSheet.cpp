@@ -1,90 +1,52 @@
 #include "Views/Sites/DeploymentSheet.h"
 
-#include <gtk/gtk.h>
-
-#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/IconTile.h"
 #include "DesignSystem/Components/SymbolIcon.h"
-#include "Views/Shared/Labels.h"
+#include "Views/Shared/Layout.h"
 
 namespace qv {
 
-DeploymentSheet::DeploymentSheet(std::shared_ptr<DeploymentController> controller)
-    : SheetWindow("Deployment", 500, 420), controller_(std::move(controller)) {
-    add_css_class("qv-deployment-sheet");
+DeploymentSheet::DeploymentSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder,
+                                 std::shared_ptr<DeploymentController> controller)
+    : SheetWindow(cobject),
+      controller_(std::move(controller)),
+      hookForm_(layout::part<Gtk::Box>(builder, "hookForm")),
+      hook_(layout::part<Gtk::PasswordEntry>(builder, "hook")),
+      hookProblem_(layout::part<Gtk::Label>(builder, "hookProblem")),
+      saveHook_(layout::part<Gtk::Button>(builder, "saveHook")),
+      note_(layout::part<Gtk::Label>(builder, "note")),
+      banner_(layout::part<Gtk::Box>(builder, "banner")),
+      bannerIcon_(layout::part<Gtk::Box>(builder, "bannerIcon")),
+      bannerText_(layout::part<Gtk::Label>(builder, "bannerText")),
+      close_(layout::part<Gtk::Button>(builder, "close")),
+      trigger_(layout::part<Gtk::Button>(builder, "trigger")),
+      triggerLabel_(layout::part<Gtk::Box>(builder, "triggerLabel")),
+      spinner_(layout::part<Gtk::Spinner>(builder, "spinner")) {
     const SiteWorkspace& site = controller_->site();
     const DeploymentHostText host = deploymentHostText(site.deployment);
 
-    auto& title = textLabel("Deployment", {"qv-title3"});
-    title.set_margin(16);
+    layout::part<Gtk::Box>(builder, "heading")
+        .prepend(*Gtk::make_managed<IconTile>(host.symbol, Theme::adaptive(Theme::secondaryText),
+                                              std::nullopt, 34, false));
+    layout::part<Gtk::Label>(builder, "hostHeading").set_text(host.heading);
+    layout::part<Gtk::Label>(builder, "repository").set_text(site.gitOwner + "/" + site.gitRepo);
 
-    auto* body = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 16);
-    body->set_margin(24);
-    body->set_vexpand(true);
-    auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
-    heading->append(*Gtk::make_managed<IconTile>(host.symbol, Theme::adaptive(Theme::secondaryText),
-                                                 std::nullopt, 34, false));
-    auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
-    lines->set_valign(Gtk::Align::CENTER);
-    lines->append(textLabel(host.heading, {"qv-headline"}));
-    lines->append(
-        textLabel(site.gitOwner + "/" + site.gitRepo, {"qv-caption", "qv-text-secondary"}));
-    heading->append(*lines);
-    body->append(*heading);
-
-    note_.set_xalign(0);
-    note_.set_wrap(true);
-    note_.add_css_class("qv-callout");
-    note_.add_css_class("qv-text-secondary");
     note_.set_text(host.note.value_or(""));
     note_.set_visible(host.note.has_value());
-    body->append(note_);
 
-    hookForm_.append(textLabel("Deploy hook URL", {"qv-caption", "qv-text-secondary"}));
-    hook_.property_placeholder_text() = "https://…";
-    hook_.set_show_peek_icon(true);
-    a11y::setLabel(hook_, "Deploy hook URL");
     hook_.signal_changed().connect([this] {
         if (!rendering_) controller_->setHookURL(hook_.get_text());
     });
-    hookForm_.append(hook_);
-    hookForm_.append(textLabel(host.hint.value_or(""), {"qv-caption2", "qv-text-secondary"}));
-    hookProblem_.set_xalign(0);
-    hookProblem_.set_wrap(true);
-    hookProblem_.add_css_class("qv-callout");
-    hookProblem_.add_css_class("qv-danger-text");
-    hookForm_.append(hookProblem_);
-    saveHook_.set_label("Save Hook");
-    saveHook_.set_halign(Gtk::Align::START);
+    layout::part<Gtk::Label>(builder, "hookHint").set_text(host.hint.value_or(""));
     PrimaryButtonStyle{false, false}.apply(saveHook_);
     saveHook_.signal_clicked().connect([this] { controller_->saveHook(); });
-    hookForm_.append(saveHook_);
     hookForm_.set_visible(host.hint.has_value());
-    body->append(hookForm_);
 
-    banner_.add_css_class("qv-deploy-banner");
-    banner_.append(bannerIcon_);
-    bannerText_.set_xalign(0);
-    bannerText_.set_wrap(true);
-    bannerText_.set_hexpand(true);
-    bannerText_.add_css_class("qv-callout");
-    banner_.append(bannerText_);
-    body->append(banner_);
-
-    close_.set_label("Close");
-    close_.set_has_frame(false);
     close_.signal_clicked().connect([this] { close(); });
-    triggerLabel_.append(spinner_);
-    triggerLabel_.append(*SymbolIcon::image("paperplane.fill", 14));
-    triggerLabel_.append(*Gtk::make_managed<Gtk::Label>("Trigger Deploy"));
-    trigger_.set_child(triggerLabel_);
+    triggerLabel_.insert_child_after(*SymbolIcon::image("paperplane.fill", 14), spinner_);
     PrimaryButtonStyle{true, false}.apply(trigger_);
-    a11y::setLabel(trigger_, "Trigger Deploy");
     trigger_.signal_clicked().connect([this] { controller_->trigger(); });
-    auto& footer = footerRow(close_, {&trigger_});
-    footer.set_margin(16);
-    setParts(title, {body}, footer);
 
     changes_ = controller_->signalChanged().connect([this] { render(); });
     render();

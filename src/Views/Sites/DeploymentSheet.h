@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/builder.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/passwordentry.h>
@@ -18,7 +19,11 @@ namespace qv {
 // sheet closes.
 class DeploymentSheet : public SheetWindow {
 public:
-    explicit DeploymentSheet(std::shared_ptr<DeploymentController> controller);
+    static constexpr const char* kLayout = "DeploymentSheet.ui";
+
+    // Built by layout::make<DeploymentSheet>(controller).
+    DeploymentSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder,
+                    std::shared_ptr<DeploymentController> controller);
     ~DeploymentSheet() override;
 
     DeploymentController& controller() { return *controller_; }
@@ -43,18 +48,18 @@ private:
     std::shared_ptr<DeploymentController> controller_;
     bool rendering_ = false;
 
-    Gtk::Box hookForm_{Gtk::Orientation::VERTICAL, 6};
-    Gtk::PasswordEntry hook_;
-    Gtk::Label hookProblem_;
-    Gtk::Button saveHook_;
-    Gtk::Label note_;
-    Gtk::Box banner_{Gtk::Orientation::HORIZONTAL, 8};
-    Gtk::Box bannerIcon_;
-    Gtk::Label bannerText_;
-    Gtk::Button close_;
-    Gtk::Button trigger_;
-    Gtk::Box triggerLabel_{Gtk::Orientation::HORIZONTAL, 6};
-    Gtk::Spinner spinner_;
+    Gtk::Box& hookForm_;
+    Gtk::PasswordEntry& hook_;
+    Gtk::Label& hookProblem_;
+    Gtk::Button& saveHook_;
+    Gtk::Label& note_;
+    Gtk::Box& banner_;
+    Gtk::Box& bannerIcon_;
+    Gtk::Label& bannerText_;
+    Gtk::Button& close_;
+    Gtk::Button& trigger_;
+    Gtk::Box& triggerLabel_;
+    Gtk::Spinner& spinner_;
     sigc::connection changes_;
 };
 

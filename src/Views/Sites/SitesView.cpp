@@ -186,7 +186,7 @@ SiteCard::Actions SitesView::cardActions() {
                     [item](const std::string& status) { item->setVSCodeStatus(status); });
     };
     actions.showDeployment = [this](const SiteWorkspace& site) {
-        present(Gtk::make_managed<DeploymentSheet>(controller_->deploymentFor(site)));
+        present(layout::make<DeploymentSheet>(controller_->deploymentFor(site)));
     };
     actions.showMemory = [this](const SiteWorkspace& site) {
         present(layout::make<MemorySheet>(controller_->memoryFor(site)));

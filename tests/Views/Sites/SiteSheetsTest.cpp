@@ -6,6 +6,7 @@
 #include "Support/FakeServer.h"
 #include "Support/RunUntilDone.h"
 #include "Views/Shared/ChoiceMenuButton.h"
+#include "Views/Shared/Layout.h"
 #include "Views/Sites/AddSiteSheet.h"
 #include "Views/Sites/DeploymentSheet.h"
 
@@ -175,7 +176,7 @@ protected:
         site.gitOwner = "ana";
         site.gitRepo = "blog";
         auto controller = DeploymentController::create({world.keychain, world.http, 5s}, site);
-        auto sheet = std::make_unique<DeploymentSheet>(controller);
+        std::unique_ptr<DeploymentSheet> sheet(layout::make<DeploymentSheet>(controller));
         test::drainMainLoop();
         return sheet;
     }
@@ -232,6 +233,40 @@ TEST_F(DeploymentSheetTest, HookHostsWarnWithoutAHookAndRefuseAPlainAddress) {
     click(sheet->saveHookButton());
     ASSERT_TRUE(test::spinUntil([&] { return sheet->bannerText().empty(); }));
     EXPECT_EQ(sheet->hookProblemText(), "");
+}
+
+TEST_F(DeploymentSheetTest, TheSpinnerStandsInForTheTriggerLabelWhileATriggerRuns) {
+    FakeServer hooks;
+    hooks.route("POST", "/hook", [](const FakeRequest&) { return FakeResponse::text(200, "ok"); });
+    world.keychain->set(hooks.url("/hook"), DeploymentService::hookKey(site.id));
+    auto sheet = open(DeploymentType::Netlify);
+    // The kinds of the trigger's visible parts, in order.
+    auto shown = [&] {
+        std::vector<std::string> kinds;
+        for (auto* child = sheet->triggerButton().get_child()->get_first_child(); child;
+             child = child->get_next_sibling()) {
+            if (!child->get_visible()) continue;
+            if (dynamic_cast<Gtk::Spinner*>(child)) {
+                kinds.emplace_back("spinner");
+            } else if (dynamic_cast<Gtk::Image*>(child)) {
+                kinds.emplace_back("symbol");
+            } else if (auto* label = dynamic_cast<Gtk::Label*>(child)) {
+                kinds.emplace_back(label->get_text());
+            }
+        }
+        return kinds;
+    };
+    const std::vector<std::string> idle = {"symbol", "Trigger Deploy"};
+    EXPECT_EQ(shown(), idle);
+
+    click(sheet->triggerButton());
+    EXPECT_EQ(shown(), std::vector<std::string>{"spinner"});
+    EXPECT_FALSE(sheet->triggerButton().get_sensitive());
+
+    ASSERT_TRUE(test::spinUntil([&] { return !sheet->bannerText().empty(); }));
+    EXPECT_TRUE(sheet->bannerIsSuccess());
+    EXPECT_EQ(shown(), idle);
+    EXPECT_TRUE(sheet->triggerButton().get_sensitive());
 }
 
 }  // namespace

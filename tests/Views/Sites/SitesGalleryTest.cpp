@@ -284,8 +284,8 @@ TEST_F(SitesGallery, TheDeploymentAndMemorySheets) {
             [&] {
                 SiteWorkspace s = world.settings->workspaces()[0];
                 s.deployment = state.host;
-                auto sheet = std::make_unique<DeploymentSheet>(
-                    DeploymentController::create({world.keychain, world.http, 5s}, s));
+                std::unique_ptr<DeploymentSheet> sheet(layout::make<DeploymentSheet>(
+                    DeploymentController::create({world.keychain, world.http, 5s}, s)));
                 state.arrange(*sheet);
                 test::drainMainLoop();
                 return content(std::move(sheet));
