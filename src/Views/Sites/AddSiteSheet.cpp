@@ -1,9 +1,5 @@
 #include "Views/Sites/AddSiteSheet.h"
 
-#include <gtk/gtk.h>
-#include <gtkmm/linkbutton.h>
-#include <gtkmm/separator.h>
-
 #include "Controllers/Sites/SiteSymbols.h"
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ButtonStyles.h"
@@ -16,6 +12,7 @@
 #include "Platform/Core/Text.h"
 #include "Views/Shared/ChoiceMenuButton.h"
 #include "Views/Shared/Labels.h"
+#include "Views/Shared/Layout.h"
 
 namespace qv {
 
@@ -25,23 +22,20 @@ constexpr const char* kTokensPage = "https://github.com/settings/tokens";
 constexpr const char* kGitHubHome = "https://github.com/";
 constexpr const char* kDefaultAccountId = "default";
 
-// A control's caption with its help button beside it.
-Gtk::Box& controlHeader(const std::string& text, HelpTopic help) {
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-    row->append(textLabel(text, {"qv-caption", "qv-text-secondary"}));
-    row->append(*Gtk::make_managed<HelpButton>(std::move(help)));
-    return *row;
+// A help button after the caption in `row` of the layout.
+void addHelp(const Glib::RefPtr<Gtk::Builder>& builder, const char* row, HelpTopic help) {
+    layout::part<Gtk::Box>(builder, row).append(*Gtk::make_managed<HelpButton>(std::move(help)));
 }
 
-// A section title with its help button after it.
-Gtk::Box& sectionHeader(const std::string& title, const std::string& symbol, HelpTopic help,
-                        Gtk::Widget* accessory = nullptr) {
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+// A section title, with its help button after it, in `row` of the layout.
+void addSectionHeader(const Glib::RefPtr<Gtk::Builder>& builder, const char* row,
+                      const std::string& title, const std::string& symbol, HelpTopic help,
+                      Gtk::Widget* accessory = nullptr) {
+    auto& box = layout::part<Gtk::Box>(builder, row);
     auto* header = Gtk::make_managed<SectionHeader>(title, symbol, accessory);
     header->set_hexpand(true);
-    row->append(*header);
-    row->append(*Gtk::make_managed<HelpButton>(std::move(help)));
-    return *row;
+    box.append(*header);
+    box.append(*Gtk::make_managed<HelpButton>(std::move(help)));
 }
 
 std::string accountId(const std::optional<Uuid>& id) {
@@ -55,28 +49,48 @@ std::string customRulesHelp() {
 
 }  // namespace
 
-AddSiteSheet::AddSiteSheet(std::shared_ptr<AddSiteController> controller)
-    : SheetWindow("Add Website", 600, 700), controller_(std::move(controller)) {
-    add_css_class("qv-add-site-sheet");
-
-    Gtk::Widget& header = buildHeader();
-    column_.set_margin(24);
-    column_.append(buildAccountBlock());
-    column_.append(buildBanner());
-    column_.append(buildSourceSwitch());
-    column_.append(buildRepositoryBlock());
-    column_.append(buildManualFields());
-    auto* divider = Gtk::make_managed<Gtk::Separator>();
-    divider->set_margin_top(8);
-    divider->set_margin_bottom(8);
-    column_.append(*divider);
-    column_.append(buildEnvironment());
-    column_.append(buildAccent());
-    column_.append(buildAgent());
-    scroller_.set_child(column_);
-    scroller_.set_vexpand(true);
-    scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-    setParts(header, {&scroller_}, buildFooter());
+AddSiteSheet::AddSiteSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder,
+                           std::shared_ptr<AddSiteController> controller)
+    : SheetWindow(cobject),
+      controller_(std::move(controller)),
+      noAccounts_(layout::part<Gtk::Label>(builder, "noAccounts")),
+      banner_(layout::part<Gtk::Box>(builder, "banner")),
+      pickSource_(layout::part<Gtk::ToggleButton>(builder, "pickSource")),
+      manualSource_(layout::part<Gtk::ToggleButton>(builder, "manualSource")),
+      repoBlock_(layout::part<Gtk::Box>(builder, "repoBlock")),
+      loadingRow_(layout::part<Gtk::Box>(builder, "loadingRow")),
+      loadingSpinner_(layout::part<Gtk::Spinner>(builder, "loadingSpinner")),
+      loadError_(layout::part<Gtk::Label>(builder, "loadError")),
+      listFrame_(layout::part<Gtk::Box>(builder, "listFrame")),
+      manualBlock_(layout::part<Gtk::Box>(builder, "manualBlock")),
+      name_(layout::part<Gtk::Entry>(builder, "name")),
+      owner_(layout::part<Gtk::Entry>(builder, "owner")),
+      repo_(layout::part<Gtk::Entry>(builder, "repo")),
+      branch_(layout::part<Gtk::Entry>(builder, "branch")),
+      liveURL_(layout::part<Gtk::Entry>(builder, "liveURL")),
+      hookBlock_(layout::part<Gtk::Box>(builder, "hookBlock")),
+      hookHeader_(layout::part<Gtk::Box>(builder, "hookHeader")),
+      hook_(layout::part<Gtk::PasswordEntry>(builder, "hook")),
+      autoChip_(layout::part<Gtk::ToggleButton>(builder, "autoChip")),
+      defaultModel_(layout::part<Gtk::Entry>(builder, "defaultModel")),
+      rules_(layout::part<Gtk::TextView>(builder, "rules")),
+      rulesFrame_(layout::part<Gtk::ScrolledWindow>(builder, "rulesFrame")),
+      problems_(layout::part<Gtk::Label>(builder, "problems")),
+      cancel_(layout::part<Gtk::Button>(builder, "cancel")),
+      save_(layout::part<Gtk::Button>(builder, "save")),
+      saving_(layout::part<Gtk::Spinner>(builder, "saving")) {
+    layout::part<Gtk::Box>(builder, "header")
+        .prepend(*Gtk::make_managed<IconTile>(
+            "plus.circle.fill", Theme::adaptive(Theme::secondaryText), std::nullopt, 36, false));
+    buildAccountBlock(builder);
+    buildBanner(builder);
+    buildSourceSwitch();
+    buildRepositoryBlock(builder);
+    buildManualFields(builder);
+    buildEnvironment(builder);
+    buildAccent(builder);
+    buildAgent(builder);
+    buildFooter();
 
     changes_ = controller_->signalChanged().connect([this] { render(); });
     saved_ = controller_->signalSaved().connect([this] { close(); });
@@ -96,83 +110,38 @@ AddSiteSheet::~AddSiteSheet() {
     controller_->close();
 }
 
-Gtk::Widget& AddSiteSheet::buildHeader() {
-    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
-    header->set_margin(16);
-    header->append(*Gtk::make_managed<IconTile>(
-        "plus.circle.fill", Theme::adaptive(Theme::secondaryText), std::nullopt, 36, false));
-    auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
-    titles->set_valign(Gtk::Align::CENTER);
-    titles->append(textLabel("Add Website", {"qv-title3"}));
-    titles->append(textLabel("Connect a GitHub repository the agent can edit",
-                             {"qv-caption", "qv-text-secondary"}));
-    header->append(*titles);
-    return *header;
-}
-
-Gtk::Widget& AddSiteSheet::buildAccountBlock() {
-    auto* block = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
-    block->append(controlHeader(
-        "GitHub account",
-        {"GitHub account",
-         "Pick which connected GitHub account to use for this site. The repo list below comes "
-         "from this account's token, and commits will be made as this account. Add more accounts "
-         "in Settings → GitHub.",
-         {{"Manage accounts", kTokensPage}}}));
+void AddSiteSheet::buildAccountBlock(const Glib::RefPtr<Gtk::Builder>& builder) {
+    addHelp(builder, "accountHeader",
+            {"GitHub account",
+             "Pick which connected GitHub account to use for this site. The repo list below comes "
+             "from this account's token, and commits will be made as this account. Add more "
+             "accounts in Settings → GitHub.",
+             {{"Manage accounts", kTokensPage}}});
     accountPicker_ = std::make_unique<ChoiceMenuButton>("GitHub account", std::nullopt, "account");
     accountPicker_->set_halign(Gtk::Align::START);
     accountPicker_->signalChosen().connect([this](const std::string& id) {
         if (rendering_) return;
         controller_->setCredential(id == kDefaultAccountId ? std::nullopt : Uuid::parse(id));
     });
-    block->append(*accountPicker_);
-    noAccounts_.set_text(
-        "No accounts yet — add one in Settings → GitHub, or paste a token below after creating "
-        "it.");
-    noAccounts_.set_xalign(0);
-    noAccounts_.set_wrap(true);
-    noAccounts_.add_css_class("qv-caption");
-    noAccounts_.add_css_class("qv-warning-text");
-    block->append(noAccounts_);
-    return *block;
+    layout::part<Gtk::Box>(builder, "accountBlock")
+        .insert_child_after(*accountPicker_, layout::part<Gtk::Box>(builder, "accountHeader"));
 }
 
-Gtk::Widget& AddSiteSheet::buildBanner() {
-    banner_.add_css_class("qv-token-banner");
+void AddSiteSheet::buildBanner(const Glib::RefPtr<Gtk::Builder>& builder) {
     auto* key = SymbolIcon::image("key.fill", 20);
     key->add_css_class("qv-warning-text");
     key->set_valign(Gtk::Align::START);
-    banner_.append(*key);
-    auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
-    texts->set_hexpand(true);
-    texts->append(textLabel("Add a GitHub token first", {"qv-body-strong"}));
-    texts->append(textLabel(
-        "Quorvane needs a personal access token to list and edit your repositories. It's stored "
-        "only in the system keyring — never on our servers.",
-        {"qv-caption", "qv-text-secondary"}));
-    auto* links = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
-    auto* create = Gtk::make_managed<Gtk::LinkButton>(kTokensPage, "Create a token");
-    create->add_css_class("qv-banner-link");
-    links->append(*create);
-    links->append(*Gtk::make_managed<HelpButton>(HelpTopic{
-        "Creating a GitHub token",
-        "Generate a classic Personal Access Token with the `repo` scope (it grants read & write "
-        "to your repositories). Paste it into Settings → GitHub, then come back here.",
-        {{"github.com/settings/tokens", kTokensPage}}}));
-    texts->append(*links);
-    banner_.append(*texts);
-    return banner_;
+    banner_.prepend(*key);
+    addHelp(builder, "tokenLinks",
+            {"Creating a GitHub token",
+             "Generate a classic Personal Access Token with the `repo` scope (it grants read & "
+             "write to your repositories). Paste it into Settings → GitHub, then come back here.",
+             {{"github.com/settings/tokens", kTokensPage}}});
 }
 
-Gtk::Widget& AddSiteSheet::buildSourceSwitch() {
-    auto* block = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
-    block->append(textLabel("How do you want to add it?", {"qv-caption", "qv-text-secondary"}));
-    auto* segments = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
-    segments->add_css_class("linked");
-    segments->set_halign(Gtk::Align::START);
+void AddSiteSheet::buildSourceSwitch() {
     pickSource_.set_label(std::string(rawValue(AddSiteSource::Pick)));
     manualSource_.set_label(std::string(rawValue(AddSiteSource::Manual)));
-    manualSource_.set_group(pickSource_);
     pickSource_.signal_toggled().connect([this] {
         if (!rendering_ && pickSource_.get_active()) controller_->setSource(AddSiteSource::Pick);
     });
@@ -181,37 +150,21 @@ Gtk::Widget& AddSiteSheet::buildSourceSwitch() {
             controller_->setSource(AddSiteSource::Manual);
         }
     });
-    segments->append(pickSource_);
-    segments->append(manualSource_);
-    block->append(*segments);
-    return *block;
 }
 
-Gtk::Widget& AddSiteSheet::buildRepositoryBlock() {
+void AddSiteSheet::buildRepositoryBlock(const Glib::RefPtr<Gtk::Builder>& builder) {
     refresh_.set_child(*SymbolIcon::image("arrow.clockwise", 15));
     IconButtonStyle{30, 15}.apply(refresh_);
     refresh_.set_tooltip_text("Refresh");
     a11y::setLabel(refresh_, "Refresh repositories");
     refresh_.signal_clicked().connect([this] { controller_->loadRepos(); });
-    repoBlock_.append(sectionHeader(
-        "Repository", "github",
+    addSectionHeader(
+        builder, "pickSection", "Repository", "github",
         {"Pick from your repositories",
          "We list the repositories your GitHub token can access, most recently updated first. "
          "Select one and we'll fill in the owner, repo, and default branch for you.",
          {{"Manage token scopes", kTokensPage}}},
-        &refresh_));
-
-    loadingRow_.set_margin_top(12);
-    loadingRow_.set_margin_bottom(12);
-    loadingRow_.append(loadingSpinner_);
-    loadingRow_.append(textLabel("Loading your repos…", {"qv-text-secondary"}));
-    repoBlock_.append(loadingRow_);
-
-    loadError_.set_xalign(0);
-    loadError_.set_wrap(true);
-    loadError_.add_css_class("qv-callout");
-    loadError_.add_css_class("qv-danger-text");
-    repoBlock_.append(loadError_);
+        &refresh_);
 
     list_.set_selection_mode(Gtk::SelectionMode::NONE);
     list_.add_css_class("qv-repo-list");
@@ -221,24 +174,6 @@ Gtk::Widget& AddSiteSheet::buildRepositoryBlock() {
     listScroller_.set_size_request(-1, 180 - 16);
     listCard_ = std::make_unique<CommandCard>(listScroller_, 8);
     listFrame_.append(*listCard_);
-    repoBlock_.append(listFrame_);
-    return repoBlock_;
-}
-
-Gtk::Widget& AddSiteSheet::labelledField(const std::string& text, const std::string& helpTitle,
-                                         const std::string& helpMessage, Gtk::Entry& field,
-                                         const std::string& placeholder) {
-    auto* block = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
-    block->set_hexpand(true);
-    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-    header->append(textLabel(text, {"qv-field-label"}));
-    header->append(*Gtk::make_managed<HelpButton>(HelpTopic{helpTitle, helpMessage, {}}));
-    block->append(*header);
-    field.set_placeholder_text(placeholder);
-    field.set_hexpand(true);
-    a11y::setLabel(field, text);
-    block->append(field);
-    return *block;
 }
 
 void AddSiteSheet::bindEntry(Gtk::Entry& entry, void (AddSiteController::*setter)(std::string)) {
@@ -247,52 +182,42 @@ void AddSiteSheet::bindEntry(Gtk::Entry& entry, void (AddSiteController::*setter
     });
 }
 
-Gtk::Widget& AddSiteSheet::buildManualFields() {
-    manualBlock_.append(sectionHeader(
-        "Repository", "github",
+void AddSiteSheet::buildManualFields(const Glib::RefPtr<Gtk::Builder>& builder) {
+    addSectionHeader(
+        builder, "manualSection", "Repository", "github",
         {"Enter a repository manually",
          "Use this for a repo your token can reach but that isn't listed above, or to point at "
          "any owner/repo. The branch is usually `main`.",
-         {{"Your repositories", kGitHubHome}}}));
-    manualBlock_.append(labelledField("Display name", "Display name",
-                                      "A friendly name shown throughout the app. You can change "
-                                      "it later.",
-                                      name_, "My Portfolio"));
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
-    row->set_homogeneous(true);
-    row->append(labelledField("Owner", "Owner",
-                              "The GitHub username or organization that owns the repository.",
-                              owner_, "username"));
-    row->append(labelledField("Repo", "Repository",
-                              "The repository name (the part after the owner in the GitHub URL).",
-                              repo_, "my-site"));
-    row->append(labelledField("Branch", "Branch",
-                              "The branch the agent edits and commits to. Usually `main`.", branch_,
-                              "main"));
-    manualBlock_.append(*row);
+         {{"Your repositories", kGitHubHome}}});
+    addHelp(
+        builder, "nameHeader",
+        {"Display name", "A friendly name shown throughout the app. You can change it later.", {}});
+    addHelp(builder, "ownerHeader",
+            {"Owner", "The GitHub username or organization that owns the repository.", {}});
+    addHelp(
+        builder, "repoHeader",
+        {"Repository", "The repository name (the part after the owner in the GitHub URL).", {}});
+    addHelp(builder, "branchHeader",
+            {"Branch", "The branch the agent edits and commits to. Usually `main`.", {}});
     bindEntry(name_, &AddSiteController::setName);
     bindEntry(owner_, &AddSiteController::setOwner);
     bindEntry(repo_, &AddSiteController::setRepo);
     bindEntry(branch_, &AddSiteController::setBranch);
-    return manualBlock_;
 }
 
-Gtk::Widget& AddSiteSheet::buildEnvironment() {
-    auto* block = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
-    block->append(sectionHeader(
-        "Environment", "slider.horizontal.3",
+void AddSiteSheet::buildEnvironment(const Glib::RefPtr<Gtk::Builder>& builder) {
+    addSectionHeader(
+        builder, "environmentSection", "Environment", "slider.horizontal.3",
         {"Environment",
          "Tell the agent what your site is built with and where it's hosted, so it follows the "
          "right conventions and can trigger redeployments.",
-         {}}));
-    auto* pickers = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+         {}});
 
-    auto* stackColumn = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
-    stackColumn->append(controlHeader(
-        "Tech stack", {"Tech stack",
-                       "The framework your site uses. The agent adapts its edits (file locations, "
-                       "config, build steps) to match.",
-                       {}}));
+    addHelp(builder, "stackHeader",
+            {"Tech stack",
+             "The framework your site uses. The agent adapts its edits (file locations, config, "
+             "build steps) to match.",
+             {}});
     stackPicker_ = std::make_unique<ChoiceMenuButton>("Tech stack", std::nullopt, "stack");
     std::vector<ChoiceMenuButton::Choice> stacks;
     for (TechStack stack : kAllTechStacks) {
@@ -304,16 +229,13 @@ Gtk::Widget& AddSiteSheet::buildEnvironment() {
             controller_->setTechStack(*stack);
         }
     });
-    stackColumn->append(*stackPicker_);
-    pickers->append(*stackColumn);
+    layout::part<Gtk::Box>(builder, "stackColumn").append(*stackPicker_);
 
-    auto* hostColumn = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
-    hostColumn->append(controlHeader(
-        "Deployment", {"Deployment",
-                       "Where the site is hosted. Git-push hosts redeploy automatically; "
-                       "hook-capable hosts (Cloudflare, Vercel, Netlify) can be triggered from "
-                       "the app.",
-                       {}}));
+    addHelp(builder, "hostHeader",
+            {"Deployment",
+             "Where the site is hosted. Git-push hosts redeploy automatically; hook-capable hosts "
+             "(Cloudflare, Vercel, Netlify) can be triggered from the app.",
+             {}});
     deploymentPicker_ = std::make_unique<ChoiceMenuButton>("Deployment", std::nullopt, "host");
     std::vector<ChoiceMenuButton::Choice> hosts;
     for (DeploymentType type : kAllDeploymentTypes) {
@@ -325,45 +247,30 @@ Gtk::Widget& AddSiteSheet::buildEnvironment() {
             controller_->setDeployment(*type);
         }
     });
-    hostColumn->append(*deploymentPicker_);
-    pickers->append(*hostColumn);
-    block->append(*pickers);
+    layout::part<Gtk::Box>(builder, "hostColumn").append(*deploymentPicker_);
 
-    block->append(labelledField("Live URL (for preview)", "Live URL",
-                                "The public address of your site. The Preview tab renders this so "
-                                "you can see changes live and run audits.",
-                                liveURL_, "https://example.com"));
+    addHelp(builder, "liveURLHeader",
+            {"Live URL",
+             "The public address of your site. The Preview tab renders this so you can see "
+             "changes live and run audits.",
+             {}});
     bindEntry(liveURL_, &AddSiteController::setLiveURL);
 
-    hookHeader_.append(
-        textLabel("Deploy hook URL (optional)", {"qv-caption", "qv-text-secondary"}));
-    hookBlock_.append(hookHeader_);
-    hook_.property_placeholder_text() = "https://…";
-    hook_.set_show_peek_icon(true);
-    a11y::setLabel(hook_, "Deploy hook URL (optional)");
     hook_.signal_changed().connect([this] {
         if (!rendering_) controller_->setDeployHookURL(hook_.get_text());
     });
-    hookBlock_.append(hook_);
-    block->append(hookBlock_);
-    return *block;
 }
 
-Gtk::Widget& AddSiteSheet::buildAccent() {
-    auto* block = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
-    block->append(controlHeader(
-        "Accent color", {"Accent color",
-                         "A color that identifies this site in the switcher and dashboard. Pick "
-                         "one, or leave Auto to derive a stable color from the site name.",
-                         {}}));
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-    autoChip_.set_label("Auto");
-    autoChip_.add_css_class("qv-accent-auto");
-    autoChip_.set_valign(Gtk::Align::CENTER);
+void AddSiteSheet::buildAccent(const Glib::RefPtr<Gtk::Builder>& builder) {
+    addHelp(builder, "accentHeader",
+            {"Accent color",
+             "A color that identifies this site in the switcher and dashboard. Pick one, or leave "
+             "Auto to derive a stable color from the site name.",
+             {}});
     autoChip_.signal_toggled().connect([this] {
         if (!rendering_ && autoChip_.get_active()) controller_->setAccent(std::nullopt);
     });
-    row->append(autoChip_);
+    auto& row = layout::part<Gtk::Box>(builder, "accentRow");
     for (std::size_t i = 0; i < SiteAccent::accentPalette.size(); ++i) {
         auto swatch = std::make_unique<Gtk::ToggleButton>();
         const std::string hex(SiteAccent::accentPalette[i]);
@@ -377,65 +284,33 @@ Gtk::Widget& AddSiteSheet::buildAccent() {
         swatch->signal_toggled().connect([this, hex, button = swatch.get()] {
             if (!rendering_ && button->get_active()) controller_->setAccent(hex);
         });
-        row->append(*swatch);
+        row.append(*swatch);
         swatches_.push_back(std::move(swatch));
     }
-    block->append(*row);
-    return *block;
 }
 
-Gtk::Widget& AddSiteSheet::buildAgent() {
-    auto* block = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
-    block->append(sectionHeader("Agent", "sparkles",
-                                {"Agent defaults",
-                                 "Optional per-site guidance. Set a preferred model and any rules "
-                                 "the agent must always follow (brand voice, files to never "
-                                 "touch, etc.).",
-                                 {}}));
-    block->append(labelledField("Default model (optional)", "Default model",
-                                "The model used for this site, overriding your global provider "
-                                "choice. Leave blank to use the provider's default.",
-                                defaultModel_, "Leave blank for the provider default"));
+void AddSiteSheet::buildAgent(const Glib::RefPtr<Gtk::Builder>& builder) {
+    addSectionHeader(builder, "agentSection", "Agent", "sparkles",
+                     {"Agent defaults",
+                      "Optional per-site guidance. Set a preferred model and any rules the agent "
+                      "must always follow (brand voice, files to never touch, etc.).",
+                      {}});
+    addHelp(builder, "defaultModelHeader",
+            {"Default model",
+             "The model used for this site, overriding your global provider choice. Leave blank "
+             "to use the provider's default.",
+             {}});
     bindEntry(defaultModel_, &AddSiteController::setDefaultModel);
-    auto* rules = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
-    rules->append(
-        controlHeader("Custom rules (optional)", {"Custom rules", customRulesHelp(), {}}));
-    rules_.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
-    rules_.set_top_margin(6);
-    rules_.set_bottom_margin(6);
-    rules_.set_left_margin(6);
-    rules_.set_right_margin(6);
-    rules_.add_css_class("qv-rules-editor");
-    a11y::setLabel(rules_, "Custom rules (optional)");
+    addHelp(builder, "rulesHeader", {"Custom rules", customRulesHelp(), {}});
     rules_.get_buffer()->signal_changed().connect([this] {
         if (!rendering_) controller_->setCustomRules(rules_.get_buffer()->get_text());
     });
-    // A text view grows with its text; the frame keeps the editor at 70 and scrolls instead.
-    rulesFrame_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-    rulesFrame_.set_size_request(-1, 70);
-    rulesFrame_.set_vexpand(false);
-    rulesFrame_.add_css_class("qv-rules-frame");
-    rulesFrame_.set_child(rules_);
-    rules->append(rulesFrame_);
-    block->append(*rules);
-    return *block;
 }
 
-Gtk::Widget& AddSiteSheet::buildFooter() {
-    auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
-    footer->set_margin(16);
-    cancel_.set_label("Cancel");
+void AddSiteSheet::buildFooter() {
     cancel_.signal_clicked().connect([this] { close(); });
-    save_.set_label("Add Website");
     PrimaryButtonStyle{true, false}.apply(save_);
     save_.signal_clicked().connect([this] { controller_->save(); });
-    footer->append(footerRow(cancel_, {&saving_, &save_}));
-    problems_.set_xalign(0);
-    problems_.set_wrap(true);
-    problems_.add_css_class("qv-danger-text");
-    problems_.add_css_class("qv-callout");
-    footer->append(problems_);
-    return *footer;
 }
 
 bool AddSiteSheet::showsAccountPicker() const { return accountPicker_->get_visible(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/builder.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
@@ -29,7 +30,11 @@ class HelpButton;
 // added.
 class AddSiteSheet : public SheetWindow {
 public:
-    explicit AddSiteSheet(std::shared_ptr<AddSiteController> controller);
+    static constexpr const char* kLayout = "AddSiteSheet.ui";
+
+    // Built by layout::make<AddSiteSheet>(controller).
+    AddSiteSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder,
+                 std::shared_ptr<AddSiteController> controller);
     ~AddSiteSheet() override;
 
     AddSiteController& controller() { return *controller_; }
@@ -63,19 +68,15 @@ public:
     Gtk::ToggleButton& accentChip(int index);  // -1 is "Auto"
 
 private:
-    Gtk::Widget& buildHeader();
-    Gtk::Widget& buildAccountBlock();
-    Gtk::Widget& buildBanner();
-    Gtk::Widget& buildSourceSwitch();
-    Gtk::Widget& buildRepositoryBlock();
-    Gtk::Widget& buildManualFields();
-    Gtk::Widget& buildEnvironment();
-    Gtk::Widget& buildAccent();
-    Gtk::Widget& buildAgent();
-    Gtk::Widget& buildFooter();
-    Gtk::Widget& labelledField(const std::string& label, const std::string& helpTitle,
-                               const std::string& helpMessage, Gtk::Entry& field,
-                               const std::string& placeholder);
+    void buildAccountBlock(const Glib::RefPtr<Gtk::Builder>& builder);
+    void buildBanner(const Glib::RefPtr<Gtk::Builder>& builder);
+    void buildSourceSwitch();
+    void buildRepositoryBlock(const Glib::RefPtr<Gtk::Builder>& builder);
+    void buildManualFields(const Glib::RefPtr<Gtk::Builder>& builder);
+    void buildEnvironment(const Glib::RefPtr<Gtk::Builder>& builder);
+    void buildAccent(const Glib::RefPtr<Gtk::Builder>& builder);
+    void buildAgent(const Glib::RefPtr<Gtk::Builder>& builder);
+    void buildFooter();
     void bindEntry(Gtk::Entry& entry, void (AddSiteController::*setter)(std::string));
     void rebuildRepoRows();
     void render();
@@ -84,51 +85,48 @@ private:
     bool rendering_ = false;
     std::vector<GitHubRepoSummary> shownRepos_;
 
-    Gtk::ScrolledWindow scroller_;
-    Gtk::Box column_{Gtk::Orientation::VERTICAL, 16};
-
     std::unique_ptr<ChoiceMenuButton> accountPicker_;
-    Gtk::Label noAccounts_;
-    Gtk::Box banner_{Gtk::Orientation::HORIZONTAL, 12};
-    Gtk::ToggleButton pickSource_;
-    Gtk::ToggleButton manualSource_;
+    Gtk::Label& noAccounts_;
+    Gtk::Box& banner_;
+    Gtk::ToggleButton& pickSource_;
+    Gtk::ToggleButton& manualSource_;
 
-    Gtk::Box repoBlock_{Gtk::Orientation::VERTICAL, 8};
+    Gtk::Box& repoBlock_;
     Gtk::Button refresh_;
-    Gtk::Box loadingRow_{Gtk::Orientation::HORIZONTAL, 8};
-    Gtk::Spinner loadingSpinner_;
-    Gtk::Label loadError_;
-    Gtk::Box listFrame_{Gtk::Orientation::VERTICAL};
+    Gtk::Box& loadingRow_;
+    Gtk::Spinner& loadingSpinner_;
+    Gtk::Label& loadError_;
+    Gtk::Box& listFrame_;
     Gtk::ScrolledWindow listScroller_;
     Gtk::ListBox list_;
     // Declared after what it holds, so that it lets go of it first.
     std::unique_ptr<CommandCard> listCard_;
 
-    Gtk::Box manualBlock_{Gtk::Orientation::VERTICAL, 12};
-    Gtk::Entry name_;
-    Gtk::Entry owner_;
-    Gtk::Entry repo_;
-    Gtk::Entry branch_;
+    Gtk::Box& manualBlock_;
+    Gtk::Entry& name_;
+    Gtk::Entry& owner_;
+    Gtk::Entry& repo_;
+    Gtk::Entry& branch_;
 
     std::unique_ptr<ChoiceMenuButton> stackPicker_;
     std::unique_ptr<ChoiceMenuButton> deploymentPicker_;
-    Gtk::Entry liveURL_;
-    Gtk::Box hookBlock_{Gtk::Orientation::VERTICAL, 6};
-    Gtk::Box hookHeader_{Gtk::Orientation::HORIZONTAL, 5};
+    Gtk::Entry& liveURL_;
+    Gtk::Box& hookBlock_;
+    Gtk::Box& hookHeader_;
     HelpButton* hookHelp_ = nullptr;
-    Gtk::PasswordEntry hook_;
+    Gtk::PasswordEntry& hook_;
 
-    Gtk::ToggleButton autoChip_;
+    Gtk::ToggleButton& autoChip_;
     std::vector<std::unique_ptr<Gtk::ToggleButton>> swatches_;
 
-    Gtk::Entry defaultModel_;
-    Gtk::TextView rules_;
-    Gtk::ScrolledWindow rulesFrame_;
+    Gtk::Entry& defaultModel_;
+    Gtk::TextView& rules_;
+    Gtk::ScrolledWindow& rulesFrame_;
 
-    Gtk::Label problems_;
-    Gtk::Button cancel_;
-    Gtk::Button save_;
-    Gtk::Spinner saving_;
+    Gtk::Label& problems_;
+    Gtk::Button& cancel_;
+    Gtk::Button& save_;
+    Gtk::Spinner& saving_;
 
     sigc::connection changes_;
     sigc::connection saved_;

@@ -378,7 +378,7 @@ void SitesView::showAddSheet() {
         return;
     }
     wantsAddSheet_ = false;
-    present(Gtk::make_managed<AddSiteSheet>(controller_->addSite()));
+    present(layout::make<AddSiteSheet>(controller_->addSite()));
 }
 
 void SitesView::present(SheetWindow* sheet) {

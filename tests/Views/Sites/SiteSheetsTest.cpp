@@ -26,6 +26,15 @@ constexpr const char* kRepos =
     R"({"id":2,"name":"shop","full_name":"ana/shop","owner":{"login":"ana"},)"
     R"("default_branch":"trunk","private":true}])";
 
+// A sheet from layout::make is gone once it closes itself (as on saving); the test deletes it
+// only when it is still there.
+struct DeleteUnlessClosed {
+    std::shared_ptr<bool> closed = std::make_shared<bool>(false);
+    void operator()(Gtk::Window* sheet) const {
+        if (!*closed) delete sheet;
+    }
+};
+
 class AddSiteSheetTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -33,12 +42,15 @@ protected:
                      [](const FakeRequest&) { return FakeResponse::json(200, kRepos); });
     }
 
-    std::unique_ptr<AddSiteSheet> open() {
+    std::unique_ptr<AddSiteSheet, DeleteUnlessClosed> open() {
         auto tokens = TokenPresence::create(world.settings);
         test::spinUntil([&] { return tokens->known(); });
         auto controller =
             AddSiteController::create({world.settings, tokens, server.url(), world.http});
-        auto sheet = std::make_unique<AddSiteSheet>(controller);
+        DeleteUnlessClosed deleter;
+        std::unique_ptr<AddSiteSheet, DeleteUnlessClosed> sheet(
+            layout::make<AddSiteSheet>(controller), deleter);
+        sheet->signal_destroy().connect([closed = deleter.closed] { *closed = true; });
         test::drainMainLoop();
         return sheet;
     }

@@ -217,8 +217,9 @@ TEST_F(SitesGallery, TheAddSiteSheet) {
                 auto tokens = TokenPresence::create(sheetWorld.settings);
                 test::spinUntil([&] { return tokens->known(); });
                 const FakeServer& server = state.server ? *state.server : github;
-                auto sheet = std::make_unique<AddSiteSheet>(AddSiteController::create(
-                    {sheetWorld.settings, tokens, server.url(), sheetWorld.http}));
+                std::unique_ptr<AddSiteSheet> sheet(
+                    layout::make<AddSiteSheet>(AddSiteController::create(
+                        {sheetWorld.settings, tokens, server.url(), sheetWorld.http})));
                 state.arrange(*sheet);
                 test::drainMainLoop();
                 return content(std::move(sheet));
