@@ -252,7 +252,7 @@ TEST_F(DeploymentSheetTest, TheSpinnerStandsInForTheTriggerLabelWhileATriggerRun
     hooks.route("POST", "/hook", [](const FakeRequest&) { return FakeResponse::text(200, "ok"); });
     world.keychain->set(hooks.url("/hook"), DeploymentService::hookKey(site.id));
     auto sheet = open(DeploymentType::Netlify);
-    // The kinds of the trigger's visible parts, in order.
+    // What the trigger shows, in order.
     auto shown = [&] {
         std::vector<std::string> kinds;
         for (auto* child = sheet->triggerButton().get_child()->get_first_child(); child;
