@@ -74,8 +74,7 @@ Gtk::Widget* makeCommandCenterView(const ScreenContext& context) {
 }
 
 Gtk::Widget* makeOnboardingView(const ScreenContext& context) {
-    return layout::make<OnboardingView>(
-        std::make_shared<OnboardingController>(context.settings));
+    return layout::make<OnboardingView>(std::make_shared<OnboardingController>(context.settings));
 }
 
 Gtk::Widget* makeSitesView(const ScreenContext& context) {

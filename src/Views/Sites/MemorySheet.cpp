@@ -19,9 +19,8 @@ MemorySheet::MemorySheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builde
       save_(layout::part<Gtk::Button>(builder, "save")) {
     const SiteWorkspace& site = controller_->site();
     layout::part<Gtk::Box>(builder, "header")
-        .prepend(*Gtk::make_managed<IconTile>("brain.head.profile",
-                                              SiteAccent::accentColor(site), std::nullopt, 34,
-                                              false));
+        .prepend(*Gtk::make_managed<IconTile>("brain.head.profile", SiteAccent::accentColor(site),
+                                              std::nullopt, 34, false));
     layout::part<Gtk::Label>(builder, "siteName").set_text(site.name);
     editor_.get_buffer()->set_text(site.memory);
 

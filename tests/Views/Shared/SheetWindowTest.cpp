@@ -1,39 +1,41 @@
 #include "Views/Shared/Sheet.h"
 
+#include <giomm/resource.h>
 #include <gtest/gtest.h>
-#include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/separator.h>
 
+#include <string>
 #include <vector>
 
 #include "Support/Ui/Keys.h"
 #include "Views/ScreenStage.h"
+#include "Views/Shared/Layout.h"
 
 namespace qv {
 namespace {
 
-// The smallest sheet: a title, a body of two parts (one of them absent) and a footer row.
-class PlainSheet : public SheetWindow {
+// A sheet of any of the sheets' layout files, without the behaviour of its own class.
+class ProbeSheet : public SheetWindow {
 public:
-    explicit PlainSheet(bool withNote) : SheetWindow("Plain", 420, 360) {
-        title_.set_margin(16);
-        body_.set_vexpand(true);
-        cancel_.set_label("Cancel");
-        save_.set_label("Save");
-        footer_ = &footerRow(cancel_, {&other_, &save_});
-        footer_->set_margin(16);
-        setParts(title_, {withNote ? &note_ : nullptr, &body_}, *footer_);
-    }
-
-    Gtk::Label title_{"Plain"};
-    Gtk::Label note_{"A note"};
-    Gtk::Label body_{"Body"};
-    Gtk::Button cancel_;
-    Gtk::Button other_{"Other"};
-    Gtk::Button save_;
-    Gtk::Box* footer_ = nullptr;
+    ProbeSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>&) : SheetWindow(cobject) {}
 };
+
+ProbeSheet& probe(const std::string& file) {
+    return *Gtk::manage(
+        Gtk::Builder::get_widget_derived<ProbeSheet>(layout::load(file.c_str()), "root"));
+}
+
+// The layout files whose root is a window: every sheet's.
+std::vector<std::string> sheetLayouts() {
+    std::vector<std::string> sheets;
+    for (const std::string& file :
+         Gio::Resource::enumerate_children_global("/app/quorvane/Quorvane/ui/")) {
+        if (GTK_IS_WINDOW(layout::load(file.c_str())->get_object("root")->gobj()))
+            sheets.push_back(file);
+    }
+    return sheets;
+}
 
 std::vector<Gtk::Widget*> children(Gtk::Widget& parent) {
     std::vector<Gtk::Widget*> found;
@@ -58,49 +60,41 @@ double bottomIn(Gtk::Widget& widget, Gtk::Widget& ancestor) {
     return bounds.origin.y + bounds.size.height;
 }
 
-double leftIn(Gtk::Widget& widget, Gtk::Widget& ancestor) {
-    return boundsIn(widget, ancestor).origin.x;
-}
+TEST(SheetWindowTest, EverySheetStandsItsPartsBetweenTwoRulesAndFillsItsSize) {
+    const std::vector<std::string> files = sheetLayouts();
+    ASSERT_GE(files.size(), 7u);
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        ProbeSheet& sheet = probe(file);
+        Gtk::Box& column = sheet.column();
+        EXPECT_EQ(column.get_orientation(), Gtk::Orientation::VERTICAL);
+        std::vector<Gtk::Widget*> parts;
+        for (Gtk::Widget* part : children(column)) {
+            if (part->get_visible()) parts.push_back(part);
+        }
+        ASSERT_GE(parts.size(), 5u);
+        Gtk::Widget& header = *parts.front();
+        Gtk::Widget& upper = *parts[1];
+        Gtk::Widget& lower = *parts[parts.size() - 2];
+        Gtk::Widget& footer = *parts.back();
+        EXPECT_TRUE(dynamic_cast<Gtk::Separator*>(&upper));
+        EXPECT_TRUE(dynamic_cast<Gtk::Separator*>(&lower));
 
-double rightIn(Gtk::Widget& widget, Gtk::Widget& ancestor) {
-    const graphene_rect_t bounds = boundsIn(widget, ancestor);
-    return bounds.origin.x + bounds.size.width;
-}
-
-TEST(SheetWindowTest, ThePartsStandInOrderBetweenRulesAndFillTheSheet) {
-    for (const bool withNote : {true, false}) {
-        SCOPED_TRACE(withNote ? "with the note" : "without the note");
-        auto* sheet = Gtk::make_managed<PlainSheet>(withNote);
-        EXPECT_EQ(sheet->get_title(), "Plain");
-        EXPECT_FALSE(sheet->get_resizable());
-        EXPECT_EQ(sheet->get_child(), &sheet->column());
-
-        const auto parts = children(sheet->column());
-        const std::vector<Gtk::Widget*> body =
-            withNote ? std::vector<Gtk::Widget*>{&sheet->note_, &sheet->body_}
-                     : std::vector<Gtk::Widget*>{&sheet->body_};
-        ASSERT_EQ(parts.size(), body.size() + 4);
-        EXPECT_EQ(parts.front(), &sheet->title_);
-        EXPECT_TRUE(dynamic_cast<Gtk::Separator*>(parts[1]));
-        EXPECT_EQ(std::vector<Gtk::Widget*>(parts.begin() + 2, parts.end() - 2), body);
-        EXPECT_TRUE(dynamic_cast<Gtk::Separator*>(parts[parts.size() - 2]));
-        EXPECT_EQ(parts.back(), sheet->footer_);
-
-        sheet->present();
-        ASSERT_TRUE(test::spinUntil([&] { return sheet->column().get_height() > 0; }));
-        test::waitForLayout(*sheet);
-        Gtk::Box& column = sheet->column();
+        int width = 0, height = 0;
+        sheet.get_default_size(width, height);
+        sheet.present();
+        ASSERT_TRUE(test::spinUntil([&] { return column.get_height() > 0; }));
+        test::waitForLayout(sheet);
+        EXPECT_EQ(column.get_width(), width);
+        EXPECT_EQ(column.get_height(), height);
         // The header at the top, the footer at the bottom, the body taking what is left.
-        EXPECT_EQ(topIn(sheet->title_, column), 16);
-        EXPECT_EQ(bottomIn(*sheet->footer_, column) + 16, column.get_height());
-        EXPECT_EQ(bottomIn(sheet->body_, column), topIn(*parts[parts.size() - 2], column));
-        EXPECT_GT(sheet->body_.get_height(), column.get_height() / 2);
-        // The footer row: the leading button at its start, the others in order at its end.
-        Gtk::Box& row = *sheet->footer_;
-        EXPECT_EQ(leftIn(sheet->cancel_, row), 0);
-        EXPECT_EQ(rightIn(sheet->save_, row), row.get_width());
-        EXPECT_EQ(rightIn(sheet->other_, row) + 8, leftIn(sheet->save_, row));
-        sheet->destroy();
+        EXPECT_EQ(topIn(header, column), header.get_margin_top());
+        EXPECT_EQ(bottomIn(footer, column) + footer.get_margin_bottom(), column.get_height());
+        Gtk::Widget& first = *parts[2];
+        Gtk::Widget& last = *parts[parts.size() - 3];
+        EXPECT_EQ(topIn(first, column) - first.get_margin_top(), bottomIn(upper, column));
+        EXPECT_EQ(bottomIn(last, column) + last.get_margin_bottom(), topIn(lower, column));
+        sheet.destroy();
     }
 }
 
@@ -109,7 +103,7 @@ TEST(SheetWindowTest, EscapeClosesItAndAttachingMakesItModalOverTheOwnersWindow)
     Gtk::Label owner("Owner");
     ASSERT_TRUE(stage.show(owner, 800, 600));
 
-    auto* sheet = Gtk::make_managed<PlainSheet>(false);
+    ProbeSheet* sheet = &probe("MemorySheet.ui");
     EXPECT_FALSE(sheet->get_modal());
     sheet->attachTo(owner);
     EXPECT_TRUE(sheet->get_modal());
