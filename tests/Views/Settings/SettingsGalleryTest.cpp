@@ -8,6 +8,7 @@
 #include "Views/Settings/SettingsTestRig.h"
 #include "Views/Settings/SettingsToggleRow.h"
 #include "Views/Settings/SettingsView.h"
+#include "Views/Shared/Layout.h"
 
 namespace qv {
 namespace {
@@ -114,7 +115,7 @@ TEST(SettingsGallery, ComponentsOnAShortPage) {
     auto files = test::renderGallery(
         "settings-components-short",
         [] {
-            auto* page = Gtk::make_managed<SettingsPage>();
+            auto* page = layout::make<SettingsPage>();
             auto* section = Gtk::make_managed<SettingsSection>("Accounts", std::size_t{0},
                                                                "A footnote under the card.");
             section->card().append(*Gtk::make_managed<SettingsToggleRow>(

@@ -5,12 +5,14 @@
 #include <memory>
 
 #include "Platform/Core/Files.h"
+#include "Support/Ui/Owned.h"
 #include "Views/Settings/AboutSettingsPage.h"
 #include "Views/Settings/BehaviorSettingsPage.h"
 #include "Views/Settings/GitHubSettingsPage.h"
 #include "Views/Settings/OnDeviceSettingsPage.h"
 #include "Views/Settings/ProviderSettingsPage.h"
 #include "Views/Settings/SettingsTestRig.h"
+#include "Views/Shared/Layout.h"
 
 namespace qv {
 namespace {
@@ -27,19 +29,19 @@ int pageHeightFor(SettingsPage& page, Gtk::Widget& filler, int contentHeight) {
 }
 
 TEST(SettingsPageTest, HeightIsTheContentsBetween300And620) {
-    SettingsPage page;
+    test::Owned page(layout::make<SettingsPage>());
     int minimum = 0, natural = 0, unused = -1;
-    page.measure(Gtk::Orientation::VERTICAL, SettingsView::kWidth, minimum, natural, unused,
-                 unused);
+    page->measure(Gtk::Orientation::VERTICAL, SettingsView::kWidth, minimum, natural, unused,
+                  unused);
     EXPECT_EQ(natural, 300);  // nothing measured yet
     Gtk::Box filler;
-    page.content().append(filler);
+    page->content().append(filler);
     const std::pair<int, int> cases[] = {
         {120, 300}, {299, 300},  {300, 300}, {450, 450}, {620, 620},
         {621, 620}, {2000, 620}, {450, 450}, {200, 300},  // and back down again
     };
     for (const auto& [content, expected] : cases) {
-        EXPECT_EQ(pageHeightFor(page, filler, content), expected) << content;
+        EXPECT_EQ(pageHeightFor(*page, filler, content), expected) << content;
     }
 }
 
