@@ -2,12 +2,19 @@
 
 #include "Controllers/Settings/OnDeviceTexts.h"
 #include "DesignSystem/Components/Typography.h"
+#include "Views/Shared/Layout.h"
 
 namespace qv {
 
-OnDeviceSettingsPage::OnDeviceSettingsPage(std::shared_ptr<OnDeviceSettingsController> controller)
-    : controller_(std::move(controller)),
+OnDeviceSettingsPage::OnDeviceSettingsPage(BaseObjectType* cobject,
+                                           const Glib::RefPtr<Gtk::Builder>& builder,
+                                           std::shared_ptr<OnDeviceSettingsController> controller)
+    : SettingsPage(cobject, builder),
+      controller_(std::move(controller)),
       cardSection_(OnDeviceTexts::kSectionTitle),
+      tileSlot_(layout::part<Gtk::Box>(builder, "tileSlot")),
+      title_(layout::part<Gtk::Label>(builder, "stateTitle")),
+      explanation_(layout::part<Gtk::Label>(builder, "explanation")),
       routing_("Routing"),
       prefer_(OnDeviceTexts::kPreferTitle, std::string(OnDeviceTexts::kPreferDetail)),
       notes_("Good to know"),
@@ -15,25 +22,9 @@ OnDeviceSettingsPage::OnDeviceSettingsPage(std::shared_ptr<OnDeviceSettingsContr
                 {OnDeviceTexts::kTextOnlyNote, "eye.slash", Theme::secondaryText}),
       noPicker_(SettingsLineView::Kind::Note,
                 {OnDeviceTexts::kNoPickerNote, "info.circle", Theme::secondaryText}) {
-    add_css_class("qv-settings-ondevice");
-    tileSlot_.set_valign(Gtk::Align::CENTER);
-    card_.append(tileSlot_);
-    for (Gtk::Label* label : {&title_, &explanation_}) {
-        label->set_use_markup(false);
-        label->set_xalign(0);
-    }
-    title_.add_css_class("qv-text-primary");
     Typography::apply(title_, 13, FontWeight::Semibold);
-    explanation_.set_wrap(true);
-    explanation_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    explanation_.add_css_class("qv-text-secondary");
     Typography::apply(explanation_, 11, FontWeight::Regular);
-    texts_.set_hexpand(true);
-    texts_.set_valign(Gtk::Align::CENTER);
-    texts_.append(title_);
-    texts_.append(explanation_);
-    card_.append(texts_);
-    cardSection_.card().append(card_);
+    cardSection_.card().append(layout::part<Gtk::Box>(builder, "card"));
     content().append(cardSection_);
 
     prefer_.signalToggled().connect(

@@ -17,7 +17,11 @@ namespace qv {
 // prefers it.
 class OnDeviceSettingsPage : public SettingsPage {
 public:
-    explicit OnDeviceSettingsPage(std::shared_ptr<OnDeviceSettingsController> controller);
+    static constexpr const char* kLayout = "OnDeviceSettingsPage.ui";
+
+    // Built by layout::make<OnDeviceSettingsPage>(controller).
+    OnDeviceSettingsPage(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder,
+                         std::shared_ptr<OnDeviceSettingsController> controller);
 
     OnDeviceSettingsController& controller() { return *controller_; }
     Gtk::Label& stateTitle() { return title_; }
@@ -30,12 +34,10 @@ private:
 
     std::shared_ptr<OnDeviceSettingsController> controller_;
     SettingsSection cardSection_;
-    Gtk::Box card_{Gtk::Orientation::HORIZONTAL, 12};
-    Gtk::Box tileSlot_;
+    Gtk::Box& tileSlot_;
     std::unique_ptr<IconTile> tile_;
-    Gtk::Box texts_{Gtk::Orientation::VERTICAL, 2};
-    Gtk::Label title_;
-    Gtk::Label explanation_;
+    Gtk::Label& title_;
+    Gtk::Label& explanation_;
     SettingsSection routing_;
     SettingsToggleRow prefer_;
     SettingsSection notes_;

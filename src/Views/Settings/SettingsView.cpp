@@ -10,6 +10,7 @@
 #include "Views/Settings/GitHubSettingsPage.h"
 #include "Views/Settings/OnDeviceSettingsPage.h"
 #include "Views/Settings/ProviderSettingsPage.h"
+#include "Views/Shared/Layout.h"
 
 namespace qv {
 
@@ -33,7 +34,7 @@ SettingsView::~SettingsView() {
 
 void SettingsView::release() {
     if (page_) layout_.remove(*page_);
-    page_.reset();
+    page_ = nullptr;
     if (holdsLayout_) layout_.unparent();
     holdsLayout_ = false;
 }
@@ -46,20 +47,20 @@ void SettingsView::selectTab(SettingsTab tab) {
     tabChanged_.emit(tab);
 }
 
-std::unique_ptr<SettingsPage> SettingsView::makePage(SettingsTab tab) const {
+SettingsPage* SettingsView::makePage(SettingsTab tab) const {
     switch (tab) {
         case SettingsTab::GitHub:
-            return std::make_unique<GitHubSettingsPage>(controller_->gitHubAccounts());
+            return Gtk::make_managed<GitHubSettingsPage>(controller_->gitHubAccounts());
         case SettingsTab::Provider:
-            return std::make_unique<ProviderSettingsPage>(controller_->provider());
+            return Gtk::make_managed<ProviderSettingsPage>(controller_->provider());
         case SettingsTab::Behavior:
-            return std::make_unique<BehaviorSettingsPage>(controller_->behavior());
+            return Gtk::make_managed<BehaviorSettingsPage>(controller_->behavior());
         case SettingsTab::OnDevice:
-            return std::make_unique<OnDeviceSettingsPage>(controller_->onDevice());
+            return layout::make<OnDeviceSettingsPage>(controller_->onDevice());
         case SettingsTab::About:
-            return std::make_unique<AboutSettingsPage>(controller_->about());
+            return Gtk::make_managed<AboutSettingsPage>(controller_->about());
     }
-    return std::make_unique<GitHubSettingsPage>(controller_->gitHubAccounts());
+    return Gtk::make_managed<GitHubSettingsPage>(controller_->gitHubAccounts());
 }
 
 Gtk::SizeRequestMode SettingsView::get_request_mode_vfunc() const {

@@ -39,13 +39,14 @@ protected:
     void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
-    std::unique_ptr<SettingsPage> makePage(SettingsTab tab) const;
+    // A new managed page: it goes when the layout lets it go.
+    SettingsPage* makePage(SettingsTab tab) const;
     void release();
 
     std::shared_ptr<SettingsController> controller_;
     Gtk::Box layout_{Gtk::Orientation::VERTICAL};
     SettingsTabStrip strip_;
-    std::unique_ptr<SettingsPage> page_;
+    SettingsPage* page_ = nullptr;
     bool holdsLayout_ = false;
     sigc::connection destroyed_;
     sigc::signal<void(SettingsTab)> tabChanged_;

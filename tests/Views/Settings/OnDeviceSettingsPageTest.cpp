@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "Controllers/Settings/OnDeviceTexts.h"
 #include "Platform/Core/DiscoveredOnDeviceModel.h"
 #include "Support/FakeModelRuntime.h"
 #include "Support/RefusedPort.h"
 #include "Support/SilentPort.h"
+#include "Support/Ui/Owned.h"
 #include "Views/Settings/SettingsTestRig.h"
+#include "Views/Shared/Layout.h"
 
 namespace qv {
 namespace {
@@ -39,15 +43,15 @@ TEST(OnDeviceSettingsPageTest, TheCardAndTheSwitchFollowTheModelsState) {
             rig.onDevice = std::make_shared<StatedModel>(availability);
             rig.settings->setPreferOnDevice(preferred);
             rig.saves = 0;
-            OnDeviceSettingsPage page(rig.controller()->onDevice());
-            EXPECT_EQ(page.stateTitle().get_text().raw(), card.title);
-            EXPECT_EQ(page.explanation().get_text().raw(), card.explanation);
+            test::Owned page(layout::make<OnDeviceSettingsPage>(rig.controller()->onDevice()));
+            EXPECT_EQ(page->stateTitle().get_text().raw(), card.title);
+            EXPECT_EQ(page->explanation().get_text().raw(), card.explanation);
             // Unavailable, the switch shows the stored value and cannot change it.
-            EXPECT_EQ(page.preferRow().active(), preferred);
-            EXPECT_EQ(page.preferRow().toggle().get_sensitive(), usable);
+            EXPECT_EQ(page->preferRow().active(), preferred);
+            EXPECT_EQ(page->preferRow().toggle().get_sensitive(), usable);
             EXPECT_EQ(rig.saves, 0);
             if (usable) {
-                page.preferRow().toggle().set_active(!preferred);
+                page->preferRow().toggle().set_active(!preferred);
                 EXPECT_EQ(rig.settings->preferOnDevice(), !preferred);
             }
         }
@@ -74,20 +78,20 @@ TEST(OnDeviceSettingsPageTest, OpeningTheTabFindsTheRuntimeAndNamesIt) {
     runtime.models = {"llama3.2:3b"};
     auto model = runtimeSearch({{"127.0.0.1", refused.port()}, runtime.address()});
     rig.onDevice = model;
-    OnDeviceSettingsPage page(rig.controller()->onDevice());
-    EXPECT_EQ(textOf(page.stateTitle()), "Looking");
-    EXPECT_EQ(textOf(page.explanation()),
+    test::Owned page(layout::make<OnDeviceSettingsPage>(rig.controller()->onDevice()));
+    EXPECT_EQ(textOf(page->stateTitle()), "Looking");
+    EXPECT_EQ(textOf(page->explanation()),
               "Looking for a local model runtime at 127.0.0.1:" + std::to_string(refused.port()) +
                   " and " + runtime.address().text() + ".");
-    EXPECT_FALSE(page.preferRow().toggle().get_sensitive());
+    EXPECT_FALSE(page->preferRow().toggle().get_sensitive());
 
     ASSERT_TRUE(test::spinUntil([&] { return model->isAvailable(); }, kSearchBound));
-    EXPECT_EQ(textOf(page.stateTitle()), "Available");
-    EXPECT_EQ(textOf(page.explanation()), "Using llama3.2:3b from the local model runtime at " +
-                                              runtime.address().text() +
-                                              ". On-device inference is ready.");
-    ASSERT_TRUE(page.preferRow().toggle().get_sensitive());
-    page.preferRow().toggle().set_active(true);
+    EXPECT_EQ(textOf(page->stateTitle()), "Available");
+    EXPECT_EQ(textOf(page->explanation()), "Using llama3.2:3b from the local model runtime at " +
+                                               runtime.address().text() +
+                                               ". On-device inference is ready.");
+    ASSERT_TRUE(page->preferRow().toggle().get_sensitive());
+    page->preferRow().toggle().set_active(true);
     EXPECT_TRUE(rig.settings->preferOnDevice());
 }
 
@@ -98,25 +102,26 @@ TEST(OnDeviceSettingsPageTest, NoneAnsweredNamesTheAddressesTried) {
     auto model = runtimeSearch({{"127.0.0.1", first.port()}, {"127.0.0.1", second.port()}});
     rig.onDevice = model;
     rig.settings->setPreferOnDevice(true);
-    auto page = std::make_unique<OnDeviceSettingsPage>(rig.controller()->onDevice());
+    std::optional<test::Owned<OnDeviceSettingsPage>> page;
+    page.emplace(layout::make<OnDeviceSettingsPage>(rig.controller()->onDevice()));
     ASSERT_TRUE(test::spinUntil([&] { return model->status().noneAnswered; }, kSearchBound));
-    EXPECT_EQ(textOf(page->stateTitle()), "Unavailable");
-    EXPECT_EQ(textOf(page->explanation()),
+    EXPECT_EQ(textOf((*page)->stateTitle()), "Unavailable");
+    EXPECT_EQ(textOf((*page)->explanation()),
               "No local model runtime answered at 127.0.0.1:" + std::to_string(first.port()) +
                   " or 127.0.0.1:" + std::to_string(second.port()) +
                   ". Start one that serves an OpenAI-compatible API with a model (such as "
                   "Ollama, a llama.cpp server or LM Studio), or name another with "
                   "QV_ONDEVICE_URL, then open this tab again.");
     // The stored preference stays; the switch cannot change it.
-    EXPECT_TRUE(page->preferRow().active());
-    EXPECT_FALSE(page->preferRow().toggle().get_sensitive());
+    EXPECT_TRUE((*page)->preferRow().active());
+    EXPECT_FALSE((*page)->preferRow().toggle().get_sensitive());
 
     // Opening the tab again looks again.
     page.reset();
-    page = std::make_unique<OnDeviceSettingsPage>(rig.controller()->onDevice());
-    EXPECT_EQ(textOf(page->stateTitle()), "Looking");
+    page.emplace(layout::make<OnDeviceSettingsPage>(rig.controller()->onDevice()));
+    EXPECT_EQ(textOf((*page)->stateTitle()), "Looking");
     ASSERT_TRUE(test::spinUntil([&] { return !model->status().looking; }, kSearchBound));
-    EXPECT_EQ(textOf(page->stateTitle()), "Unavailable");
+    EXPECT_EQ(textOf((*page)->stateTitle()), "Unavailable");
 }
 
 TEST(OnDeviceSettingsPageTest, ASilentRuntimeEndsAsNoneAnsweredWhileTheWindowDraws) {
@@ -127,10 +132,10 @@ TEST(OnDeviceSettingsPageTest, ASilentRuntimeEndsAsNoneAnsweredWhileTheWindowDra
         auto model = runtimeSearch({{"127.0.0.1", silent.port()}}, std::chrono::hours(1));
         rig.onDevice = model;
         Gtk::Window window;
-        OnDeviceSettingsPage page(rig.controller()->onDevice());
-        window.set_child(page);
+        test::Owned page(layout::make<OnDeviceSettingsPage>(rig.controller()->onDevice()));
+        window.set_child(*page);
         int frames = 0;
-        const guint tick = page.add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
+        const guint tick = page->add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
             ++frames;
             return true;
         });
@@ -139,8 +144,8 @@ TEST(OnDeviceSettingsPageTest, ASilentRuntimeEndsAsNoneAnsweredWhileTheWindowDra
         // A search that held the main loop would let no frame through.
         test::waitFor([&] { return frames >= 3; }, "three frames while the search waits");
         EXPECT_TRUE(model->status().looking);
-        EXPECT_EQ(textOf(page.stateTitle()), "Looking");
-        page.remove_tick_callback(tick);
+        EXPECT_EQ(textOf(page->stateTitle()), "Looking");
+        page->remove_tick_callback(tick);
         window.unset_child();
         window.destroy();
         test::SettingsTestRig::settle();
@@ -148,10 +153,10 @@ TEST(OnDeviceSettingsPageTest, ASilentRuntimeEndsAsNoneAnsweredWhileTheWindowDra
     // With a short limit the same silence ends the search as "none answered".
     auto model = runtimeSearch({{"127.0.0.1", silent.port()}}, std::chrono::milliseconds(200));
     rig.onDevice = model;
-    OnDeviceSettingsPage page(rig.controller()->onDevice());
+    test::Owned page(layout::make<OnDeviceSettingsPage>(rig.controller()->onDevice()));
     ASSERT_TRUE(test::spinUntil([&] { return model->status().noneAnswered; }, kSearchBound));
-    EXPECT_EQ(textOf(page.stateTitle()), "Unavailable");
-    EXPECT_NE(textOf(page.explanation())
+    EXPECT_EQ(textOf(page->stateTitle()), "Unavailable");
+    EXPECT_NE(textOf(page->explanation())
                   .find("No local model runtime answered at 127.0.0.1:" +
                         std::to_string(silent.port()) + "."),
               std::string::npos);
