@@ -5,73 +5,53 @@
 #include "DesignSystem/Components/HelpButton.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
+#include "Views/Shared/Layout.h"
 
 namespace qv {
 
-AboutSettingsPage::AboutSettingsPage(std::shared_ptr<AboutSettingsController> controller)
-    : controller_(std::move(controller)),
+AboutSettingsPage::AboutSettingsPage(BaseObjectType* cobject,
+                                     const Glib::RefPtr<Gtk::Builder>& builder,
+                                     std::shared_ptr<AboutSettingsController> controller)
+    : SettingsPage(cobject, builder),
+      controller_(std::move(controller)),
+      version_(layout::part<Gtk::Label>(builder, "version")),
       updates_("Updates"),
+      feed_(layout::part<Gtk::Entry>(builder, "feed")),
+      check_(layout::part<Gtk::Button>(builder, "check")),
       feedNote_(SettingsLineView::Kind::Note, {"", std::nullopt, Theme::tertiaryText}),
       stateLine_(SettingsLineView::Kind::Status, {}),
+      release_(layout::part<Gtk::Box>(builder, "release")),
       releaseLine_(SettingsLineView::Kind::Status, {}),
-      releaseNotes_(SettingsLineView::Kind::Note, {"", std::nullopt, Theme::secondaryText}) {
-    add_css_class("qv-settings-about");
-
-    header_.set_halign(Gtk::Align::FILL);
+      releaseNotes_(SettingsLineView::Kind::Note, {"", std::nullopt, Theme::secondaryText}),
+      install_(layout::part<Gtk::Button>(builder, "install")),
+      download_(layout::part<Gtk::Button>(builder, "download")),
+      progress_(layout::part<Gtk::ProgressBar>(builder, "progress")) {
     mark_.set_halign(Gtk::Align::CENTER);
-    header_.append(mark_);
-    name_.set_use_markup(false);
-    name_.set_text("Quorvane");
-    name_.add_css_class("qv-text-primary");
-    Typography::apply(name_, 17, FontWeight::Bold);
-    header_.append(name_);
-    version_.set_use_markup(false);
+    layout::part<Gtk::Box>(builder, "header").prepend(mark_);
+    Typography::apply(layout::part<Gtk::Label>(builder, "name"), 17, FontWeight::Bold);
     version_.set_text(controller_->versionText());
-    version_.add_css_class("qv-text-secondary");
     Typography::apply(version_, 11, FontWeight::Semibold);
-    header_.append(version_);
-    tagline_.set_use_markup(false);
-    tagline_.set_text(AboutSettingsController::kTagline);
-    tagline_.set_wrap(true);
-    tagline_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    tagline_.set_justify(Gtk::Justification::CENTER);
-    tagline_.set_max_width_chars(60);
-    tagline_.set_halign(Gtk::Align::CENTER);
-    tagline_.add_css_class("qv-text-secondary");
-    Typography::apply(tagline_, 12, FontWeight::Regular);
-    header_.append(tagline_);
-    content().append(header_);
+    auto& tagline = layout::part<Gtk::Label>(builder, "tagline");
+    tagline.set_text(AboutSettingsController::kTagline);
+    Typography::apply(tagline, 12, FontWeight::Regular);
 
     feed_.set_placeholder_text(controller_->placeholder());
-    feed_.set_hexpand(true);
     SettingsStyle::fieldChromeFollowingFocus(feed_);
-    a11y::setLabel(feed_, "Update feed URL");
-    feedFieldRow_.append(feed_);
-    check_.set_label("Check");
     PrimaryButtonStyle{false, true}.apply(check_);
-    check_.set_valign(Gtk::Align::CENTER);
-    a11y::setLabel(check_, "Check");
     check_.signal_clicked().connect(sigc::track_obj([this] { controller_->check(); }, *this));
-    feedFieldRow_.append(check_);
-    feedRow_ = std::make_unique<FormRow>("Update feed URL",
-                                         HelpTopic{"Update feed", controller_->helpMessage(), {}},
-                                         std::nullopt, feedFieldRow_);
+    feedRow_ = std::make_unique<FormRow>(
+        "Update feed URL", HelpTopic{"Update feed", controller_->helpMessage(), {}}, std::nullopt,
+        layout::part<Gtk::Box>(builder, "feedField"));
     updates_.card().append(*feedRow_);
     updates_.card().append(feedNote_);
     updates_.card().append(stateLine_);
 
-    release_.append(releaseLine_);
-    release_.append(releaseNotes_);
-    install_.set_label("Install & Relaunch");
+    release_.prepend(releaseNotes_);
+    release_.prepend(releaseLine_);
     PrimaryButtonStyle{true, true}.apply(install_);
     install_.signal_clicked().connect(sigc::track_obj([this] { controller_->install(); }, *this));
-    releaseButtons_.append(install_);
-    download_.set_label("Download");
     PrimaryButtonStyle{false, true}.apply(download_);
     download_.signal_clicked().connect(sigc::track_obj([this] { controller_->download(); }, *this));
-    releaseButtons_.append(download_);
-    release_.append(releaseButtons_);
-    release_.append(progress_);
     updates_.card().append(release_);
     content().append(updates_);
 

@@ -17,7 +17,11 @@ namespace qv {
 // state with its buttons.
 class AboutSettingsPage : public SettingsPage {
 public:
-    explicit AboutSettingsPage(std::shared_ptr<AboutSettingsController> controller);
+    static constexpr const char* kLayout = "AboutSettingsPage.ui";
+
+    // Built by layout::make<AboutSettingsPage>(controller).
+    AboutSettingsPage(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder,
+                      std::shared_ptr<AboutSettingsController> controller);
     ~AboutSettingsPage() override;
 
     AboutSettingsController& controller() { return *controller_; }
@@ -38,26 +42,21 @@ private:
 
     std::shared_ptr<AboutSettingsController> controller_;
 
-    Gtk::Box header_{Gtk::Orientation::VERTICAL, 8};
     BrandIllustration mark_{64};
-    Gtk::Label name_;
-    Gtk::Label version_;
-    Gtk::Label tagline_;
+    Gtk::Label& version_;
 
     SettingsSection updates_;
-    Gtk::Box feedFieldRow_{Gtk::Orientation::HORIZONTAL, 8};
-    Gtk::Entry feed_;
-    Gtk::Button check_;
+    Gtk::Entry& feed_;
+    Gtk::Button& check_;
     std::unique_ptr<FormRow> feedRow_;
     SettingsLineView feedNote_;
     SettingsLineView stateLine_;
-    Gtk::Box release_{Gtk::Orientation::VERTICAL, 8};
+    Gtk::Box& release_;
     SettingsLineView releaseLine_;
     SettingsLineView releaseNotes_;
-    Gtk::Box releaseButtons_{Gtk::Orientation::HORIZONTAL, 8};
-    Gtk::Button install_;
-    Gtk::Button download_;
-    Gtk::ProgressBar progress_;
+    Gtk::Button& install_;
+    Gtk::Button& download_;
+    Gtk::ProgressBar& progress_;
     sigc::connection feedChanged_;
 };
 

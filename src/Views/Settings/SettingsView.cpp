@@ -58,7 +58,7 @@ SettingsPage* SettingsView::makePage(SettingsTab tab) const {
         case SettingsTab::OnDevice:
             return layout::make<OnDeviceSettingsPage>(controller_->onDevice());
         case SettingsTab::About:
-            return Gtk::make_managed<AboutSettingsPage>(controller_->about());
+            return layout::make<AboutSettingsPage>(controller_->about());
     }
     return Gtk::make_managed<GitHubSettingsPage>(controller_->gitHubAccounts());
 }

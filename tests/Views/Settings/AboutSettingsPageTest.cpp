@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Views/Settings/SettingsTestRig.h"
+#include "Views/Shared/Layout.h"
 
 namespace qv {
 namespace {
@@ -24,7 +25,7 @@ protected:
         rig.updater = std::make_shared<UpdateChecker>(environment);
     }
     void show() {
-        page = std::make_unique<AboutSettingsPage>(
+        page = layout::make<AboutSettingsPage>(
             rig.controller()->about([this](const std::string& url) { opened.push_back(url); }));
         window.set_child(*page);
         window.present();
@@ -32,7 +33,7 @@ protected:
     }
     void TearDown() override {
         window.unset_child();
-        page.reset();
+        page = nullptr;
         window.destroy();
         test::SettingsTestRig::settle();
     }
@@ -46,7 +47,8 @@ protected:
     test::SettingsTestRig rig;
     test::FakeServer feed;
     Gtk::Window window;
-    std::unique_ptr<AboutSettingsPage> page;
+    // The window's child, gone with it.
+    AboutSettingsPage* page = nullptr;
     std::vector<std::string> opened;
 };
 
