@@ -7,6 +7,7 @@
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
+#include "Views/Shared/Layout.h"
 
 namespace qv {
 namespace {
@@ -28,16 +29,23 @@ Gtk::Label* textLabel(const std::string& text, double size, FontWeight weight,
 
 }  // namespace
 
-GitHubSettingsPage::GitHubSettingsPage(std::shared_ptr<GitHubAccountsController> controller)
-    : controller_(std::move(controller)),
+GitHubSettingsPage::GitHubSettingsPage(BaseObjectType* cobject,
+                                       const Glib::RefPtr<Gtk::Builder>& builder,
+                                       std::shared_ptr<GitHubAccountsController> controller)
+    : SettingsPage(cobject, builder),
+      controller_(std::move(controller)),
       accounts_("Accounts", std::size_t{0}, kAccountsFootnote),
-      add_("Add Account") {
-    add_css_class("qv-settings-github");
+      add_("Add Account"),
+      rows_(layout::part<Gtk::Box>(builder, "rows")),
+      label_(layout::part<Gtk::Entry>(builder, "label")),
+      token_(layout::part<Gtk::PasswordEntry>(builder, "token")),
+      verify_(layout::part<Gtk::Button>(builder, "verify")),
+      verifyLabel_(layout::part<Gtk::Box>(builder, "verifyLabel")),
+      spinner_(layout::part<Gtk::Spinner>(builder, "spinner")) {
     accounts_.card().append(rows_);
     content().append(accounts_);
 
     // The add form.
-    label_.set_placeholder_text("e.g. Work");
     SettingsStyle::fieldChromeFollowingFocus(label_);
     labelRow_ = std::make_unique<FormRow>(
         "Label",
@@ -46,38 +54,28 @@ GitHubSettingsPage::GitHubSettingsPage(std::shared_ptr<GitHubAccountsController>
                   "Leave it blank and the GitHub username the token belongs to is used instead.",
                   {}},
         std::nullopt, label_);
-    a11y::setLabel(label_, "Label");
     add_.card().append(*labelRow_);
 
-    token_.set_property("placeholder-text", Glib::ustring("Paste your token"));
     SettingsStyle::fieldChromeFollowingFocus(token_);
     tokenRow_ = std::make_unique<FormRow>("Personal access token", std::nullopt,
                                           "ghp_\u2026 or github_pat_\u2026", token_);
-    a11y::setLabel(token_, "Personal access token");
     add_.card().append(*tokenRow_);
     add_.card().append(divider_);
 
-    verifyLabel_.append(*SymbolIcon::image("person.badge.plus", 13));
-    auto* verifyText = textLabel("Verify & Add", 13, FontWeight::Semibold, "qv-verify-label");
-    verifyLabel_.append(*verifyText);
-    verifyContent_.set_child(verifyLabel_);
-    spinner_.set_halign(Gtk::Align::CENTER);
-    spinner_.set_valign(Gtk::Align::CENTER);
-    verifyContent_.add_overlay(spinner_);
-    verify_.set_child(verifyContent_);
+    verifyLabel_.prepend(*SymbolIcon::image("person.badge.plus", 13));
+    Typography::apply(layout::part<Gtk::Label>(builder, "verifyText"), 13, FontWeight::Semibold);
     PrimaryButtonStyle{true, false}.apply(verify_);
-    a11y::setLabel(verify_, "Verify & Add");
     verify_.signal_clicked().connect(
         sigc::track_obj([this] { controller_->verifyAndAdd(); }, *this));
-    actions_.append(verify_);
+    auto& actions = layout::part<Gtk::Box>(builder, "actions");
     tokenHelp_ = std::make_unique<HelpButton>(HelpTopic{
         "Creating a GitHub token",
         "Generate a classic Personal Access Token with the `repo` scope so the agent can read and "
         "write your repositories. We verify it (and fetch your username) before storing it in "
         "the system keyring.",
         {{"github.com/settings/tokens", "https://github.com/settings/tokens"}}});
-    actions_.append(*tokenHelp_);
-    add_.card().append(actions_);
+    actions.append(*tokenHelp_);
+    add_.card().append(actions);
     content().append(add_);
 
     // Return in either field starts nothing: only the button verifies.

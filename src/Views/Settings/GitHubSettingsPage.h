@@ -18,7 +18,11 @@ namespace qv {
 // from a verified token.
 class GitHubSettingsPage : public SettingsPage {
 public:
-    explicit GitHubSettingsPage(std::shared_ptr<GitHubAccountsController> controller);
+    static constexpr const char* kLayout = "GitHubSettingsPage.ui";
+
+    // Built by layout::make<GitHubSettingsPage>(controller).
+    GitHubSettingsPage(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder,
+                       std::shared_ptr<GitHubAccountsController> controller);
     ~GitHubSettingsPage() override;
 
     GitHubAccountsController& controller() { return *controller_; }
@@ -37,21 +41,19 @@ private:
     std::shared_ptr<GitHubAccountsController> controller_;
     SettingsSection accounts_;
     SettingsSection add_;
-    Gtk::Box rows_{Gtk::Orientation::VERTICAL, 12};
+    Gtk::Box& rows_;
     std::unique_ptr<SettingsLineView> empty_;
     std::vector<AccountRow> shownRows_;
     bool rowsShown_ = false;
 
-    Gtk::Entry label_;
-    Gtk::PasswordEntry token_;
+    Gtk::Entry& label_;
+    Gtk::PasswordEntry& token_;
     std::unique_ptr<FormRow> labelRow_;
     std::unique_ptr<FormRow> tokenRow_;
     SettingsRowDivider divider_;
-    Gtk::Box actions_{Gtk::Orientation::HORIZONTAL, 8};
-    Gtk::Button verify_;
-    Gtk::Overlay verifyContent_;
-    Gtk::Box verifyLabel_{Gtk::Orientation::HORIZONTAL, 6};
-    Gtk::Spinner spinner_;
+    Gtk::Button& verify_;
+    Gtk::Box& verifyLabel_;
+    Gtk::Spinner& spinner_;
     std::unique_ptr<HelpButton> tokenHelp_;
     std::unique_ptr<SettingsLineView> status_;
     sigc::connection labelChanged_;

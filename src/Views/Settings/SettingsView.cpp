@@ -50,7 +50,7 @@ void SettingsView::selectTab(SettingsTab tab) {
 SettingsPage* SettingsView::makePage(SettingsTab tab) const {
     switch (tab) {
         case SettingsTab::GitHub:
-            return Gtk::make_managed<GitHubSettingsPage>(controller_->gitHubAccounts());
+            return layout::make<GitHubSettingsPage>(controller_->gitHubAccounts());
         case SettingsTab::Provider:
             return Gtk::make_managed<ProviderSettingsPage>(controller_->provider());
         case SettingsTab::Behavior:
@@ -60,7 +60,7 @@ SettingsPage* SettingsView::makePage(SettingsTab tab) const {
         case SettingsTab::About:
             return layout::make<AboutSettingsPage>(controller_->about());
     }
-    return Gtk::make_managed<GitHubSettingsPage>(controller_->gitHubAccounts());
+    return layout::make<GitHubSettingsPage>(controller_->gitHubAccounts());
 }
 
 Gtk::SizeRequestMode SettingsView::get_request_mode_vfunc() const {

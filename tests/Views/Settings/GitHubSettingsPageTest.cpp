@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Views/Settings/SettingsTestRig.h"
+#include "Views/Shared/Layout.h"
 
 namespace qv {
 namespace {
@@ -12,14 +13,14 @@ using test::FakeResponse;
 class GitHubSettingsPageTest : public ::testing::Test {
 protected:
     void show() {
-        page = std::make_unique<GitHubSettingsPage>(rig.controller()->gitHubAccounts());
+        page = layout::make<GitHubSettingsPage>(rig.controller()->gitHubAccounts());
         window.set_child(*page);
         window.present();
         test::SettingsTestRig::settle();
     }
     void TearDown() override {
         window.unset_child();
-        page.reset();
+        page = nullptr;
         window.destroy();
         test::SettingsTestRig::settle();
     }
@@ -33,7 +34,8 @@ protected:
 
     test::SettingsTestRig rig;
     Gtk::Window window;
-    std::unique_ptr<GitHubSettingsPage> page;
+    // The window's child, gone with it.
+    GitHubSettingsPage* page = nullptr;
 };
 
 TEST_F(GitHubSettingsPageTest, TheAccountsCard) {
