@@ -9,6 +9,7 @@
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
+#include "Views/Shared/Layout.h"
 
 namespace qv {
 namespace {
@@ -38,15 +39,23 @@ void showText(Gtk::Editable& field, sigc::connection& handler, const std::string
 
 }  // namespace
 
-ProviderSettingsPage::ProviderSettingsPage(std::shared_ptr<ProviderSettingsController> controller)
-    : controller_(std::move(controller)),
+ProviderSettingsPage::ProviderSettingsPage(BaseObjectType* cobject,
+                                           const Glib::RefPtr<Gtk::Builder>& builder,
+                                           std::shared_ptr<ProviderSettingsController> controller)
+    : SettingsPage(cobject, builder),
+      controller_(std::move(controller)),
       provider_("Provider"),
       custom_("Custom Endpoint"),
+      baseURL_(layout::part<Gtk::Entry>(builder, "baseURL")),
       baseURLWarning_(SettingsLineView::Kind::Status, {}),
+      customModel_(layout::part<Gtk::Entry>(builder, "customModel")),
       model_("Model"),
       modelPicker_("Model"),
       key_("API Key", std::nullopt,
            "Stored only in the system keyring. Direct API calls \u2014 no proxy servers."),
+      keyField_(layout::part<Gtk::PasswordEntry>(builder, "keyField")),
+      saveKey_(layout::part<Gtk::Button>(builder, "saveKey")),
+      getKey_(layout::part<Gtk::Button>(builder, "getKey")),
       onDevice_("On-Device AI"),
       onDeviceStatus_(SettingsLineView::Kind::Status, {}),
       onDeviceNote_(SettingsLineView::Kind::Note,
@@ -54,35 +63,29 @@ ProviderSettingsPage::ProviderSettingsPage(std::shared_ptr<ProviderSettingsContr
       routingSection_("Smart Routing"),
       routing_("Auto-route to the best model", std::nullopt),
       strategy_("Strategy", strategySegments()) {
-    add_css_class("qv-settings-provider");
     SettingsStyle::followReduceMotion(*this);
 
-    // Provider chips, three equal columns.
-    chipGrid_.set_column_homogeneous(true);
-    chipGrid_.set_column_spacing(8);
-    chipGrid_.set_row_spacing(8);
+    // Provider chips.
+    auto& chipGrid = layout::part<Gtk::Grid>(builder, "chipGrid");
     int index = 0;
     for (const ProviderInfo& row : ProviderSettingsController::providers()) {
         auto chip = std::make_unique<ProviderChip>(row);
         chip->signal_clicked().connect(
             sigc::track_obj([this, id = row.id] { controller_->chooseProvider(id); }, *this));
-        chipGrid_.attach(*chip, index % 3, index / 3);
+        chipGrid.attach(*chip, index % 3, index / 3);
         chips_.push_back(std::move(chip));
         ++index;
     }
-    provider_.card().append(chipGrid_);
+    provider_.card().append(chipGrid);
     content().append(provider_);
 
     // Custom endpoint.
-    baseURL_.set_placeholder_text("https://\u2026/v1");
     SettingsStyle::fieldChromeFollowingFocus(baseURL_);
-    a11y::setLabel(baseURL_, "Base URL");
-    baseURLField_.append(baseURL_);
-    baseURLField_.append(baseURLWarning_);
-    baseURLRow_ = std::make_unique<FormRow>("Base URL", std::nullopt, std::nullopt, baseURLField_);
+    auto& baseURLField = layout::part<Gtk::Box>(builder, "baseURLField");
+    baseURLField.append(baseURLWarning_);
+    baseURLRow_ = std::make_unique<FormRow>("Base URL", std::nullopt, std::nullopt, baseURLField);
     custom_.card().append(*baseURLRow_);
     SettingsStyle::fieldChromeFollowingFocus(customModel_);
-    a11y::setLabel(customModel_, "Model name");
     customModelRow_ =
         std::make_unique<FormRow>("Model name", std::nullopt, std::nullopt, customModel_);
     custom_.card().append(*customModelRow_);
@@ -104,23 +107,12 @@ ProviderSettingsPage::ProviderSettingsPage(std::shared_ptr<ProviderSettingsContr
     keyRow_ =
         std::make_unique<FormRow>(controller_->keyLabel(), std::nullopt, std::nullopt, keyField_);
     key_.card().append(*keyRow_);
-    saveKey_.set_label("Save Key");
     PrimaryButtonStyle{true, true}.apply(saveKey_);
     saveKey_.signal_clicked().connect(
         sigc::track_obj([this] { keyRow_->setFootnote(controller_->saveKey()); }, *this));
-    keyActions_.append(saveKey_);
-    auto* linkContent = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
-    auto* linkText = Gtk::make_managed<Gtk::Label>();
-    linkText->set_use_markup(false);
-    linkText->set_text("Get a key");
-    Typography::apply(*linkText, 12, FontWeight::Semibold);
-    linkContent->append(*linkText);
-    linkContent->append(*SymbolIcon::image("arrow.up.right", 9));
-    getKey_.set_child(*linkContent);
-    getKey_.add_css_class("qv-settings-link");
-    getKey_.set_has_frame(false);
-    getKey_.set_valign(Gtk::Align::CENTER);
-    a11y::setLabel(getKey_, "Get a key");
+    Typography::apply(layout::part<Gtk::Label>(builder, "getKeyText"), 12, FontWeight::Semibold);
+    layout::part<Gtk::Box>(builder, "getKeyContent")
+        .append(*SymbolIcon::image("arrow.up.right", 9));
     getKey_.signal_clicked().connect(sigc::track_obj(
         [this] {
             auto url = controller_->keySourceURL();
@@ -132,8 +124,7 @@ ProviderSettingsPage::ProviderSettingsPage(std::shared_ptr<ProviderSettingsContr
             }
         },
         *this));
-    keyActions_.append(getKey_);
-    key_.card().append(keyActions_);
+    key_.card().append(layout::part<Gtk::Box>(builder, "keyActions"));
     content().append(key_);
     keyChanged_ = keyField_.signal_changed().connect(
         [this] { controller_->keyEdited(keyField_.get_text()); });

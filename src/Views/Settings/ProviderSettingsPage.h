@@ -21,7 +21,11 @@ namespace qv {
 // on-device model's state) and smart routing.
 class ProviderSettingsPage : public SettingsPage {
 public:
-    explicit ProviderSettingsPage(std::shared_ptr<ProviderSettingsController> controller);
+    static constexpr const char* kLayout = "ProviderSettingsPage.ui";
+
+    // Built by layout::make<ProviderSettingsPage>(controller).
+    ProviderSettingsPage(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder,
+                         std::shared_ptr<ProviderSettingsController> controller);
     ~ProviderSettingsPage() override;
 
     ProviderSettingsController& controller() { return *controller_; }
@@ -48,15 +52,13 @@ private:
     std::shared_ptr<ProviderSettingsController> controller_;
 
     SettingsSection provider_;
-    Gtk::Grid chipGrid_;
     std::vector<std::unique_ptr<ProviderChip>> chips_;
 
     SettingsSection custom_;
-    Gtk::Entry baseURL_;
-    Gtk::Box baseURLField_{Gtk::Orientation::VERTICAL, 6};
+    Gtk::Entry& baseURL_;
     SettingsLineView baseURLWarning_;
     std::unique_ptr<FormRow> baseURLRow_;
-    Gtk::Entry customModel_;
+    Gtk::Entry& customModel_;
     std::unique_ptr<FormRow> customModelRow_;
 
     SettingsSection model_;
@@ -64,11 +66,10 @@ private:
     std::unique_ptr<FormRow> modelRow_;
 
     SettingsSection key_;
-    Gtk::PasswordEntry keyField_;
+    Gtk::PasswordEntry& keyField_;
     std::unique_ptr<FormRow> keyRow_;
-    Gtk::Box keyActions_{Gtk::Orientation::HORIZONTAL, 12};
-    Gtk::Button saveKey_;
-    Gtk::Button getKey_;
+    Gtk::Button& saveKey_;
+    Gtk::Button& getKey_;
     bool keyShown_ = false;
 
     SettingsSection onDevice_;

@@ -52,7 +52,7 @@ SettingsPage* SettingsView::makePage(SettingsTab tab) const {
         case SettingsTab::GitHub:
             return layout::make<GitHubSettingsPage>(controller_->gitHubAccounts());
         case SettingsTab::Provider:
-            return Gtk::make_managed<ProviderSettingsPage>(controller_->provider());
+            return layout::make<ProviderSettingsPage>(controller_->provider());
         case SettingsTab::Behavior:
             return Gtk::make_managed<BehaviorSettingsPage>(controller_->behavior());
         case SettingsTab::OnDevice:

@@ -4,6 +4,7 @@
 
 #include "Providers/OpenAICompatibleProvider.h"
 #include "Views/Settings/SettingsTestRig.h"
+#include "Views/Shared/Layout.h"
 
 namespace qv {
 namespace {
@@ -11,14 +12,14 @@ namespace {
 class ProviderSettingsPageTest : public ::testing::Test {
 protected:
     void show() {
-        page = std::make_unique<ProviderSettingsPage>(rig.controller()->provider());
+        page = layout::make<ProviderSettingsPage>(rig.controller()->provider());
         window.set_child(*page);
         window.present();
         test::SettingsTestRig::settle();
     }
     void TearDown() override {
         window.unset_child();
-        page.reset();
+        page = nullptr;
         window.destroy();
         test::SettingsTestRig::settle();
     }
@@ -37,7 +38,8 @@ protected:
 
     test::SettingsTestRig rig;
     Gtk::Window window;
-    std::unique_ptr<ProviderSettingsPage> page;
+    // The window's child, gone with it.
+    ProviderSettingsPage* page = nullptr;
 };
 
 TEST_F(ProviderSettingsPageTest, SectionsFollowTheChosenProvider) {
