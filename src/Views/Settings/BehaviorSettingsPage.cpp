@@ -6,6 +6,7 @@
 #include "DesignSystem/Components/Typography.h"
 #include "Platform/Core/Text.h"
 #include "Views/Settings/SettingsStyle.h"
+#include "Views/Shared/Layout.h"
 
 namespace qv {
 namespace {
@@ -37,13 +38,15 @@ std::vector<SettingsMenuPicker::Choice> soundChoices() {
 void setUpPreview(Gtk::Button& button) {
     button.set_child(*SymbolIcon::image("speaker.wave.2.fill", 11));
     IconButtonStyle{20, 11}.apply(button);
-    button.set_tooltip_text("Preview sound");
 }
 
 }  // namespace
 
-BehaviorSettingsPage::BehaviorSettingsPage(std::shared_ptr<BehaviorSettingsController> controller)
-    : controller_(std::move(controller)),
+BehaviorSettingsPage::BehaviorSettingsPage(BaseObjectType* cobject,
+                                           const Glib::RefPtr<Gtk::Builder>& builder,
+                                           std::shared_ptr<BehaviorSettingsController> controller)
+    : SettingsPage(cobject, builder),
+      controller_(std::move(controller)),
       agent_("Agent"),
       autoCommit_("Auto-commit (skip the approval step)",
                   "When on, approved edits commit immediately without a diff review. Recommended "
@@ -53,21 +56,26 @@ BehaviorSettingsPage::BehaviorSettingsPage(std::shared_ptr<BehaviorSettingsContr
       soundsSection_("Sounds", std::nullopt,
                      "Short system sounds play when an agent task finishes or needs attention."),
       sounds_("Play notification sounds", std::nullopt),
+      soundRows_(layout::part<Gtk::Box>(builder, "soundRows")),
       completionPicker_("Task completed"),
       errorPicker_("Task failed"),
+      completionPreview_(layout::part<Gtk::Button>(builder, "completionPreview")),
+      errorPreview_(layout::part<Gtk::Button>(builder, "errorPreview")),
       syncSection_("Sync Folder"),
       sync_("Sync workspaces & preferences via the sync folder", std::nullopt),
       syncStatus_(SettingsLineView::Kind::Status, {}),
       bridgeSection_("Local Agent Bridge", std::nullopt, kBridgeFootnote),
       bridge_("Allow local agent connections", std::nullopt),
       bridgeStatus_(SettingsLineView::Kind::Status, {}),
+      running_(layout::part<Gtk::Box>(builder, "running")),
       listening_(SettingsLineView::Kind::Status, {}),
+      tokenPath_(layout::part<Gtk::Label>(builder, "tokenPath")),
+      copyToken_(layout::part<Gtk::Button>(builder, "copyToken")),
       tokenNote_(SettingsLineView::Kind::Note,
                  {"Any program on this computer that reads the token file can drive the app. "
                   "Keep it off when not in use.",
-                  std::nullopt, Theme::secondaryText}) {
-    add_css_class("qv-settings-behavior");
-
+                  std::nullopt, Theme::secondaryText}),
+      port_(layout::part<Gtk::SpinButton>(builder, "port")) {
     autoCommit_.signalToggled().connect(
         sigc::track_obj([this](bool on) { controller_->setAutoCommit(on); }, *this));
     agent_.card().append(autoCommit_);
@@ -103,13 +111,13 @@ BehaviorSettingsPage::BehaviorSettingsPage(std::shared_ptr<BehaviorSettingsContr
         sigc::track_obj([this] { controller_->previewCompletionSound(); }, *this));
     errorPreview_.signal_clicked().connect(
         sigc::track_obj([this] { controller_->previewErrorSound(); }, *this));
-    completionField_.append(completionPicker_);
-    completionField_.append(completionPreview_);
-    errorField_.append(errorPicker_);
-    errorField_.append(errorPreview_);
+    auto& completionField = layout::part<Gtk::Box>(builder, "completionField");
+    auto& errorField = layout::part<Gtk::Box>(builder, "errorField");
+    completionField.prepend(completionPicker_);
+    errorField.prepend(errorPicker_);
     completionRow_ =
-        std::make_unique<FormRow>("Task completed", std::nullopt, std::nullopt, completionField_);
-    errorRow_ = std::make_unique<FormRow>("Task failed", std::nullopt, std::nullopt, errorField_);
+        std::make_unique<FormRow>("Task completed", std::nullopt, std::nullopt, completionField);
+    errorRow_ = std::make_unique<FormRow>("Task failed", std::nullopt, std::nullopt, errorField);
     soundRows_.append(soundsDivider_);
     soundRows_.append(*completionRow_);
     soundRows_.append(*errorRow_);
@@ -126,23 +134,11 @@ BehaviorSettingsPage::BehaviorSettingsPage(std::shared_ptr<BehaviorSettingsContr
         sigc::track_obj([this](bool on) { controller_->setBridgeEnabled(on); }, *this));
     bridgeSection_.card().append(bridge_);
     bridgeSection_.card().append(bridgeStatus_);
-    running_.append(listening_);
+    running_.prepend(listening_);
     tokenHeader_ = std::make_unique<FieldHeader>("Token file", std::nullopt);
-    tokenRow_.append(*tokenHeader_);
-    tokenPath_.set_use_markup(false);
+    layout::part<Gtk::Box>(builder, "tokenRow").prepend(*tokenHeader_);
     tokenPath_.set_text(text::forDisplay(controller_->tokenFile().string()));
-    tokenPath_.set_selectable(true);
-    tokenPath_.set_single_line_mode(true);
-    tokenPath_.set_ellipsize(Pango::EllipsizeMode::MIDDLE);
-    tokenPath_.set_xalign(0);
-    tokenPath_.set_hexpand(true);
-    tokenPath_.add_css_class("monospace");
-    tokenPath_.add_css_class("qv-settings-token-path");
-    tokenPath_.add_css_class("qv-text-secondary");
-    tokenRow_.append(tokenPath_);
-    copyToken_.set_label("Copy token");
     PrimaryButtonStyle{false, true}.apply(copyToken_);
-    copyToken_.set_margin_start(8);
     copyToken_.signal_clicked().connect(sigc::track_obj(
         [this] {
             auto token = controller_->tokenToCopy();
@@ -150,22 +146,13 @@ BehaviorSettingsPage::BehaviorSettingsPage(std::shared_ptr<BehaviorSettingsContr
             get_clipboard()->set_text(*token);
         },
         *this));
-    tokenRow_.append(copyToken_);
-    running_.append(tokenRow_);
     running_.append(tokenNote_);
     bridgeSection_.card().append(running_);
 
-    port_.set_range(0, 65535);
-    port_.set_increments(1, 10);
-    port_.set_digits(0);
-    port_.set_numeric(true);
-    port_.set_size_request(110, -1);
-    port_.set_halign(Gtk::Align::START);
     if (GtkEditable* text = gtk_editable_get_delegate(GTK_EDITABLE(port_.gobj()));
         text != nullptr && GTK_IS_TEXT(text)) {
         gtk_text_set_placeholder_text(GTK_TEXT(text), "0 = auto");
     }
-    port_.set_tooltip_text("0 = auto");
     // 0 is shown as an empty field, so that the placeholder says what it means; an emptied
     // field reads back as 0.
     port_.signal_output().connect(
@@ -183,7 +170,6 @@ BehaviorSettingsPage::BehaviorSettingsPage(std::shared_ptr<BehaviorSettingsContr
         },
         false);
     SettingsStyle::fieldChromeFollowingFocus(port_);
-    a11y::setLabel(port_, "Port");
     portRow_ = std::make_unique<FormRow>("Port", std::nullopt, std::nullopt, port_);
     bridgeSection_.card().append(*portRow_);
     content().append(bridgeSection_);

@@ -18,7 +18,11 @@ namespace qv {
 // The Behavior tab: auto-commit, appearance, sounds, settings sync and the local agent bridge.
 class BehaviorSettingsPage : public SettingsPage {
 public:
-    explicit BehaviorSettingsPage(std::shared_ptr<BehaviorSettingsController> controller);
+    static constexpr const char* kLayout = "BehaviorSettingsPage.ui";
+
+    // Built by layout::make<BehaviorSettingsPage>(controller).
+    BehaviorSettingsPage(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder,
+                         std::shared_ptr<BehaviorSettingsController> controller);
     ~BehaviorSettingsPage() override;
 
     BehaviorSettingsController& controller() { return *controller_; }
@@ -56,14 +60,12 @@ private:
 
     SettingsSection soundsSection_;
     SettingsToggleRow sounds_;
-    Gtk::Box soundRows_{Gtk::Orientation::VERTICAL, 12};
+    Gtk::Box& soundRows_;
     SettingsRowDivider soundsDivider_;
     SettingsMenuPicker completionPicker_;
     SettingsMenuPicker errorPicker_;
-    Gtk::Button completionPreview_;
-    Gtk::Button errorPreview_;
-    Gtk::Box completionField_{Gtk::Orientation::HORIZONTAL, 8};
-    Gtk::Box errorField_{Gtk::Orientation::HORIZONTAL, 8};
+    Gtk::Button& completionPreview_;
+    Gtk::Button& errorPreview_;
     std::unique_ptr<FormRow> completionRow_;
     std::unique_ptr<FormRow> errorRow_;
 
@@ -74,14 +76,13 @@ private:
     SettingsSection bridgeSection_;
     SettingsToggleRow bridge_;
     SettingsLineView bridgeStatus_;
-    Gtk::Box running_{Gtk::Orientation::VERTICAL, 8};
+    Gtk::Box& running_;
     SettingsLineView listening_;
-    Gtk::Box tokenRow_{Gtk::Orientation::HORIZONTAL, 8};
     std::unique_ptr<FieldHeader> tokenHeader_;
-    Gtk::Label tokenPath_;
-    Gtk::Button copyToken_;
+    Gtk::Label& tokenPath_;
+    Gtk::Button& copyToken_;
     SettingsLineView tokenNote_;
-    Gtk::SpinButton port_;
+    Gtk::SpinButton& port_;
     std::unique_ptr<FormRow> portRow_;
     sigc::connection portChanged_;
 };

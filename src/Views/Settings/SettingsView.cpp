@@ -54,7 +54,7 @@ SettingsPage* SettingsView::makePage(SettingsTab tab) const {
         case SettingsTab::Provider:
             return layout::make<ProviderSettingsPage>(controller_->provider());
         case SettingsTab::Behavior:
-            return Gtk::make_managed<BehaviorSettingsPage>(controller_->behavior());
+            return layout::make<BehaviorSettingsPage>(controller_->behavior());
         case SettingsTab::OnDevice:
             return layout::make<OnDeviceSettingsPage>(controller_->onDevice());
         case SettingsTab::About:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Views/Settings/SettingsTestRig.h"
+#include "Views/Shared/Layout.h"
 
 namespace qv {
 namespace {
@@ -10,7 +11,7 @@ namespace {
 class BehaviorSettingsPageTest : public ::testing::Test {
 protected:
     void show() {
-        page = std::make_unique<BehaviorSettingsPage>(rig.controller()->behavior(
+        page = layout::make<BehaviorSettingsPage>(rig.controller()->behavior(
             [this](NotificationSound sound) { played.push_back(sound); }));
         window.set_child(*page);
         window.present();
@@ -19,7 +20,7 @@ protected:
     void TearDown() override {
         rig.bridge->stop();
         window.unset_child();
-        page.reset();
+        page = nullptr;
         window.destroy();
         test::SettingsTestRig::settle();
     }
@@ -27,7 +28,8 @@ protected:
 
     test::SettingsTestRig rig;
     Gtk::Window window;
-    std::unique_ptr<BehaviorSettingsPage> page;
+    // The window's child, gone with it.
+    BehaviorSettingsPage* page = nullptr;
     std::vector<NotificationSound> played;
 };
 
