@@ -149,6 +149,9 @@ BehaviorSettingsPage::BehaviorSettingsPage(BaseObjectType* cobject,
     running_.append(tokenNote_);
     bridgeSection_.card().append(running_);
 
+    // A spin button sizes its text for the range it is built with; given after, the range
+    // leaves the field as narrow as its width request.
+    port_.set_range(0, 65535);
     if (GtkEditable* text = gtk_editable_get_delegate(GTK_EDITABLE(port_.gobj()));
         text != nullptr && GTK_IS_TEXT(text)) {
         gtk_text_set_placeholder_text(GTK_TEXT(text), "0 = auto");
