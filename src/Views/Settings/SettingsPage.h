@@ -15,13 +15,12 @@ public:
     // Built by layout::make<SettingsPage>(); a tab's page is built from its own file, which
     // repeats this one's scroll area and names its column "content".
     SettingsPage(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder);
-    SettingsPage();
 
     // The page's column: sections 16 apart, inset 16 at the top and 24 elsewhere.
-    Gtk::Box& content() { return *content_; }
+    Gtk::Box& content() { return content_; }
 
 private:
-    Gtk::Box* content_;
+    Gtk::Box& content_;
 };
 
 }  // namespace qv
