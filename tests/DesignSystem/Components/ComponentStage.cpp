@@ -68,6 +68,8 @@ void ComponentStage::show(Gtk::Widget& widget) {
 
 void ComponentStage::removeContent() {
     window_.unset_child();
+    // A window keeps the size its last content grew it to; each test starts from the same one.
+    window_.set_default_size(200, 120);
     pump();
 }
 
