@@ -37,6 +37,7 @@
 #include "Services/Settings/SettingsStore.h"
 #include "Views/Chat/ConversationsSheet.h"
 #include "Views/Diff/DiffApprovalView.h"
+#include "Views/Shared/Layout.h"
 
 namespace {
 
@@ -202,7 +203,7 @@ int main() {
         std::vector<double> samples;
         for (int run = 0; run < 3; ++run) {
             const auto start = Clock::now();
-            auto* sheet = new DiffApprovalView(
+            auto* sheet = layout::make<DiffApprovalView>(
                 ReviewController::create(world.engine, world.settings, change));
             sheet->set_transient_for(window);
             sheet->present();
@@ -211,8 +212,7 @@ int main() {
             }
             const Clock::time_point shown = nextPaint(*sheet);
             samples.push_back(ms(shown - start));
-            sheet->destroy();
-            delete sheet;
+            sheet->destroy();  // a sheet from its layout goes with its window
             while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
         }
         std::sort(samples.begin(), samples.end());
@@ -223,13 +223,13 @@ int main() {
         std::vector<double> samples;
         for (int run = 0; run < 3; ++run) {
             const auto start = Clock::now();
-            auto* sheet = new ConversationsSheet(std::make_shared<ConversationsController>(
-                world.context.engine, world.context.settings, world.context.conversations));
+            auto* sheet =
+                layout::make<ConversationsSheet>(std::make_shared<ConversationsController>(
+                    world.context.engine, world.context.settings, world.context.conversations));
             sheet->set_transient_for(window);
             sheet->present();
             samples.push_back(ms(nextPaint(*sheet) - start));
-            sheet->destroy();
-            delete sheet;
+            sheet->destroy();  // a sheet from its layout goes with its window
             while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
         }
         std::sort(samples.begin(), samples.end());
