@@ -490,12 +490,6 @@ RootController::UpdaterStatus RootController::updaterStatus() const {
     return status;
 }
 
-void RootController::checkForUpdates() {
-    const auto& updater = context_.updater;
-    if (!updater || !context_.settings || updater->checking() || updater->installing()) return;
-    detach(updater->check(context_.settings->updateFeedURL(), true));
-}
-
 std::optional<UpdatePrompt> RootController::updatePrompt() const {
     if (!context_.updater || !context_.updater->available()) return std::nullopt;
     return UpdatePrompt::forRelease(*context_.updater->available(),

@@ -193,8 +193,6 @@ public:
     };
     UpdaterStatus updaterStatus() const;
     sigc::signal<void()>& signalUpdaterChanged() { return updaterChanged_; }
-    // "Check for Updates…": asks the feed unless a check or an install runs.
-    void checkForUpdates();
     // What the alerts say; none without an updater or without an offered release.
     std::optional<UpdatePrompt> updatePrompt() const;
     std::string upToDateMessage() const;

@@ -8,8 +8,8 @@
 #include "Platform/Core/Text.h"
 #include "Views/Shared/Sheet.h"
 #include "Views/Shell/CommandPaletteWindow.h"
-#include "Views/Shell/ShellActions.h"
 #include "Views/Shell/PopoverLayer.h"
+#include "Views/Shell/ShellActions.h"
 #include "Views/Shell/ShellPopovers.h"
 
 namespace qv {
@@ -267,8 +267,9 @@ void RootView::primaryAction() { controller_->primaryAction(); }
 
 void RootView::newChat() { controller_->newChatHere(); }
 
-void RootView::openSettings() {
-    gtk_widget_activate_action(GTK_WIDGET(gobj()), "app.preferences", nullptr);
+void RootView::runApplicationAction(const char* name) {
+    // The menu's and the shortcuts' action: one handler, whatever runs the command.
+    gtk_widget_activate_action(GTK_WIDGET(gobj()), (std::string("app.") + name).c_str(), nullptr);
 }
 
 // ---- Popovers -----------------------------------------------------------------------------
@@ -426,13 +427,13 @@ void RootView::installCommands() {
     commands_->add_action(names::kPalette,
                           [controller = controller_] { controller->request(Sheet::Palette); });
     commands_->add_action(names::kCheckForUpdates,
-                          [controller = controller_] { controller->checkForUpdates(); });
+                          [this] { runApplicationAction("check-for-updates"); });
     commands_->add_action(names::kReviewChanges, [this] {
         if (controller_->shownDestination() != Destination::Agent) {
             controller_->setDestination(Destination::Agent);
         }
     });
-    commands_->add_action(names::kSettings, [this] { openSettings(); });
+    commands_->add_action(names::kSettings, [this] { runApplicationAction("preferences"); });
     commands_->add_action(names::kOpenInVSCode,
                           [controller = controller_] { controller->requestOpenInVSCode(); });
     insert_action_group(names::kGroup, commands_);

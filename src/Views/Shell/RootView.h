@@ -94,7 +94,7 @@ private:
     void presentAlert(RootController::Alert kind);
     void refreshAlerts();
     void askToDiscardStaged(const RootController::DiscardQuestion& question);
-    void openSettings();
+    void runApplicationAction(const char* name);
     void closeSheets();
     void markFirstFrame();
     void showToast(const std::string& text, bool lasting);

@@ -400,7 +400,6 @@ TEST(RootControllerTest, WithoutStoresEveryReadHasItsEmptyValue) {
     controller.switchSite(Uuid::generate());
     controller.chooseModel("m");
     controller.primaryAction();
-    controller.checkForUpdates();
     EXPECT_FALSE(controller.paletteActions().empty());
 }
 
