@@ -48,8 +48,10 @@ std::vector<SecretRedactor::Rule> compileRules() {
 }  // namespace
 
 const std::vector<SecretRedactor::Rule>& SecretRedactor::compiled() {
-    static const std::vector<Rule> rules = compileRules();
-    return rules;
+    // Never destroyed: a worker thread may still be redacting (writing a brief) while the program
+    // exits, after static destructors have run.
+    static const auto* rules = new std::vector<Rule>(compileRules());
+    return *rules;
 }
 
 std::string SecretRedactor::redact(std::string_view text) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,6 +87,24 @@ TEST(SecretRedactor, SharedAcrossThreads) {
     }
     for (std::thread& t : threads) t.join();
     for (const std::string& r : results) EXPECT_EQ(r, "token=***");
+}
+
+// A worker may still be redacting (a brief being written) while the program exits; the rules
+// must still be there for it.
+TEST(SecretRedactor, AWorkerStillRedactingWhileTheProgramExitsFindsTheRules) {
+    EXPECT_EXIT(
+        {
+            std::atomic<int> started{0};
+            for (int i = 0; i < 4; ++i) {
+                std::thread([&started] {
+                    ++started;
+                    for (;;) (void)SecretRedactor::redact("Authorization: Bearer abc token=abc");
+                }).detach();
+            }
+            while (started < 4) std::this_thread::yield();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
