@@ -51,8 +51,7 @@ DiffApprovalView::DiffApprovalView(BaseObjectType* cobject,
     set_title(text::makeValidUtf8(controller_->change().path));
 
     buildHeader(builder);
-    buildRiskBanner(layout::part<Gtk::Box>(builder, "column"),
-                    layout::part<Gtk::Separator>(builder, "headerRule"));
+    buildRiskBanner(layout::part<Gtk::Separator>(builder, "headerRule"));
 
     sideBySide_.signal_toggled().connect(
         sigc::track_obj([this] { controller_->setSideBySide(sideBySide_.get_active()); }, *this));
@@ -131,7 +130,7 @@ void DiffApprovalView::buildHeader(const Glib::RefPtr<Gtk::Builder>& builder) {
     removed_.set_text(removed);
 }
 
-void DiffApprovalView::buildRiskBanner(Gtk::Box& column, Gtk::Separator& after) {
+void DiffApprovalView::buildRiskBanner(Gtk::Separator& after) {
     const std::vector<std::string>& risks = controller_->change().risks;
     if (risks.empty()) return;
     banner_ = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
@@ -159,7 +158,7 @@ void DiffApprovalView::buildRiskBanner(Gtk::Box& column, Gtk::Separator& after) 
         row->add_css_class("qv-risk-finding");
         banner_->append(*row);
     }
-    column.insert_child_after(*banner_, after);
+    column().insert_child_after(*banner_, after);
 }
 
 void DiffApprovalView::renderDiff() {

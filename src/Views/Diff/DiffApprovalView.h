@@ -46,7 +46,7 @@ public:
 
 private:
     void buildHeader(const Glib::RefPtr<Gtk::Builder>& builder);
-    void buildRiskBanner(Gtk::Box& column, Gtk::Separator& after);
+    void buildRiskBanner(Gtk::Separator& after);
     void renderDiff();
     void renderCommitting();
 
