@@ -114,6 +114,117 @@ Result<void> writeAtomic(const std::filesystem::path& file, std::string_view dat
     return {};
 }
 
+namespace {
+
+// A folder opened without following a link at its own name; refused links read as
+// PermissionDenied, so callers can tell them from a plain failure.
+Result<int> openFolderAt(int parent, const std::string& name, const std::string& shown) {
+    int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) return fd;
+    const int error = errno;
+    if (error == ELOOP || error == ENOTDIR) {
+        return fail(ErrorCode::PermissionDenied, "not a folder, or a link: " + shown);
+    }
+    if (error == ENOENT) return fail(ErrorCode::NotFound, shown);
+    return fail(ErrorCode::Io, "cannot open " + shown + ": " + reason(error));
+}
+
+std::string randomSuffix() {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string out;
+    for (int i = 0; i < 6; ++i) {
+        out += kAlphabet[g_random_int_range(0, static_cast<gint32>(sizeof kAlphabet - 1))];
+    }
+    return out;
+}
+
+}  // namespace
+
+Result<void> writeAtomicBeneath(const std::filesystem::path& base,
+                                const std::filesystem::path& relative, std::string_view data,
+                                int mode) {
+    std::vector<std::string> parts;
+    for (const auto& part : relative) {
+        std::string piece = part.string();
+        if (piece.empty() || piece == "." || piece == ".." ||
+            piece.find('/') != std::string::npos) {
+            return fail(ErrorCode::InvalidInput, "not a plain relative path: " + relative.string());
+        }
+        parts.push_back(std::move(piece));
+    }
+    if (parts.empty()) return fail(ErrorCode::InvalidInput, "no file name");
+
+    auto opened = openFolderAt(AT_FDCWD, base.string(), base.string());
+    if (!opened) return std::unexpected(opened.error());
+    int dir = *opened;
+    std::filesystem::path shown = base;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        shown /= parts[i];
+        auto next = openFolderAt(dir, parts[i], shown.string());
+        if (!next && next.error().code == ErrorCode::NotFound) {
+            // Made here and opened again without following: a link put in its place meanwhile
+            // is refused like one that was there before.
+            if (::mkdirat(dir, parts[i].c_str(), 0700) != 0 && errno != EEXIST) {
+                const int error = errno;
+                ::close(dir);
+                return fail(ErrorCode::Io,
+                            "cannot create folder " + shown.string() + ": " + reason(error));
+            }
+            next = openFolderAt(dir, parts[i], shown.string());
+        }
+        ::close(dir);
+        if (!next) return std::unexpected(next.error());
+        dir = *next;
+    }
+
+    const std::string& name = parts.back();
+    const std::filesystem::path target = shown / name;
+    struct stat st {};
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+        ::close(dir);
+        return fail(ErrorCode::PermissionDenied,
+                    "not a regular file, or a link: " + target.string());
+    }
+
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = ".";
+        temporary += name;
+        temporary += ".";
+        temporary += randomSuffix();
+        fd = ::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      static_cast<mode_t>(mode));
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        const int error = errno;
+        ::close(dir);
+        return fail(ErrorCode::Io, "cannot write " + target.string() + ": " + reason(error));
+    }
+    auto failed = [&](int error) {
+        ::close(fd);
+        ::unlinkat(dir, temporary.c_str(), 0);
+        ::close(dir);
+        return fail(ErrorCode::Io, "cannot write " + target.string() + ": " + reason(error));
+    };
+    size_t written = 0;
+    while (written < data.size()) {
+        ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return failed(n < 0 ? errno : ENOSPC);
+        written += static_cast<size_t>(n);
+    }
+    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || ::fsync(fd) != 0) return failed(errno);
+    // The rename replaces whatever stands at the name itself, never what a link points to.
+    if (::renameat(dir, temporary.c_str(), dir, name.c_str()) != 0) return failed(errno);
+    ::close(fd);
+    ::fsync(dir);
+    ::close(dir);
+    return {};
+}
+
 int removeStaleTemporaries(const std::filesystem::path& file) {
     int removed = 0;
     std::vector<std::filesystem::path> places{file};

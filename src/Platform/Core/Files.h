@@ -20,6 +20,16 @@ Result<void> ensureDir(const std::filesystem::path& dir, int mode = 0700);
 // folder, and the link stays.
 Result<void> writeAtomic(const std::filesystem::path& file, std::string_view data, int mode = 0600);
 
+// Writes a whole file at `relative` below `base` without following any symbolic link from `base`
+// down: every folder on the way is opened without following a link (and made, 0700, when
+// missing), and the file is replaced through a temporary in its own folder. A link, or anything
+// but a folder on the way or a regular file at the end, fails with PermissionDenied and nothing
+// is written or created. For places whose content someone else controls, such as a clone of a
+// repository; `base` itself may lie behind the user's own links.
+Result<void> writeAtomicBeneath(const std::filesystem::path& base,
+                                const std::filesystem::path& relative, std::string_view data,
+                                int mode = 0600);
+
 // Temporaries that writeAtomic (and earlier versions, through GLib) left beside `file` when its
 // writer was killed; those a live writer still holds are left alone. Returns how many went.
 int removeStaleTemporaries(const std::filesystem::path& file);

@@ -250,21 +250,18 @@ bool EditorBridge::openAgentInTerminal(const std::string& agentPath, const std::
 std::string EditorBridge::writeBrief(
     const std::function<std::string(const std::string& briefPath)>& render,
     const std::optional<std::string>& repoPath) {
-    fs::path folder = environment_.privateTempFolder;
     if (repoPath && !repoPath->empty()) {
-        fs::path inClone = fs::path(*repoPath) / ".quorvane";
-        std::error_code ec;
-        auto status = fs::symlink_status(inClone, ec);
-        // The clone's content comes from the repository: a committed ".quorvane" link or file
-        // must not steer the write elsewhere, so such a clone gets the private folder instead.
-        if (status.type() == fs::file_type::not_found ||
-            status.type() == fs::file_type::directory) {
-            folder = inClone;
-        }
+        // The clone's content comes from the repository: a link it commits at ".quorvane" or at
+        // the brief itself must not steer the write, so where one stands the brief goes to the
+        // private folder instead, and nothing is made where the link points.
+        const fs::path inClone = fs::path(".quorvane") / "debug-brief.md";
+        std::string file = (fs::path(*repoPath) / inClone).string();
+        if (files::writeAtomicBeneath(*repoPath, inClone, render(file), 0600)) return file;
     }
+    fs::path folder = environment_.privateTempFolder;
     (void)files::ensureDir(folder, 0700);
     std::string file = (folder / "debug-brief.md").string();
-    (void)files::writeAtomic(file, render(file), 0600);
+    (void)files::writeAtomicBeneath(folder, "debug-brief.md", render(file), 0600);
     return file;
 }
 

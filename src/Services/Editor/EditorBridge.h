@@ -106,8 +106,9 @@ public:
     bool openAgentInTerminal(const std::string& agentPath, const std::string& folder);
 
     // Writes the brief to ".quorvane/debug-brief.md" in the clone, or to the private temporary
-    // folder without one, and returns the file's path (also when writing failed). `render` gets
-    // the file's own path and returns the markdown.
+    // folder without one, and returns the file's path (also when writing failed). No link in the
+    // clone is followed: where the repository put one on the way, the brief goes to the private
+    // folder. `render` gets the file's own path and returns the markdown.
     std::string writeBrief(const std::function<std::string(const std::string& briefPath)>& render,
                            const std::optional<std::string>& repoPath);
     // The same for a captured brief, whose markdown names the file it lies in.
