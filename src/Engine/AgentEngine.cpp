@@ -233,6 +233,7 @@ void AgentEngine::cancelActiveTask() {
 }
 
 void AgentEngine::interruptRuns(std::optional<std::string> notice) {
+    ++interruptions_;
     cancelActiveTask();
     const std::shared_ptr<HeadlessRun> headless = headlessRun_;
     if (headless) headless->cancel.cancel();
@@ -286,6 +287,7 @@ void AgentEngine::finalizeInterruptedRun(std::optional<std::string> notice) {
 
 void AgentEngine::newChat() {
     interruptRuns(std::nullopt);
+    ++conversationGeneration_;
     cancelAutosave();
     autosaveSuspended_ = true;
     setTranscript({});

@@ -243,6 +243,12 @@ private:
         std::optional<std::string> reply;
     };
     std::shared_ptr<HeadlessRun> headlessRun_;
+    // Counts the conversations opened (New chat, a saved one): work that began in an earlier one
+    // publishes nothing into the one open now.
+    std::uint64_t conversationGeneration_ = 0;
+    // Counts the times Stop, New chat or opening a conversation ended the runs; a bridge run that
+    // was still waiting for its turn then ends too.
+    std::uint64_t interruptions_ = 0;
     std::shared_ptr<ConversationStore> conversationStore_;
     std::optional<Uuid> currentConversationID_;
     std::optional<Uuid> currentConversationWorkspaceID_;
@@ -322,7 +328,8 @@ private:
                                       Cancellable cancel);
     // Stream callbacks that publish into the live buffers until `cancel` fires.
     LLMStreamCallbacks streamCallbacks(Cancellable cancel, bool withActivity);
-    Task<ApprovalTally> approveEach();
+    // Stops before the next change once `run` is cancelled.
+    Task<ApprovalTally> approveEach(std::optional<Cancellable> run = std::nullopt);
     void saveNow();
 
     std::optional<ProviderContext> providerContext_;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +73,8 @@ Task<bool> AgentEngine::approve(PendingChange change) {
         co_return false;
     }
     committing_.insert(change.id);
+    // A commit already on its way is made; only its news stays with the conversation it began in.
+    const std::uint64_t generation = conversationGeneration_;
     struct Release {
         AgentEngine* engine;
         Uuid id;
@@ -98,6 +101,9 @@ Task<bool> AgentEngine::approve(PendingChange change) {
     if (site) {
         Task<std::optional<GitHubClient>> resolve = gitHubFor(*site);
         client = co_await resolve;
+    }
+    if (generation != conversationGeneration_) {
+        co_return false;
     }
     if (!site || !client) {
         setLastError(std::string(kMissingSiteText));
@@ -146,8 +152,10 @@ Task<bool> AgentEngine::approve(PendingChange change) {
         }
     }
     if (!outcome) {
-        setLastError(userMessage(outcome.error()));
-        settle(AgentState::Failed);
+        if (generation == conversationGeneration_) {
+            setLastError(userMessage(outcome.error()));
+            settle(AgentState::Failed);
+        }
         co_return false;
     }
 
@@ -162,17 +170,23 @@ Task<bool> AgentEngine::approve(PendingChange change) {
     DeploymentService deployer(*settings_->keychain(), options_.http);
     Task<DeployResult> trigger = triggerDeployment(std::move(deployer), *site);
     DeployResult deployed = co_await trigger;
-    setLastCommitNote(deploymentNote(site->deployment) + " " + deployed.note());
-    settle(pendingChanges_.empty() ? AgentState::Done : AgentState::AwaitingApproval);
+    if (generation == conversationGeneration_) {
+        setLastCommitNote(deploymentNote(site->deployment) + " " + deployed.note());
+        settle(pendingChanges_.empty() ? AgentState::Done : AgentState::AwaitingApproval);
+    }
     co_return true;
 }
 
-Task<AgentEngine::ApprovalTally> AgentEngine::approveEach() {
+Task<AgentEngine::ApprovalTally> AgentEngine::approveEach(std::optional<Cancellable> run) {
     std::shared_ptr<AgentEngine> self = shared_from_this();
     // Changes staged while this runs are not part of it.
     const std::vector<PendingChange> changes = pendingChanges_;
     ApprovalTally tally;
     for (const PendingChange& change : changes) {
+        if (run && run->isCancelled()) {
+            tally.allSucceeded = false;
+            break;
+        }
         Task<bool> approval = approve(change);
         bool committed = co_await approval;
         if (committed) {

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,10 +18,20 @@ HeadlessResult refusal(std::string message) {
     return result;
 }
 
+HeadlessResult stoppedResult(std::string reply, std::size_t staged) {
+    HeadlessResult stopped;
+    stopped.ok = false;
+    stopped.reply = std::move(reply);
+    stopped.staged = static_cast<int>(staged);
+    stopped.error = "Stopped.";
+    return stopped;
+}
+
 }  // namespace
 
 Task<HeadlessResult> AgentEngine::runHeadless(std::string prompt, bool autoApprove) {
     std::shared_ptr<AgentEngine> self = shared_from_this();
+    const std::uint64_t interruptions = interruptions_;
 
     std::string trimmed = text::trim(prompt);
     if (trimmed.empty()) {
@@ -44,6 +55,11 @@ Task<HeadlessResult> AgentEngine::runHeadless(std::string prompt, bool autoAppro
     // context, the window's Stop and New chat end it like their own run.
     RunGate::Wait wait = runGate_->acquire();
     RunGate::Lease lease = co_await wait;
+    if (interruptions != interruptions_) {
+        // Stop, New chat or another conversation came while this run waited: it ends as the
+        // runs going then did, before it touches the conversation open now.
+        co_return stoppedResult("Stopped.", pendingChanges_.size());
+    }
 
     setLastError(std::nullopt);
     ChatMessage entry;
@@ -62,26 +78,29 @@ Task<HeadlessResult> AgentEngine::runHeadless(std::string prompt, bool autoAppro
     headlessRun_ = run;
     Task<void> loop = runLoop(std::move(provider), run->cancel);
     co_await loop;
-    if (headlessRun_ == run) headlessRun_.reset();
     if (run->cancel.isCancelled()) {
         // Whoever stopped the run has published its end; nothing is approved after a stop.
+        if (headlessRun_ == run) headlessRun_.reset();
         lease.release();
-        HeadlessResult stopped;
-        stopped.ok = false;
-        stopped.reply = run->reply.value_or("Stopped.");
-        stopped.staged = static_cast<int>(pendingChanges_.size());
-        stopped.error = "Stopped.";
-        co_return stopped;
+        co_return stoppedResult(run->reply.value_or("Stopped."), pendingChanges_.size());
     }
 
     int committed = 0;
     if (autoApprove && !pendingChanges_.empty()) {
-        // Counts the commits actually made, also when one of them failed.
-        Task<ApprovalTally> approval = approveEach();
+        // Counts the commits actually made, also when one of them failed. The run can still be
+        // stopped here: the changes not yet begun stay staged.
+        Task<ApprovalTally> approval = approveEach(run->cancel);
         ApprovalTally tally = co_await approval;
         committed = tally.committed;
     }
+    if (headlessRun_ == run) headlessRun_.reset();
     lease.release();
+    if (run->cancel.isCancelled()) {
+        HeadlessResult stopped =
+            stoppedResult(run->reply.value_or("Stopped."), pendingChanges_.size());
+        stopped.committed = committed;
+        co_return stopped;
+    }
 
     HeadlessResult result;
     for (auto it = transcript_.rbegin(); it != transcript_.rend(); ++it) {

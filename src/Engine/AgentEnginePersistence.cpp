@@ -85,8 +85,10 @@ void AgentEngine::saveBeforeQuit() {
 }
 
 void AgentEngine::loadConversation(const SavedConversation& conversation) {
-    cancelActiveTask();
-    finalizeInterruptedRun(std::nullopt);
+    // Every run ends here as at New chat, the bridge's included: none may go on inside the
+    // conversation opened now.
+    interruptRuns(std::nullopt);
+    ++conversationGeneration_;
     cancelAutosave();
     autosaveSuspended_ = true;
     setTranscript(conversation.messages);
@@ -95,6 +97,9 @@ void AgentEngine::loadConversation(const SavedConversation& conversation) {
     autosaveSuspended_ = false;
     persistedRevision_ = transcriptRevision_;
     setPendingChanges({});
+    // A run between its staging and its commit is not busy, so its end above may have left
+    // its tool events: they are not the opened conversation's.
+    setLiveToolEvents({});
     setState(AgentState::Idle);
     setLastError(std::nullopt);
     clearLiveStreams();

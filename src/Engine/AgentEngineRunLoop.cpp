@@ -240,8 +240,11 @@ Task<void> AgentEngine::runLoop(std::shared_ptr<LLMProvider> provider, Cancellab
 
         operations += static_cast<std::int64_t>(calls.size());
         if (settings_->autoCommit() && !pendingChanges_.empty()) {
-            Task<bool> approval = approveAll();
+            Task<ApprovalTally> approval = approveEach(cancel);
             co_await approval;
+            if (cancel.isCancelled()) {
+                co_return;
+            }
         }
         if (round + 1 >= kMaxToolRounds) {
             Task<void> finish =
@@ -282,13 +285,16 @@ Task<void> AgentEngine::finishBudgetLimitedRun(std::shared_ptr<LLMProvider> prov
                     " changes are staged for review; you can review them or continue.";
     }
 
-    // The finish ignores a stop in its decisions: a cancelled request ends with the fallback.
-    // Its callbacks still publish nothing once the run is stopped.
     LLMStreamCallbacks callbacks = streamCallbacks(cancel, false);
     callbacks.onActivity = [](LLMStreamActivity) {};
     Task<LLMResult> call = streamReply(provider, std::move(messages), {}, std::move(model),
                                        std::move(callbacks), cancel);
     LLMResult reply = co_await call;
+    if (cancel.isCancelled()) {
+        // Whoever stopped the run has published its end, and the conversation open now may be
+        // another one: the pause note belongs to neither.
+        co_return;
+    }
 
     LLMMessage answer;
     answer.role = "assistant";

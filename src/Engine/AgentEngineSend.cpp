@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -96,9 +97,16 @@ void AgentEngine::send(std::string text, std::vector<Attachment> attachments, Se
 Task<void> AgentEngine::sendChecked(std::string message, std::vector<Attachment> attachments,
                                     SendOutcome outcome) {
     std::shared_ptr<AgentEngine> self = shared_from_this();
+    const std::uint64_t generation = conversationGeneration_;
 
     Task<std::shared_ptr<LLMProvider>> choose = currentProvider();
     std::shared_ptr<LLMProvider> provider = co_await choose;
+    if (generation != conversationGeneration_) {
+        // Another conversation was opened while the checks ran: the message belongs to none
+        // of them, so it goes back to its sender unsent.
+        if (outcome) outcome(false);
+        co_return;
+    }
     if (!provider) {
         setLastError(kNoProviderText);
         if (outcome) outcome(false);
@@ -107,6 +115,10 @@ Task<void> AgentEngine::sendChecked(std::string message, std::vector<Attachment>
     // Only the presence of a token is checked here; the run reads it again when it needs it.
     Task<std::optional<GitHubClient>> resolve = gitHubAsync();
     std::optional<GitHubClient> client = co_await resolve;
+    if (generation != conversationGeneration_) {
+        if (outcome) outcome(false);
+        co_return;
+    }
     if (!client) {
         setLastError(kNoTokenText);
         if (outcome) outcome(false);
@@ -134,7 +146,13 @@ Task<void> AgentEngine::sendChecked(std::string message, std::vector<Attachment>
     RunGate::Wait wait = runGate_->acquire();
     RunGate::Lease lease = co_await wait;
     if (run.isCancelled()) {
-        // A newer message, a stop or a new chat came first; the context may be another one now.
+        // A newer message or a stop came first. The message stays in the transcript, so it joins
+        // the context in its place, unanswered; after a new chat or another conversation was
+        // opened it belongs to neither.
+        if (generation == conversationGeneration_) {
+            closeUnansweredToolCalls();
+            context_.push_back(std::move(turn));
+        }
         co_return;
     }
     closeUnansweredToolCalls();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -239,6 +240,39 @@ Task<ToolResult> AgentEngine::stageWrite(std::string path, std::string content, 
         co_return ToolResult::failure(userMessage(GitHubError::invalidName(path)));
     }
 
+    // One path has one staged change: a later write replaces the content and keeps the first
+    // read's base, so the commit applies to the file as it was when the run first saw it, and
+    // two commits of one path never race each other to the same base.
+    auto staged = std::find_if(pendingChanges_.begin(), pendingChanges_.end(),
+                               [this, &path, &workspace](const PendingChange& pending) {
+                                   if (pending.path != path) return false;
+                                   std::optional<SiteWorkspace> site = siteOfChange(pending.id);
+                                   return !site || (site->id == workspace.id &&
+                                                    site->gitOwner == workspace.gitOwner &&
+                                                    site->gitRepo == workspace.gitRepo &&
+                                                    site->gitBranch == workspace.gitBranch);
+                               });
+    if (staged != pendingChanges_.end()) {
+        if (committing_.contains(staged->id)) {
+            co_return ToolResult::failure("Could not stage a change to " + path +
+                                          ": its earlier change is being committed. Read the "
+                                          "file again once that is done.");
+        }
+        std::vector<PendingChange> changes = pendingChanges_;
+        for (PendingChange& pending : changes) {
+            if (pending.id == staged->id) {
+                pending.newContent = std::move(content);
+                pending.message = std::move(message);
+                pending.risks = SecurityScanner::scan(pending.newContent);
+            }
+        }
+        setPendingChanges(std::move(changes));
+        setState(AgentState::AwaitingApproval);
+        co_return ToolResult::ok("Staged a change to " + path +
+                                 " for the user to review. It will NOT be committed until "
+                                 "approved.");
+    }
+
     PendingChange change;
     change.path = path;
     change.newContent = std::move(content);
@@ -248,17 +282,21 @@ Task<ToolResult> AgentEngine::stageWrite(std::string path, std::string content, 
     Task<Result<GitHubClient::FileContent, GitHubError>> read = gitHub.fileContent(
         workspace.gitOwner, workspace.gitRepo, path, workspace.gitBranch, cancel);
     Result<GitHubClient::FileContent, GitHubError> current = co_await read;
+    if (cancel.isCancelled()) {
+        // The run was stopped, or another conversation opened, while the file was read: the
+        // change belongs to no conversation open now.
+        co_return ToolResult::failure("Not staged: the run was stopped.");
+    }
     if (current) {
         change.oldContent = std::move(current->content);
         change.baseSHA = std::move(current->sha);
-    } else if (current.error().kind == GitHubError::Kind::Decoding &&
-               current.error().text.starts_with("file content (")) {
-        // The file exists but cannot be read as text: staging it as a new file would show the
-        // user a diff against nothing for a file that is really there.
+    } else if (current.error().kind != GitHubError::Kind::Http || current.error().status != 404) {
+        // Only GitHub's "not found" makes a new file. Any other failure (the network, a rate
+        // limit, a server error, a file that cannot be read as text) staged as a new file would
+        // show a diff against nothing, and its commit would fail or replace the file blind.
         co_return ToolResult::failure("Could not read " + path + ": " +
                                       userMessage(current.error()));
     }
-    // Any other failure (a missing file above all) stages the change as a new file.
 
     change.risks = SecurityScanner::scan(change.newContent);
     changeSites_[change.id] = workspace;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "Engine/SecurityScanner.h"
 #include "Services/GitHub/GitHubClient.h"
 #include "Services/Inspection/InspectorMessageHandler.h"
+#include "Support/RefusedPort.h"
 #include "Support/RunUntilDone.h"
 
 namespace qv {
@@ -162,18 +164,73 @@ TEST(AgentEngineTools, WriteFileStagesAgainstTheCurrentFile) {
     EXPECT_EQ(seen,
               (std::vector{AgentEngine::Property::PendingChanges, AgentEngine::Property::State}));
 
-    // No message: "Update " and the path; a new file has no old content and no base.
+    // No message: "Update " and the path; only GitHub's 404 makes a new file, with no old
+    // content and no base.
     ASSERT_TRUE(run(rig, call("write_file", R"({"path":"new.js","content":"x"})")).success);
-    // A second change to the same path is independent of the first.
+    // A second write to a path already staged replaces that change's content and keeps the
+    // first read's base, without reading the file again: two changes of one path would commit
+    // against one base, and the second would fail after the first landed.
     ASSERT_TRUE(
         run(rig, call("write_file", R"({"path":"app.js","content":"y","message":""})")).success);
-    ASSERT_EQ(rig.engine->pendingChanges().size(), 3u);
+    ASSERT_EQ(rig.engine->pendingChanges().size(), 2u);
+    const PendingChange& replaced = rig.engine->pendingChanges()[0];
+    EXPECT_EQ(replaced.id, change.id);
+    EXPECT_EQ(replaced.newContent, "y");
+    EXPECT_EQ(replaced.oldContent, "old();");
+    EXPECT_EQ(replaced.baseSHA, "sha-app.js");
+    EXPECT_EQ(replaced.message, "");
+    EXPECT_EQ(replaced.risks, SecurityScanner::scan("y"));
     const PendingChange& created = rig.engine->pendingChanges()[1];
     EXPECT_EQ(created.message, "Update new.js");
     EXPECT_EQ(created.oldContent, std::nullopt);
     EXPECT_EQ(created.baseSHA, std::nullopt);
-    EXPECT_EQ(rig.engine->pendingChanges()[2].message, "");
-    EXPECT_NE(rig.engine->pendingChanges()[2].id, change.id);
+    const std::vector<std::string> asked = rig.github.requestedPaths();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "app.js"), 1);
+}
+
+// Only GitHub's "not found" makes the target a new file. Any other failure to read the current
+// content is an error the model sees, and nothing is staged: a rate limit or a server error
+// used to stage the change as a new file, whose diff hid the file and whose commit failed.
+TEST(AgentEngineTools, WriteFileStagesANewFileOnlyWhenGitHubSaysNotFound) {
+    struct Case {
+        const char* name;
+        test::FakeResponse answer;
+        std::string error;
+    } cases[] = {
+        {"server error", test::FakeResponse::json(502, R"({"message":"Bad Gateway"})"),
+         "Could not read page.html: GitHub error 502: {\"message\":\"Bad Gateway\"}"},
+        {"rate limit", test::FakeResponse::json(403, R"({"message":"API rate limit exceeded"})"),
+         "Could not read page.html: GitHub error 403: {\"message\":\"API rate limit "
+         "exceeded\"}"},
+        {"a folder", test::FakeResponse::json(200, "[]"),
+         "Could not read page.html: Couldn't read GitHub response: file content"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRig rig;
+        rig.github.override("page.html", c.answer);
+        rig.github.addFile("page.html", "");
+        rig.github.publish();
+        ToolResult result =
+            run(rig, call("write_file", R"({"path":"page.html","content":"<p>new</p>"})"));
+        EXPECT_FALSE(result.success);
+        EXPECT_TRUE(result.text.starts_with("Could not read page.html: ")) << result.text;
+        EXPECT_EQ(result.text.substr(0, c.error.size()), c.error);
+        EXPECT_TRUE(rig.engine->pendingChanges().empty());
+        EXPECT_EQ(rig.engine->state(), AgentState::Idle);
+    }
+    // A GitHub that cannot be reached at all.
+    EngineRig offline;
+    test::RefusedPort refused;
+    AgentEngine::Options options;
+    options.gitHubBaseURL = refused.url("");
+    auto engine = std::make_shared<AgentEngine>(offline.settings, offline.browser,
+                                                offline.preferences, options);
+    ToolResult unreachable = test::runUntilDone(engine->execute(
+        call("write_file", R"({"path":"page.html","content":"x"})"), offline.site, false));
+    EXPECT_FALSE(unreachable.success);
+    EXPECT_TRUE(unreachable.text.starts_with("Could not read page.html: ")) << unreachable.text;
+    EXPECT_TRUE(engine->pendingChanges().empty());
 }
 
 TEST(AgentEngineTools, WriteFileRefusals) {

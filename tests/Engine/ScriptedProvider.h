@@ -26,6 +26,8 @@ public:
         std::chrono::milliseconds delay{0};
         // Waits for the cancel, however long it takes.
         bool hang = false;
+        // Holds the answer until the test sets the flag (or the call is cancelled).
+        std::shared_ptr<bool> holdUntil;
     };
 
     struct Request {
@@ -80,6 +82,13 @@ public:
         if (step.hang || step.delay.count() > 0) {
             Task<Result<void>> wait =
                 sleepFor(step.hang ? std::chrono::hours(1) : step.delay, cancel);
+            Result<void> waited = co_await wait;
+            if (!waited) {
+                co_return std::unexpected(LLMFailure(waited.error()));
+            }
+        }
+        while (step.holdUntil && !*step.holdUntil) {
+            Task<Result<void>> wait = sleepFor(std::chrono::milliseconds(5), cancel);
             Result<void> waited = co_await wait;
             if (!waited) {
                 co_return std::unexpected(LLMFailure(waited.error()));
