@@ -22,7 +22,8 @@ constexpr const char* kWebPageSource = "web page";
 
 Task<TreeSearch::Listing> listFolder(GitHubClient gitHub, std::string owner, std::string repo,
                                      std::string branch, Cancellable cancel, std::string path) {
-    Task<TreeSearch::Listing> contents = gitHub.contents(
+    // Every folder the walk lists after the root was named by GitHub itself.
+    Task<TreeSearch::Listing> contents = gitHub.listedContents(
         std::move(owner), std::move(repo), std::move(path), std::move(branch), std::move(cancel));
     TreeSearch::Listing listing = co_await contents;
     co_return listing;

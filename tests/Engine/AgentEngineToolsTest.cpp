@@ -128,6 +128,23 @@ TEST(AgentEngineTools, SearchFilesWalksTheTree) {
     }
 }
 
+// Folder names GitHub returns may hold "#" or "?": the walk lists them by their encoded path.
+// The check meant for paths from the model used to refuse them and fail the whole search.
+TEST(AgentEngineTools, SearchWalksFoldersWhoseNamesHoldHashOrQuestionMark) {
+    EngineRig rig;
+    rig.github.addFile("notes#1/a.md", "");
+    rig.github.addFile("why?/b.md", "");
+    rig.github.addFile("c#/d?/e.md", "");
+    rig.github.publish();
+    EXPECT_EQ(run(rig, call("search_files", R"({"query":".md"})")),
+              ToolResult::ok("c#/d?/e.md\nnotes#1/a.md\nwhy?/b.md"));
+    std::vector<std::string> raw;
+    for (const test::FakeRequest& request : rig.server.requests()) raw.push_back(request.rawPath);
+    EXPECT_NE(std::find(raw.begin(), raw.end(), "/repos/acme/site/contents/c%23/d%3F"), raw.end());
+    // The model's own paths are still held to the strict check.
+    EXPECT_FALSE(run(rig, call("list_files", R"({"path":"why?"})")).success);
+}
+
 TEST(AgentEngineTools, SearchFailsWhenAnyFolderFails) {
     EngineRig rig;
     rig.github.addFile("index.html", "");

@@ -31,9 +31,9 @@ Task<Result<std::vector<GitHubRepoSummary>, GitHubError>> listReposOf(GitHubClie
 // The contents endpoint's reply for one path: a folder's listing or a file.
 Task<Result<GitHubClient::Reply, GitHubError>> contentsReply(GitHubClient client, std::string owner,
                                                              std::string repo, std::string path,
-                                                             std::string branch,
-                                                             Cancellable cancel) {
-    auto requestPath = GitHubClient::contentsPath(owner, repo, path, branch);
+                                                             std::string branch, Cancellable cancel,
+                                                             bool listedByGitHub = false) {
+    auto requestPath = GitHubClient::contentsPath(owner, repo, path, branch, listedByGitHub);
     if (!requestPath) co_return std::unexpected(requestPath.error());
     auto call = client.request(*requestPath, "GET", std::nullopt, cancel);
     co_return co_await std::move(call);
@@ -41,10 +41,10 @@ Task<Result<GitHubClient::Reply, GitHubError>> contentsReply(GitHubClient client
 
 Task<Result<std::vector<RepoEntry>, GitHubError>> contentsOf(GitHubClient client, std::string owner,
                                                              std::string repo, std::string path,
-                                                             std::string branch,
-                                                             Cancellable cancel) {
+                                                             std::string branch, Cancellable cancel,
+                                                             bool listedByGitHub) {
     auto call = contentsReply(std::move(client), std::move(owner), std::move(repo), std::move(path),
-                              std::move(branch), std::move(cancel));
+                              std::move(branch), std::move(cancel), listedByGitHub);
     auto reply = co_await std::move(call);
     if (!reply) co_return std::unexpected(reply.error());
     co_return GitHubClient::readContents(reply->body);
@@ -163,7 +163,14 @@ Task<Result<std::vector<RepoEntry>, GitHubError>> GitHubClient::contents(std::st
                                                                          std::string branch,
                                                                          Cancellable cancel) const {
     return contentsOf(*this, std::move(owner), std::move(repo), std::move(path), std::move(branch),
-                      std::move(cancel));
+                      std::move(cancel), false);
+}
+
+Task<Result<std::vector<RepoEntry>, GitHubError>> GitHubClient::listedContents(
+    std::string owner, std::string repo, std::string path, std::string branch,
+    Cancellable cancel) const {
+    return contentsOf(*this, std::move(owner), std::move(repo), std::move(path), std::move(branch),
+                      std::move(cancel), true);
 }
 
 Task<Result<GitHubClient::FileContent, GitHubError>> GitHubClient::fileContent(
@@ -187,7 +194,8 @@ Task<Result<GitHubClient::AccountInfo, GitHubError>> GitHubClient::accountInfo(
 Result<std::string, GitHubError> GitHubClient::contentsPath(std::string_view owner,
                                                             std::string_view repo,
                                                             std::string_view path,
-                                                            std::string_view branch) {
+                                                            std::string_view branch,
+                                                            bool listedByGitHub) {
     if (!GitHubNames::isValidOwner(owner)) {
         return std::unexpected(GitHubError::invalidName(std::string(owner)));
     }
@@ -198,7 +206,8 @@ Result<std::string, GitHubError> GitHubClient::contentsPath(std::string_view own
     if (!branch.empty() && !GitHubNames::isValidBranch(branch)) {
         return std::unexpected(GitHubError::invalidName(std::string(branch)));
     }
-    if (!GitHubNames::isValidRepoPath(path)) {
+    if (listedByGitHub ? !GitHubNames::isValidListedPath(path)
+                       : !GitHubNames::isValidRepoPath(path)) {
         return std::unexpected(GitHubError::invalidName(std::string(path)));
     }
     return "/repos/" + std::string(owner) + "/" + std::string(repo) + "/contents/" +

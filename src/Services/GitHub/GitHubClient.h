@@ -70,6 +70,11 @@ public:
     Task<Result<std::vector<RepoEntry>, GitHubError>> contents(
         std::string owner, std::string repo, std::string path, std::string branch,
         Cancellable cancel = Cancellable()) const;
+    // The same for a folder GitHub itself named in an earlier listing: its name may hold "#" or
+    // "?", which the check for paths from the model or from sync refuses; here they are encoded.
+    Task<Result<std::vector<RepoEntry>, GitHubError>> listedContents(
+        std::string owner, std::string repo, std::string path, std::string branch,
+        Cancellable cancel = Cancellable()) const;
     // A file that cannot be given as text (too large for inline content, or not UTF-8) fails with
     // Decoding instead of reading as an empty file.
     Task<Result<FileContent, GitHubError>> fileContent(std::string owner, std::string repo,
@@ -81,11 +86,13 @@ public:
     Task<Result<AccountInfo, GitHubError>> accountInfo(Cancellable cancel = Cancellable()) const;
 
     // "/repos/OWNER/REPO/contents/PATH?ref=BRANCH" with the path and branch encoded, or
-    // InvalidName when a part breaks the naming rules.
+    // InvalidName when a part breaks the naming rules. `listedByGitHub`: the path came from a
+    // GitHub listing, and is held to that check (GitHubNames::isValidListedPath).
     static Result<std::string, GitHubError> contentsPath(std::string_view owner,
                                                          std::string_view repo,
                                                          std::string_view path,
-                                                         std::string_view branch);
+                                                         std::string_view branch,
+                                                         bool listedByGitHub = false);
 
     // Reply readers, separate from the transport so that every mapping rule can be checked alone.
     static Result<std::vector<GitHubRepoSummary>, GitHubError> readRepos(std::string_view body);

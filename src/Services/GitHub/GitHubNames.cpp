@@ -136,6 +136,28 @@ bool isValidRepoPath(std::string_view path) {
     return true;
 }
 
+bool isValidListedPath(std::string_view path) {
+    if (path.empty()) {
+        return true;
+    }
+    if (!g_utf8_validate(path.data(), static_cast<gssize>(path.size()), nullptr)) {
+        return false;
+    }
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos) {
+            end = path.size();
+        }
+        std::string_view segment = path.substr(start, end - start);
+        if (segment.empty() || segment == "." || segment == "..") {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
 std::string encodePath(std::string_view path) { return percentEncode(path, "!$&'()*+,-./:=@_~"); }
 
 std::string encodeQueryValue(std::string_view value) { return percentEncode(value, "-._~/"); }

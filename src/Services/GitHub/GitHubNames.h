@@ -23,6 +23,10 @@ bool isValidBranch(std::string_view branch);
 // without backslashes, control characters, "?" or "#". The empty path is the repository root.
 bool isValidRepoPath(std::string_view path);
 
+// A path GitHub itself returned in a listing: valid UTF-8, without empty, "." or ".." segments.
+// Any other character, "?" and "#" included, is part of a name git allows, and is encoded.
+bool isValidListedPath(std::string_view path);
+
 // Percent-encodes every byte outside letters, digits and ! $ & ' ( ) * + , - . / : = @ _ ~ with
 // upper-case hexadecimal digits; "/" separators stay.
 std::string encodePath(std::string_view path);
