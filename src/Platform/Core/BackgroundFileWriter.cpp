@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "Platform/Core/Files.h"
@@ -16,9 +17,11 @@ struct BackgroundFileWriter::Relay {
     bool alive = true;  // main thread only
 };
 
-BackgroundFileWriter::BackgroundFileWriter(std::filesystem::path file, std::string label)
+BackgroundFileWriter::BackgroundFileWriter(std::filesystem::path file, std::string label,
+                                           size_t maxBytes)
     : file_(std::move(file)),
       label_(std::move(label)),
+      maxBytes_(maxBytes),
       relay_(std::make_shared<Relay>()),
       thread_([this] { run(); }) {}
 
@@ -69,15 +72,22 @@ void BackgroundFileWriter::run() {
             busy_ = true;
         }
         const std::string text = job.produce();
-        if (job.setAsideFirst) {
-            if (auto kept = setAsideUnreadableFile(file_)) {
-                std::fprintf(stderr, "%s: kept the unreadable file as %s\n", label_.c_str(),
-                             kept->c_str());
-            }
-        }
-        auto written = files::writeAtomic(file_, text, 0600);
         std::optional<std::string> outcome;
-        if (!written) outcome = written.error().detail;
+        if (text.size() > maxBytes_) {
+            // Its reader would refuse the file at the next start and begin with nothing.
+            outcome = "cannot write " + file_.string() + ": it would take " +
+                      std::to_string(text.size()) + " bytes, more than the " +
+                      std::to_string(maxBytes_) + " it may hold";
+        } else {
+            if (job.setAsideFirst) {
+                if (auto kept = setAsideUnreadableFile(file_)) {
+                    std::fprintf(stderr, "%s: kept the unreadable file as %s\n", label_.c_str(),
+                                 kept->c_str());
+                }
+            }
+            auto written = files::writeAtomic(file_, text, 0600);
+            if (!written) outcome = written.error().detail;
+        }
         bool changed = false;
         {
             std::lock_guard lock(mutex_);

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,8 +24,10 @@ public:
     // Runs on the writer thread and returns the file's new content.
     using Produce = std::function<std::string()>;
 
-    // `label` starts the printed lines ("settings", "conversations").
-    BackgroundFileWriter(std::filesystem::path file, std::string label);
+    // `label` starts the printed lines ("settings", "conversations"). Content longer than
+    // `maxBytes` is not written: that write fails and the file on disk stays as it was.
+    BackgroundFileWriter(std::filesystem::path file, std::string label,
+                         size_t maxBytes = std::numeric_limits<size_t>::max());
     // Writes what is still pending before it returns.
     ~BackgroundFileWriter();
     BackgroundFileWriter(const BackgroundFileWriter&) = delete;
@@ -53,6 +56,7 @@ private:
 
     const std::filesystem::path file_;
     const std::string label_;
+    const size_t maxBytes_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;

@@ -11,15 +11,8 @@
 
 namespace qv {
 
-namespace {
-
-// Transcripts carry attachments, so the file may be large; beyond this it is treated as
-// unreadable (and kept aside) rather than read into memory.
-constexpr size_t kMaxFileBytes = size_t{1} << 30;
-
-}  // namespace
-
-ConversationFileReader::Contents ConversationFileReader::read(const std::filesystem::path& file) {
+ConversationFileReader::Contents ConversationFileReader::read(const std::filesystem::path& file,
+                                                              size_t maxBytes) {
     Contents out;
     Result<int> opened = files::openRegular(file);
     if (!opened) {
@@ -38,7 +31,7 @@ ConversationFileReader::Contents ConversationFileReader::read(const std::filesys
     const size_t length = g_mapped_file_get_length(mapped);
     std::vector<std::shared_ptr<const SavedConversation>> loaded;
     bool readable = false;
-    if (length <= kMaxFileBytes) {
+    if (length <= maxBytes) {
         const char* contents = g_mapped_file_get_contents(mapped);
         // One conversation's document at a time: the memory of each is reused for the next.
         readable = forEachArrayElement(

@@ -4,8 +4,8 @@
 
 namespace qv {
 
-ConversationFileWriter::ConversationFileWriter(std::filesystem::path file)
-    : writer_(std::move(file), "conversations") {}
+ConversationFileWriter::ConversationFileWriter(std::filesystem::path file, size_t maxBytes)
+    : writer_(std::move(file), "conversations", maxBytes) {}
 
 void ConversationFileWriter::submit(std::vector<std::shared_ptr<const SavedConversation>> list,
                                     bool setAsideFirst) {

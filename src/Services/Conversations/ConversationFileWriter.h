@@ -9,6 +9,7 @@
 
 #include "Models/SavedConversation.h"
 #include "Platform/Core/BackgroundFileWriter.h"
+#include "Services/Conversations/ConversationFileReader.h"
 
 namespace qv {
 
@@ -18,7 +19,9 @@ namespace qv {
 // same object stays in the list.
 class ConversationFileWriter {
 public:
-    explicit ConversationFileWriter(std::filesystem::path file);
+    // A list whose file would be longer than `maxBytes` is not written (see lastError()).
+    explicit ConversationFileWriter(std::filesystem::path file,
+                                    size_t maxBytes = ConversationFileReader::kMaxFileBytes);
     // Writes what is still pending before it returns.
     ~ConversationFileWriter() = default;
     ConversationFileWriter(const ConversationFileWriter&) = delete;

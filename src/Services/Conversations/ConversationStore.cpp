@@ -61,18 +61,18 @@ struct ConversationStore::Loader {
     ConversationStore* owner = nullptr;
 };
 
-ConversationStore::ConversationStore(std::filesystem::path file, Load load)
-    : file_(std::move(file)), writer_(file_) {
+ConversationStore::ConversationStore(std::filesystem::path file, Load load, size_t maxFileBytes)
+    : file_(std::move(file)), maxFileBytes_(maxFileBytes), writer_(file_, maxFileBytes) {
     switch (load) {
         case Load::Now:
             removeStaleTemporaries(file_);
-            publish(ConversationFileReader::read(file_));
+            publish(ConversationFileReader::read(file_, maxFileBytes_));
             break;
         case Load::InBackground:
             loading_ = true;
             loader_ = std::make_shared<Loader>();
             loader_->owner = this;
-            detach(readInBackground(loader_, file_));
+            detach(readInBackground(loader_, file_, maxFileBytes_));
             break;
     }
 }
@@ -90,11 +90,11 @@ ConversationStore::~ConversationStore() {
 }
 
 Task<void> ConversationStore::readInBackground(std::shared_ptr<Loader> loader,
-                                               std::filesystem::path file) {
+                                               std::filesystem::path file, size_t maxBytes) {
     // Nothing writes the file before the read is published, so the temporaries can go here too.
-    Task<void> reading = runInThread([loader, file] {
+    Task<void> reading = runInThread([loader, file, maxBytes] {
         removeStaleTemporaries(file);
-        ConversationFileReader::Contents contents = ConversationFileReader::read(file);
+        ConversationFileReader::Contents contents = ConversationFileReader::read(file, maxBytes);
         std::lock_guard lock(loader->mutex);
         loader->contents = std::move(contents);
         loader->ready.notify_all();

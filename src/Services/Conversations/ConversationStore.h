@@ -40,7 +40,10 @@ public:
 
     // A missing or unreadable file gives an empty list and is not written until the first change
     // (an unreadable one is then kept as a copy first).
-    explicit ConversationStore(std::filesystem::path file, Load load = Load::Now);
+    // `maxFileBytes` bounds the file for reading and writing alike: a save that would make it
+    // longer fails (lastError()) and leaves the file on disk as it was.
+    explicit ConversationStore(std::filesystem::path file, Load load = Load::Now,
+                               size_t maxFileBytes = ConversationFileReader::kMaxFileBytes);
     // Waits for a background read still running, and writes the changes made meanwhile.
     ~ConversationStore();
     ConversationStore(const ConversationStore&) = delete;
@@ -113,7 +116,8 @@ private:
     };
     struct Loader;
 
-    static Task<void> readInBackground(std::shared_ptr<Loader> loader, std::filesystem::path file);
+    static Task<void> readInBackground(std::shared_ptr<Loader> loader, std::filesystem::path file,
+                                       size_t maxBytes);
     void publish(ConversationFileReader::Contents contents);
     static ConversationRef applySave(std::vector<ConversationRef>& list,
                                      std::optional<std::string> title,
@@ -125,6 +129,7 @@ private:
     void changed();
 
     std::filesystem::path file_;
+    size_t maxFileBytes_;
     std::vector<ConversationRef> conversations_;
     sigc::signal<void()> changed_;
     sigc::signal<void()> loaded_;

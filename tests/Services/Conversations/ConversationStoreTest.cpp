@@ -442,6 +442,44 @@ TEST_F(ConversationStoreTest, HugeFileIsTreatedAsUnreadable) {
     EXPECT_TRUE(store.conversations().empty());
 }
 
+// A history that outgrows the file's bound: the save fails where people see it, the previous
+// file stays whole, and it is still read back at the next start. Without the shared bound the
+// writer made a file its reader set aside as unreadable, and the app started empty.
+TEST_F(ConversationStoreTest, ASavePastTheBoundFailsAndThePreviousFileStaysReadable) {
+    constexpr size_t kBound = 64 * 1024;
+    {
+        ConversationStore store(file_, ConversationStore::Load::Now, kBound);
+        store.save(std::nullopt, userSays("small"), std::nullopt, std::nullopt);
+        store.flush();
+        ASSERT_FALSE(store.lastError());
+    }
+    const std::string before = fileText();
+    {
+        ConversationStore store(file_, ConversationStore::Load::Now, kBound);
+        ASSERT_EQ(store.conversations().size(), 1u);
+        bool published = false;
+        store.signalError().connect([&] { published = true; });
+        testing::internal::CaptureStderr();
+        store.save(std::nullopt, userSays(std::string(kBound, 'x')), std::nullopt, std::nullopt);
+        store.flush();
+        const std::string printed = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(store.lastError());
+        EXPECT_TRUE(store.lastError()->starts_with(
+            "Conversations could not be saved: cannot write " + file_.string() + ": "))
+            << *store.lastError();
+        EXPECT_TRUE(printed.starts_with("conversations: cannot write " + file_.string()))
+            << printed;
+        EXPECT_NE(printed.find("the previous file is unchanged"), std::string::npos) << printed;
+        EXPECT_TRUE(test::spinUntil([&] { return published; }));
+        EXPECT_EQ(fileText(), before);
+        EXPECT_TRUE(setAside().empty());
+    }
+    ConversationStore reopened(file_, ConversationStore::Load::Now, kBound);
+    EXPECT_FALSE(reopened.lastError());
+    ASSERT_EQ(reopened.conversations().size(), 1u);
+    EXPECT_EQ(reopened.conversations()[0]->messages[0].text, "small");
+}
+
 // ---- Reading the file on a worker thread
 
 TEST_F(ConversationStoreTest, BackgroundLoadPublishesOnTheMainLoopAndWritesNothing) {
