@@ -57,9 +57,67 @@ Task<Result<HttpStream, LLMFailure>> start(std::shared_ptr<HttpClient> http, Cal
     co_return reply;
 }
 
+// How much of a reply that is not an event stream its error quotes.
+constexpr std::size_t kQuotedBodyCharacters = 300;
+
+bool saysEventStream(const std::optional<std::string>& contentType) {
+    if (!contentType) return false;
+    std::string type = text::toLower(*contentType);
+    return type.starts_with("text/event-stream");
+}
+
+// Whether the first line that is not blank is a field or a comment of an event stream.
+bool looksLikeEventStream(std::string_view body) {
+    std::size_t at = 0;
+    while (at < body.size() && (body[at] == '\n' || body[at] == '\r' || body[at] == ' ')) ++at;
+    std::string_view line = body.substr(at, body.find_first_of("\r\n", at) - at);
+    if (line.starts_with(":")) return true;
+    for (std::string_view field : {"data", "event", "id", "retry"}) {
+        if (line.starts_with(field) && (line.size() == field.size() || line[field.size()] == ':')) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Feeds the body to the reader until the reply ends, then reports the reader's own failure (an
 // error event), if any.
 Task<Result<void, LLMFailure>> pump(HttpStream stream, std::shared_ptr<LLMStreamReader> reader) {
+    // A server or proxy that ignores the request for a stream answers with a plain body; read
+    // as events it would give an empty reply, and the answer would be lost without a word. A
+    // body that is not labelled as a stream is looked at first, and is fed on only when it
+    // begins like one.
+    if (!saysEventStream(stream.header("Content-Type"))) {
+        std::string start;
+        bool ended = false;
+        while (start.size() < 4 * kQuotedBodyCharacters &&
+               start.find_first_of("\r\n", start.find_first_not_of("\r\n ")) == std::string::npos) {
+            auto chunk = co_await stream.readChunk();
+            if (!chunk) co_return std::unexpected(LLMFailure(chunk.error()));
+            if (!*chunk) {
+                ended = true;
+                break;
+            }
+            start += **chunk;
+        }
+        if (!looksLikeEventStream(start)) {
+            while (!ended && start.size() < 4 * kQuotedBodyCharacters) {
+                auto chunk = co_await stream.readChunk();
+                if (!chunk || !*chunk) break;
+                start += **chunk;
+            }
+            std::string quoted =
+                text::trim(text::graphemePrefix(text::makeValidUtf8(start), kQuotedBodyCharacters));
+            co_return std::unexpected(
+                LLMFailure(LLMError::decoding("the reply is not an event stream: " + quoted)));
+        }
+        reader->feed(start);
+        if (ended) {
+            reader->finish();
+            if (reader->error()) co_return std::unexpected(LLMFailure(*reader->error()));
+            co_return Result<void, LLMFailure>();
+        }
+    }
     while (!reader->isFinished()) {
         auto chunk = co_await stream.readChunk();
         if (!chunk) co_return std::unexpected(LLMFailure(chunk.error()));

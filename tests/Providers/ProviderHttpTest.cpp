@@ -89,6 +89,44 @@ TEST(ProviderHttpTest, EveryHostedBackendMasksItsKeyOnEveryFailureRoad) {
     }
 }
 
+// A server or proxy that ignores the request for a stream and answers with a plain body: the
+// call fails quoting the start of that body, where it used to end as an empty success. A stream
+// that is only labelled wrongly is still read as one.
+TEST(ProviderHttpTest, APlainReplyWhereAStreamWasAskedIsAnErrorQuotingItsStart) {
+    const std::string answer =
+        R"({"choices":[{"message":{"role":"assistant","content":"The whole answer )" +
+        std::string(400, 'a') + R"("}}]})";
+    for (const Backend& backend : backends()) {
+        SCOPED_TRACE(backend.name);
+        test::FakeServer server;
+        auto provider = backend.make(server.url(), kKey);
+
+        server.enqueue(test::FakeResponse::json(200, answer));
+        auto plain = test::streamOnce(provider, test::hello(), {}, "m");
+        ASSERT_FALSE(plain.result);
+        EXPECT_EQ(plain.result.error(),
+                  LLMFailure(LLMError::decoding("the reply is not an event stream: " +
+                                                answer.substr(0, 300))));
+        EXPECT_EQ(plain.result.error().message(),
+                  "Could not read provider response: the reply is not an event stream: " +
+                      answer.substr(0, 300));
+
+        server.enqueue(test::FakeResponse::text(200, "", "text/html"));
+        auto empty = test::streamOnce(provider, test::hello(), {}, "m");
+        ASSERT_FALSE(empty.result);
+        EXPECT_EQ(empty.result.error(),
+                  LLMFailure(LLMError::decoding("the reply is not an event stream: ")));
+
+        server.enqueue(test::FakeResponse::stream({"\n", backend.streamedError},
+                                                  std::chrono::milliseconds(0),
+                                                  "application/octet-stream"));
+        auto mislabelled = test::streamOnce(provider, test::hello(), {}, "m");
+        ASSERT_FALSE(mislabelled.result);
+        EXPECT_NE(mislabelled.result.error().message().find("quota for ***"), std::string::npos)
+            << mislabelled.result.error().message();
+    }
+}
+
 TEST(ProviderHttpTest, AKeyWithAControlCharacterIsRefusedBeforeAnyRequest) {
     for (const Backend& backend : backends()) {
         for (const std::string bad : {"tok\n", "tok\r", "to\tk"}) {
