@@ -26,6 +26,10 @@ LocalWorkspaceError LocalWorkspaceError::badToken() {
     return LocalWorkspaceError{Kind::BadToken, {}, {}};
 }
 
+LocalWorkspaceError LocalWorkspaceError::localWork(std::string what) {
+    return LocalWorkspaceError{Kind::LocalWork, std::move(what), {}};
+}
+
 std::string userMessage(const LocalWorkspaceError& error) {
     switch (error.kind) {
         case LocalWorkspaceError::Kind::Failed:
@@ -37,6 +41,9 @@ std::string userMessage(const LocalWorkspaceError& error) {
             return "Not a valid GitHub owner, repository or branch name: " + error.text;
         case LocalWorkspaceError::Kind::BadToken:
             return std::string(kBadTokenText);
+        case LocalWorkspaceError::Kind::LocalWork:
+            return "The local clone was not refreshed, so that nothing in it is lost: " +
+                   error.text + ". Commit and push that work, or move it aside, then try again.";
         case LocalWorkspaceError::Kind::Process:
             return error.cause.detail.empty() ? std::string(userMessage(error.cause.code))
                                               : error.cause.detail;

@@ -14,6 +14,7 @@ struct LocalWorkspaceError {
         InvalidName,  // `text` is an owner, repository or branch refused before git runs
         Process,      // git could not be started, or was stopped; `cause` says why
         BadToken,     // the token holds a control character; git is not run
+        LocalWork,    // a refresh would discard work in the clone; `text` names it
     };
 
     Kind kind = Kind::Failed;
@@ -25,6 +26,7 @@ struct LocalWorkspaceError {
     static LocalWorkspaceError invalidName(std::string value);
     static LocalWorkspaceError process(Error cause);
     static LocalWorkspaceError badToken();
+    static LocalWorkspaceError localWork(std::string what);
 
     bool operator==(const LocalWorkspaceError&) const = default;
 };

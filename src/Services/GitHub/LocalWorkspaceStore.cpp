@@ -16,10 +16,11 @@ namespace qv {
 
 namespace {
 
-Task<Result<void, LocalWorkspaceError>> runGit(std::string gitProgram,
-                                               std::vector<std::string> arguments,
-                                               std::optional<std::string> token,
-                                               Cancellable cancel) {
+// Runs git and returns its standard output.
+Task<Result<std::string, LocalWorkspaceError>> runGit(std::string gitProgram,
+                                                      std::vector<std::string> arguments,
+                                                      std::optional<std::string> token,
+                                                      Cancellable cancel) {
     if (gitProgram.empty() || !g_file_test(gitProgram.c_str(), G_FILE_TEST_IS_EXECUTABLE) ||
         g_file_test(gitProgram.c_str(), G_FILE_TEST_IS_DIR)) {
         co_return std::unexpected(LocalWorkspaceError::gitMissing());
@@ -38,10 +39,59 @@ Task<Result<void, LocalWorkspaceError>> runGit(std::string gitProgram,
     auto run = process::run(std::move(options), cancel);
     auto result = co_await std::move(run);
     if (!result) co_return std::unexpected(LocalWorkspaceError::process(result.error()));
-    if (result->success()) co_return Result<void, LocalWorkspaceError>();
+    if (result->success()) co_return std::move(result->out);
     std::string output = text::isValidUtf8(result->err) ? text::trim(result->err) : std::string();
     co_return std::unexpected(
         LocalWorkspaceError::failed(GitCredentials::mask(output, token.value_or(""))));
+}
+
+// What a hard reset would discard, in words: changed tracked files (from NUL-separated
+// porcelain status) and local commits (one "hash subject" per line). Nothing when both are empty.
+std::optional<std::string> describeLocalWork(const std::string& status, const std::string& log) {
+    constexpr std::size_t kNamed = 10;
+    std::vector<std::string> filesChanged;
+    for (std::size_t at = 0; at < status.size();) {
+        std::size_t end = status.find('\0', at);
+        if (end == std::string::npos) end = status.size();
+        std::string entry = status.substr(at, end - at);
+        at = end + 1;
+        if (entry.size() < 4) continue;
+        // A rename or copy is followed by its source path, which names nothing new.
+        if (entry[0] == 'R' || entry[0] == 'C') {
+            std::size_t next = status.find('\0', at);
+            at = next == std::string::npos ? status.size() : next + 1;
+        }
+        filesChanged.push_back(text::makeValidUtf8(entry.substr(3)));
+    }
+    std::vector<std::string> commits;
+    for (const std::string& line : text::splitLines(log)) {
+        std::string trimmed = text::trim(text::makeValidUtf8(line));
+        if (!trimmed.empty()) commits.push_back(std::move(trimmed));
+    }
+    if (filesChanged.empty() && commits.empty()) return std::nullopt;
+
+    auto list = [](const std::vector<std::string>& items, const std::string& separator) {
+        std::string out;
+        for (std::size_t i = 0; i < items.size() && i < kNamed; ++i) {
+            if (i > 0) out += separator;
+            out += items[i];
+        }
+        if (items.size() > kNamed) {
+            out += " and " + std::to_string(items.size() - kNamed) + " more";
+        }
+        return out;
+    };
+    std::string out;
+    if (!filesChanged.empty()) {
+        out += "uncommitted changes to " + list(filesChanged, ", ");
+    }
+    if (!commits.empty()) {
+        if (!out.empty()) out += "; ";
+        out += commits.size() == 1 ? std::string("1 commit")
+                                   : std::to_string(commits.size()) + " commits";
+        out += " not on GitHub (" + list(commits, "; ") + ")";
+    }
+    return out;
 }
 
 Task<Result<std::filesystem::path, LocalWorkspaceError>> ensureCloneOf(LocalWorkspaceStore store,
@@ -75,8 +125,27 @@ Task<Result<std::filesystem::path, LocalWorkspaceError>> ensureCloneOf(LocalWork
         auto fetched = co_await std::move(fetch);
         if (!fetched) co_return std::unexpected(fetched.error());
 
+        // Someone may have worked in the clone since it was last refreshed (an outside agent after
+        // a debug hand-off, the user in an editor): changes to tracked files and commits that no
+        // remote branch has stop the refresh, and the clone is left as it is.
+        std::vector<std::string> statusArgs{"-C", folder.string(),       "status", "--porcelain=v1",
+                                            "-z", "--untracked-files=no"};
+        auto status = runGit(git, std::move(statusArgs), std::nullopt, cancel);
+        auto changed = co_await std::move(status);
+        if (!changed) co_return std::unexpected(changed.error());
+        std::vector<std::string> logArgs{"-C",   folder.string(), "log",       "--format=%h %s",
+                                         "HEAD", "--not",         "--remotes", "--"};
+        auto log = runGit(git, std::move(logArgs), std::nullopt, cancel);
+        auto local = co_await std::move(log);
+        if (!local) co_return std::unexpected(local.error());
+        if (std::optional<std::string> work = describeLocalWork(*changed, *local)) {
+            co_return std::unexpected(LocalWorkspaceError::localWork(std::move(*work)));
+        }
+
+        // "--keep" also refuses to overwrite an untracked file that the branch now brings,
+        // where "--hard" would replace it without a word.
         std::vector<std::string> resetArgs{"-C",     folder.string(),    "reset",
-                                           "--hard", "origin/" + branch, "--"};
+                                           "--keep", "origin/" + branch, "--"};
         auto reset = runGit(git, std::move(resetArgs), std::nullopt, cancel);
         auto wasReset = co_await std::move(reset);
         if (!wasReset) co_return std::unexpected(wasReset.error());

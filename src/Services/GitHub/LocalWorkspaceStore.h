@@ -39,9 +39,11 @@ public:
     // True when the clone folder holds a ".git" entry, folder or file.
     bool isCloned(const SiteWorkspace& site) const;
 
-    // Clones the site's branch, or fetches it and resets the clone hard to it (tracked edits are
-    // discarded, untracked files stay). Returns the clone folder. Git runs without a time limit;
-    // cancelling stops it and fails with Process.
+    // Clones the site's branch, or fetches it and moves the clone to it. A refresh never discards
+    // work: changes to tracked files or commits that no remote branch holds fail it with
+    // LocalWork, naming them, and an untracked file the branch would overwrite fails it with git's
+    // words; the clone is then left as it is. Returns the clone folder. Git runs without a time
+    // limit; cancelling stops it and fails with Process.
     Task<Result<std::filesystem::path, LocalWorkspaceError>> ensureClone(
         SiteWorkspace site, std::string token, Cancellable cancel = Cancellable()) const;
 

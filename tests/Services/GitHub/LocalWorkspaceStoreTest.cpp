@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "Platform/Core/Base64.h"
@@ -160,7 +161,6 @@ TEST_F(LocalWorkspaceStoreRemoteTest, ClonesThenRefreshesWithoutLeavingTheToken)
     EXPECT_FALSE(fs::exists(folder / "dev.html"));
 
     pushNewCommit();
-    writeFile(folder / "index.html", "local edit\n");
     writeFile(folder / ".quorvane/debug-brief.md", "# brief\n");
 
     auto refreshed = runUntilDone(store.ensureClone(site, kCloneToken), kGitTimeout);
@@ -172,12 +172,14 @@ TEST_F(LocalWorkspaceStoreRemoteTest, ClonesThenRefreshesWithoutLeavingTheToken)
 
     std::string url = remote.base() + "me/site.git";
     auto calls = loggedCalls(log);
-    ASSERT_EQ(calls.size(), 3u);
+    ASSERT_EQ(calls.size(), 5u);
     EXPECT_EQ(calls[0], (std::vector<std::string>{"clone", "--branch", "main", "--single-branch",
                                                   "--", url, folder.string()}));
     EXPECT_EQ(calls[1], (std::vector<std::string>{"-C", folder.string(), "fetch", "origin", "--",
                                                   "+refs/heads/main:refs/remotes/origin/main"}));
-    EXPECT_EQ(calls[2], (std::vector<std::string>{"-C", folder.string(), "reset", "--hard",
+    EXPECT_EQ(calls[2][2], "status");
+    EXPECT_EQ(calls[3][2], "log");
+    EXPECT_EQ(calls[4], (std::vector<std::string>{"-C", folder.string(), "reset", "--keep",
                                                   "origin/main", "--"}));
 
     // The token reached the server, yet neither the command lines nor the clone kept it.
@@ -186,6 +188,75 @@ TEST_F(LocalWorkspaceStoreRemoteTest, ClonesThenRefreshesWithoutLeavingTheToken)
     std::string config = readFile(folder / ".git/config");
     expectNoCredentialIn(config);
     EXPECT_NE(config.find("url = " + url), std::string::npos) << config;
+}
+
+// Work done in the clone after it was made (an outside agent after a debug hand-off, the user in
+// an editor) stops a refresh with a message that names it, and nothing in the clone is touched.
+// The refresh used to reset hard and throw that work away.
+TEST_F(LocalWorkspaceStoreRemoteTest, ARefreshNeverDiscardsWorkInTheClone) {
+    enum class Work { Edit, Commit, UntrackedInTheWay };
+    struct Case {
+        const char* name;
+        Work work;
+        std::string message;
+    } cases[] = {
+        {"an uncommitted edit", Work::Edit,
+         "The local clone was not refreshed, so that nothing in it is lost: uncommitted changes "
+         "to index.html. Commit and push that work, or move it aside, then try again."},
+        {"a local commit", Work::Commit, "1 commit not on GitHub ("},
+        {"an untracked file the branch brings", Work::UntrackedInTheWay, "page-2.html"},
+    };
+    // The files of the working tree by their content; git's own folder changes with any fetch.
+    auto workingFiles = [](const fs::path& folder) {
+        std::map<std::string, std::string> out;
+        for (auto it = fs::recursive_directory_iterator(folder);
+             it != fs::recursive_directory_iterator(); ++it) {
+            if (it->path().filename() == ".git") {
+                it.disable_recursion_pending();
+            } else if (it->is_regular_file()) {
+                out[it->path().string()] = readFile(it->path());
+            }
+        }
+        return out;
+    };
+    int pushed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(tmp / "Workspaces");
+        LocalWorkspaceStore store = loggingStore(remote.base());
+        auto cloned = runUntilDone(store.ensureClone(site, kCloneToken), kGitTimeout);
+        ASSERT_TRUE(cloned.has_value()) << userMessage(cloned.error());
+        const fs::path folder = *cloned;
+        switch (c.work) {
+            case Work::Edit:
+                writeFile(folder / "index.html", "local edit\n");
+                break;
+            case Work::Commit:
+                writeFile(folder / "index.html", "agent fix\n");
+                git(folder, {"commit", "-q", "-am", "Agent fix"});
+                break;
+            case Work::UntrackedInTheWay:
+                writeFile(folder / "page-2.html", "my own page\n");
+                break;
+        }
+        const std::map<std::string, std::string> before = workingFiles(folder);
+        // The remote moves on meanwhile, with a page of its own.
+        const std::string page = "page-" + std::to_string(pushed++) + ".html";
+        writeFile(work / page, "from GitHub\n");
+        git(work, {"add", page});
+        git(work, {"commit", "-q", "-m", "Add " + page});
+        git(work, {"push", "-q", bare.string(), "main"});
+
+        auto refreshed = runUntilDone(store.ensureClone(site, kCloneToken), kGitTimeout);
+        ASSERT_FALSE(refreshed.has_value());
+        const std::string message = userMessage(refreshed.error());
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        if (c.work == Work::Commit) {
+            EXPECT_EQ(refreshed.error().kind, LocalWorkspaceError::Kind::LocalWork);
+            EXPECT_NE(message.find("Agent fix"), std::string::npos) << message;
+        }
+        EXPECT_EQ(workingFiles(folder), before);
+    }
 }
 
 TEST_F(LocalWorkspaceStoreRemoteTest, SitesOnAnotherBranchShareTheCloneFolder) {
