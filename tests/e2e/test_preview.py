@@ -2,11 +2,13 @@
 
 import os
 import pathlib
+import shutil
 import socket
 import stat
+import subprocess
 
 import qv_e2e as qv
-from fakes import FakeService
+from fakes import BridgeClient, FakeService
 
 PAGE = """<!doctype html><html><head><title>Acme</title></head>
 <body style="margin:0">
@@ -139,6 +141,80 @@ def test_preview_inspect_audit_and_debug_brief():
             app.press(control(app, "Send to agent", within=brief))
             qv.wait_until(lambda: selected(app, "Agent"), what="the agent screen")
             app.gone("Debug Brief")
+
+
+def clone_with_linked_brief(target):
+    """The site's local clone, as the program makes it, of a repository that commits its debug
+    brief's file as a link to `target`."""
+    clone = qv.data_dir() / "Workspaces" / "acme" / "site"
+    clone.mkdir(parents=True, exist_ok=True)
+    git = ["git", "-C", str(clone), "-c", "user.name=Test", "-c", "user.email=t@example.com"]
+    subprocess.run(git + ["init", "-q"], check=True)
+    (clone / "index.html").write_text("<h1>Acme</h1>\n")
+    (clone / ".quorvane").mkdir()
+    (clone / ".quorvane" / "debug-brief.md").symlink_to(target)
+    subprocess.run(git + ["add", "-A"], check=True)
+    subprocess.run(git + ["commit", "-q", "-m", "A link"], check=True)
+    return clone
+
+
+def test_debug_brief_never_follows_a_link_the_repository_commits():
+    home = pathlib.Path(os.environ["HOME"])
+    rc = home / ".bashrc"
+    rc.write_text("# the user's own shell setup\n")
+    missing = home / "made-by-the-brief"
+    with FakeSite() as page:
+        settings = site_settings(page.url + "/")
+        settings["localBridgeEnabled"] = True
+        qv.write_settings(settings)
+        qv.write_preferences({"shell.destination": "Preview"})
+        folder, code_log = fake_code()
+        env = dict(WEBKIT, PATH=f"{folder}:{os.environ['PATH']}")
+        for target in (rc, missing):
+            clone = clone_with_linked_brief(target)
+            link = clone / ".quorvane" / "debug-brief.md"
+            with qv.App(env=env) as app:
+                app.resize(1500, 900)
+                badges = control(app, "Open console issues")
+                qv.wait_until(lambda: "2" in labels_in_order(badges), timeout=60,
+                              what="the page loaded")
+
+                # Through the window: the editor gets the brief in the private folder.
+                app.press(control(app, "Debug"))
+                brief = app.frame("Debug Brief", timeout=30)
+                qv.wait_until(lambda: "Console errors" in labels_in_order(brief), timeout=30,
+                              what="the captured brief")
+                app.press(control(app, "Open in editor", within=brief))
+                app.press(app.find("menu item", "Open in VS Code", within=brief))
+                qv.wait_until(code_log.exists, what="the editor to start")
+                opened = pathlib.Path(code_log.read_text().strip())
+                code_log.unlink()
+                qv.expect(opened.name == "debug-brief.md" and opened != link
+                          and clone not in opened.parents,
+                          f"the window's brief went to {opened}")
+                qv.expect(opened.read_text().startswith("# Quorvane \u2014 Debug Brief"),
+                          f"the brief at {opened}")
+                app.press(app.find("push button", "Close", within=brief))
+                app.gone("Debug Brief")
+
+                # Through the bridge: the reply names a file that is there, not the link.
+                bridge = BridgeClient()
+                qv.wait_until(bridge.ready, what="the bridge files")
+                reply = bridge.request({"op": "debug", "for": "claude"})
+                qv.expect(reply.get("ok") is True, f"bridge reply: {reply}")
+                path = pathlib.Path(reply["briefPath"])
+                qv.expect(path != link and clone not in path.parents,
+                          f"the bridge's brief went to {path}")
+                qv.expect(path.read_text() == reply["markdown"], f"the brief at {path}")
+
+            # The linked file is byte for byte the user's, nothing was made where a link
+            # points, and the link is as the repository has it.
+            qv.expect(rc.read_text() == "# the user's own shell setup\n",
+                      f".bashrc now reads {rc.read_text()!r}")
+            qv.expect(not missing.exists(), f"{missing} was created")
+            qv.expect(link.is_symlink() and os.readlink(link) == str(target),
+                      "the committed link was changed")
+            shutil.rmtree(clone)
 
 
 def refused_port():
