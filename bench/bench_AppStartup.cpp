@@ -1,13 +1,16 @@
 // Whole-program figures, under Xvfb with the cairo renderer (GSK_RENDERER=cairo, set here for
 // every program so that they are timed alike), each the median of 5 launches:
 // - launch to the root view's first painted frame (QV_BENCH_FIRST_FRAME: the frame clock's first
-//   after-paint with the root view mapped) against a bare GTK window timed the same way in the
-//   same run: at most 2.0 times the bare window's with an empty profile, 3.0 times with 1,000
-//   saved conversations (about 43 MB) and 200 sites, and with those at most 1.3 times the empty
-//   profile's;
-// - proportional memory (PSS) 10 s after the first frame: at most 2.0 times the bare window's
+//   after-paint with the root view mapped) against a bare GTK window timed the same way, one
+//   bare window and one launch a round, the median of the rounds' ratios: at most 1.25 times the
+//   bare window's with an empty profile; with 1,000 saved conversations (about 43 MB) and 200
+//   sites at most 1.15 times the empty profile's (the median of the rounds' ratios to the bare
+//   window, over the empty profile's), and 3.0 times the bare window's with the site list shown;
+// - proportional memory (PSS) 10 s after the first frame: at most 1.35 times the bare window's
 //   with an empty profile; the heavy profile adds at most 2.5 times its conversation file; the
 //   site list of 200 sites adds at most 25 MiB; web processes are counted apart;
+// - no WebKit or JavaScriptCore library mapped in the program (its /proc/<pid>/maps) while no
+//   screen with a web view has been shown, in every profile; mapped once the preview shows;
 // - a 40 KB answer in 2,000 chunks streamed into a 200-message conversation with the preview
 //   shown (QV_BENCH_LOOP_STATS: every main-loop turn outside poll): longest turn at most 50 ms,
 //   99th percentile at most 16 ms;
@@ -36,6 +39,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -327,11 +331,35 @@ std::uint64_t descendantsPss(pid_t root) {
     return total;
 }
 
+// How many WebKit and JavaScriptCore libraries are mapped into a process; -1 when it is gone.
+int webKitLibrariesMapped(pid_t pid) {
+    gchar* text = nullptr;
+    const std::string path = "/proc/" + std::to_string(pid) + "/maps";
+    if (!g_file_get_contents(path.c_str(), &text, nullptr, nullptr)) return -1;
+    std::istringstream lines(text);
+    g_free(text);
+    std::vector<std::string> libraries;
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t slash = line.rfind('/');
+        if (slash == std::string::npos) continue;
+        const std::string file = line.substr(slash + 1);
+        if ((file.starts_with("libwebkitgtk-6.0") ||
+             file.starts_with("libjavascriptcoregtk-6.0")) &&
+            std::find(libraries.begin(), libraries.end(), file) == libraries.end()) {
+            libraries.push_back(file);
+        }
+    }
+    return static_cast<int>(libraries.size());
+}
+
 // ---------------------------------------------------------------------------- start-up and idle
 
 struct LaunchFigures {
     std::vector<double> bareFrame, appFrame;
     std::vector<double> barePss, appPss, webPss;
+    // The most WebKit libraries mapped in any launch, after its idle time.
+    int webKitMapped = 0;
     std::uintmax_t conversationFile = 0;
 };
 std::map<Profile, LaunchFigures> launchFigures;
@@ -376,6 +404,7 @@ void BM_FirstFrameAndIdleMemory(benchmark::State& state) {
             std::this_thread::sleep_for(kIdle);
             figures.appPss.push_back(static_cast<double>(pssOf(app)));
             figures.webPss.push_back(static_cast<double>(descendantsPss(app)));
+            figures.webKitMapped = std::max(figures.webKitMapped, webKitLibrariesMapped(app));
         }
         if (app > 0) stop(app);
         if (bareSeconds < 0 || appSeconds < 0) {
@@ -600,6 +629,8 @@ std::string runThroughBridge(const fs::path& dataDir, const std::string& site) {
 struct StreamFigures {
     std::vector<double> longest, p99;
     std::vector<double> turns;
+    // The fewest WebKit libraries mapped in a launch that shows the preview.
+    std::optional<int> webKitMapped;
 };
 StreamFigures streamFigures;
 
@@ -672,6 +703,9 @@ void BM_StreamIntoLongConversation(benchmark::State& state) {
         } else {
             // The preview loads its page meanwhile.
             std::this_thread::sleep_for(std::chrono::seconds(3));
+            const int mapped = webKitLibrariesMapped(app);
+            streamFigures.webKitMapped =
+                std::min(streamFigures.webKitMapped.value_or(mapped), mapped);
             problem = runThroughBridge(dataDir, "Bench");
             // The last chunks' layout settles.
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -715,6 +749,24 @@ BENCHMARK(BM_StreamIntoLongConversation)
 
 constexpr double kMiB = 1024.0 * 1024.0;
 
+std::vector<double> roundRatios(const LaunchFigures& figures) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < figures.appFrame.size() && i < figures.bareFrame.size(); ++i) {
+        if (figures.bareFrame[i] > 0) ratios.push_back(figures.appFrame[i] / figures.bareFrame[i]);
+    }
+    return ratios;
+}
+
+std::string listed(const std::vector<double>& values) {
+    std::string out;
+    char buffer[32];
+    for (double value : values) {
+        std::snprintf(buffer, sizeof buffer, "%s%.2f", out.empty() ? "" : " ", value);
+        out += buffer;
+    }
+    return out;
+}
+
 int judge(const qv::bench::RecordingReporter& runs) {
     qv::bench::Targets targets;
     const LaunchFigures& empty = launchFigures[Profile::Empty];
@@ -727,20 +779,29 @@ int judge(const qv::bench::RecordingReporter& runs) {
             continue;
         }
         std::printf(
-            "%s: first frame %.0f ms, the bare window's %.0f ms; PSS %.1f MiB, web "
-            "processes %.1f MiB\n",
+            "%s: first frame %.0f ms, the bare window's %.0f ms (rounds' ratios %s); PSS %.1f "
+            "MiB, web processes %.1f MiB\n",
             name.c_str(), median(figures.appFrame) * 1000, median(figures.bareFrame) * 1000,
-            median(figures.appPss) / kMiB, median(figures.webPss) / kMiB);
-        targets.check(name + " first frame against the bare window's",
-                      median(figures.appFrame) / median(figures.bareFrame), "times",
-                      profile == Profile::Empty ? 2.0 : 3.0);
+            listed(roundRatios(figures)).c_str(), median(figures.appPss) / kMiB,
+            median(figures.webPss) / kMiB);
+        targets.check(name + ", WebKit libraries mapped with no web view shown",
+                      figures.webKitMapped, "libraries", 0);
+        // Each round's launch is set against the bare window started just before it, so that a
+        // change of load on a shared machine falls on both.
+        const double ratio = median(roundRatios(figures));
+        if (profile == Profile::Empty) {
+            targets.check(name + " first frame against the bare window's", ratio, "times", 1.25);
+        } else if (profile == Profile::HeavySiteList) {
+            targets.check(name + " first frame against the bare window's", ratio, "times", 3.0);
+        }
         if (profile == Profile::Empty && barePss > 0) {
+            std::printf("bare window PSS %.1f MiB\n", barePss / kMiB);
             targets.check("empty profile PSS against the bare window's",
-                          median(figures.appPss) / barePss, "times", 2.0);
+                          median(figures.appPss) / barePss, "times", 1.35);
         }
         if (profile == Profile::Heavy && !empty.appFrame.empty()) {
             targets.check("heavy profile first frame against the empty profile's",
-                          median(figures.appFrame) / median(empty.appFrame), "times", 1.3);
+                          ratio / median(roundRatios(empty)), "times", 1.15);
         }
         if (profile == Profile::Heavy && !empty.appPss.empty()) {
             const double file = static_cast<double>(figures.conversationFile) / kMiB;
@@ -764,6 +825,11 @@ int judge(const qv::bench::RecordingReporter& runs) {
         targets.check("streaming into 200 messages, longest turn", median(streamFigures.longest),
                       "ms", 50);
         targets.check("streaming into 200 messages, p99 turn", median(streamFigures.p99), "ms", 16);
+        targets.check("WebKit libraries mapped once the preview shows",
+                      streamFigures.webKitMapped
+                          ? std::optional<double>(*streamFigures.webKitMapped)
+                          : std::nullopt,
+                      "libraries", 2, qv::bench::Limit::AtLeast);
     } else {
         targets.unmeasured("streaming into 200 messages, longest turn", "no run", "ms", 50);
         targets.unmeasured("streaming into 200 messages, p99 turn", "no run", "ms", 16);

@@ -5,7 +5,10 @@
 //   - after twenty switches between the preview and another screen, at most one preview web
 //     process still runs;
 //   - after a page has posted 1,000,000 console lines, the program's own PSS (its web processes
-//     apart) is back within 50 MiB of what it was before.
+//     apart) is back within 50 MiB of what it was before;
+//   - no WebKit library is mapped until the first preview shows; it loads the web module then.
+// For information: the first preview's show (the module loaded and the first web view made) to
+// its first painted frame and to its page loaded, against the second's.
 // Run inside an X server: xvfb-run -a ./bench_UiPreviewInspector.
 #include <adwaita.h>
 #include <dirent.h>
@@ -15,6 +18,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -91,6 +95,11 @@ struct Figures {
     double filterToPaint = 0;
     double scrollFrame = 0;
     int webProcessesLeft = -1;
+    int webKitBefore = -1;
+    int webKitAfter = -1;
+    // The first and second preview shows: to the first frame painted, to the page loaded.
+    double showPaint[2] = {-1, -1};
+    double showLoaded[2] = {-1, -1};
     double floodPssBefore = -1;
     double floodPssPeak = -1;
     double floodPssAfter = -1;
@@ -175,6 +184,24 @@ void measureInspector(Figures& out) {
     pump(std::chrono::milliseconds(50));
 }
 
+// How many WebKit and JavaScriptCore libraries are mapped into this process.
+int webKitLibrariesMapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::vector<std::string> libraries;
+    std::string line;
+    while (std::getline(maps, line)) {
+        const auto slash = line.rfind('/');
+        if (slash == std::string::npos) continue;
+        const std::string file = line.substr(slash + 1);
+        if ((file.starts_with("libwebkitgtk-6.0") ||
+             file.starts_with("libjavascriptcoregtk-6.0")) &&
+            std::find(libraries.begin(), libraries.end(), file) == libraries.end()) {
+            libraries.push_back(file);
+        }
+    }
+    return static_cast<int>(libraries.size());
+}
+
 int webProcesses() {
     int count = 0;
     DIR* proc = opendir("/proc");
@@ -245,14 +272,25 @@ void measureSwitches(Figures& out) {
     window.set_decorated(false);
     window.set_default_size(1100, 800);
     window.present();
+    waitForPaints(window, 2);
+    out.webKitBefore = webKitLibrariesMapped();
     for (int i = 0; i < 20; ++i) {
         // The root view builds the shown screen afresh and destroys the one before.
+        const auto shown = Clock::now();
         auto* preview = static_cast<qv::PreviewView*>(qv::makePreviewScreen(context));
         window.set_child(*preview);
+        if (i < 2) {
+            waitForPaints(window);
+            out.showPaint[i] = ms(Clock::now() - shown);
+        }
         const auto deadline = Clock::now() + std::chrono::seconds(30);
         while (!browser->inspector()->performance().loadTimeMs && Clock::now() < deadline) {
             g_main_context_iteration(nullptr, TRUE);
         }
+        if (i < 2 && browser->inspector()->performance().loadTimeMs) {
+            out.showLoaded[i] = ms(Clock::now() - shown);
+        }
+        if (i == 0) out.webKitAfter = webKitLibrariesMapped();
         window.set_child(*Gtk::make_managed<Gtk::Label>("Sites"));
         pump(std::chrono::milliseconds(20));
     }
@@ -409,6 +447,14 @@ int main() {
     } else {
         targets.unmeasured("console scrolling, mean frame", "no frame painted", "ms", 33);
     }
+    std::printf(
+        "preview shown the first time (web module loaded, first web view): %.1f ms to its "
+        "first frame, %.1f ms to its page loaded; the second time %.1f ms and %.1f ms\n",
+        figures.showPaint[0], figures.showLoaded[0], figures.showPaint[1], figures.showLoaded[1]);
+    targets.check("WebKit libraries mapped before the first preview", figures.webKitBefore,
+                  "libraries", 0);
+    targets.check("WebKit libraries mapped once the first preview shows", figures.webKitAfter,
+                  "libraries", 2, qv::bench::Limit::AtLeast);
     if (figures.webProcessesLeft >= 0) {
         targets.check("preview web processes after 20 switches", figures.webProcessesLeft,
                       "processes", 1);

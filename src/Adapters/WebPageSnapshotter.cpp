@@ -47,14 +47,6 @@ struct SnapshotCall {
 
 }  // namespace
 
-WebPageSnapshotter::TexturePicture::TexturePicture(Glib::RefPtr<Gdk::Texture> texture)
-    : texture_(std::move(texture)) {}
-
-std::size_t WebPageSnapshotter::TexturePicture::bytes() const {
-    if (!texture_) return 0;
-    return static_cast<std::size_t>(texture_->get_width()) * texture_->get_height() * 4;
-}
-
 WebPageSnapshotter::WebPageSnapshotter(Options options) : options_(options) {}
 
 WebPageSnapshotter::~WebPageSnapshotter() {

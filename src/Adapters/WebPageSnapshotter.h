@@ -1,7 +1,5 @@
 #pragma once
 
-#include <gdkmm/texture.h>
-#include <gtkmm/overlay.h>
 #include <webkit/webkit.h>
 
 #include <chrono>
@@ -10,6 +8,7 @@
 
 #include "Controllers/Sites/PageSnapshotter.h"
 #include "Platform/Core/GObjectPtr.h"
+#include "Views/Shared/WebEngine.h"
 
 namespace qv {
 
@@ -18,33 +17,10 @@ namespace qv {
 class WebPageSnapshotter : public PageSnapshotter {
 public:
     // A host on screen: the view lies over its overlay while the page loads.
-    class OverlayHost : public Host {
-    public:
-        virtual Gtk::Overlay& overlay() = 0;
-    };
-
+    using OverlayHost = SnapshotOverlayHost;
     // A picture as the web view took it.
-    class TexturePicture : public Picture {
-    public:
-        explicit TexturePicture(Glib::RefPtr<Gdk::Texture> texture);
-        const Glib::RefPtr<Gdk::Texture>& texture() const { return texture_; }
-        std::size_t bytes() const override;
-
-    private:
-        Glib::RefPtr<Gdk::Texture> texture_;
-    };
-
-    struct Options {
-        // A page that has not finished by then counts as failed.
-        std::chrono::milliseconds loadTimeout{60000};
-        // Time for a finished page to paint before it is pictured.
-        std::chrono::milliseconds settle{300};
-        // How long an ended view's process may take to go before its slot is free anyway.
-        std::chrono::milliseconds terminateWait{3000};
-        // WebKit reports a process gone as soon as its connection drops; the process itself
-        // exits a moment later, so the slot stays taken a little longer.
-        std::chrono::milliseconds terminateGrace{300};
-    };
+    using TexturePicture = SnapshotTexture;
+    using Options = SnapshotterOptions;
 
     explicit WebPageSnapshotter(Options options);
     ~WebPageSnapshotter() override;

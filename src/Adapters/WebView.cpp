@@ -134,6 +134,8 @@ void WebView::setReloadToken(Uuid reloadToken) {
     update();
 }
 
+void WebView::setZoom(double zoom) { webkit_web_view_set_zoom_level(page_->view(), zoom); }
+
 void WebView::load() {
     page_->load(requestUrl(url_));
     lastToken_ = reloadToken_;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <gtkmm/box.h>
 #include <webkit/webkit.h>
 
 #include <memory>
@@ -12,13 +11,14 @@
 #include "Platform/Core/Uuid.h"
 #include "Services/Inspection/BrowserController.h"
 #include "Services/Inspection/InspectorMessageHandler.h"
+#include "Views/Shared/WebEngine.h"
 
 namespace qv {
 
 // The embeddable preview of the live site: a WebKit view that carries the inspector script in
 // every frame, feeds the browser controller's inspector store and registers itself as the page
 // the agent drives. Each preview screen makes its own.
-class WebView : public Gtk::Box {
+class WebView : public PreviewPage {
 public:
     WebView(std::shared_ptr<BrowserController> browser, std::optional<std::string> url,
             Uuid reloadToken);
@@ -26,8 +26,9 @@ public:
 
     // Each setter runs an update pass: a new address or a new token reloads the page and empties
     // the inspector store.
-    void setUrl(std::optional<std::string> url);
-    void setReloadToken(Uuid reloadToken);
+    void setUrl(std::optional<std::string> url) override;
+    void setReloadToken(Uuid reloadToken) override;
+    void setZoom(double zoom) override;
 
     // Registers with the browser controller again, reloads when the address or token changed
     // since the last load, and pushes the picking switch into the page when it changed.
@@ -39,11 +40,11 @@ public:
     // The address a load asks for: the URL, or the empty page without one.
     static std::string requestUrl(const std::optional<std::string>& url);
 
-    sigc::signal<void()>& signalLoadStarted() { return page_->signalLoadStarted(); }
+    sigc::signal<void()>& signalLoadStarted() override { return page_->signalLoadStarted(); }
     // A main-frame load failed: the error's own text and the address asked for. Loads that were
     // merely cancelled (by a newer load, or refused by the navigation policy) are not reported,
     // except one the time limit stopped.
-    sigc::signal<void(const std::string&, const std::string&)>& signalLoadFailed() {
+    sigc::signal<void(const std::string&, const std::string&)>& signalLoadFailed() override {
         return loadFailed_;
     }
 

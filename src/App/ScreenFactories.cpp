@@ -4,7 +4,6 @@
 #include <gdkmm/display.h>
 #include <gtkmm/window.h>
 
-#include "Adapters/WebView.h"
 #include "Controllers/Chat/AgentWorkspaceController.h"
 #include "Controllers/Chat/ConversationsController.h"
 #include "Controllers/Preview/DebugBriefController.h"
@@ -19,6 +18,7 @@
 #include "Views/Preview/DebugBriefSheet.h"
 #include "Views/Preview/PreviewFactory.h"
 #include "Views/Shared/Layout.h"
+#include "Views/Shared/WebEngine.h"
 #include "Views/Shell/RootView.h"
 #include "Views/Sites/SitesView.h"
 
@@ -28,7 +28,7 @@ namespace {
 
 PreviewPages previewPages(std::shared_ptr<BrowserController> browser) {
     return [browser](const std::string& url, const Uuid& reloadToken) {
-        return Gtk::make_managed<WebView>(browser, url, reloadToken);
+        return web_engine::makePreviewPage(browser, url, reloadToken);
     };
 }
 

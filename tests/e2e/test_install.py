@@ -1,8 +1,10 @@
-"""The installed program: desktop entry, metainfo and icon in place and valid, and the installed
-binary starts into a window that assistive tools can see."""
+"""The installed program: desktop entry, metainfo, icon and web module in place and valid, and the
+installed binary starts into a window that assistive tools can see and shows web pages through the
+installed module."""
 
 import os
 import pathlib
+import socket
 import subprocess
 
 import qv_e2e as qv
@@ -26,6 +28,8 @@ def test_installed_program_is_valid_and_starts():
     binary = prefix / "bin/quorvane"
     for path in (desktop, metainfo, icon, binary):
         qv.expect(path.exists(), f"{path} was not installed")
+    modules = list(prefix.glob("lib*/**/quorvane/quorvane-web.so"))
+    qv.expect(len(modules) == 1, f"the web module was not installed once: {modules}")
     run("desktop-file-validate", str(desktop))
     run("appstreamcli", "validate", "--no-net", str(metainfo))
     qv.expect(f"Exec={binary}\n" in desktop.read_text(),
@@ -37,3 +41,16 @@ def test_installed_program_is_valid_and_starts():
     os.environ["QV_E2E_PROGRAM"] = str(binary)
     with qv.App() as app:
         app.main_window()
+
+    # The installed program finds the installed module: its preview makes a web view, whose
+    # failed load (nothing listens at the address) shows the error panel.
+    closed = socket.socket()
+    closed.bind(("127.0.0.1", 0))
+    acme = qv.site("Acme", "acme", "site", live_url=f"http://127.0.0.1:{closed.getsockname()[1]}/")
+    qv.write_settings({"workspaces": [acme], "activeWorkspaceID": acme["id"]})
+    qv.write_preferences({"shell.destination": "Preview"})
+    with qv.App(env={"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS": "1"}) as app:
+        app.find("label", "Preview couldn't load", timeout=60)
+        maps = pathlib.Path(f"/proc/{app.process.pid}/maps").read_text()
+        qv.expect(str(modules[0].resolve()) in maps, "the installed program did not load the installed module")
+    closed.close()

@@ -237,3 +237,44 @@ def test_unreachable_page_shows_the_error_panel():
                   "Analyze with AI while the page failed")
         app.find("push button", "Reload")
         app.lint()
+
+
+def webkit_libraries(pid):
+    """The WebKit and JavaScriptCore library files mapped into a process."""
+    maps = pathlib.Path(f"/proc/{pid}/maps").read_text()
+    return {line.split()[-1] for line in maps.splitlines()
+            if "libwebkitgtk-6.0" in line or "libjavascriptcoregtk-6.0" in line}
+
+
+def test_webkit_loads_with_the_first_web_view():
+    with FakeSite() as page:
+        qv.write_settings(site_settings(page.url + "/"))
+        with qv.App(env=WEBKIT) as app:
+            app.main_window()
+            app.find("label", "Acme")
+            qv.expect(not webkit_libraries(app.process.pid),
+                      "WebKit is mapped although no screen with a web view has shown")
+        qv.write_preferences({"shell.destination": "Preview"})
+        with qv.App(env=WEBKIT) as app:
+            badges = control(app, "Open console issues")
+            qv.wait_until(lambda: "2" in labels_in_order(badges), timeout=60,
+                          what="the page's error badge, from the web view")
+            qv.expect(len(webkit_libraries(app.process.pid)) == 2,
+                      "the preview shows without WebKit and JavaScriptCore mapped")
+
+
+def test_without_the_web_module_the_preview_says_so_and_the_rest_works():
+    with FakeSite() as page:
+        qv.write_settings(site_settings(page.url + "/"))
+        qv.write_preferences({"shell.destination": "Preview"})
+        missing = qv.sandbox() / "gone" / "quorvane-web.so"
+        with qv.App(env=dict(WEBKIT, QV_WEB_MODULE=str(missing))) as app:
+            app.resize(1200, 800)
+            app.find("label", "The web view is not available")
+            qv.expect(any(str(missing) in qv.text_of(label)
+                          for label in app.find_all("label")),
+                      "the notice does not say which module could not be loaded")
+            # The screen's own controls still answer.
+            app.press(control(app, "Inspector"))
+            app.find("label", "Console")
+            app.lint()

@@ -1,20 +1,18 @@
 #include "Views/Preview/PreviewCanvas.h"
 
-#include "Adapters/WebView.h"
 #include "Controllers/Preview/InspectorController.h"
 #include "DesignSystem/Components/StateViews.h"
 #include "Views/Preview/DeviceFrame.h"
+#include "Views/Shared/WebEngine.h"
 
 namespace qv {
 
-PreviewCanvas::PreviewCanvas(WebView& page, std::shared_ptr<InspectorController> inspector)
+PreviewCanvas::PreviewCanvas(PreviewPage& page, std::shared_ptr<InspectorController> inspector)
     : inspector_(std::move(inspector)), banner_(Gtk::Orientation::HORIZONTAL, 0) {
     add_css_class("qv-preview-canvas");
     web_ = &page;
     web_->add_css_class("qv-preview-page");
-    WebKitWebView* view = web_->webKitView();
-    frame_ = Gtk::make_managed<DeviceFrame>(
-        *web_, [view](double zoom) { webkit_web_view_set_zoom_level(view, zoom); });
+    frame_ = Gtk::make_managed<DeviceFrame>(*web_, [&page](double zoom) { page.setZoom(zoom); });
     scroller_.set_child(*frame_);
     scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::NEVER);
     scroller_.set_hexpand(true);

@@ -17,17 +17,17 @@ namespace qv {
 class DeviceFrame;
 class ErrorStateView;
 class InspectorController;
-class WebView;
+class PreviewPage;
 
 // The live page of the preview at a preset, with the picking banner over it and, when the page
 // cannot be shown, the error panel in its place.
 class PreviewCanvas : public Gtk::Overlay {
 public:
     // Shows `page`, a fresh managed web view, and the picking banner while `inspector` picks.
-    PreviewCanvas(WebView& page, std::shared_ptr<InspectorController> inspector);
+    PreviewCanvas(PreviewPage& page, std::shared_ptr<InspectorController> inspector);
     ~PreviewCanvas() override;
 
-    WebView& webView() { return *web_; }
+    PreviewPage& webView() { return *web_; }
     DeviceFrame& frame() { return *frame_; }
 
     void setDevice(PreviewDevice device);
@@ -48,7 +48,7 @@ private:
     std::shared_ptr<InspectorController> inspector_;
     PreviewDevice device_ = PreviewDevice::Desktop;
     Gtk::ScrolledWindow scroller_;
-    WebView* web_ = nullptr;
+    PreviewPage* web_ = nullptr;
     DeviceFrame* frame_ = nullptr;
     Gtk::Box banner_;
     Gtk::Label bannerText_;

@@ -7,9 +7,9 @@
 
 namespace qv {
 
-class WebView;
+class PreviewPage;
 
 // Makes the live page a preview shows: a fresh managed web view loading `url`.
-using PreviewPages = std::function<WebView*(const std::string& url, const Uuid& reloadToken)>;
+using PreviewPages = std::function<PreviewPage*(const std::string& url, const Uuid& reloadToken)>;
 
 }  // namespace qv

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 
-#include "Adapters/WebView.h"
 #include "Controllers/Preview/AuditController.h"
 #include "Controllers/Preview/InspectorController.h"
 #include "Controllers/Preview/PreviewRules.h"
@@ -23,6 +22,7 @@
 #include "Views/Preview/PreviewControlBar.h"
 #include "Views/Preview/SegmentedPicker.h"
 #include "Views/Shared/Layout.h"
+#include "Views/Shared/WebEngine.h"
 
 namespace qv {
 namespace {

@@ -39,14 +39,12 @@ void SiteThumbnails::hide(Client& client) {
 }
 
 Glib::RefPtr<Gdk::Texture> SiteThumbnails::picture(const Key& key) const {
-    auto picture =
-        std::dynamic_pointer_cast<const WebPageSnapshotter::TexturePicture>(service_.picture(key));
+    auto picture = std::dynamic_pointer_cast<const SnapshotTexture>(service_.picture(key));
     return picture ? picture->texture() : Glib::RefPtr<Gdk::Texture>();
 }
 
 void SiteThumbnails::keep(const Key& key, Glib::RefPtr<Gdk::Texture> picture) {
-    service_.keep(
-        key, picture ? std::make_shared<WebPageSnapshotter::TexturePicture>(picture) : nullptr);
+    service_.keep(key, picture ? std::make_shared<SnapshotTexture>(picture) : nullptr);
 }
 
 }  // namespace qv

@@ -7,10 +7,10 @@
 #include <map>
 #include <memory>
 
-#include "Adapters/WebPageSnapshotter.h"
 #include "Controllers/Sites/SiteCardRules.h"
 #include "Controllers/Sites/ThumbnailQueue.h"
 #include "Controllers/Sites/ThumbnailService.h"
+#include "Views/Shared/WebEngine.h"
 
 namespace qv {
 
@@ -72,7 +72,7 @@ public:
 
 private:
     // A card as the service sees it.
-    class Seat : public ThumbnailService::Client, public WebPageSnapshotter::OverlayHost {
+    class Seat : public ThumbnailService::Client, public SnapshotOverlayHost {
     public:
         explicit Seat(SiteThumbnails::Client& card) : card_(card) {}
         PageSnapshotter::Host& thumbnailHost() override { return *this; }
@@ -86,7 +86,7 @@ private:
     ThumbnailService::Client& seatOf(Client& client);
 
     // Declared first: the service stops its renders before the views go.
-    WebPageSnapshotter snapshotter_;
+    DeferredSnapshotter snapshotter_;
     ThumbnailService service_;
     std::map<Client*, std::unique_ptr<Seat>> seats_;
 };
