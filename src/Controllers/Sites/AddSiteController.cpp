@@ -3,10 +3,10 @@
 #include <utility>
 
 #include "Controllers/Shared/TokenPresence.h"
+#include "Platform/Core/Keychain.h"
 #include "Services/Deploy/DeploymentService.h"
 #include "Services/GitHub/GitHubClient.h"
 #include "Services/GitHub/GitHubNames.h"
-#include "Platform/Core/Keychain.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Settings/SettingsStoreOperations.h"
 
@@ -152,6 +152,16 @@ AddSiteController::~AddSiteController() {
 
 bool AddSiteController::hasToken() const {
     return deps_.tokens && deps_.tokens->hasToken(form_.selectedCredentialID);
+}
+
+bool AddSiteController::awaitsAccountChoice() const {
+    if (!deps_.tokens || form_.selectedCredentialID || deps_.tokens->hasToken(std::nullopt)) {
+        return false;
+    }
+    for (const GitHubCredential& account : deps_.settings->githubAccounts()) {
+        if (deps_.tokens->hasToken(account.id)) return true;
+    }
+    return false;
 }
 
 std::vector<AccountOption> AddSiteController::accountOptions() const {

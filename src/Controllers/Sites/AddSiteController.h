@@ -37,6 +37,9 @@ public:
 
     // From the cached token state: the chosen account has a non-empty token. False until known.
     bool hasToken() const;
+    // No default token and no account chosen yet, while a stored account has a token: the sheet
+    // asks for a choice rather than saying there is no token.
+    bool awaitsAccountChoice() const;
     // "Default account" when a default token is stored, then every stored account.
     std::vector<AccountOption> accountOptions() const;
 

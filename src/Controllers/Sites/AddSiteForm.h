@@ -46,6 +46,7 @@ struct AddSiteForm {
 
 namespace AddSiteRules {
 
+inline constexpr std::string_view kChooseAccount = "Select a GitHub account";
 inline constexpr std::string_view kNoTokenForList =
     "Select a GitHub account with a token (add one in Settings → GitHub).";
 inline constexpr std::string_view kNoRepositories = "No repositories found for this account.";

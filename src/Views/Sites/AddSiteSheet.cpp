@@ -391,10 +391,12 @@ void AddSiteSheet::render() {
     for (const AccountOption& option : controller_->accountOptions()) {
         accounts.push_back({accountId(option.id), option.name});
     }
-    accountPicker_->setChoices(accounts, accountId(form.selectedCredentialID));
+    // Without a default token nothing is chosen at first: the picker says what to choose.
+    accountPicker_->setChoices(accounts, accountId(form.selectedCredentialID),
+                               std::string(AddSiteRules::kChooseAccount));
     accountPicker_->set_visible(!accounts.empty());
     noAccounts_.set_visible(accounts.empty());
-    banner_.set_visible(!controller_->hasToken());
+    banner_.set_visible(!controller_->hasToken() && !controller_->awaitsAccountChoice());
 
     pickSource_.set_active(form.source == AddSiteSource::Pick);
     manualSource_.set_active(form.source == AddSiteSource::Manual);

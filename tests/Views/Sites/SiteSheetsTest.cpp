@@ -85,7 +85,8 @@ TEST_F(AddSiteSheetTest, AccountsWithoutTokensShowTheBannerAndNoSelection) {
     world.settings->setGithubAccounts({work});
     auto sheet = open();
     EXPECT_TRUE(sheet->showsAccountPicker());
-    EXPECT_EQ(sheet->accountPicker().shownLabel(), "");
+    // Nothing is chosen: the picker says what to choose instead of standing blank.
+    EXPECT_EQ(sheet->accountPicker().shownLabel(), AddSiteRules::kChooseAccount);
     EXPECT_TRUE(sheet->showsTokenBanner());
     ASSERT_TRUE(test::spinUntil([&] { return !sheet->listMessage().empty(); }));
     EXPECT_EQ(sheet->listMessage(), AddSiteRules::kNoTokenForList);
@@ -94,6 +95,33 @@ TEST_F(AddSiteSheetTest, AccountsWithoutTokensShowTheBannerAndNoSelection) {
     world.settings->setGithubAccounts({work});  // announces the change; the cache refreshes
     sheet->accountPicker().choose(work.id.str());
     ASSERT_TRUE(test::spinUntil([&] { return !sheet->showsTokenBanner(); }));
+    ASSERT_TRUE(test::spinUntil([&] { return sheet->repoRowTitles().size() == 2; }));
+}
+
+TEST_F(AddSiteSheetTest, AStoredAccountWithATokenIsAskedForNotDeniedByTheBanner) {
+    GitHubCredential work{Uuid::generate(), "Work", std::nullopt};
+    GitHubCredential home{Uuid::generate(), "Home", std::nullopt};
+    world.keychain->set("tok-work", Keychain::githubTokenKey(work.id));
+    world.settings->setGithubAccounts({work, home});
+    auto sheet = open();
+    sheet->set_default_size(600, 700);
+    sheet->present();
+    ASSERT_TRUE(test::spinUntil([&] { return sheet->accountPicker().get_width() > 0; }));
+    test::drainMainLoop();
+    EXPECT_EQ(sheet->accountPicker().shownLabel(), AddSiteRules::kChooseAccount);
+    EXPECT_EQ(sheet->accountPicker().current(), "default");
+    // The words are on screen, not a bare button beside the banner.
+    EXPECT_GT(sheet->accountPicker().get_width(), 120);
+    EXPECT_FALSE(sheet->showsTokenBanner());
+    ASSERT_TRUE(test::spinUntil([&] { return !sheet->listMessage().empty(); }));
+    EXPECT_EQ(sheet->listMessage(), AddSiteRules::kNoTokenForList);
+
+    // An account without a token is chosen: now the banner is right.
+    sheet->accountPicker().choose(home.id.str());
+    EXPECT_EQ(sheet->accountPicker().shownLabel(), "Home");
+    EXPECT_TRUE(sheet->showsTokenBanner());
+    sheet->accountPicker().choose(work.id.str());
+    EXPECT_FALSE(sheet->showsTokenBanner());
     ASSERT_TRUE(test::spinUntil([&] { return sheet->repoRowTitles().size() == 2; }));
 }
 
