@@ -106,6 +106,10 @@ const std::vector<ProviderInfo>& catalog() {
     return rows;
 }
 
+std::string customEndpointModel(std::string_view customModel) {
+    return customModel.empty() ? std::string("gpt-4o") : std::string(customModel);
+}
+
 std::optional<ProviderInfo> info(std::string_view id) {
     for (const ProviderInfo& row : catalog()) {
         if (row.id == id) return row;

@@ -19,6 +19,8 @@ const std::vector<ProviderInfo>& catalog();
 std::optional<ProviderInfo> info(std::string_view id);
 // The chat-completions base URL of the catalogue's OpenAI-style providers; empty for others.
 std::string_view endpoint(std::string_view id);
+// The model a custom endpoint is asked for: the model name typed for it, else a common default.
+std::string customEndpointModel(std::string_view customModel);
 // The provider ids smart routing tries, first preferred.
 const std::vector<std::string>& preferenceList(RoutingStrategy strategy);
 

@@ -61,7 +61,7 @@ Task<std::shared_ptr<LLMProvider>> makeProvider(std::string id, ProviderSettings
     OpenAICompatibleProvider::Config config;
     if (id == "custom") {
         if (settings.customBaseURL.empty()) co_return nullptr;
-        const std::string model = settings.customModel.empty() ? "gpt-4o" : settings.customModel;
+        const std::string model = customEndpointModel(settings.customModel);
         config = {"custom", "Custom", settings.customBaseURL, std::move(key), {model}, model,
                   {model},  {}};
     } else if (id == "copilot") {

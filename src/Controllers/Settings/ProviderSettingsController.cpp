@@ -89,6 +89,8 @@ std::string ProviderSettingsController::modelLabel(std::string_view rowID,
 std::string ProviderSettingsController::defaultModelLabel() const {
     auto row = currentRow();
     if (!row) return "auto";
+    // A custom endpoint's default is the model typed for it, which is what it is asked for.
+    if (row->id == "custom") return ProviderRegistry::customEndpointModel(settings_->customModel());
     return modelLabel(row->id, row->defaultModel);
 }
 

@@ -32,11 +32,16 @@ ModelSelection ModelSelection::current(const SettingsStore& settings) {
     selection.known = true;
     selection.providerName = info->displayName;
     selection.providerIcon = info->icon;
-    selection.modelLabel =
-        label(info->id, settings.model().empty() ? info->defaultModel : settings.model());
-    // A provider without a default model name (a custom endpoint) still names its choice.
-    if (selection.modelLabel.empty()) selection.modelLabel = "Default";
+    selection.modelLabel = label(
+        info->id, settings.model().empty() ? defaultModel(settings, *info) : settings.model());
     return selection;
+}
+
+std::string ModelSelection::defaultModel(const SettingsStore& settings,
+                                         const ProviderInfo& provider) {
+    if (provider.id == "custom")
+        return ProviderRegistry::customEndpointModel(settings.customModel());
+    return provider.defaultModel;
 }
 
 namespace ModelCatalog {
@@ -58,6 +63,22 @@ std::vector<ProviderInfo> pairedProviders(const SettingsStore& settings,
         if (offered) out.push_back(provider);
     }
     return out;
+}
+
+std::vector<ModelRow> modelRows(const SettingsStore& settings, const ProviderInfo& provider) {
+    const std::string& inUse = settings.model();
+    std::vector<ModelRow> rows;
+    rows.push_back(
+        {"Default \u00b7 " +
+             ModelSelection::label(provider.id, ModelSelection::defaultModel(settings, provider)),
+         "", inUse.empty()});
+    bool listed = inUse.empty();
+    for (const std::string& model : provider.models) {
+        rows.push_back({ModelSelection::label(provider.id, model), model, inUse == model});
+        listed = listed || inUse == model;
+    }
+    if (!listed) rows.push_back({ModelSelection::label(provider.id, inUse), inUse, true});
+    return rows;
 }
 
 void select(const ProviderInfo& provider, SettingsStore& settings) {

@@ -4,6 +4,7 @@
 #include "Controllers/Sites/ActiveSite.h"
 #include "Controllers/Sites/OpenInVSCode.h"
 #include "Engine/AgentEngine.h"
+#include "Models/ProviderCatalog.h"
 #include "Platform/Core/Preferences.h"
 #include "Platform/Core/Task.h"
 #include "Services/Conversations/ConversationStore.h"
@@ -406,6 +407,13 @@ void RootController::chooseProvider(const ProviderInfo& provider) {
 
 std::string RootController::model() const {
     return context_.settings ? context_.settings->model() : "";
+}
+
+std::vector<ModelRow> RootController::modelRows() const {
+    if (!context_.settings) return {};
+    auto info = ProviderRegistry::info(currentProviderID());
+    if (!info) return {};
+    return ModelCatalog::modelRows(*context_.settings, *info);
 }
 
 void RootController::chooseModel(const std::string& model) {

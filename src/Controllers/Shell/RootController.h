@@ -153,6 +153,8 @@ public:
     void chooseProvider(const ProviderInfo& provider);
     // Empty for the provider's default.
     std::string model() const;
+    // The current provider's model section; empty when the registry does not know the provider.
+    std::vector<ModelRow> modelRows() const;
     void chooseModel(const std::string& model);
     sigc::signal<void()>& signalModelChanged() { return modelChanged_; }
 

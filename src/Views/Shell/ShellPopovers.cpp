@@ -98,16 +98,16 @@ Gtk::Box* overflow(const OverflowState& state, const PopoverActions& actions) {
                                                     Glib::Variant<bool>::create(!shows)))));
         panel->append(*PopoverParts::separator());
     }
-    panel->append(*menuRow("Saved chats", "tray.full", false, true,
-                           closing(actions, shell_actions::command(shell_actions::kConversations))));
+    panel->append(
+        *menuRow("Saved chats", "tray.full", false, true,
+                 closing(actions, shell_actions::command(shell_actions::kConversations))));
     panel->append(*menuRow("Command Palette\u2026", "command", false, true,
                            closing(actions, shell_actions::command(shell_actions::kPalette))));
     panel->append(*menuRow("Debug Current Site\u2026", "ladybug", false, state.hasActiveSite,
                            closing(actions, shell_actions::command(shell_actions::kDebug))));
     panel->append(*PopoverParts::separator());
-    panel->append(
-        *menuRow("Add Website\u2026", "plus", false, true,
-                 closing(actions, shell_actions::command(shell_actions::kAddSite))));
+    panel->append(*menuRow("Add Website\u2026", "plus", false, true,
+                           closing(actions, shell_actions::command(shell_actions::kAddSite))));
     panel->append(
         *menuRow(state.updateTitle(),
                  state.availableVersion ? "arrow.down.app" : "arrow.triangle.2.circlepath", false,
@@ -267,25 +267,14 @@ void ModelPopover::rebuild() {
         });
         content->append(*row);
     }
-    if (auto info = ProviderRegistry::info(current)) {
+    if (ProviderRegistry::info(current)) {
         content->append(*PopoverParts::separator());
         content->append(*PopoverParts::sectionLabel("Model"));
-        // A custom endpoint names no default model: the row says "Default" without a dangling dot.
-        std::string defaultLabel = ModelSelection::label(info->id, info->defaultModel);
-        auto* fallback = Gtk::make_managed<PopoverRow>(
-            defaultLabel.empty() ? std::string("Default") : "Default \u00b7 " + defaultLabel,
-            std::nullopt, controller->model().empty(), true);
-        fallback->signal_clicked().connect([controller, close = actions.close] {
-            controller->chooseModel("");
-            if (close) close();
-        });
-        content->append(*fallback);
-        for (const auto& model : info->models) {
+        for (const ModelRow& model : controller->modelRows()) {
             auto* row =
-                Gtk::make_managed<PopoverRow>(ModelSelection::label(info->id, model), std::nullopt,
-                                              controller->model() == model, true);
-            row->signal_clicked().connect([controller, model, close = actions.close] {
-                controller->chooseModel(model);
+                Gtk::make_managed<PopoverRow>(model.title, std::nullopt, model.selected, true);
+            row->signal_clicked().connect([controller, id = model.model, close = actions.close] {
+                controller->chooseModel(id);
                 if (close) close();
             });
             content->append(*row);

@@ -56,8 +56,9 @@ TEST_F(ProviderSettingsControllerTest, ModelPickerEntriesAndLabels) {
         bool keyLink;
     };
     const Case cases[] = {
-        {"custom", "", {"Default ()"}, "API Key", false},
-        {"custom", "llama-3", {"Default ()", "llama-3"}, "API Key", false},
+        // A custom endpoint's default is the model typed for it, or the one it is asked for.
+        {"custom", "", {"Default (gpt-4o)"}, "API Key", false},
+        {"custom", "qwen_coder", {"Default (qwen_coder)", "qwen_coder"}, "API Key", false},
         {"deepseek", "", {"Default (V4 Flash)", "V4 Pro", "V4 Flash"}, "DeepSeek API Key", true},
         {"openai",
          "",

@@ -108,12 +108,15 @@ TEST(ModelSelectionTest, TheCurrentChoiceAndAnUnknownProvider) {
     world.settings->setModel("my-model");
     EXPECT_EQ(ModelSelection::current(*world.settings).modelLabel, "my-model");
 
-    // A custom endpoint names no default model; the control never reads empty.
+    // A custom endpoint's default is the model typed for it, which the pill names.
     world.settings->setProviderID("custom");
     world.settings->setModel("");
+    world.settings->setCustomModel("qwen_coder");
     selection = ModelSelection::current(*world.settings);
     EXPECT_TRUE(selection.known);
-    EXPECT_EQ(selection.modelLabel, "Default");
+    EXPECT_EQ(selection.modelLabel, "qwen_coder");
+    world.settings->setCustomModel("");
+    EXPECT_EQ(ModelSelection::current(*world.settings).modelLabel, "gpt-4o");
     world.settings->setModel("llama-3");
     EXPECT_EQ(ModelSelection::current(*world.settings).modelLabel, "llama-3");
 }

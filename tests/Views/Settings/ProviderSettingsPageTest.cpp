@@ -64,7 +64,7 @@ TEST_F(ProviderSettingsPageTest, SectionsFollowTheChosenProvider) {
          "DeepSeek API Key",
          true,
          {"Default (V4 Flash)", "V4 Pro", "V4 Flash"}},
-        {"custom", true, true, "API Key", false, {"Default ()"}},
+        {"custom", true, true, "API Key", false, {"Default (gpt-4o)"}},
         {"ondevice", false, false, "", false, {"Default (System Model)", "System Model"}},
         {"a-retired-provider", false, true, "API Key", false, {"Default (auto)"}},
     };
@@ -158,9 +158,9 @@ TEST_F(ProviderSettingsPageTest, TheCustomEndpointWarnsAboutAnAddressTheKeyMustN
             EXPECT_EQ(page->baseURLWarning().line().tint, Theme::danger);
         }
     }
-    page->customModelField().set_text("llama-3");
-    EXPECT_EQ(rig.settings->customModel(), "llama-3");
-    EXPECT_EQ(pickerLabels(), (std::vector<std::string>{"Default ()", "llama-3"}));
+    page->customModelField().set_text("qwen_coder");
+    EXPECT_EQ(rig.settings->customModel(), "qwen_coder");
+    EXPECT_EQ(pickerLabels(), (std::vector<std::string>{"Default (qwen_coder)", "qwen_coder"}));
 }
 
 TEST_F(ProviderSettingsPageTest, SmartRoutingAndItsStrategy) {

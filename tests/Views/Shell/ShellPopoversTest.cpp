@@ -4,6 +4,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -394,14 +395,30 @@ TEST_F(ShellPopoverTest, TheModelPopoverOffersPairedProvidersAndTheCurrentModels
         EXPECT_EQ(rows.front().title.rfind("Default \u00b7 ", 0), 0u);
         EXPECT_TRUE(rows.front().selected);
     }
-    // A custom endpoint has no default model name: its default row is a plain "Default".
+    // The model in use always has its row: a custom endpoint's typed model is its default, and
+    // a model chosen elsewhere that the provider does not list gets a row of its own.
     world.settings->setProviderID("custom");
+    world.settings->setCustomModel("qwen_coder");
+    {
+        ModelPopover popover(std::make_shared<RootController>(world.context()), 456, {});
+        auto rows = statesOf(popover);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows.front().title, "Default \u00b7 qwen_coder");
+        EXPECT_TRUE(rows.front().selected);
+    }
+    world.settings->setProviderID("anthropic");
+    world.settings->setModel("claude-tuned");
     {
         ModelPopover popover(std::make_shared<RootController>(world.context()), 456, {});
         auto rows = statesOf(popover);
         ASSERT_FALSE(rows.empty());
-        EXPECT_EQ(rows.front().title, "Default");
+        EXPECT_FALSE(rows.front().selected);
+        EXPECT_EQ(rows.back().title, "claude-tuned");
+        EXPECT_TRUE(rows.back().selected);
+        EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r.selected; }),
+                  1);
     }
+    world.settings->setModel("");
     world.settings->assignPairedProviderIDs({"anthropic", "gemini"});
     world.settings->setProviderID("nobody-knows");
     {
