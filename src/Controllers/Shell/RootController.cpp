@@ -493,6 +493,7 @@ RootController::UpdaterStatus RootController::updaterStatus() const {
     status.present = true;
     status.checking = context_.updater->checking();
     status.installing = context_.updater->installing();
+    status.installProgress = context_.updater->installProgress();
     if (context_.updater->available())
         status.availableVersion = context_.updater->available()->version;
     return status;

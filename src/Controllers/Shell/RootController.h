@@ -191,6 +191,8 @@ public:
         bool present = false;
         bool checking = false;
         bool installing = false;
+        // From 0 to 1 while installing.
+        double installProgress = 0;
         std::optional<std::string> availableVersion;
     };
     UpdaterStatus updaterStatus() const;

@@ -1,6 +1,7 @@
 #include "Controllers/Shell/UpdatePrompt.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Platform/Core/Text.h"
 
@@ -34,6 +35,15 @@ UpdatePrompt UpdatePrompt::forRelease(const UpdateChecker::Release& release, boo
 
 std::string UpdatePrompt::upToDateMessage(std::string_view currentVersion) {
     return "Quorvane " + std::string(currentVersion) + " is the latest release.";
+}
+
+std::string UpdatePrompt::installingHeading(std::string_view version) {
+    return "Installing Quorvane " + std::string(version) + "\u2026";
+}
+
+std::string UpdatePrompt::progressText(double fraction) {
+    const double clamped = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
+    return std::to_string(static_cast<int>(std::lround(clamped * 100))) + "%";
 }
 
 }  // namespace qv

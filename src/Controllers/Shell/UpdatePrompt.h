@@ -28,6 +28,10 @@ struct UpdatePrompt {
     static bool isInstallable(const UpdateChecker::Release& release);
     static UpdatePrompt forRelease(const UpdateChecker::Release& release, bool canSelfInstall);
     static std::string upToDateMessage(std::string_view currentVersion);
+    // The alert's heading once the install has started: it is no longer an offer.
+    static std::string installingHeading(std::string_view version);
+    // The progress as a whole percentage, "0%" to "100%".
+    static std::string progressText(double fraction);
 };
 
 }  // namespace qv

@@ -61,6 +61,8 @@ public:
     Glib::RefPtr<Gio::ActionGroup> commands() const { return commands_; }
     // The open update alert of that kind, or null.
     AdwMessageDialog* alert(RootController::Alert kind) const;
+    // For tests: the install's progress bar while the alert shows it.
+    GtkProgressBar* installProgressBar() const { return installProgress_; }
 
     std::optional<TopBarPopoverKind> openPopover() const { return openPopover_; }
     void togglePopover(TopBarPopoverKind kind);
@@ -122,6 +124,8 @@ private:
     AdwMessageDialog* discardQuestion_ = nullptr;
     // "Install & Relaunch" was chosen: the available alert shows the install's progress.
     bool installShown_ = false;
+    // The install's progress inside the "Update available" alert; owned by the alert.
+    GtkProgressBar* installProgress_ = nullptr;
     TimeoutSource paletteHandOff_;
     Glib::RefPtr<Gio::SimpleActionGroup> commands_;
     Glib::RefPtr<Gtk::EventControllerKey> escapeKeys_;

@@ -1,5 +1,7 @@
 #include <adwaita.h>
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "Controllers/Shell/UpdatePrompt.h"
@@ -128,6 +130,7 @@ void RootView::presentAlert(RootController::Alert kind) {
                          RootView* view = l->view;
                          if (view->availableAlert_ == ADW_MESSAGE_DIALOG(widget)) {
                              view->installShown_ = false;
+                             view->installProgress_ = nullptr;
                          }
                          for (AdwMessageDialog** s :
                               {&view->availableAlert_, &view->upToDateAlert_, &view->errorAlert_}) {
@@ -191,6 +194,27 @@ void RootView::refreshAlerts() {
         if (adw_message_dialog_has_response(availableAlert_, response)) {
             adw_message_dialog_set_response_enabled(availableAlert_, response, !installing);
         }
+    }
+    if (installing) {
+        // Once the install runs the alert reports it: its heading says so and a bar shows how far.
+        const std::string heading =
+            UpdatePrompt::installingHeading(updater.availableVersion.value_or(""));
+        if (heading != adw_message_dialog_get_heading(availableAlert_)) {
+            adw_message_dialog_set_heading(availableAlert_, heading.c_str());
+        }
+        if (!installProgress_) {
+            installProgress_ = GTK_PROGRESS_BAR(gtk_progress_bar_new());
+            gtk_progress_bar_set_show_text(installProgress_, TRUE);
+            gtk_widget_add_css_class(GTK_WIDGET(installProgress_), "qv-install-progress");
+            adw_message_dialog_set_extra_child(availableAlert_, GTK_WIDGET(installProgress_));
+        }
+        gtk_progress_bar_set_fraction(installProgress_,
+                                      std::clamp(updater.installProgress, 0.0, 1.0));
+        const std::string percent = UpdatePrompt::progressText(updater.installProgress);
+        gtk_progress_bar_set_text(installProgress_, percent.c_str());
+        gtk_accessible_update_property(GTK_ACCESSIBLE(installProgress_),
+                                       GTK_ACCESSIBLE_PROPERTY_LABEL, "Install progress",
+                                       GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT, percent.c_str(), -1);
     }
     if (!adw_message_dialog_has_response(availableAlert_, kInstall)) return;
     adw_message_dialog_set_response_label(

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Controllers/Shell/ModelSelection.h"
@@ -56,6 +58,18 @@ TEST(UpdatePromptTest, EmptyNotesNameTheVersionAndUpToDateNamesThisOne) {
     const UpdateChecker::Release release{"1.2.0", "https://example.com/q.tar.gz", "", ""};
     EXPECT_EQ(UpdatePrompt::forRelease(release, true).message, "Version 1.2.0 is available.");
     EXPECT_EQ(UpdatePrompt::upToDateMessage("0.1.0"), "Quorvane 0.1.0 is the latest release.");
+}
+
+TEST(UpdatePromptTest, InstallProgressReadsAsAWholePercentage) {
+    const std::pair<double, const char*> cases[] = {
+        {0, "0%"},     {0.004, "0%"}, {0.336, "34%"},       {1, "100%"},
+        {1.5, "100%"}, {-0.2, "0%"},  {std::nan(""), "0%"},
+    };
+    for (const auto& [fraction, text] : cases) {
+        SCOPED_TRACE(fraction);
+        EXPECT_EQ(UpdatePrompt::progressText(fraction), text);
+    }
+    EXPECT_EQ(UpdatePrompt::installingHeading("2.1.0"), "Installing Quorvane 2.1.0\u2026");
 }
 
 class FixedOnDevice final : public OnDeviceModel {

@@ -7,6 +7,7 @@
 
 #include "App/ScreenFactories.h"
 #include "Controllers/Shell/ShellTestKit.h"
+#include "Controllers/Shell/UpdatePrompt.h"
 #include "Support/FakeServer.h"
 #include "Support/RunUntilDone.h"
 #include "Views/Shell/RootView.h"
@@ -153,6 +154,16 @@ TEST_F(UpdateAlertsTest, TheInstallShowsItsProgressUntilItsErrorReplacesIt) {
     EXPECT_STREQ(adw_message_dialog_get_response_label(available, "install"), "Installing\u2026");
     EXPECT_FALSE(adw_message_dialog_get_response_enabled(available, "install"));
     EXPECT_FALSE(adw_message_dialog_get_response_enabled(available, "later"));
+    // It is no longer an offer: the heading says what runs and a bar shows how far it is.
+    EXPECT_STREQ(adw_message_dialog_get_heading(available), "Installing Quorvane 9.0.0\u2026");
+    GtkProgressBar* progress = root->installProgressBar();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(adw_message_dialog_get_extra_child(available), GTK_WIDGET(progress));
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(progress)));
+    EXPECT_DOUBLE_EQ(gtk_progress_bar_get_fraction(progress), world.updater->installProgress());
+    EXPECT_GT(gtk_progress_bar_get_fraction(progress), 0);
+    EXPECT_EQ(std::string(gtk_progress_bar_get_text(progress)),
+              UpdatePrompt::progressText(world.updater->installProgress()));
     gtk_window_close(GTK_WINDOW(available));
     adw_message_dialog_response(available, "later");
     EXPECT_EQ(root->alert(Alert::UpdateAvailable), available);
