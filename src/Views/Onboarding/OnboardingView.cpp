@@ -1,6 +1,8 @@
 #include "Views/Onboarding/OnboardingView.h"
 
+#include <gtk/gtk.h>
 #include <gtkmm/label.h>
+#include <gtkmm/shortcutcontroller.h>
 #include <gtkmm/window.h>
 
 #include <string>
@@ -37,7 +39,10 @@ OnboardingView::OnboardingView(BaseObjectType* cobject, const Glib::RefPtr<Gtk::
       indicator_(&layout::part<Gtk::Box>(builder, "indicator")),
       skipButton_(&layout::part<Gtk::Button>(builder, "skipButton")),
       backButton_(&layout::part<Gtk::Button>(builder, "backButton")),
-      mainButton_(&layout::part<Gtk::Button>(builder, "mainButton")) {
+      mainButton_(&layout::part<Gtk::Button>(builder, "mainButton")),
+      titleStrip_(&layout::part<Gtk::WindowHandle>(builder, "titleStrip")),
+      startControls_(&layout::part<Gtk::WindowControls>(builder, "startControls")),
+      endControls_(&layout::part<Gtk::WindowControls>(builder, "endControls")) {
     installComponentStyles();
 
     // Under reduced motion the pages only cross-fade instead of sliding.
@@ -82,6 +87,14 @@ OnboardingView::OnboardingView(BaseObjectType* cobject, const Glib::RefPtr<Gtk::
     mainButton_->signal_clicked().connect([weak] {
         if (auto controller = weak.lock()) controller->advance();
     });
+    auto keys = Gtk::ShortcutController::create();
+    keys->set_scope(Gtk::ShortcutScope::GLOBAL);
+    keys->add_shortcut(Gtk::Shortcut::create(
+        Gtk::KeyvalTrigger::create(GDK_KEY_F7, Gdk::ModifierType::ALT_MASK),
+        Gtk::CallbackAction::create(
+            [this](Gtk::Widget&, const Glib::VariantBase&) { return moveWithKeyboard(); })));
+    add_controller(keys);
+
     pageConnection_ = controller_->signalPageChanged().connect([this] { render(); });
     signal_map().connect(sigc::mem_fun(*this, &OnboardingView::takeDefault));
     signal_unmap().connect(sigc::mem_fun(*this, &OnboardingView::dropDefault));
@@ -106,6 +119,21 @@ void OnboardingView::render() {
     const std::string position =
         "Page " + std::to_string(controller_->page() + 1) + " of " + std::to_string(dots_.size());
     a11y::setLabel(*indicator_, position);
+}
+
+bool OnboardingView::moveWithKeyboard() {
+    auto* window = dynamic_cast<Gtk::Window*>(get_root());
+    if (!window) return false;
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window->gobj()));
+    if (!surface || !GDK_IS_TOPLEVEL(surface)) return false;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_surface_get_display(surface));
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return false;
+    // Button 0 asks the window manager for its keyboard move, the arrow keys steering it.
+    // Compositors that bind the key themselves never let it reach the window.
+    gdk_toplevel_begin_move(GDK_TOPLEVEL(surface), pointer, 0, window->get_width() / 2.0,
+                            window->get_height() / 2.0, GDK_CURRENT_TIME);
+    return true;
 }
 
 void OnboardingView::takeDefault() {

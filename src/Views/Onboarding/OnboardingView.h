@@ -4,6 +4,8 @@
 #include <gtkmm/builder.h>
 #include <gtkmm/button.h>
 #include <gtkmm/stack.h>
+#include <gtkmm/windowcontrols.h>
+#include <gtkmm/windowhandle.h>
 
 #include <memory>
 #include <vector>
@@ -13,7 +15,8 @@
 namespace qv {
 
 // The introduction shown in place of the whole shell until it has been seen: one page at a time
-// with a page indicator, "Skip", "Back" and the main button, which Return presses.
+// with a page indicator, "Skip", "Back" and the main button, which Return presses. Its top strip
+// moves the window and carries the window's own buttons, since the top bar is not shown yet.
 class OnboardingView : public Gtk::Box {
 public:
     static constexpr const char* kLayout = "OnboardingView.ui";
@@ -31,6 +34,13 @@ public:
     Gtk::Button& mainButton() { return *mainButton_; }
     Gtk::Stack& pageStack() { return *pageStack_; }
     const std::vector<Gtk::Widget*>& indicatorDots() const { return dots_; }
+    Gtk::WindowHandle& titleStrip() { return *titleStrip_; }
+    Gtk::WindowControls& startControls() { return *startControls_; }
+    Gtk::WindowControls& endControls() { return *endControls_; }
+
+    // The keyboard's way to move the window (Alt+F7, as desktops bind it): asks the window
+    // manager for a move driven by the arrow keys. False where this display cannot.
+    bool moveWithKeyboard();
 
 private:
     void render();
@@ -46,6 +56,9 @@ private:
     Gtk::Button* skipButton_;
     Gtk::Button* backButton_;
     Gtk::Button* mainButton_;
+    Gtk::WindowHandle* titleStrip_;
+    Gtk::WindowControls* startControls_;
+    Gtk::WindowControls* endControls_;
     std::vector<Gtk::Widget*> dots_;
     sigc::connection pageConnection_;
 };
