@@ -53,6 +53,9 @@ StatTile::StatTile(std::string title, std::string value, std::string systemImage
     : Gtk::Box(Gtk::Orientation::VERTICAL) {
     installComponentStyles();
     set_hexpand(true);
+    // The card takes the tile's whole height, not its own natural one, so that the tiles of a
+    // row stand equally tall whether or not they carry a caption.
+    set_homogeneous(true);
     content_.set_hexpand(true);
 
     if (brandID) {

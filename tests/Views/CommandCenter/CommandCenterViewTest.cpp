@@ -128,6 +128,17 @@ TEST(CommandCenterViewTest, PaddingAndColumnsFollowTheWidth) {
         EXPECT_EQ(view->statsGrid()->columns(), c.stats);
         EXPECT_EQ(view->quickActionsGrid()->columns(), c.quickActions);
         EXPECT_EQ(view->suggestionsGrid()->columns(), c.suggestions);
+        // The stat cards of a row stand equally tall, one caption or not.
+        auto tiles = view->statsGrid()->children();
+        ASSERT_EQ(tiles.size(), 4u);
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+            auto* tile = dynamic_cast<StatTile*>(tiles[i]);
+            ASSERT_NE(tile, nullptr);
+            auto* first = dynamic_cast<StatTile*>(tiles[i - i % c.stats]);
+            EXPECT_EQ(tile->get_allocation().get_y(), first->get_allocation().get_y());
+            EXPECT_EQ(tile->appear().get_height(), tile->get_height());
+            EXPECT_EQ(tile->appear().get_height(), first->appear().get_height()) << i;
+        }
         // The cards sit in equal columns across the padded width.
         auto cards = view->quickActionsGrid()->children();
         ASSERT_EQ(cards.size(), 5u);
