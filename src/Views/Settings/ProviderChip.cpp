@@ -18,8 +18,12 @@ ProviderChip::ProviderChip(ProviderInfo provider) : provider_(std::move(provider
     name_.set_use_markup(false);
     name_.set_text(provider_.displayName);
     name_.set_xalign(0);
-    name_.set_single_line_mode(true);
-    name_.set_ellipsize(Pango::EllipsizeMode::END);
+    // A name longer than its third of the row wraps rather than losing its end; its width
+    // follows the column, never widening the window.
+    name_.set_wrap(true);
+    name_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    name_.set_width_chars(1);
+    name_.set_max_width_chars(1);
     name_.set_hexpand(true);
     Typography::apply(name_, 12, FontWeight::Semibold);
     content_.append(name_);

@@ -16,6 +16,7 @@ public:
 
     const ProviderInfo& provider() const { return provider_; }
     bool selected() const { return selected_; }
+    Gtk::Label& nameLabel() { return name_; }
     void setSelected(bool selected);
 
 private:

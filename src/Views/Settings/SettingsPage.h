@@ -4,12 +4,11 @@
 
 namespace qv {
 
-// The scroll area of a settings page. It is as high as its content, but at least 300 and at most
-// 620 points; taller content scrolls inside it. The window, which cannot be resized, follows.
+// The scroll area of a settings page: 620 points high on every tab, whatever its content, so that
+// the window, which cannot be resized, keeps one height from tab to tab; taller content scrolls.
 class SettingsPage : public Gtk::ScrolledWindow {
 public:
-    static constexpr int kMinHeight = 300;
-    static constexpr int kMaxHeight = 620;
+    static constexpr int kHeight = 620;
     static constexpr const char* kLayout = "SettingsPage.ui";
 
     // Built by layout::make<SettingsPage>(); a tab's page is built from its own file, which

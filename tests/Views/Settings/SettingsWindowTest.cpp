@@ -28,20 +28,12 @@ int pageHeightFor(SettingsPage& page, Gtk::Widget& filler, int contentHeight) {
     return natural;
 }
 
-TEST(SettingsPageTest, HeightIsTheContentsBetween300And620) {
+TEST(SettingsPageTest, EveryPageIsOneHeightWhateverItsContent) {
     test::Owned page(layout::make<SettingsPage>());
-    int minimum = 0, natural = 0, unused = -1;
-    page->measure(Gtk::Orientation::VERTICAL, SettingsView::kWidth, minimum, natural, unused,
-                  unused);
-    EXPECT_EQ(natural, 300);  // nothing measured yet
     Gtk::Box filler;
     page->content().append(filler);
-    const std::pair<int, int> cases[] = {
-        {120, 300}, {299, 300},  {300, 300}, {450, 450}, {620, 620},
-        {621, 620}, {2000, 620}, {450, 450}, {200, 300},  // and back down again
-    };
-    for (const auto& [content, expected] : cases) {
-        EXPECT_EQ(pageHeightFor(*page, filler, content), expected) << content;
+    for (const int content : {120, 300, 450, 620, 621, 2000, 200}) {
+        EXPECT_EQ(pageHeightFor(*page, filler, content), SettingsPage::kHeight) << content;
     }
 }
 
@@ -123,9 +115,7 @@ TEST_F(SettingsWindowTest, EachTabShowsAFreshPageAndMarksItsButton) {
                 EXPECT_NE(dynamic_cast<AboutSettingsPage*>(page), nullptr);
                 break;
         }
-        const int height = window->page().get_height();
-        EXPECT_GE(height, SettingsPage::kMinHeight);
-        EXPECT_LE(height, SettingsPage::kMaxHeight);
+        EXPECT_EQ(window->page().get_height(), SettingsPage::kHeight);
     }
 
     // Back on the first tab, nothing typed before is left.
@@ -137,32 +127,50 @@ TEST_F(SettingsWindowTest, EachTabShowsAFreshPageAndMarksItsButton) {
     EXPECT_EQ(github->controller().newToken(), "");
 }
 
-TEST_F(SettingsWindowTest, ThePageAndTheWindowFollowTheContentAsItGrowsAndShrinks) {
+TEST_F(SettingsWindowTest, TheWindowKeepsOneHeightAcrossTabsAndContent) {
     open();
-    // Where the page starts: the strip and its bottom line above it.
-    double x = 0, strip = 0;
-    ASSERT_TRUE(window->page().translate_coordinates(window->view(), 0, 0, x, strip));
-    const int before = window->page().get_height();
-    ASSERT_GT(before, SettingsPage::kMinHeight);
-    ASSERT_LT(before, SettingsPage::kMaxHeight);
-    EXPECT_EQ(window->view().get_height(), strip + before);
-    // Whatever the window adds around its content stays the same as the content changes.
-    const int frame = window->get_height() - window->view().get_height();
-
+    const int height = window->get_height();
+    EXPECT_EQ(window->page().get_height(), SettingsPage::kHeight);
+    for (SettingsTab tab : kAllSettingsTabs) {
+        SCOPED_TRACE(std::string(rawValue(tab)));
+        choose(tab);
+        ASSERT_TRUE(test::spinUntil([&] { return window->get_height() == height; }, 10s));
+        EXPECT_EQ(window->page().get_height(), SettingsPage::kHeight);
+    }
+    choose(SettingsTab::GitHub);
+    // More content than the page holds scrolls inside it.
     std::vector<GitHubCredential> accounts;
     for (int i = 0; i < 14; ++i) accounts.push_back({Uuid::generate(), "Account", std::nullopt});
     rig.settings->setGithubAccounts(accounts);
-    ASSERT_TRUE(test::spinUntil(
-        [&] { return window->page().get_height() == SettingsPage::kMaxHeight; }, 10s));
+    test::SettingsTestRig::settle();
     auto adjustment = window->page().get_vadjustment();
-    EXPECT_GT(adjustment->get_upper(), adjustment->get_page_size());  // the rest scrolls
     ASSERT_TRUE(test::spinUntil(
-        [&] { return window->get_height() == frame + strip + SettingsPage::kMaxHeight; }, 10s));
-
+        [&] { return adjustment->get_upper() > adjustment->get_page_size(); }, 10s));
+    EXPECT_EQ(window->get_height(), height);
     rig.settings->setGithubAccounts({});
-    ASSERT_TRUE(test::spinUntil([&] { return window->page().get_height() == before; }, 10s));
-    ASSERT_TRUE(
-        test::spinUntil([&] { return window->get_height() == frame + strip + before; }, 10s));
+    test::SettingsTestRig::settle();
+    EXPECT_EQ(window->get_height(), height);
+}
+
+TEST_F(SettingsWindowTest, TheProviderChipsShowTheirWholeNames) {
+    open();
+    choose(SettingsTab::Provider);
+    auto* page = dynamic_cast<ProviderSettingsPage*>(&window->page());
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->chips().size(), 12u);
+    for (auto& chip : page->chips()) {
+        SCOPED_TRACE(chip->provider().displayName);
+        Gtk::Label& name = chip->nameLabel();
+        EXPECT_EQ(name.get_text().raw(), chip->provider().displayName);
+        Glib::RefPtr<Pango::Layout> text = name.get_layout();
+        EXPECT_FALSE(text->is_ellipsized());
+        int width = 0, height = 0;
+        text->get_pixel_size(width, height);
+        EXPECT_LE(width, name.get_width());
+        EXPECT_LE(height, name.get_height());
+        EXPECT_NEAR(chip->get_width(), page->chips().front()->get_width(), 1);
+    }
+    EXPECT_EQ(window->page().get_width(), SettingsView::kWidth);
 }
 
 // Looking at the settings changes none of them and never waits on the keyring.
