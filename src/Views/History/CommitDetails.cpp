@@ -3,7 +3,6 @@
 #include <gtk/gtk.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
-#include <gtkmm/separator.h>
 
 #include "Controllers/History/CommitDates.h"
 #include "DesignSystem/Components/Accessible.h"
@@ -61,14 +60,8 @@ CommitDetails::CommitDetails(const CommitEntry& commit,
         detail->append(*shown);
         column->append(*detail);
     }
-    column->append(*Gtk::make_managed<Gtk::Separator>());
-    auto* files = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
-    files->append(
-        textLabel("Changed files", {"qv-caption", "qv-detail-label"}, Pango::WrapMode::WORD_CHAR));
-    files->append(
-        textLabel("File-level statistics are not returned by the current history request.",
-                  {"qv-callout", "qv-text-secondary"}, Pango::WrapMode::WORD_CHAR));
-    column->append(*files);
+    // The list request returns no per-file figures; the details end with what it does return
+    // rather than with a note about what it lacks.
     set_child(*column);
 }
 

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <gtkmm/label.h>
 #include <gtkmm/listview.h>
 #include <gtkmm/window.h>
 
@@ -354,6 +355,26 @@ TEST(HistorySkeletonTest, EightStillRowsWithGrowingBars) {
     HistorySkeleton skeleton;
     EXPECT_EQ(skeleton.shownFirstBarWidths(),
               (std::vector<int>{220, 237, 254, 271, 288, 305, 322, 339}));
+}
+
+TEST(CommitDetailsTest, TheDetailsEndWithTheFullHash) {
+    CommitDetails details({"0123abcd", "Message", "Ana", qv::now()}, std::nullopt);
+    ASSERT_FALSE(details.details().empty());
+    EXPECT_EQ(details.details().back().first, "Full hash");
+    // Every text shown is the commit's own or a field's name, no note about the request.
+    std::vector<Gtk::Widget*> pending{&details};
+    while (!pending.empty()) {
+        Gtk::Widget* widget = pending.back();
+        pending.pop_back();
+        if (auto* label = dynamic_cast<Gtk::Label*>(widget)) {
+            const std::string text = label->get_text();
+            EXPECT_EQ(text.find("statistics"), std::string::npos) << text;
+            EXPECT_EQ(text.find("request"), std::string::npos) << text;
+        }
+        for (Gtk::Widget* c = widget->get_first_child(); c; c = c->get_next_sibling()) {
+            pending.push_back(c);
+        }
+    }
 }
 
 TEST(CommitDetailsTest, WithoutASiteTheBranchIsUnknown) {
