@@ -11,6 +11,7 @@
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/CommandCard.h"
+#include "DesignSystem/Components/LongText.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Platform/Core/Text.h"
 #include "Views/Preview/BriefFooterRow.h"
@@ -67,14 +68,11 @@ Gtk::Widget* sectionCard(const debug_brief::Section& section) {
         column->append(*smallLabel(section.emptyText, "qv-text-secondary"));
     }
     for (const std::string& row : section.rows) {
-        // Page and agent text: plain, selectable, wrapped across the card.
-        auto* line = Gtk::make_managed<Gtk::Label>();
-        line->set_text(row);
-        line->set_selectable(true);
-        line->set_wrap(true);
-        line->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-        line->set_xalign(0);
-        line->add_css_class("qv-brief-row");
+        // Page text of any length (a console error, a failed URL): shown whole, selectable,
+        // laid out in pieces so that one long row never holds up the window.
+        auto* line = Gtk::make_managed<LongText>();
+        line->addLabelClass("qv-brief-row");
+        line->setText(row);
         column->append(*line);
     }
     auto* card = Gtk::make_managed<CommandCard>(*column, 16);
@@ -98,11 +96,13 @@ Gtk::Widget* contextCard(const DebugBrief& brief, const std::optional<std::strin
         name->set_size_request(70, -1);
         name->set_valign(Gtk::Align::START);
         row->append(*name);
-        auto* text = smallLabel(value, "qv-text-primary");
-        text->set_selectable(true);
-        text->set_wrap(true);
-        text->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+        // The live URL and the agent's last error come from outside, at any length.
+        auto* text = Gtk::make_managed<LongText>();
+        for (const char* cssClass : {"qv-preview-caption", "qv-text-primary"}) {
+            text->addLabelClass(cssClass);
+        }
         text->set_hexpand(true);
+        text->setText(value);
         row->append(*text);
         column->append(*row);
     }

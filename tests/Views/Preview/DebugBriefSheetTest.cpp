@@ -6,9 +6,13 @@
 #include <fstream>
 
 #include "Controllers/Preview/PreviewRig.h"
+#include "DesignSystem/Components/LongText.h"
+#include "DesignSystem/TextPieces.h"
+#include "Engine/EngineTestKit.h"
 #include "Views/Preview/BriefFooterRow.h"
 #include "Views/Preview/PreviewViewKit.h"
 #include "Views/Preview/ScoreRing.h"
+#include "Views/ScreenStage.h"
 #include "Views/Shared/Layout.h"
 
 namespace fs = std::filesystem;
@@ -110,6 +114,40 @@ TEST_F(DebugBriefSheetTest, CapturingThenCaptured) {
     EXPECT_FALSE(second->footer().menu(BriefFooterRow::Terminal).get_sensitive())
         << "no local clone";
     second->destroy();
+}
+
+// Page and agent texts of any length go through the long-text path: no label is handed more than
+// a piece, and each row still holds its whole text for reading and copying.
+TEST_F(DebugBriefSheetTest, LongRowsAreLaidOutInPieces) {
+    const std::string error(64 * 1024, 'e');
+    // Within the store's bound for an address, longer than a piece.
+    const std::string url = "https://acme.example/" + std::string(6 * 1024, 'u');
+    const std::string agentError = "Provider error 500: " + std::string(10 * 1024, 'b');
+    rig.showPage("https://acme.example/", "<html><head><title>Acme</title></head></html>");
+    for (int i = 0; i < 12; ++i) rig.console("error", error);
+    rig.report("network", Json{{"method", "GET"}, {"url", url}, {"status", 500}});
+    AgentEngineTestPeer::setLastError(*rig.engine, agentError);
+    DebugBriefSheet* sheet = makeSheet();
+    sheet->set_default_size(640, 640);
+    sheet->present();
+    ASSERT_TRUE(waitCaptured());
+    SizedWindow::settle();
+
+    for (Gtk::Label* label : test::descendants<Gtk::Label>(sheet->content())) {
+        EXPECT_LE(label->get_text().bytes(), TextPieces::kPieceBytes);
+    }
+    std::vector<std::string> whole;
+    for (LongText* text : test::descendants<LongText>(sheet->content())) {
+        whole.push_back(text->text());
+    }
+    auto holds = [&whole](const std::string& text) {
+        return std::count(whole.begin(), whole.end(), text);
+    };
+    EXPECT_EQ(holds(error), 12);
+    EXPECT_EQ(holds("GET " + url + " \u2192 500"), 1);
+    EXPECT_EQ(holds(agentError), 1);
+    EXPECT_EQ(holds("https://acme.example"), 1) << "short rows take the same path";
+    sheet->destroy();
 }
 
 TEST_F(DebugBriefSheetTest, AllClearWithoutASite) {
