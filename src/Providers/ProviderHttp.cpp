@@ -4,6 +4,10 @@
 
 #include <glib.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
 namespace qv::ProviderHttp {
 
 namespace {
@@ -18,12 +22,59 @@ UrlCheck checkUrl(std::string_view url) {
     return scheme == "http" || scheme == "https" ? UrlCheck::Valid : UrlCheck::NotHttp;
 }
 
-// Reads an error reply whole.
-Task<LLMFailure> httpFailure(HttpStream stream) {
-    auto body = co_await stream.readAll();
-    if (!body) co_return LLMFailure(body.error());
-    std::string text = text::isValidUtf8(*body) ? std::move(*body) : std::string();
-    co_return LLMFailure(LLMError::http(stream.status(), std::move(text)));
+// The size of an error body as its head states it, when it does.
+std::optional<std::uint64_t> statedLength(const HttpStream& stream) {
+    const std::optional<std::string> header = stream.header("Content-Length");
+    if (!header || header->empty() || header->size() > 19) return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : *header) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return value;
+}
+
+}  // namespace
+
+std::string errorBodyText(std::string start, std::uint64_t total) {
+    if (total <= kErrorBodyBytes) {
+        return text::isValidUtf8(start) ? std::move(start) : std::string();
+    }
+    // The start ends where the reading stopped, perhaps inside a character.
+    std::size_t end = std::min<std::size_t>(start.size(), kErrorBodyBytes);
+    while (end > 0 && end < start.size() &&
+           (static_cast<unsigned char>(start[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    start.resize(end);
+    if (!text::isValidUtf8(start)) return {};
+    return start + "... (" + std::to_string(total) + " bytes)";
+}
+
+namespace {
+
+// Reads an error reply's body up to the bound and counts the rest without keeping it: a server
+// that answers an error with megabytes cannot fill the memory or the error text.
+Task<LLMFailure> httpFailure(HttpStream stream, std::string secret) {
+    // Kept a key's length past the bound, so that a key echoed across it is masked whole
+    // before the cut, never shown in part.
+    const std::size_t keep = kErrorBodyBytes + secret.size() + 1;
+    std::string start;
+    std::uint64_t total = 0;
+    const std::optional<std::uint64_t> stated = statedLength(stream);
+    for (;;) {
+        auto chunk = co_await stream.readChunk();
+        if (!chunk) co_return LLMFailure(chunk.error());
+        if (!*chunk) break;
+        total += (*chunk)->size();
+        if (start.size() < keep) start.append(**chunk, 0, keep - start.size());
+        // Past the bound, the size the head states is taken at its word; without one the rest
+        // is counted, up to a limit.
+        if (total > kErrorBodyBytes && (stated || total >= kErrorBodyCountLimit)) break;
+    }
+    const std::uint64_t size = total > kErrorBodyBytes && stated ? std::max(*stated, total) : total;
+    co_return LLMFailure(
+        LLMError::http(stream.status(), errorBodyText(maskSecret(std::move(start), secret), size)));
 }
 
 // Up to a reply head with a success status. Errors are not masked yet.
@@ -51,7 +102,7 @@ Task<Result<HttpStream, LLMFailure>> start(std::shared_ptr<HttpClient> http, Cal
     if (!opened) co_return std::unexpected(LLMFailure(opened.error()));
     HttpStream reply = std::move(*opened);
     if (reply.status() < 200 || reply.status() > 299) {
-        LLMFailure failure = co_await httpFailure(reply);
+        LLMFailure failure = co_await httpFailure(reply, call.secret);
         co_return std::unexpected(std::move(failure));
     }
     co_return reply;

@@ -8,6 +8,8 @@
 #include "Providers/LLMStreamReader.h"
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +24,16 @@ namespace qv {
 namespace ProviderHttp {
 
 inline constexpr std::chrono::milliseconds kModelTimeout{240'000};
+
+// An error reply's body is kept up to this many bytes; the rest is counted, not kept. Without a
+// stated length the count stops at the limit, so an endless body ends the wait too.
+inline constexpr std::size_t kErrorBodyBytes = 16 * 1024;
+inline constexpr std::uint64_t kErrorBodyCountLimit = 64ull * 1024 * 1024;
+
+// What an error carries of a body that began with `start` and ran `total` bytes: the body as
+// UTF-8 text when it was kept whole; else its first kErrorBodyBytes (back to a character
+// boundary), then "... (N bytes)". Empty when the kept start is not UTF-8.
+std::string errorBodyText(std::string start, std::uint64_t total);
 
 // One POST of a JSON body that carries a key.
 struct Call {
@@ -41,7 +53,7 @@ using ReaderFactory = std::function<std::shared_ptr<LLMStreamReader>(LLMStreamCa
 
 // Streams the reply through the reader `makeReader` builds from `callbacks`, after reporting
 // `Connected` once the reply head is a success. An error status fails with `LLMError::http`
-// carrying the body as UTF-8 text (empty when it is not UTF-8); an address that is not http or
+// carrying the body as errorBodyText gives it; an address that is not http or
 // https fails with `LLMError::decoding("no response")`.
 Task<LLMResult> stream(std::shared_ptr<HttpClient> http, Call call, ReaderFactory makeReader,
                        LLMStreamCallbacks callbacks, Cancellable cancel);

@@ -150,5 +150,54 @@ TEST(ProviderHttpTest, AKeyWithAControlCharacterIsRefusedBeforeAnyRequest) {
     }
 }
 
+// An error body is kept up to a bound, its start shown and its size given after it; a body
+// within the bound is kept whole, and the key is masked in what is kept.
+TEST(ProviderHttpTest, AnErrorBodyIsReadUpToABound) {
+    const std::size_t bound = ProviderHttp::kErrorBodyBytes;
+    const std::string start(bound, 'a');
+    const std::string key = kKey;
+    auto chunked = [](const std::string& body, std::size_t piece) {
+        test::FakeResponse response = test::FakeResponse::text(500, "");
+        for (std::size_t at = 0; at < body.size(); at += piece) {
+            response.chunks.push_back(body.substr(at, piece));
+        }
+        return response;
+    };
+    struct Case {
+        const char* name;
+        test::FakeResponse response;
+        std::string shown;
+    } cases[] = {
+        {"short, whole", test::FakeResponse::text(500, std::string("bad key ") + kKey),
+         "bad key ***"},
+        {"exactly the bound, whole", test::FakeResponse::text(500, start), start},
+        {"one byte over, with a length", test::FakeResponse::text(500, start + "b"),
+         start + "... (" + std::to_string(bound + 1) + " bytes)"},
+        {"a megabyte in pieces, without a length",
+         chunked(std::string(1024 * 1024, 'c'), 64 * 1024),
+         std::string(bound, 'c') + "... (1048576 bytes)"},
+        {"a character across the bound",
+         test::FakeResponse::text(500, std::string(bound - 1, 'a') + "\u00e9" + "zzz"),
+         std::string(bound - 1, 'a') + "... (" + std::to_string(bound + 4) + " bytes)"},
+        {"the key in the kept start", test::FakeResponse::text(500, kKey + std::string(bound, 'k')),
+         "***" + std::string(bound - 3, 'k') + "... (" + std::to_string(bound + key.size()) +
+             " bytes)"},
+        {"the key across the bound, masked whole",
+         test::FakeResponse::text(500, std::string(bound - 5, 'a') + kKey + std::string(100, 'z')),
+         std::string(bound - 5, 'a') + "***zz... (" + std::to_string(bound - 5 + key.size() + 100) +
+             " bytes)"},
+        {"not UTF-8", test::FakeResponse::text(500, "caf\xE9"), ""},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakeServer server;
+        auto provider = backends()[1].make(server.url(), kKey);
+        server.enqueue(std::move(c.response));
+        auto failed = test::streamOnce(provider, test::hello(), {}, "m");
+        ASSERT_FALSE(failed.result);
+        EXPECT_EQ(failed.result.error(), LLMFailure(LLMError::http(500, c.shown)));
+    }
+}
+
 }  // namespace
 }  // namespace qv

@@ -11,6 +11,7 @@
 #include "Controllers/Diff/ReviewController.h"
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/SymbolIcon.h"
+#include "DesignSystem/TextPieces.h"
 #include "Platform/Core/Text.h"
 #include "Views/Chat/AgentExecutionRail.h"
 #include "Views/Chat/ComposerView.h"
@@ -234,7 +235,14 @@ void ChatView::renderError() {
     const std::optional<std::string>& error = controller_->lastError();
     // An empty error text still shows the bar.
     errorBar_->set_visible(error.has_value());
-    errorText_.set_text(error ? text::makeValidUtf8(*error) : std::string());
+    // Two lines at most are shown: only their start is laid out, however long the error.
+    std::string shown;
+    if (error) {
+        const std::string valid = text::makeValidUtf8(
+            std::string_view(*error).substr(0, kShownErrorBytes + TextPieces::kPieceBytes));
+        shown = valid.substr(0, TextPieces::graphemeCut(valid, kShownErrorBytes));
+    }
+    errorText_.set_text(shown);
 }
 
 void ChatView::onMapped() {

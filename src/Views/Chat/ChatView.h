@@ -6,6 +6,7 @@
 #include <gtkmm/revealer.h>
 #include <gtkmm/separator.h>
 
+#include <cstddef>
 #include <memory>
 
 #include "Controllers/Chat/ChatController.h"
@@ -24,6 +25,9 @@ class TranscriptView;
 // retry, and the composer; on wide panes the execution rail beside them.
 class ChatView : public Gtk::Box {
 public:
+    // What the error bar lays out of an error, at most: more than its two lines show.
+    static constexpr std::size_t kShownErrorBytes = 512;
+
     explicit ChatView(std::shared_ptr<ChatController> controller);
     ~ChatView() override;
 

@@ -325,7 +325,9 @@ void StatusPopover::rebuild() {
     if (error && !error->empty()) {
         auto* line = Gtk::make_managed<Gtk::Label>();
         // Outside text (a provider's or GitHub's answer): plain text only.
-        line->set_text(text::forDisplay(*error));
+        // Three lines at most are shown: only their start is laid out.
+        const std::string valid = text::forDisplay(std::string_view(*error).substr(0, 2048));
+        line->set_text(valid.substr(0, TextPieces::graphemeCut(valid, 512)));
         line->add_css_class("qv-status-error");
         line->set_xalign(0);
         line->set_wrap(true);

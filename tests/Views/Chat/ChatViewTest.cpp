@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "DesignSystem/Components/ActivityBorder.h"
+#include "DesignSystem/TextPieces.h"
+#include "Engine/EngineTestKit.h"
 #include "Support/TempDir.h"
 #include "Views/Chat/AgentExecutionRail.h"
 #include "Views/Chat/ChatStage.h"
@@ -78,6 +80,17 @@ TEST_F(ChatViewFixture, ErrorBarShowsTheEngineErrorUntilDismissed) {
     EXPECT_EQ(bufferText(view->composer()), "refused");
     test::click(view->dismissButton());
     EXPECT_FALSE(view->errorBar().get_visible());
+}
+
+// A provider's error of any length: the bar lays out only its start.
+TEST_F(ChatViewFixture, ALongErrorShowsOnlyItsStart) {
+    open();
+    const std::string error = "Provider error 500: " + std::string(1024 * 1024, 'x');
+    AgentEngineTestPeer::setLastError(*stage.rig.engine, error);
+    EXPECT_TRUE(view->errorBar().get_visible());
+    EXPECT_LE(view->errorText().bytes(), ChatView::kShownErrorBytes);
+    EXPECT_GE(view->errorText().bytes(), ChatView::kShownErrorBytes - 8);
+    EXPECT_EQ(view->errorText().raw(), error.substr(0, view->errorText().bytes()));
 }
 
 TEST_F(ChatViewFixture, ReturnSendsOnlyWithoutModifiers) {
