@@ -3,7 +3,9 @@
 #include <glibmm/main.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,9 +33,14 @@ void appendCodePoint(std::string& out, char32_t c) {
 // from the web engine's serializer, while its strings are the page's own text and may hold
 // escapes of lone surrogates (or bytes) that are not Unicode. Strings are read as sent, with
 // U+FFFD for what cannot be text; any other structural fault gives nothing.
+// With a bound on strings, each string keeps its first `bound` bytes (the store cuts them again
+// on a character boundary) and nested values of any size are left out: a page's forged message
+// of any size is read in one pass into a record of bounded size.
 class LenientObjectReader {
 public:
-    explicit LenientObjectReader(std::string_view body) : s_(body) {}
+    explicit LenientObjectReader(std::string_view body,
+                                 std::size_t bound = std::numeric_limits<std::size_t>::max())
+        : s_(body), bound_(bound) {}
 
     std::optional<Json> read() {
         Json out = Json::object();
@@ -57,7 +64,8 @@ public:
                 if (!skipValue()) return std::nullopt;
                 // A nested value that does not parse either is left out; the fields a record
                 // needs are plain strings and numbers.
-                if (std::optional<Json> value = parseJson(s_.substr(start, i_ - start))) {
+                if (i_ - start > bound_) {
+                } else if (std::optional<Json> value = parseJson(s_.substr(start, i_ - start))) {
                     out[*key] = std::move(*value);
                 }
             }
@@ -105,6 +113,11 @@ private:
         while (i_ < s_.size()) {
             const char c = s_[i_++];
             if (c == '"') return text::makeValidUtf8(out);
+            if (out.size() >= bound_) {
+                // Past the bound the string is only read to its end.
+                if (c == '\\' && i_ < s_.size()) ++i_;
+                continue;
+            }
             if (c != '\\') {
                 out += c;
                 continue;
@@ -160,35 +173,85 @@ private:
     }
 
     std::string_view s_;
+    std::size_t bound_;
     size_t i_ = 0;
 };
+
+// A console line's level as its message states it, read without parsing: the web engine writes
+// the object compactly, and a quote inside a string is escaped, so these fields are the object's
+// own. Used for messages dropped unread, which still count.
+std::optional<ConsoleLog::Level> statedLevel(std::string_view body) {
+    if (body.find(R"("type":"console")") == std::string_view::npos) return std::nullopt;
+    if (body.find(R"("level":"error")") != std::string_view::npos) return ConsoleLog::Level::Error;
+    if (body.find(R"("level":"warn")") != std::string_view::npos) return ConsoleLog::Level::Warn;
+    return std::nullopt;
+}
 
 }  // namespace
 
 // Shared with the main-loop source that drains it, which may run after the handler is gone.
 struct InspectorMessageHandler::Queue {
     std::shared_ptr<WebInspectorModel> model;
-    // The posted texts as they came: a burst waits here at a fraction of the size it takes once
-    // parsed.
+    // The posted texts as they came, oldest first from `head`: a burst waits here at a fraction
+    // of the size it takes once parsed.
     std::vector<std::string> bodies;
+    std::size_t head = 0;
     bool scheduled = false;
     std::size_t sinceTrim = 0;
     TimeoutSource trim;
 
+    std::size_t size() const { return bodies.size() - head; }
+
+    void push(std::string body) {
+        if (size() >= kMaxQueued) {
+            // The store would push these out for the newer ones anyway.
+            if (auto level = statedLevel(bodies[head])) model->countUnkept(*level);
+            bodies[head] = {};
+            ++head;
+        }
+        if (head > 0 && head * 2 >= bodies.size()) {
+            bodies.erase(bodies.begin(), bodies.begin() + static_cast<std::ptrdiff_t>(head));
+            head = 0;
+        }
+        bodies.push_back(std::move(body));
+    }
+
+    static void schedule(const std::shared_ptr<Queue>& queue) {
+        if (queue->scheduled) return;
+        queue->scheduled = true;
+        // One source for everything that arrives before it runs: a page posting in a loop must
+        // not cost a main-loop source per message.
+        Glib::signal_idle().connect_once([queue] { drain(queue); }, Glib::PRIORITY_DEFAULT);
+    }
+
     static void drain(const std::shared_ptr<Queue>& queue) {
-        // Moved out whole: the vector's room goes with it rather than staying at the size of
-        // the largest burst.
-        std::vector<std::string> batch = std::move(queue->bodies);
-        queue->bodies = {};
         queue->scheduled = false;
-        for (const std::string& body : batch) {
+        const gint64 start = g_get_monotonic_time();
+        std::size_t taken = 0;
+        std::size_t bytes = 0;
+        while (queue->size() > 0) {
+            std::string body = std::move(queue->bodies[queue->head]);
+            ++queue->head;
+            ++taken;
+            bytes += body.size();
             std::optional<Json> parsed = parseJson(body);
             // A page must not be able to hide a line by posting text that is not Unicode.
             if (!parsed) parsed = LenientObjectReader(body).read();
             if (parsed && parsed->is_object()) queue->model->ingest(*parsed);
+            if (taken >= kBatchMessages || bytes >= kBatchBytes ||
+                g_get_monotonic_time() - start >= kBatchMicroseconds) {
+                break;
+            }
         }
-        queue->sinceTrim += batch.size();
-        batch = {};
+        queue->sinceTrim += taken;
+        if (queue->size() > 0) {
+            // The rest waits for the next turn, after the window has drawn.
+            schedule(queue);
+            return;
+        }
+        // Emptied: the room goes with it rather than staying at the size of the largest burst.
+        std::vector<std::string>().swap(queue->bodies);
+        queue->head = 0;
         if (queue->sinceTrim < kBurstToTrim) return;
         std::weak_ptr<Queue> weak = queue;
         queue->trim = TimeoutSource(
@@ -206,16 +269,19 @@ InspectorMessageHandler::InspectorMessageHandler(std::shared_ptr<WebInspectorMod
 
 void InspectorMessageHandler::didReceive(std::string_view name, std::string_view body) {
     if (name != kName) return;
-    queue_->bodies.emplace_back(body);
-    if (queue_->scheduled) return;
-    queue_->scheduled = true;
-    // One source for everything that arrives before it runs: a page posting in a loop must not
-    // cost a main-loop source per message.
-    Glib::signal_idle().connect_once([queue = queue_] { Queue::drain(queue); },
-                                     Glib::PRIORITY_DEFAULT);
+    if (body.size() <= kLargeBody) {
+        queue_->push(std::string(body));
+    } else {
+        // Read now, in one pass, into a record of bounded size, so that the queue never holds
+        // the page's megabytes. What cannot be read is dropped, as it would be later.
+        std::optional<Json> parsed = LenientObjectReader(body, kMaxStringBytes).read();
+        if (!parsed) return;
+        queue_->push(dumpJson(*parsed));
+    }
+    Queue::schedule(queue_);
 }
 
-std::size_t InspectorMessageHandler::queued() const { return queue_->bodies.size(); }
+std::size_t InspectorMessageHandler::queued() const { return queue_->size(); }
 
 std::size_t InspectorMessageHandler::queueCapacity() const { return queue_->bodies.capacity(); }
 

@@ -32,10 +32,15 @@ std::optional<std::int64_t> wholeNumber(const Json& message, const char* key) {
     return std::nullopt;
 }
 
+// A NUL ends a C string: shown as its symbol, so it never hides the rest of a line.
 std::string textOr(const Json& message, const char* key, std::string fallback) {
     const auto it = message.find(key);
     if (it == message.end() || !it->is_string()) return fallback;
-    return it->get<std::string>();
+    std::string text = it->get<std::string>();
+    for (std::size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at)) {
+        text.replace(at, 1, "\u2400");
+    }
+    return text;
 }
 
 // The text is whole UTF-8, so a cut backs off to the start of the character it would split.
@@ -117,6 +122,11 @@ std::vector<ConsoleLog> WebInspectorModel::filteredLogs() const {
     return out;
 }
 
+void WebInspectorModel::countUnkept(ConsoleLog::Level level) {
+    errorCount_ += level == ConsoleLog::Level::Error;
+    warnCount_ += level == ConsoleLog::Level::Warn;
+}
+
 void WebInspectorModel::ingest(const Json& message) {
     if (!message.is_object() || message.empty()) return;
     const auto type = message.find("type");
@@ -139,8 +149,8 @@ void WebInspectorModel::ingest(const Json& message) {
         if (networkRequests_.size() >= kMaxNetworkRequests) networkRequests_.pop_front();
         networkRequests_.push_back(NetworkRequest{
             .id = Uuid::generate(),
-            .method = textOr(message, "method", "GET"),
-            .url = textOr(message, "url", ""),
+            .method = cutToBytes(textOr(message, "method", "GET"), kMaxNetworkMethodBytes),
+            .url = cutToBytes(textOr(message, "url", ""), kMaxNetworkURLBytes),
             .status = wholeNumber(message, "status"),
             .durationMs = wholeNumber(message, "duration"),
             .sizeBytes = wholeNumber(message, "size"),

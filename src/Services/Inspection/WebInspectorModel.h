@@ -18,12 +18,18 @@ namespace qv {
 
 // What the previewed pages reported through the inspector channel, plus the inspector's two
 // switches. Main thread only. Every record is page content: a page can post forged messages, in
-// a loop, so the lists keep only the newest records and a console line is cut to a bound.
+// a loop, so the lists keep only the newest records and every text a record holds is cut to a
+// bound (at a character boundary).
 class WebInspectorModel {
 public:
     static constexpr std::size_t kMaxConsoleLogs = 5'000;
     static constexpr std::size_t kMaxNetworkRequests = 2'000;
     static constexpr std::size_t kMaxConsoleLineBytes = 64 * 1024;
+    // A request's address and method. Full lists of requests with addresses at the console
+    // line's bound would hold 125 MiB, so an address keeps 8 KiB, more than servers accept in a
+    // request line; a method is a short word.
+    static constexpr std::size_t kMaxNetworkURLBytes = 8 * 1024;
+    static constexpr std::size_t kMaxNetworkMethodBytes = 32;
 
     enum class ConsoleFilter { All, Logs, Warnings, Errors };
     static constexpr ConsoleFilter kAllConsoleFilters[] = {
@@ -50,6 +56,9 @@ public:
 
     // Turns one channel message into records. Malformed messages change nothing.
     void ingest(const Json& message);
+    // Counts a console line of `level` that was dropped before it was taken in, as a line pushed
+    // out of the list still counts. Emits nothing: the lines that pushed it out do.
+    void countUnkept(ConsoleLog::Level level);
 
     // One signal per published property, emitted once per change.
     sigc::signal<void()>& signalConsoleLogs() { return signalConsoleLogs_; }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Support/RunUntilDone.h"
@@ -95,8 +99,8 @@ TEST(InspectorMessageHandler, PendingMessagesOutliveTheHandler) {
     EXPECT_EQ(model->consoleLogs().size(), 1u);
 }
 
-// A page posting in a loop: everything that arrived is taken in at the next turn, and the queue
-// that held it does not stay at the size of the burst.
+// A page posting in a loop: everything that arrived is taken in, and the queue that held it does
+// not stay at the size of the burst.
 TEST(InspectorMessageHandler, AFloodIsTakenInAndLeavesNoQueueBehind) {
     auto model = std::make_shared<WebInspectorModel>();
     InspectorMessageHandler handler(model);
@@ -108,8 +112,8 @@ TEST(InspectorMessageHandler, AFloodIsTakenInAndLeavesNoQueueBehind) {
     }
     EXPECT_EQ(handler.queued(), static_cast<std::size_t>(kMessages));
     EXPECT_TRUE(model->consoleLogs().empty());
+    ASSERT_TRUE(test::spinUntil([&] { return handler.queued() == 0; }));
     drainMainLoop();
-    EXPECT_EQ(handler.queued(), 0u);
     EXPECT_EQ(handler.queueCapacity(), 0u);
     ASSERT_EQ(model->consoleLogs().size(), WebInspectorModel::kMaxConsoleLogs);
     EXPECT_EQ(model->consoleLogs().front().text,
@@ -121,6 +125,109 @@ TEST(InspectorMessageHandler, AFloodIsTakenInAndLeavesNoQueueBehind) {
     handler.didReceive("qvInspector", R"({"type":"console","text":"after"})");
     drainMainLoop();
     EXPECT_EQ(model->consoleLogs().back().text, "after");
+}
+
+std::string consoleBody(const std::string& level, const std::string& text) {
+    return R"({"type":"console","level":")" + level + R"(","text":")" + text + R"("})";
+}
+
+// A burst is taken in a batch per main-loop turn, in arrival order, so the window draws between.
+TEST(InspectorMessageHandler, ABurstIsTakenInOverSeveralTurns) {
+    auto model = std::make_shared<WebInspectorModel>();
+    InspectorMessageHandler handler(model);
+    constexpr std::size_t kMessages = 2 * InspectorMessageHandler::kBatchMessages + 10;
+    for (std::size_t i = 0; i < kMessages; ++i) {
+        handler.didReceive("qvInspector", consoleBody("log", std::to_string(i)));
+    }
+    g_main_context_iteration(nullptr, FALSE);
+    const std::size_t first = model->consoleLogs().size();
+    EXPECT_GE(first, 1u);
+    EXPECT_LE(first, InspectorMessageHandler::kBatchMessages);
+    EXPECT_EQ(handler.queued(), kMessages - first);
+    ASSERT_TRUE(test::spinUntil([&] { return handler.queued() == 0; }));
+    ASSERT_EQ(model->consoleLogs().size(), kMessages);
+    for (std::size_t i = 0; i < kMessages; ++i) {
+        ASSERT_EQ(model->consoleLogs()[i].text, std::to_string(i));
+    }
+
+    // Bytes bound a batch too: a few large lines are not taken in one turn.
+    const std::string line(WebInspectorModel::kMaxConsoleLineBytes, 'x');
+    const std::size_t large = InspectorMessageHandler::kBatchBytes / line.size() + 4;
+    for (std::size_t i = 0; i < large; ++i)
+        handler.didReceive("qvInspector", consoleBody("log", line));
+    g_main_context_iteration(nullptr, FALSE);
+    EXPECT_GE(handler.queued(), 3u);
+    ASSERT_TRUE(test::spinUntil([&] { return handler.queued() == 0; }));
+    EXPECT_EQ(model->consoleLogs().size(), kMessages + large);
+}
+
+// More waiting than the store keeps: the oldest go unread, the newest are kept, and every error
+// and warning still counts.
+TEST(InspectorMessageHandler, PastTheStoresCapsTheOldestWaitingGo) {
+    auto model = std::make_shared<WebInspectorModel>();
+    InspectorMessageHandler handler(model);
+    const std::size_t messages = InspectorMessageHandler::kMaxQueued + 3'000;
+    int errors = 0;
+    int warnings = 0;
+    for (std::size_t i = 0; i < messages; ++i) {
+        const char* level = i % 7 == 0 ? "error" : i % 5 == 0 ? "warn" : "log";
+        errors += i % 7 == 0;
+        warnings += i % 7 != 0 && i % 5 == 0;
+        handler.didReceive("qvInspector", consoleBody(level, "tick " + std::to_string(i)));
+    }
+    EXPECT_EQ(handler.queued(), InspectorMessageHandler::kMaxQueued);
+    ASSERT_TRUE(test::spinUntil([&] { return handler.queued() == 0; }));
+    ASSERT_EQ(model->consoleLogs().size(), WebInspectorModel::kMaxConsoleLogs);
+    EXPECT_EQ(model->consoleLogs().front().text,
+              "tick " + std::to_string(messages - WebInspectorModel::kMaxConsoleLogs));
+    EXPECT_EQ(model->consoleLogs().back().text, "tick " + std::to_string(messages - 1));
+    EXPECT_EQ(model->errorCount(), errors);
+    EXPECT_EQ(model->warnCount(), warnings);
+}
+
+// A message of any size, forged or not, becomes a record of bounded size with every field the
+// record keeps: what comes after a long string is still read.
+TEST(InspectorMessageHandler, ALargeMessageIsReadIntoABoundedRecord) {
+    const std::size_t lineLimit = WebInspectorModel::kMaxConsoleLineBytes;
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string text;  // the console line kept, or the address of the request
+        std::optional<std::int64_t> status;
+    } cases[] = {
+        {"a long console error, level last",
+         R"({"type":"console","text":")" + std::string(3'000'000, 'e') + R"(","level":"error"})",
+         std::string(lineLimit, 'e'), std::nullopt},
+        {"escapes across the bound",
+         R"({"type":"console","text":")" + std::string(lineLimit - 1, 'a') +
+             std::string(200'000, '\\') + std::string(200'000, '\\') + R"(","level":"error"})",
+         std::string(lineLimit - 1, 'a') + "\\", std::nullopt},
+        {"a long address before the status",
+         R"({"type":"network","method":"GET","url":"/)" + std::string(1'000'000, 'u') +
+             R"(","status":404,"nested":{"big":")" + std::string(400'000, 'n') + R"("}})",
+         "/" + std::string(WebInspectorModel::kMaxNetworkURLBytes - 1, 'u'), 404},
+        {"a lone surrogate in a long text",
+         R"({"type":"console","level":"error","text":"\ud800)" + std::string(300'000, 'z') +
+             R"("})",
+         "\uFFFD" + std::string(lineLimit - 3, 'z'), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto model = std::make_shared<WebInspectorModel>();
+        InspectorMessageHandler handler(model);
+        handler.didReceive("qvInspector", c.body);
+        ASSERT_TRUE(test::spinUntil([&] { return handler.queued() == 0; }));
+        drainMainLoop();
+        if (c.status) {
+            ASSERT_EQ(model->networkRequests().size(), 1u);
+            EXPECT_EQ(model->networkRequests()[0].url, c.text);
+            EXPECT_EQ(model->networkRequests()[0].status, c.status);
+        } else {
+            ASSERT_EQ(model->consoleLogs().size(), 1u);
+            EXPECT_EQ(model->consoleLogs()[0].level, ConsoleLog::Level::Error);
+            EXPECT_EQ(model->consoleLogs()[0].text, c.text);
+        }
+    }
 }
 
 }  // namespace

@@ -204,5 +204,45 @@ TEST(WebInspectorModel, AConsoleLineIsCutAt64KiBOnACharacterBoundary) {
     }
 }
 
+TEST(WebInspectorModel, ARequestsAddressAndMethodAreCutOnACharacterBoundary) {
+    const std::size_t urlLimit = WebInspectorModel::kMaxNetworkURLBytes;
+    const std::size_t methodLimit = WebInspectorModel::kMaxNetworkMethodBytes;
+    const std::string path = "/" + std::string(urlLimit - 2, 'p');
+    struct Case {
+        const char* name;
+        std::string method;
+        std::string url;
+        std::size_t methodKept;
+        std::size_t urlKept;
+    } cases[] = {
+        {"short ones whole", "PROPFIND", "/a?b=c", 8, 6},
+        {"exactly the limits", std::string(methodLimit, 'M'), path + "q", methodLimit, urlLimit},
+        {"one byte over", std::string(methodLimit + 1, 'M'), path + "qr", methodLimit, urlLimit},
+        {"a character across the limit", std::string(methodLimit - 1, 'M') + "\u00e9",
+         path + "\u20ac", methodLimit - 1, urlLimit - 1},
+        {"half a megabyte", "GET", "/" + std::string(512 * 1024, 'u'), 3, urlLimit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebInspectorModel model;
+        model.ingest(
+            Json{{"type", "network"}, {"method", c.method}, {"url", c.url}, {"status", 414}});
+        ASSERT_EQ(model.networkRequests().size(), 1u);
+        const NetworkRequest& kept = model.networkRequests().back();
+        EXPECT_EQ(kept.method, c.method.substr(0, c.methodKept));
+        EXPECT_EQ(kept.url, c.url.substr(0, c.urlKept));
+        EXPECT_EQ(kept.status, 414) << "the rest of the record is whole";
+    }
+}
+
+// A NUL in page text is shown as its symbol and hides nothing after it.
+TEST(WebInspectorModel, ANulShowsAsItsSymbol) {
+    WebInspectorModel model;
+    model.ingest(Json{{"type", "console"}, {"text", std::string("before\0after", 12)}});
+    model.ingest(Json{{"type", "network"}, {"url", std::string("/a\0b", 4)}});
+    EXPECT_EQ(model.consoleLogs().back().text, "before\u2400after");
+    EXPECT_EQ(model.networkRequests().back().url, "/a\u2400b");
+}
+
 }  // namespace
 }  // namespace qv
