@@ -14,6 +14,7 @@ namespace qv {
 // Carries outcomes to the main loop; outlives the writer while a report is on its way.
 struct BackgroundFileWriter::Relay {
     sigc::signal<void()> outcome;
+    sigc::signal<void()> settled;
     bool alive = true;  // main thread only
 };
 
@@ -57,6 +58,13 @@ std::optional<std::string> BackgroundFileWriter::lastError() const {
 
 sigc::signal<void()>& BackgroundFileWriter::signalOutcome() { return relay_->outcome; }
 
+bool BackgroundFileWriter::writing() const {
+    std::lock_guard lock(mutex_);
+    return pending_.has_value() || busy_;
+}
+
+sigc::signal<void()>& BackgroundFileWriter::signalSettled() { return relay_->settled; }
+
 void BackgroundFileWriter::run() {
     for (;;) {
         Job job;
@@ -89,26 +97,34 @@ void BackgroundFileWriter::run() {
             if (!written) outcome = written.error().detail;
         }
         bool changed = false;
+        bool settled = false;
         {
             std::lock_guard lock(mutex_);
             changed = outcome != lastError_;
             lastError_ = outcome;
             busy_ = false;
+            settled = !pending_;
         }
         if (changed && outcome) {
             std::fprintf(stderr, "%s: %s; the previous file is unchanged\n", label_.c_str(),
                          outcome->c_str());
         }
-        if (changed) {
-            auto* held = new std::shared_ptr<Relay>(relay_);
+        if (changed || settled) {
+            struct Report {
+                std::shared_ptr<Relay> relay;
+                bool changed;
+                bool settled;
+            };
             g_idle_add_full(
                 G_PRIORITY_DEFAULT,
                 [](gpointer data) -> gboolean {
-                    auto& relay = *static_cast<std::shared_ptr<Relay>*>(data);
-                    if (relay->alive) relay->outcome.emit();
+                    const auto& report = *static_cast<Report*>(data);
+                    if (report.relay->alive && report.changed) report.relay->outcome.emit();
+                    if (report.relay->alive && report.settled) report.relay->settled.emit();
                     return G_SOURCE_REMOVE;
                 },
-                held, [](gpointer data) { delete static_cast<std::shared_ptr<Relay>*>(data); });
+                new Report{relay_, changed, settled},
+                [](gpointer data) { delete static_cast<Report*>(data); });
         }
         idle_.notify_all();
     }

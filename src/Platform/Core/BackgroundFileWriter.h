@@ -45,6 +45,11 @@ public:
     // Emitted on the main loop after each write that changed `lastError()`.
     sigc::signal<void()>& signalOutcome();
 
+    // Whether a write is waiting or under way. Any thread; never waits for the disk.
+    bool writing() const;
+    // Emitted on the main loop after a write that left nothing more to write.
+    sigc::signal<void()>& signalSettled();
+
 private:
     struct Job {
         Produce produce;

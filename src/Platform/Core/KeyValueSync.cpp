@@ -71,8 +71,11 @@ std::optional<fs::path> FolderKeyValueSync::fileFor(const std::string& key) cons
 }
 
 std::optional<std::string> FolderKeyValueSync::data(const std::string& key) const {
-    // A value of ours still on its way would read as the one before it.
-    if (auto writer = writers_.find(key); writer != writers_.end()) writer->second->flush();
+    // A value of ours still on its way is the value: it replaces whatever the file holds now,
+    // and the disk is never waited for here.
+    if (auto writer = writers_.find(key); writer != writers_.end() && writer->second->writing()) {
+        if (auto known = lastKnown_.find(key); known != lastKnown_.end()) return known->second;
+    }
     auto file = fileFor(key);
     if (!file || !hasIdentity()) return std::nullopt;
     struct stat st {};
@@ -88,7 +91,13 @@ void FolderKeyValueSync::setData(const std::string& key, std::string value) {
     auto file = fileFor(key);
     if (!file || !hasIdentity()) return;
     std::unique_ptr<BackgroundFileWriter>& writer = writers_[key];
-    if (!writer) writer = std::make_unique<BackgroundFileWriter>(*file, "sync");
+    if (!writer) {
+        writer = std::make_unique<BackgroundFileWriter>(*file, "sync");
+        // A change reported while our write was under way is looked at once it has landed.
+        writer->signalSettled().connect([this, key] {
+            if (recheck_.erase(key) > 0) fileChanged(key + kSuffix);
+        });
+    }
     // Known before it lands, so that the folder's change event for our own write is no news.
     lastKnown_[key] = value;
     writer->submit(
@@ -136,6 +145,12 @@ void FolderKeyValueSync::onMonitorEvent(GFileMonitor*, GFile* file, GFile* other
 void FolderKeyValueSync::fileChanged(const std::string& fileName) {
     if (!endsWith(fileName, kSuffix) || fileName.front() == '.') return;
     std::string key = fileName.substr(0, fileName.size() - std::string_view(kSuffix).size());
+    if (auto writer = writers_.find(key); writer != writers_.end() && writer->second->writing()) {
+        // Most likely our own write landing; either way the file is read once the writer is
+        // done, never waited for on the main thread.
+        recheck_.insert(key);
+        return;
+    }
     auto content = data(key);
     if (!content) return;
     auto known = lastKnown_.find(key);

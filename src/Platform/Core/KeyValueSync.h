@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 typedef struct _GFile GFile;
@@ -46,7 +47,9 @@ protected:
 // its values decide which repositories the agent commits to.
 //
 // Values are written off the main thread, each key's file on a background writer of its own; a
-// failed write is printed and kept as lastError().
+// failed write is printed and kept as lastError(). The main thread never waits for a writer: a
+// value still on its way reads as what was written, and a change reported meanwhile is looked
+// at once the write has landed.
 class FolderKeyValueSync : public KeyValueSync {
 public:
     // `beforeWrite` runs on the writer thread before each write (tests hold a write there).
@@ -90,6 +93,8 @@ private:
     unsigned long handler_ = 0;
     // What we last wrote or reported per key, so our own writes never come back as changes.
     std::map<std::string, std::string> lastKnown_;
+    // Keys whose file changed while a write of ours to it was under way.
+    std::set<std::string> recheck_;
     sigc::signal<void(const std::string&)> fileReported_;
 };
 

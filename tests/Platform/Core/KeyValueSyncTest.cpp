@@ -141,6 +141,53 @@ TEST_F(FolderKeyValueSyncTest, WritesOffTheMainThreadAndSaysWhenItCannot) {
     EXPECT_FALSE(onMainThread);
 }
 
+// A slow disk never holds up the main thread: while our write is held on its way, reading the
+// value and the folder's reports of changes go on without waiting for it, and our own write
+// landing is no outside change.
+TEST_F(FolderKeyValueSyncTest, TheMainThreadNeverWaitsForAWrite) {
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> writes{0};
+    std::atomic<bool> waitedOnMain{false};
+    FolderKeyValueSync ours(folder_, [&] {
+        ++writes;
+        if (std::this_thread::get_id() == mainThread) return;
+        // The hold ends by itself only when the main thread waited for it (the test releases
+        // it only after its checks), so a regression fails instead of hanging.
+        if (released.wait_for(20s) == std::future_status::timeout) waitedOnMain = true;
+    });
+    FolderKeyValueSync other(folder_);
+    int seen = 0;
+    ours.signalExternalChange().connect([&] { ++seen; });
+
+    ours.setData(kKey, R"({"v":1})");
+    ASSERT_TRUE(test::spinUntil([&] { return writes == 1; }));
+    EXPECT_EQ(ours.data(kKey), R"({"v":1})") << "what we wrote, not what the disk holds yet";
+
+    // Another machine writes the key meanwhile: the report is dealt with without waiting.
+    other.setData(kKey, R"({"v":0})");
+    other.flush();
+    ASSERT_TRUE(test::watchesCaughtUp(folder_, {&ours}));
+    EXPECT_EQ(seen, 0) << "looked at once our write has landed";
+    EXPECT_EQ(ours.data(kKey), R"({"v":1})");
+    EXPECT_FALSE(waitedOnMain);
+
+    // Ours lands last and wins; its landing is no outside change.
+    release.set_value();
+    ours.flush();
+    ASSERT_TRUE(test::watchesCaughtUp(folder_, {&ours}));
+    test::drainMainLoop();
+    EXPECT_EQ(seen, 0);
+    EXPECT_EQ(files::read(folder_ / (std::string(kKey) + ".json")), R"({"v":1})");
+    EXPECT_FALSE(waitedOnMain);
+
+    // A later change by the other machine is seen as before.
+    other.setData(kKey, R"({"v":2})");
+    ASSERT_TRUE(test::spinUntil([&] { return seen == 1; }, 3s));
+    EXPECT_EQ(ours.data(kKey), R"({"v":2})");
+}
+
 TEST(InMemoryKeyValueSync, PlaysTheOtherMachine) {
     InMemoryKeyValueSync sync;
     int changes = 0;
