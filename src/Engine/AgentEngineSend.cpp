@@ -31,6 +31,25 @@ Task<std::shared_ptr<LLMProvider>> buildProvider(std::string id, ProviderSetting
     co_return provider;
 }
 
+// The provider the settings name, routed when smart routing is on.
+Task<std::shared_ptr<LLMProvider>> configuredProvider(std::shared_ptr<SettingsStore> settings,
+                                                      ProviderContext context) {
+    ProviderSettings providerSettings;
+    providerSettings.providerID = settings->providerID();
+    providerSettings.routingStrategy = settings->routingStrategy();
+    providerSettings.customBaseURL = settings->customBaseURL();
+    providerSettings.customModel = settings->customModel();
+    std::string id = providerSettings.providerID;
+    if (settings->smartRouting()) {
+        Task<std::string> route = ProviderRegistry::routedProviderID(providerSettings, context);
+        id = co_await route;
+    }
+    Task<std::shared_ptr<LLMProvider>> make =
+        buildProvider(std::move(id), std::move(providerSettings), std::move(context));
+    std::shared_ptr<LLMProvider> provider = co_await make;
+    co_return provider;
+}
+
 }  // namespace
 
 void AgentEngine::setProviderContext(ProviderContext context) {
@@ -61,21 +80,14 @@ Task<std::shared_ptr<LLMProvider>> AgentEngine::currentProvider() {
             co_await looking;
         }
         if (context.onDevice->isAvailable()) {
-            co_return std::make_shared<OnDeviceProvider>(context.onDevice);
+            // A runtime that stops answering mid-run hands the turn to the configured provider.
+            std::shared_ptr<SettingsStore> settings = settings_;
+            co_return std::make_shared<OnDeviceProvider>(context.onDevice, [settings, context] {
+                return configuredProvider(settings, context);
+            });
         }
     }
-    ProviderSettings providerSettings;
-    providerSettings.providerID = settings_->providerID();
-    providerSettings.routingStrategy = settings_->routingStrategy();
-    providerSettings.customBaseURL = settings_->customBaseURL();
-    providerSettings.customModel = settings_->customModel();
-    std::string id = providerSettings.providerID;
-    if (settings_->smartRouting()) {
-        Task<std::string> route = ProviderRegistry::routedProviderID(providerSettings, context);
-        id = co_await route;
-    }
-    Task<std::shared_ptr<LLMProvider>> make =
-        buildProvider(std::move(id), std::move(providerSettings), std::move(context));
+    Task<std::shared_ptr<LLMProvider>> make = configuredProvider(settings_, std::move(context));
     std::shared_ptr<LLMProvider> provider = co_await make;
     co_return provider;
 }

@@ -4,8 +4,8 @@
 
 namespace qv {
 
-OnDeviceProvider::OnDeviceProvider(std::shared_ptr<OnDeviceModel> model)
-    : model_(std::move(model)) {}
+OnDeviceProvider::OnDeviceProvider(std::shared_ptr<OnDeviceModel> model, Fallback fallback)
+    : model_(std::move(model)), fallback_(std::move(fallback)) {}
 
 ModelCapabilities OnDeviceProvider::capabilities(std::string_view) const {
     return ModelCapabilities{false, true, false};
@@ -27,6 +27,29 @@ Task<LLMResult> OnDeviceProvider::complete(std::vector<LLMMessage> messages,
     response.toolCalls = OnDevicePrompt::extractToolCalls(*reply);
     if (response.toolCalls.empty()) response.content = std::move(*reply);
     co_return response;
+}
+
+Task<LLMResult> OnDeviceProvider::stream(std::vector<LLMMessage> messages,
+                                         std::vector<ToolSpec> tools, std::string model,
+                                         LLMStreamCallbacks callbacks, Cancellable cancel) {
+    std::shared_ptr<OnDeviceModel> device = model_;
+    Fallback fallback = fallback_;
+    if (!fallback || (device && device->isAvailable())) {
+        Task<LLMResult> own = LLMProvider::stream(messages, tools, model, callbacks, cancel);
+        LLMResult reply = co_await std::move(own);
+        const Error* failed = reply ? nullptr : reply.error().error();
+        if (!fallback || !failed || failed->code != ErrorCode::Unavailable) co_return reply;
+    }
+    Task<std::shared_ptr<LLMProvider>> making = fallback();
+    std::shared_ptr<LLMProvider> hosted = co_await std::move(making);
+    if (!hosted) {
+        co_return std::unexpected(LLMFailure(LLMError::noKey(std::string(kUnavailableName))));
+    }
+    const std::string hostedModel = model == defaultModel() ? hosted->defaultModel() : model;
+    Task<LLMResult> other = hosted->stream(std::move(messages), std::move(tools), hostedModel,
+                                           std::move(callbacks), std::move(cancel));
+    LLMResult reply = co_await std::move(other);
+    co_return reply;
 }
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 #include "Platform/Core/OnDeviceModel.h"
 #include "Providers/LLMProvider.h"
 
+#include <functional>
 #include <memory>
 
 namespace qv {
@@ -15,7 +16,10 @@ public:
     static constexpr std::string_view kUnavailableName =
         "On-Device AI (an on-device model isn't available on this computer)";
 
-    explicit OnDeviceProvider(std::shared_ptr<OnDeviceModel> model);
+    // The provider a call falls back to when the model is not there or does not answer.
+    using Fallback = std::function<Task<std::shared_ptr<LLMProvider>>()>;
+
+    explicit OnDeviceProvider(std::shared_ptr<OnDeviceModel> model, Fallback fallback = {});
 
     std::string id() const override { return "ondevice"; }
     // A label only: the model name of a call is never used.
@@ -26,9 +30,16 @@ public:
     // of the model itself passes on unchanged.
     Task<LLMResult> complete(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
                              std::string model, Cancellable cancel) override;
+    // With a fallback, a model that is unavailable, or stops being so during the call (its
+    // runtime gone or not answering in time), hands the call to the fallback's provider, with
+    // that provider's default model in place of this one's label.
+    Task<LLMResult> stream(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
+                           std::string model, LLMStreamCallbacks callbacks,
+                           Cancellable cancel) override;
 
 private:
     std::shared_ptr<OnDeviceModel> model_;
+    Fallback fallback_;
 };
 
 }  // namespace qv

@@ -1,7 +1,9 @@
 #include "Providers/OnDeviceProvider.h"
 
+#include "Engine/ScriptedProvider.h"
 #include "Platform/Core/OnDeviceModel.h"
 #include "Providers/ProviderTestSupport.h"
+#include "Support/FakeModelRuntime.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +106,7 @@ TEST(LocalRuntimeModel, AvailabilityAndOneChatRequest) {
     EXPECT_EQ(request.rawPath, "/v1/chat/completions");
     EXPECT_EQ(
         request.body,
-        R"({"messages":[{"role":"system","content":"Be brief."},{"role":"user","content":"User: Hi"}],"stream":false})");
+        R"({"messages":[{"role":"system","content":"Be brief."},{"role":"user","content":"User: Hi"}],"stream":true})");
 
     auto empty = test::runUntilDone(model.respond("", "", Cancellable()));
     ASSERT_FALSE(empty);
@@ -112,6 +114,110 @@ TEST(LocalRuntimeModel, AvailabilityAndOneChatRequest) {
     auto busy = test::runUntilDone(model.respond("", "", Cancellable()));
     ASSERT_FALSE(busy);
     EXPECT_EQ(busy.error().httpStatus, 503);
+}
+
+// A model that is not there, or stops answering, hands the call to the configured provider with
+// that provider's own default model; a failure of the model's own answer does not.
+TEST(OnDeviceProvider, FallsBackToTheConfiguredProvider) {
+    struct Case {
+        const char* name;
+        OnDeviceAvailability availability;
+        Result<std::string> reply;
+        std::string model;
+        bool fallsBack;
+        std::string modelSent;
+    } cases[] = {
+        {"unavailable from the start", OnDeviceAvailability::NotSupported, std::string("x"),
+         "System Model", true, "scripted-model"},
+        {"not answering in time", OnDeviceAvailability::Available,
+         fail(ErrorCode::Unavailable, "the local model runtime did not answer in time"),
+         "System Model", true, "scripted-model"},
+        {"a model named in the settings stays", OnDeviceAvailability::Available,
+         fail(ErrorCode::Unavailable, "gone"), "gpt-4o", true, "gpt-4o"},
+        {"an error of the runtime's own", OnDeviceAvailability::Available,
+         fail(ErrorCode::Http, "busy", 503), "System Model", false, ""},
+        {"an answer", OnDeviceAvailability::Available, std::string("Local answer"), "System Model",
+         false, ""},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto model = std::make_shared<ScriptedModel>();
+        model->availability_ = c.availability;
+        model->reply = c.reply;
+        auto hosted = std::make_shared<test::ScriptedProvider>();
+        hosted->steps.push_back({.texts = {"Hosted"}, .response = {.content = "Hosted"}});
+        int made = 0;
+        auto provider = std::make_shared<OnDeviceProvider>(
+            model, [hosted, &made]() -> Task<std::shared_ptr<LLMProvider>> {
+                ++made;
+                co_return hosted;
+            });
+        auto outcome = test::streamOnce(provider, test::hello(), {}, c.model);
+        EXPECT_EQ(made, c.fallsBack ? 1 : 0);
+        if (c.fallsBack) {
+            ASSERT_TRUE(outcome.result);
+            EXPECT_EQ(outcome.result->content, "Hosted");
+            ASSERT_EQ(hosted->requests.size(), 1u);
+            EXPECT_EQ(hosted->requests[0].model, c.modelSent);
+        } else {
+            EXPECT_TRUE(hosted->requests.empty());
+            EXPECT_EQ(static_cast<bool>(outcome.result), static_cast<bool>(c.reply));
+        }
+    }
+}
+
+// A runtime that lists models but holds the chat gets the short limit for its reply head.
+TEST(LocalRuntimeModel, AReplyHeadThatDoesNotComeInTimeIsUnavailable) {
+    test::FakeModelRuntime runtime;
+    runtime.holdsChat = true;
+    auto http = std::make_shared<HttpClient>();
+    LocalRuntimeModel model(runtime.address().url() + "/v1", http, "fake-local",
+                            {.firstByte = std::chrono::milliseconds(200)});
+    auto reply = test::runUntilDone(model.respond("", "User: Hi", Cancellable()));
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error().code, ErrorCode::Unavailable);
+
+    // A streamed reply is put together from its pieces.
+    runtime.holdsChat = false;
+    runtime.streams = true;
+    auto streamed = test::runUntilDone(model.respond("", "User: Hi", Cancellable()));
+    ASSERT_TRUE(streamed) << streamed.error().detail;
+    EXPECT_EQ(*streamed, "Hello from the runtime.");
+}
+
+// A server named by the user gets the same check of who listens there as a found runtime: one
+// of another user's is sent nothing and says why.
+TEST(LocalRuntimeModel, AnotherUsersServerIsSentNothing) {
+    test::FakeModelRuntime runtime;
+    auto http = std::make_shared<HttpClient>();
+    struct Case {
+        ListenerOwner owner;
+        bool answers;
+    } cases[] = {{ListenerOwner::AnotherUser, false}, {ListenerOwner::ThisUser, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.owner));
+        std::vector<LoopbackAddress> asked;
+        auto model = std::make_shared<LocalRuntimeModel>(
+            "http://localhost:" + std::to_string(runtime.server.port()) + "/v1", http,
+            std::string(),
+            LocalRuntimeModel::Checks{
+                .owner = [&asked, owner = c.owner](const LoopbackAddress& address) {
+                    asked.push_back(address);
+                    return owner;
+                }});
+        test::runUntilDone(model->lookNow());
+        EXPECT_EQ(model->status().notOwned, !c.answers);
+        EXPECT_EQ(model->isAvailable(), c.answers);
+        const std::size_t before = runtime.requestsTo("/v1/chat/completions").size();
+        auto reply = test::runUntilDone(model->respond("", "User: secret", Cancellable()));
+        EXPECT_EQ(static_cast<bool>(reply), c.answers);
+        if (!c.answers) {
+            EXPECT_EQ(reply.error().code, ErrorCode::Unavailable);
+        }
+        EXPECT_EQ(runtime.requestsTo("/v1/chat/completions").size(), before + (c.answers ? 1 : 0));
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back(), runtime.address()) << "localhost is checked as 127.0.0.1";
+    }
 }
 
 }  // namespace

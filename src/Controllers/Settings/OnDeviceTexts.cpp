@@ -1,5 +1,7 @@
 #include "Controllers/Settings/OnDeviceTexts.h"
 
+#include "Platform/Core/Text.h"
+
 namespace qv::OnDeviceTexts {
 
 std::string addressList(const std::vector<std::string>& addresses, const char* conjunction) {
@@ -11,12 +13,28 @@ std::string addressList(const std::vector<std::string>& addresses, const char* c
     return out;
 }
 
+std::string shownModel(std::string_view model) {
+    // Read no further than the shown characters can reach.
+    const std::string_view head = model.substr(0, kShownModelCharacters * 8);
+    if (head.size() == model.size() && text::graphemeCount(head) <= kShownModelCharacters) {
+        return text::forDisplay(model);
+    }
+    return text::forDisplay(text::graphemePrefix(head, kShownModelCharacters)) + "\u2026";
+}
+
 OnDeviceCard card(const OnDeviceStatus& status) {
+    if (status.notOwned) {
+        return {"xmark.seal.fill", Theme::Accent::Amber, "Unavailable",
+                "QV_ONDEVICE_URL names a server at " + status.address +
+                    " whose port belongs to another user of this computer, so no prompt is sent "
+                    "to it. Start your own local model server there, or point QV_ONDEVICE_URL "
+                    "at one."};
+    }
     switch (status.availability) {
         case OnDeviceAvailability::Available:
             if (!status.model.empty()) {
                 return {"checkmark.seal.fill", Theme::Accent::Green, "Available",
-                        "Using " + status.model + " from the local model runtime at " +
+                        "Using " + shownModel(status.model) + " from the local model runtime at " +
                             status.address + ". On-device inference is ready."};
             }
             if (!status.address.empty()) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Controllers/Settings/SettingsLine.h"
@@ -39,6 +41,10 @@ inline constexpr const char* kProviderNote =
     "Runs fully offline using an on-device model. No API key required.";
 
 OnDeviceCard card(const OnDeviceStatus& status);
+// A runtime names its models, at any length: the card shows the first this many characters of
+// a name, then "…".
+inline constexpr std::size_t kShownModelCharacters = 80;
+std::string shownModel(std::string_view model);
 // "A", "A or B", "A, B or C".
 std::string addressList(const std::vector<std::string>& addresses, const char* conjunction);
 // The AI provider tab's status line: available, or not (for whatever reason).

@@ -8,7 +8,7 @@ namespace qv {
 namespace {
 
 // A model list is a few kilobytes; a peer that sends more is not a model runtime.
-constexpr size_t kMaxModelList = 1 << 20;
+constexpr size_t kMaxModelList = 256 * 1024;
 
 std::optional<std::string> firstListedModel(const std::string& body) {
     std::optional<Json> list = parseJson(body);
@@ -127,13 +127,21 @@ Task<Result<std::string>> DiscoveredOnDeviceModel::respond(std::string instructi
         if (self->found_ && self->found_->address == address) self->forget();
         co_return fail(ErrorCode::Unavailable, "the local model runtime is no longer there");
     }
-    LocalRuntimeModel runtime(address.url() + "/v1", self->http_, found.model);
+    // Its port was checked above; the chat's reply head has the probe's limit.
+    LocalRuntimeModel runtime(address.url() + "/v1", self->http_, found.model,
+                              {.firstByte = self->options_.probeLimit});
     Task<Result<std::string>> asking =
         runtime.respond(std::move(instructions), std::move(prompt), std::move(cancel));
     Result<std::string> reply = co_await asking;
-    if (!reply && reply.error().code == ErrorCode::Network && self->found_ &&
-        self->found_->address == address)
-        self->forget();
+    const bool stillFound = self->found_ && self->found_->address == address;
+    if (!reply && reply.error().code == ErrorCode::Network && stillFound) self->forget();
+    if (!reply && reply.error().code == ErrorCode::Unavailable && stillFound) {
+        // Listed models but did not take the chat: as if no runtime had answered there.
+        self->found_.reset();
+        self->noneAnswered_ = true;
+        self->tried_ = {address.text()};
+        self->changed_.emit();
+    }
     co_return reply;
 }
 

@@ -2,13 +2,19 @@
 
 #include <sigc++/signal.h>
 
+#include <chrono>
+#include <cstddef>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/Core/Cancellable.h"
 #include "Platform/Core/Error.h"
 #include "Platform/Core/Http.h"
+#include "Platform/Core/ListenerOwnership.h"
+#include "Platform/Core/LoopbackAddress.h"
 #include "Platform/Core/Task.h"
 
 namespace qv {
@@ -35,6 +41,8 @@ struct OnDeviceStatus {
     std::vector<std::string> tried;
     // The addresses a search tries, for telling what is being looked at.
     std::vector<std::string> candidates;
+    // The configured server's port belongs to another user of this computer: nothing is sent.
+    bool notOwned = false;
 
     bool operator==(const OnDeviceStatus&) const = default;
 };
@@ -61,7 +69,8 @@ public:
                                               Cancellable cancel) = 0;
 
     // From QV_ONDEVICE_URL, read once: a chat-completions base URL on a loopback host makes the
-    // model available; an unusable value leaves it not enabled; none leaves it unsupported.
+    // model available, while its port is this user's (checked as for a runtime a search finds);
+    // an unusable value leaves it not enabled; none leaves it unsupported.
     // Without it, a local runtime is looked for at the addresses in QV_ONDEVICE_CANDIDATES
     // (comma-separated, loopback only) or, unset, at the runtimes' usual ports.
     static std::shared_ptr<OnDeviceModel> system(std::shared_ptr<HttpClient> http);
@@ -70,22 +79,48 @@ protected:
     sigc::signal<void()> changed_;
 };
 
+// What a local runtime's replies are held to.
+struct LocalRuntimeChecks {
+    // The reply head's limit.
+    std::chrono::milliseconds firstByte{2'000};
+    // Who listens at the server's address; runs on a worker thread. Unset, nobody is asked (a
+    // runtime a search found has had its port checked already).
+    std::function<ListenerOwner(const LoopbackAddress&)> owner;
+};
+
 // A chat-completions server on this machine, reached at `baseURL` + "/chat/completions". An
-// empty `model` leaves the choice to the server.
-class LocalRuntimeModel final : public OnDeviceModel {
+// empty `model` leaves the choice to the server. The reply is streamed, so its head comes at once
+// from a runtime that is working: one whose head does not come within `firstByte` fails with
+// Unavailable, as a runtime that is not there does, and the caller falls back.
+class LocalRuntimeModel final : public OnDeviceModel,
+                                public std::enable_shared_from_this<LocalRuntimeModel> {
 public:
-    LocalRuntimeModel(std::string baseURL, std::shared_ptr<HttpClient> http,
-                      std::string model = {});
+    using Checks = LocalRuntimeChecks;
+    // The most a reply may hold; a longer one is an error.
+    static constexpr std::size_t kMaxReplyBytes = 16 * 1024 * 1024;
+
+    LocalRuntimeModel(std::string baseURL, std::shared_ptr<HttpClient> http, std::string model = {},
+                      Checks checks = {});
 
     OnDeviceAvailability availability() const override;
     OnDeviceStatus status() const override;
+    // Checks who listens at the server's address, when it is to be checked.
+    void lookInBackground() override;
+    Task<void> lookNow() override;
+    // Unavailable, with nothing sent, when the server's port belongs to another user.
     Task<Result<std::string>> respond(std::string instructions, std::string prompt,
                                       Cancellable cancel) override;
 
 private:
+    // Whether the server is this user's, as a check on a worker thread finds now.
+    Task<bool> owned();
+
     std::string baseURL_;
     std::string model_;
     bool usable_ = false;
+    std::optional<LoopbackAddress> address_;
+    Checks checks_;
+    bool notOwned_ = false;
     std::shared_ptr<HttpClient> http_;
 };
 

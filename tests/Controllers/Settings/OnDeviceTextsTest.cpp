@@ -43,6 +43,17 @@ TEST(OnDeviceTextsTest, EachStateHasItsCardAndStatus) {
          "QV_ONDEVICE_URL is set but names no local model server on this computer. Point it at a "
          "loopback address, such as http://127.0.0.1:11434/v1.",
          Theme::warning},
+        {"configured, another user's port",
+         {.availability = OnDeviceAvailability::NotEnabled,
+          .address = "http://127.0.0.1:8080/v1",
+          .notOwned = true},
+         "xmark.seal.fill",
+         Theme::Accent::Amber,
+         "Unavailable",
+         "QV_ONDEVICE_URL names a server at http://127.0.0.1:8080/v1 whose port belongs to "
+         "another user of this computer, so no prompt is sent to it. Start your own local model "
+         "server there, or point QV_ONDEVICE_URL at one.",
+         Theme::warning},
         {"looking",
          {.looking = true, .candidates = usual},
          "magnifyingglass",
@@ -102,6 +113,33 @@ TEST(OnDeviceTextsTest, AddressListsReadAsASentence) {
     EXPECT_EQ(OnDeviceTexts::addressList({"a"}, "or"), "a");
     EXPECT_EQ(OnDeviceTexts::addressList({"a", "b"}, "or"), "a or b");
     EXPECT_EQ(OnDeviceTexts::addressList({"a", "b", "c"}, "and"), "a, b and c");
+}
+
+// A runtime names its models at any length: the card shows a name's start, whole characters.
+TEST(OnDeviceTextsTest, AModelNameShownIsCut) {
+    const std::size_t shown = OnDeviceTexts::kShownModelCharacters;
+    const std::string flag = "\U0001F3F3\uFE0F\u200D\U0001F308";  // one character, four code points
+    struct Case {
+        const char* name;
+        std::string model;
+        std::string expected;
+    } cases[] = {
+        {"short, whole", "llama3.2:3b", "llama3.2:3b"},
+        {"exactly the bound, whole", std::string(shown, 'm'), std::string(shown, 'm')},
+        {"one over", std::string(shown + 1, 'm'), std::string(shown, 'm') + "\u2026"},
+        {"ten kilobytes", std::string(10 * 1024, 'x'), std::string(shown, 'x') + "\u2026"},
+        {"joined emoji stay whole", std::string(shown - 1, 'e') + flag + flag,
+         std::string(shown - 1, 'e') + flag + "\u2026"},
+        {"not UTF-8", "caf\xE9", "caf\uFFFD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(OnDeviceTexts::shownModel(c.model), c.expected);
+    }
+    const OnDeviceCard card = OnDeviceTexts::card({.availability = OnDeviceAvailability::Available,
+                                                   .address = "127.0.0.1:1234",
+                                                   .model = std::string(1 << 20, 'x')});
+    EXPECT_LT(card.explanation.size(), 300u);
 }
 
 }  // namespace

@@ -181,5 +181,21 @@ TEST(DiscoveredOnDeviceModel, NonLoopbackCandidatesFromTheEnvironmentAreNeverTri
     if (hadURL) g_setenv("QV_ONDEVICE_URL", keptURL.c_str(), TRUE);
 }
 
+// A runtime that lists models but never answers a chat is left as one that did not answer: the
+// call fails at the probe's limit and the status says nobody answered there.
+TEST(DiscoveredOnDeviceModel, ARuntimeThatHoldsTheChatCountsAsNotAnswering) {
+    FakeModelRuntime runtime;
+    auto model = modelAt({runtime.address()}, std::chrono::seconds(3));
+    runUntilDone(model->lookNow(), kSearchBound);
+    ASSERT_TRUE(model->isAvailable());
+    runtime.holdsChat = true;
+    Result<std::string> reply = ask(model);
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error().code, ErrorCode::Unavailable);
+    EXPECT_FALSE(model->isAvailable());
+    EXPECT_TRUE(model->status().noneAnswered);
+    EXPECT_EQ(model->status().tried, std::vector<std::string>{runtime.address().text()});
+}
+
 }  // namespace
 }  // namespace qv
