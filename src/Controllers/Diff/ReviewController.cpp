@@ -45,6 +45,16 @@ ReviewedDiff ReviewedDiff::compute(const PendingChange& change) {
         }
     }
     flush();
+    // A removed line and the added line beside it: the words that changed between them.
+    out.changed.resize(out.lines.size());
+    for (const auto& [removed, added] : out.rows) {
+        if (removed < 0 || added < 0 || removed == added) continue;
+        const auto [before, after] =
+            DiffWrap::changedWords(out.lines[static_cast<std::size_t>(removed)].text,
+                                   out.lines[static_cast<std::size_t>(added)].text);
+        out.changed[static_cast<std::size_t>(removed)] = before;
+        out.changed[static_cast<std::size_t>(added)] = after;
+    }
     return out;
 }
 

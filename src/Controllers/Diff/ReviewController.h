@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Controllers/Diff/DiffEngine.h"
+#include "Controllers/Diff/DiffWrap.h"
 #include "Controllers/Diff/SyntaxHighlight.h"
 #include "DesignSystem/RiskLevel.h"
 #include "Models/PendingChange.h"
@@ -25,6 +26,9 @@ struct ReviewedDiff {
     std::vector<std::vector<SyntaxHighlight::Token>> tokens;
     // The two-column rows as indexes into `lines`; -1 for a missing side.
     std::vector<std::pair<int, int>> rows;
+    // The changed words of each removed or added line that has a partner beside it, in bytes
+    // of its text; nothing for other lines.
+    std::vector<std::optional<DiffWrap::Span>> changed;
 
     static ReviewedDiff compute(const PendingChange& change);
 };

@@ -4,6 +4,8 @@
 #include <gtk/gtk.h>
 #include <sigc++/adaptors/track_obj.h>
 
+#include <algorithm>
+
 #include "Controllers/Diff/ChangeReview.h"
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/ButtonStyles.h"
@@ -50,6 +52,8 @@ DiffApprovalView::DiffApprovalView(BaseObjectType* cobject,
       approving_(layout::part<Gtk::Spinner>(builder, "approving")) {
     set_title(text::makeValidUtf8(controller_->change().path));
 
+    // Lines are laid out to the width: the diff scrolls down, never sideways.
+    diffArea_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     buildHeader(builder);
     buildRiskBanner(layout::part<Gtk::Separator>(builder, "headerRule"));
 
@@ -172,19 +176,60 @@ void DiffApprovalView::renderDiff() {
             leftView_ = std::make_unique<DiffTextView>("Old lines");
             rightView_ = std::make_unique<DiffTextView>("New lines");
             rightView_->add_css_class("qv-diff-right");
-            leftView_->show(*diff, DiffTextView::leftColumn(*diff));
-            rightView_->show(*diff, DiffTextView::rightColumn(*diff));
+            for (DiffTextView* view : {leftView_.get(), rightView_.get()}) {
+                view->signalColumnsChanged().connect(sigc::track_obj(
+                    [this] {
+                        if (controller_->sideBySide()) layOutColumns();
+                    },
+                    *this));
+            }
             columns_->append(*leftView_);
             columns_->append(*rightView_);
         }
         diffArea_.set_child(*columns_);
+        layOutColumns();
     } else {
         if (!unifiedView_) {
             unifiedView_ = std::make_unique<DiffTextView>("Changed lines");
-            unifiedView_->show(*diff, DiffTextView::unified(*diff));
+            unifiedView_->signalColumnsChanged().connect(sigc::track_obj(
+                [this] {
+                    if (!controller_->sideBySide()) layOutUnified();
+                },
+                *this));
         }
         diffArea_.set_child(*unifiedView_);
+        layOutUnified();
     }
+}
+
+int DiffApprovalView::estimatedColumns(int share) const {
+    // Before a view has a width: the area's, or the sheet's own, at the diff's usual cell.
+    const int width = diffArea_.get_width() > 1 ? diffArea_.get_width() : kSheetWidth;
+    return std::max(8, width / share / kEstimatedCellWidth - 3);
+}
+
+void DiffApprovalView::layOutColumns() {
+    const ReviewedDiff& diff = *controller_->diff();
+    const int columns = std::min(leftView_->columnsAtWidth().value_or(estimatedColumns(2)),
+                                 rightView_->columnsAtWidth().value_or(estimatedColumns(2)));
+    if (columns == leftView_->shownColumns() && columns == rightView_->shownColumns()) return;
+    const std::vector<int> left = DiffTextView::leftColumn(diff);
+    const std::vector<int> right = DiffTextView::rightColumn(diff);
+    // Each row as tall as its taller side, so the two sides of a row stay level.
+    std::vector<int> heights = DiffTextView::heights(diff, left, columns);
+    const std::vector<int> rightHeights = DiffTextView::heights(diff, right, columns);
+    for (std::size_t row = 0; row < heights.size(); ++row) {
+        heights[row] = std::max(heights[row], rightHeights[row]);
+    }
+    leftView_->show(diff, left, columns, &heights);
+    rightView_->show(diff, right, columns, &heights);
+}
+
+void DiffApprovalView::layOutUnified() {
+    const ReviewedDiff& diff = *controller_->diff();
+    const int columns = unifiedView_->columnsAtWidth().value_or(estimatedColumns(1));
+    if (columns == unifiedView_->shownColumns()) return;
+    unifiedView_->show(diff, DiffTextView::unified(diff), columns);
 }
 
 void DiffApprovalView::renderCommitting() {

@@ -48,7 +48,14 @@ private:
     void buildHeader(const Glib::RefPtr<Gtk::Builder>& builder);
     void buildRiskBanner(Gtk::Separator& after);
     void renderDiff();
+    void layOutColumns();
+    void layOutUnified();
+    // Cells of a visual line in one of `share` columns before the views have their width.
+    int estimatedColumns(int share) const;
     void renderCommitting();
+
+    static constexpr int kSheetWidth = 720;
+    static constexpr int kEstimatedCellWidth = 7;
 
     std::shared_ptr<ReviewController> controller_;
     sigc::connection changed_;

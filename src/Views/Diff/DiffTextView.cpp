@@ -1,8 +1,13 @@
 #include "Views/Diff/DiffTextView.h"
 
+#include <gdkmm/clipboard.h>
+#include <glibmm/main.h>
 #include <gtk/gtk.h>
 #include <gtkmm/texttagtable.h>
 
+#include <algorithm>
+
+#include "Controllers/Diff/DiffWrap.h"
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/DrawingSupport.h"
 #include "DesignSystem/Components/ThemeCssProvider.h"
@@ -30,6 +35,11 @@ std::string oneLine(const std::string& text) {
     return out;
 }
 
+// What starts each visual line after a line's first: as wide as a marker, so its text stands
+// under the text above.
+const std::string kContinuation = "  ";
+constexpr int kMinColumns = 8;
+
 }  // namespace
 
 DiffTextView::DiffTextView(const char* name) {
@@ -37,8 +47,15 @@ DiffTextView::DiffTextView(const char* name) {
     set_editable(false);
     set_cursor_visible(false);
     set_monospace(true);
-    set_wrap_mode(Gtk::WrapMode::NONE);
+    // Lines are cut to the width before they are shown; wrapping only catches a character
+    // drawn wider than the font's cell.
+    set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
     add_css_class("qv-diff-text");
+    g_signal_connect(gobj(), "copy-clipboard", G_CALLBACK(+[](GtkTextView* view, gpointer self) {
+                         static_cast<DiffTextView*>(self)->copyOriginal();
+                         g_signal_stop_emission_by_name(view, "copy-clipboard");
+                     }),
+                     this);
     Glib::RefPtr<Gtk::TextBuffer> buffer = get_buffer();
     added_ = buffer->create_tag("added");
     removed_ = buffer->create_tag("removed");
@@ -46,6 +63,12 @@ DiffTextView::DiffTextView(const char* name) {
     removedMarker_ = buffer->create_tag("removed-marker");
     addedMarker_->property_weight() = 700;
     removedMarker_->property_weight() = 700;
+    // Changed words: a stronger tint and an underline, so the mark is not in colour alone.
+    addedWords_ = buffer->create_tag("added-words");
+    removedWords_ = buffer->create_tag("removed-words");
+    for (const auto& words : {addedWords_, removedWords_}) {
+        words->property_underline() = Pango::Underline::SINGLE;
+    }
     for (SyntaxHighlight::TokenKind kind : kColoured) {
         syntax_.push_back(buffer->create_tag());
         (void)kind;
@@ -54,7 +77,10 @@ DiffTextView::DiffTextView(const char* name) {
     appearance_ = ThemeCssProvider::onAppearanceChanged([this] { applyColors(); });
 }
 
-DiffTextView::~DiffTextView() { appearance_.disconnect(); }
+DiffTextView::~DiffTextView() {
+    appearance_.disconnect();
+    columnsIdle_.disconnect();
+}
 
 void DiffTextView::applyColors() {
     auto rgba = [](ThemeToken token, double opacity) {
@@ -64,6 +90,8 @@ void DiffTextView::applyColors() {
     removed_->property_paragraph_background_rgba() = rgba(Theme::danger, 0.12);
     addedMarker_->property_foreground_rgba() = rgba(Theme::success, 1);
     removedMarker_->property_foreground_rgba() = rgba(Theme::danger, 1);
+    addedWords_->property_background_rgba() = rgba(Theme::success, 0.32);
+    removedWords_->property_background_rgba() = rgba(Theme::danger, 0.32);
     for (std::size_t i = 0; i < syntax_.size(); ++i) {
         syntax_[i]->property_foreground_rgba() =
             drawing::rgba(drawing::resolve(SyntaxHighlight::color(kColoured[i])));
@@ -102,21 +130,90 @@ std::vector<int> DiffTextView::rightColumn(const ReviewedDiff& diff) {
     return out;
 }
 
-void DiffTextView::show(const ReviewedDiff& diff, const std::vector<int>& lines) {
-    // Texts and where each line's own text starts, in bytes after its marker.
+std::vector<int> DiffTextView::heights(const ReviewedDiff& diff, const std::vector<int>& lines,
+                                       int columns) {
+    std::vector<int> out(lines.size(), 1);
+    for (std::size_t row = 0; row < lines.size(); ++row) {
+        if (lines[row] < 0) continue;
+        const std::string& text = diff.lines[static_cast<std::size_t>(lines[row])].text;
+        out[row] = static_cast<int>(DiffWrap::starts(oneLine(text), columns).size());
+    }
+    return out;
+}
+
+std::optional<int> DiffTextView::columnsAtWidth() const {
+    if (get_width() <= 1) return std::nullopt;
+    Gdk::Rectangle visible;
+    const_cast<DiffTextView*>(this)->get_visible_rect(visible);
+    int width = visible.get_width() > 0 ? visible.get_width() : get_width();
+    width -= get_left_margin() + get_right_margin();
+    int tenCells = 0;
+    int height = 0;
+    const_cast<DiffTextView*>(this)
+        ->create_pango_layout("0000000000")
+        ->get_pixel_size(tenCells, height);
+    if (tenCells <= 0) return std::nullopt;
+    // The marker's two cells, and one to spare for rounding.
+    return std::max(kMinColumns, width * 10 / tenCells - 3);
+}
+
+void DiffTextView::size_allocate_vfunc(int width, int height, int baseline) {
+    Gtk::TextView::size_allocate_vfunc(width, height, baseline);
+    const std::optional<int> columns = columnsAtWidth();
+    if (!columns || *columns == columns_ || columnsIdle_.connected()) return;
+    // Laid out again after this allocation, never inside it.
+    columnsIdle_ = Glib::signal_idle().connect([this] {
+        columnsChanged_.emit();
+        return false;
+    });
+}
+
+void DiffTextView::show(const ReviewedDiff& diff, const std::vector<int>& lines, int columns,
+                        const std::vector<int>* heights) {
+    columns_ = columns;
+    rows_.assign(lines.size(), Row{});
+    lineRows_.clear();
     std::string text;
     std::vector<std::string> shown(lines.size());
+    int bufferLine = 0;
     for (std::size_t row = 0; row < lines.size(); ++row) {
+        Row& place = rows_[row];
+        place.firstLine = bufferLine;
         const int index = lines[row];
+        DiffLine::Kind kind = DiffLine::Kind::Context;
         if (index >= 0) {
-            const DiffLine& line = diff.lines[static_cast<std::size_t>(index)];
-            shown[row] = oneLine(line.text);
-            text += marker(line.kind);
-        } else {
-            text += marker(DiffLine::Kind::Context);
+            const DiffLine& diffLine = diff.lines[static_cast<std::size_t>(index)];
+            shown[row] = oneLine(diffLine.text);
+            kind = diffLine.kind;
         }
-        text += shown[row];
-        if (row + 1 < lines.size()) text += '\n';
+        const std::string mark = marker(kind);
+        place.markerBytes = static_cast<int>(mark.size());
+        place.starts = DiffWrap::starts(shown[row], columns);
+        place.length = shown[row].size();
+        for (std::size_t k = 0; k < place.starts.size(); ++k) {
+            if (k == 0) {
+                text += mark;
+            } else {
+                text += '\n';
+                text += kContinuation;
+                ++bufferLine;
+            }
+            lineRows_.push_back(static_cast<int>(row));
+            const std::size_t end =
+                k + 1 < place.starts.size() ? place.starts[k + 1] : place.length;
+            text.append(shown[row], place.starts[k], end - place.starts[k]);
+        }
+        const int wanted = heights != nullptr ? (*heights)[row] : 0;
+        for (int extra = static_cast<int>(place.starts.size()); extra < wanted; ++extra) {
+            text += '\n';
+            text += kContinuation;
+            ++bufferLine;
+            lineRows_.push_back(-1);
+        }
+        if (row + 1 < lines.size()) {
+            text += '\n';
+            ++bufferLine;
+        }
     }
     Glib::RefPtr<Gtk::TextBuffer> buffer = get_buffer();
     buffer->set_text(text);
@@ -124,34 +221,38 @@ void DiffTextView::show(const ReviewedDiff& diff, const std::vector<int>& lines)
     for (std::size_t row = 0; row < lines.size(); ++row) {
         const int index = lines[row];
         if (index < 0) continue;
-        const DiffLine& line = diff.lines[static_cast<std::size_t>(index)];
-        const int lineNumber = static_cast<int>(row);
-        const int markerBytes = static_cast<int>(marker(line.kind).size());
-        Gtk::TextIter start = buffer->get_iter_at_line(lineNumber);
-        Gtk::TextIter afterMarker = buffer->get_iter_at_line_index(lineNumber, markerBytes);
-        Gtk::TextIter end = start;
+        const auto at = static_cast<std::size_t>(index);
+        const DiffLine& line = diff.lines[at];
+        const Row& place = rows_[row];
+        const bool sameBytes = shown[row].size() == line.text.size();
+        Gtk::TextIter start = buffer->get_iter_at_line(place.firstLine);
+        Gtk::TextIter afterMarker =
+            buffer->get_iter_at_line_index(place.firstLine, place.markerBytes);
+        Gtk::TextIter end =
+            buffer->get_iter_at_line(place.firstLine + static_cast<int>(place.starts.size()) - 1);
         if (!end.ends_line()) end.forward_to_line_end();
+        const std::optional<DiffWrap::Span> changed =
+            at < diff.changed.size() && sameBytes ? diff.changed[at] : std::nullopt;
         switch (line.kind) {
             case DiffLine::Kind::Added:
                 buffer->apply_tag(addedMarker_, start, afterMarker);
                 // An empty added or removed line keeps its marker but not the tint.
                 if (!line.text.empty()) buffer->apply_tag(added_, start, end);
+                if (changed) tagSpan(addedWords_, row, changed->begin, changed->end);
                 break;
             case DiffLine::Kind::Removed:
                 buffer->apply_tag(removedMarker_, start, afterMarker);
                 if (!line.text.empty()) buffer->apply_tag(removed_, start, end);
+                if (changed) tagSpan(removedWords_, row, changed->begin, changed->end);
                 break;
             case DiffLine::Kind::Context: {
-                int offset = markerBytes;
-                for (const SyntaxHighlight::Token& token :
-                     diff.tokens[static_cast<std::size_t>(index)]) {
-                    const int length = static_cast<int>(token.text.size());
-                    if (token.kind != SyntaxHighlight::TokenKind::Plain && length > 0 &&
-                        shown[row].size() == line.text.size()) {
+                if (!sameBytes) break;
+                std::size_t offset = 0;
+                for (const SyntaxHighlight::Token& token : diff.tokens[at]) {
+                    const std::size_t length = token.text.size();
+                    if (token.kind != SyntaxHighlight::TokenKind::Plain && length > 0) {
                         const std::size_t tag = static_cast<std::size_t>(token.kind) - 1;
-                        buffer->apply_tag(
-                            syntax_[tag], buffer->get_iter_at_line_index(lineNumber, offset),
-                            buffer->get_iter_at_line_index(lineNumber, offset + length));
+                        tagSpan(syntax_[tag], row, offset, offset + length);
                     }
                     offset += length;
                 }
@@ -159,6 +260,74 @@ void DiffTextView::show(const ReviewedDiff& diff, const std::vector<int>& lines)
             }
         }
     }
+}
+
+Gtk::TextIter DiffTextView::iterAt(std::size_t row, std::size_t offset) const {
+    const Row& place = rows_.at(row);
+    offset = std::min(offset, place.length);
+    const auto after = std::upper_bound(place.starts.begin(), place.starts.end(), offset);
+    const auto k = static_cast<std::size_t>(after - place.starts.begin()) - 1;
+    const int prefix = k == 0 ? place.markerBytes : static_cast<int>(kContinuation.size());
+    return const_cast<DiffTextView*>(this)->get_buffer()->get_iter_at_line_index(
+        place.firstLine + static_cast<int>(k), prefix + static_cast<int>(offset - place.starts[k]));
+}
+
+void DiffTextView::tagSpan(const Glib::RefPtr<Gtk::TextTag>& tag, std::size_t row,
+                           std::size_t begin, std::size_t end) {
+    const Row& place = rows_[row];
+    end = std::min(end, place.length);
+    Glib::RefPtr<Gtk::TextBuffer> buffer = get_buffer();
+    // One stretch per visual line, so the added breaks and indents are never tinted.
+    for (std::size_t k = 0; k < place.starts.size() && begin < end; ++k) {
+        const std::size_t lineEnd =
+            k + 1 < place.starts.size() ? place.starts[k + 1] : place.length;
+        if (lineEnd <= begin) continue;
+        const std::size_t from = std::max(begin, place.starts[k]);
+        const std::size_t to = std::min(end, lineEnd);
+        if (from >= to) break;
+        const int prefix = k == 0 ? place.markerBytes : static_cast<int>(kContinuation.size());
+        const int lineNumber = place.firstLine + static_cast<int>(k);
+        buffer->apply_tag(tag,
+                          buffer->get_iter_at_line_index(
+                              lineNumber, prefix + static_cast<int>(from - place.starts[k])),
+                          buffer->get_iter_at_line_index(
+                              lineNumber, prefix + static_cast<int>(to - place.starts[k])));
+    }
+}
+
+std::string DiffTextView::originalText(const Gtk::TextIter& start, const Gtk::TextIter& end) const {
+    Glib::RefPtr<Gtk::TextBuffer> buffer = const_cast<DiffTextView*>(this)->get_buffer();
+    std::string out;
+    const int first = start.get_line();
+    const int last = end.get_line();
+    bool any = false;
+    for (int line = first; line <= last; ++line) {
+        const int row = line < static_cast<int>(lineRows_.size()) ? lineRows_[line] : -1;
+        if (row < 0) continue;  // a blank line added for the layout
+        const bool continued = line != rows_[static_cast<std::size_t>(row)].firstLine;
+        Gtk::TextIter from = line == first ? start : buffer->get_iter_at_line(line);
+        if (continued && from.get_line_index() < static_cast<int>(kContinuation.size())) {
+            from = buffer->get_iter_at_line_index(line, static_cast<int>(kContinuation.size()));
+        }
+        Gtk::TextIter to = from;
+        if (line == last) {
+            to = end;
+        } else if (!to.ends_line()) {
+            to.forward_to_line_end();
+        }
+        // Rows are lines of their own; a line's visual lines join up again.
+        if (any && !continued) out += '\n';
+        if (from.compare(to) < 0) out += buffer->get_text(from, to).raw();
+        any = true;
+    }
+    return out;
+}
+
+void DiffTextView::copyOriginal() {
+    Gtk::TextIter start;
+    Gtk::TextIter end;
+    if (!get_buffer()->get_selection_bounds(start, end)) return;
+    get_clipboard()->set_text(originalText(start, end));
 }
 
 }  // namespace qv

@@ -3,6 +3,8 @@
 #include <gtkmm/textview.h>
 #include <sigc++/connection.h>
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,8 +13,11 @@
 namespace qv {
 
 // Diff lines in one read-only text view: one set_text for all lines, then tags by line for the
-// marker, the tint of added and removed lines and the syntax colours of context lines. No
-// widget per line, so thousands of lines open at once.
+// marker, the tint of added and removed lines, the changed words of a line beside its partner
+// and the syntax colours of context lines. No widget per line, so thousands of lines open at
+// once. A line is laid out in visual lines of at most `columns` cells (DiffWrap), each its own
+// paragraph: a long line never costs more than its pieces and the view never scrolls sideways.
+// Copying gives the lines as they are, without the breaks added for the layout.
 class DiffTextView : public Gtk::TextView {
 public:
     // `name`: what the view is called to assistive technologies.
@@ -20,23 +25,68 @@ public:
     ~DiffTextView() override;
 
     // `lines` are indexes into `diff.lines`; -1 is a blank cell (the other column's row).
-    void show(const ReviewedDiff& diff, const std::vector<int>& lines);
+    // `heights`, when given, is how many visual lines each row takes at least: blank ones are
+    // added below a shorter row, so two columns keep their rows side by side.
+    void show(const ReviewedDiff& diff, const std::vector<int>& lines, int columns,
+              const std::vector<int>* heights = nullptr);
     static std::vector<int> unified(const ReviewedDiff& diff);
     static std::vector<int> leftColumn(const ReviewedDiff& diff);
     static std::vector<int> rightColumn(const ReviewedDiff& diff);
+    // How many visual lines each row of `lines` takes at `columns` cells.
+    static std::vector<int> heights(const ReviewedDiff& diff, const std::vector<int>& lines,
+                                    int columns);
 
     // "+ ", "\u2212 " or two spaces before each line.
     static std::string marker(DiffLine::Kind kind);
 
+    // The cells a visual line holds at the view's present width, after the marker; nothing
+    // before the view has a width.
+    std::optional<int> columnsAtWidth() const;
+    // The cells the lines were laid out at.
+    int shownColumns() const { return columns_; }
+    // Emitted after an allocation whose width holds another number of cells than shown.
+    sigc::signal<void()>& signalColumnsChanged() { return columnsChanged_; }
+
+    // The text between two places of the buffer as the lines hold it: the breaks and blank
+    // lines added for the layout left out.
+    std::string originalText(const Gtk::TextIter& start, const Gtk::TextIter& end) const;
+    // Where byte `offset` of row `row`'s line text is in the buffer.
+    Gtk::TextIter iterAt(std::size_t row, std::size_t offset) const;
+    Glib::RefPtr<Gtk::TextTag> changedTag(DiffLine::Kind kind) const {
+        return kind == DiffLine::Kind::Added ? addedWords_ : removedWords_;
+    }
+
+protected:
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+
 private:
+    // Where a row's visual lines are: its first buffer line and where each starts in its text.
+    struct Row {
+        int firstLine = 0;
+        int markerBytes = 2;
+        std::vector<std::size_t> starts{0};
+        std::size_t length = 0;
+    };
+
     void applyColors();
+    void tagSpan(const Glib::RefPtr<Gtk::TextTag>& tag, std::size_t row, std::size_t begin,
+                 std::size_t end);
+    void copyOriginal();
 
     Glib::RefPtr<Gtk::TextTag> added_;
     Glib::RefPtr<Gtk::TextTag> removed_;
     Glib::RefPtr<Gtk::TextTag> addedMarker_;
     Glib::RefPtr<Gtk::TextTag> removedMarker_;
+    Glib::RefPtr<Gtk::TextTag> addedWords_;
+    Glib::RefPtr<Gtk::TextTag> removedWords_;
     std::vector<Glib::RefPtr<Gtk::TextTag>> syntax_;
     sigc::connection appearance_;
+    std::vector<Row> rows_;
+    // For each buffer line: its row, or -1 for a blank line added below a shorter row.
+    std::vector<int> lineRows_;
+    int columns_ = 0;
+    sigc::signal<void()> columnsChanged_;
+    sigc::connection columnsIdle_;
 };
 
 }  // namespace qv

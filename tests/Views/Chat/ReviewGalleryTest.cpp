@@ -45,6 +45,18 @@ PendingChange edit(std::string path, std::vector<std::string> risks = {}) {
     return c;
 }
 
+// One word changed deep in a long line, as a minified stylesheet or a paragraph of copy has.
+PendingChange longLine() {
+    std::string words;
+    while (words.size() < 600) words += "Fresh apples from the orchard, picked every morning. ";
+    PendingChange c;
+    c.path = "index.html";
+    c.oldContent = "<main>\n  <p>" + words + "Open 9 to 5 on weekdays.</p>\n</main>\n";
+    c.newContent = "<main>\n  <p>" + words + "Open 8 to 6 on weekdays.</p>\n</main>\n";
+    c.message = "Longer hours";
+    return c;
+}
+
 PendingChange newFile() {
     PendingChange c;
     c.path = "styles/visit.css";
@@ -91,6 +103,8 @@ TEST(ReviewGallery, ReviewSheets) {
          false, true},
         {"review-risk-medium", edit("index.html", {"Inline event handler on a link"}), false, true},
         {"review-no-site", edit("index.html"), false, false},
+        {"review-long-line-unified", longLine(), false, true},
+        {"review-long-line-side-by-side", longLine(), true, true},
     };
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.name);

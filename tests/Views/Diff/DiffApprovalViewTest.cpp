@@ -149,6 +149,105 @@ TEST(DiffApprovalView, LayoutsShareOneDiffAndMarkEachLine) {
     EXPECT_EQ(again.view->textViews().size(), 1u);
 }
 
+// The text a tag covers in a view, from its first tagged place to where it stops.
+std::string taggedText(DiffTextView& view, const Glib::RefPtr<Gtk::TextTag>& tag,
+                       Gtk::TextIter* at = nullptr) {
+    Gtk::TextIter start = view.get_buffer()->begin();
+    if (!start.starts_tag(tag) && !start.forward_to_tag_toggle(tag)) return {};
+    Gtk::TextIter end = start;
+    end.forward_to_tag_toggle(tag);
+    if (at != nullptr) *at = start;
+    return view.get_buffer()->get_text(start, end).raw();
+}
+
+bool laidOutAtTheirWidth(DiffApprovalView& view) {
+    for (DiffTextView* text : view.textViews()) {
+        if (text->columnsAtWidth() != text->shownColumns()) return false;
+    }
+    return !view.textViews().empty();
+}
+
+// A one-word change in a long line, at the sheet's own width: both columns show the changed
+// word, marked, without scrolling sideways, and the rows after it stay level. The mark is there
+// in the unified layout too, and copying gives the lines back without the layout's breaks.
+TEST(DiffApprovalView, ALongChangedLineShowsItsChangedWordsInBothLayouts) {
+    ChatStage stage;
+    std::string head;
+    while (head.size() < 3000) head += "lorem ipsum ";
+    const std::string before = head + "alpha tail end";
+    const std::string after = head + "omega tail end";
+    Sheet sheet(stage, change("first\n" + before + "\nlast\n", "first\n" + after + "\nlast\n"));
+    sheet.view->sideBySideToggle().set_active(true);
+    ASSERT_TRUE(spinUntil([&] { return laidOutAtTheirWidth(*sheet.view); }));
+    test::windowsSettle();
+    std::vector<DiffTextView*> views = sheet.view->textViews();
+    ASSERT_EQ(views.size(), 2u);
+
+    struct Side {
+        DiffTextView* view;
+        DiffLine::Kind kind;
+        std::string word;
+        std::string line;
+    } sides[] = {{views[0], DiffLine::Kind::Removed, "alpha", "\u2212 " + before},
+                 {views[1], DiffLine::Kind::Added, "omega", "+ " + after}};
+    for (const Side& side : sides) {
+        SCOPED_TRACE(side.word);
+        DiffTextView& view = *side.view;
+        Gtk::TextIter word;
+        EXPECT_EQ(taggedText(view, view.changedTag(side.kind), &word), side.word);
+        Gdk::Rectangle place;
+        view.get_iter_location(word, place);
+        Gdk::Rectangle visible;
+        view.get_visible_rect(visible);
+        EXPECT_GE(place.get_x(), 0);
+        EXPECT_LE(place.get_x() + 5 * place.get_width(), visible.get_width())
+            << "the changed word is within the column";
+        EXPECT_LE(view.get_width(), sheet.view->get_width() / 2 + 2) << "the sheet does not widen";
+        // No line of the buffer is longer than a column holds.
+        for (int line = 0; line < view.get_buffer()->get_line_count(); ++line) {
+            Gtk::TextIter end = view.get_buffer()->get_iter_at_line(line);
+            if (!end.ends_line()) end.forward_to_line_end();
+            EXPECT_LE(end.get_line_offset(), view.shownColumns() + 2);
+        }
+        const std::string copied =
+            view.originalText(view.get_buffer()->begin(), view.get_buffer()->end());
+        EXPECT_NE(copied.find(side.line + "\n  last"), std::string::npos) << "copied whole";
+    }
+    Gdk::Rectangle leftLast;
+    Gdk::Rectangle rightLast;
+    views[0]->get_iter_location(views[0]->iterAt(2, 0), leftLast);
+    views[1]->get_iter_location(views[1]->iterAt(2, 0), rightLast);
+    EXPECT_EQ(leftLast.get_y(), rightLast.get_y()) << "the row after the long one is level";
+    EXPECT_EQ(views[0]->get_buffer()->get_line_count(), views[1]->get_buffer()->get_line_count());
+
+    // The unified view, twice as wide, lays the lines out at its own width.
+    const int narrow = views[0]->shownColumns();
+    sheet.view->unifiedToggle().set_active(true);
+    ASSERT_TRUE(spinUntil([&] { return laidOutAtTheirWidth(*sheet.view); }));
+    DiffTextView& unified = *sheet.view->textViews().at(0);
+    EXPECT_GT(unified.shownColumns(), narrow);
+    EXPECT_EQ(taggedText(unified, unified.changedTag(DiffLine::Kind::Removed)), "alpha");
+    EXPECT_EQ(taggedText(unified, unified.changedTag(DiffLine::Kind::Added)), "omega");
+}
+
+// A one-line diff of a quarter megabyte: every paragraph the view lays out is a column wide.
+TEST(DiffApprovalView, AVeryLongLineIsLaidOutInBoundedPieces) {
+    ChatStage stage;
+    const std::string line(256 * 1024, 'x');
+    Sheet sheet(stage, change(line + "a", line + "b"));
+    ASSERT_TRUE(spinUntil([&] { return laidOutAtTheirWidth(*sheet.view); }));
+    DiffTextView& unified = *sheet.view->textViews().at(0);
+    Glib::RefPtr<Gtk::TextBuffer> buffer = unified.get_buffer();
+    EXPECT_GT(buffer->get_line_count(), 2 * 256 * 1024 / (unified.shownColumns() + 2));
+    for (int at = 0; at < buffer->get_line_count(); at += 97) {
+        Gtk::TextIter end = buffer->get_iter_at_line(at);
+        if (!end.ends_line()) end.forward_to_line_end();
+        ASSERT_LE(end.get_line_offset(), unified.shownColumns() + 2);
+    }
+    EXPECT_EQ(unified.originalText(buffer->begin(), buffer->end()),
+              "\u2212 " + line + "a\n+ " + line + "b");
+}
+
 TEST(DiffApprovalView, FailedApprovalClosesTheSheetAndKeepsTheChange) {
     ChatStage stage;
     test::FakeResponse refused = test::FakeResponse::json(409, R"({"message":"conflict"})");
