@@ -209,7 +209,7 @@ void AddSiteController::pick(const GitHubRepoSummary& repo) {
 }
 
 void AddSiteController::setName(std::string value) {
-    form_.name = std::move(value);
+    form_.name = AddSiteRules::boundedName(value);
     changed();
 }
 

@@ -73,6 +73,15 @@ std::string_view rawValue(AddSiteSource source) {
 
 namespace AddSiteRules {
 
+std::string boundedName(std::string_view name) {
+    // Read no further than the kept characters can reach.
+    const std::string_view head = name.substr(0, kMaxNameCharacters * 16);
+    if (head.size() == name.size() && text::graphemeCount(head) <= kMaxNameCharacters) {
+        return std::string(name);
+    }
+    return text::graphemePrefix(head, kMaxNameCharacters);
+}
+
 std::string repoDisplayName(const GitHubRepoSummary& repo) {
     if (repo.homepage && !repo.homepage->empty()) {
         std::string text = *repo.homepage;
@@ -81,10 +90,10 @@ std::string repoDisplayName(const GitHubRepoSummary& repo) {
         const std::size_t first = text.find_first_not_of('/');
         if (first != std::string::npos) {
             const std::size_t last = text.find_last_not_of('/');
-            return text.substr(first, last - first + 1);
+            return boundedName(std::string_view(text).substr(first, last - first + 1));
         }
     }
-    return repo.name;
+    return boundedName(repo.name);
 }
 
 void applyPick(AddSiteForm& form, const GitHubRepoSummary& repo) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,8 +62,13 @@ inline constexpr std::string_view kBadHook = "The deploy hook URL must start wit
 inline constexpr std::string_view kHookNotStored =
     "Couldn't store the deploy hook in the system keyring.";
 
+// A site's name is shown on every screen: what is typed or filled in keeps this many characters.
+inline constexpr std::size_t kMaxNameCharacters = 100;
+// The first kMaxNameCharacters characters (grapheme clusters) of `name`.
+std::string boundedName(std::string_view name);
+
 // The name a repository is shown and filled in by: its homepage without scheme and outer "/",
-// else (also when that leaves nothing) its name.
+// else (also when that leaves nothing) its name; bounded as a typed name is.
 std::string repoDisplayName(const GitHubRepoSummary& repo);
 
 // Fills the form from a picked repository; a repository without a homepage keeps the typed live

@@ -199,6 +199,7 @@ void AddSiteSheet::buildManualFields(const Glib::RefPtr<Gtk::Builder>& builder) 
         {"Repository", "The repository name (the part after the owner in the GitHub URL).", {}});
     addHelp(builder, "branchHeader",
             {"Branch", "The branch the agent edits and commits to. Usually `main`.", {}});
+    name_.set_max_length(static_cast<int>(AddSiteRules::kMaxNameCharacters));
     bindEntry(name_, &AddSiteController::setName);
     bindEntry(owner_, &AddSiteController::setOwner);
     bindEntry(repo_, &AddSiteController::setRepo);

@@ -206,5 +206,31 @@ TEST(AddSiteFormTest, NotFoundTexts) {
     EXPECT_EQ(branchNotFound("nope", "ana", "blog"), "Branch \"nope\" doesn't exist in ana/blog.");
 }
 
+// A site name is bounded where it enters: typed, or filled in from a repository's homepage.
+TEST(AddSiteFormTest, ASiteNameIsBoundedOnInput) {
+    const std::size_t limit = kMaxNameCharacters;
+    const std::string flag = "\U0001F3F3\uFE0F\u200D\U0001F308";  // one character
+    struct Case {
+        const char* name;
+        std::string typed;
+        std::string kept;
+    } cases[] = {
+        {"short, whole", "Acme Store", "Acme Store"},
+        {"exactly the limit", std::string(limit, 'n'), std::string(limit, 'n')},
+        {"a megabyte", std::string(1 << 20, 'n'), std::string(limit, 'n')},
+        {"joined emoji are whole characters", std::string(limit - 1, 'n') + flag + flag,
+         std::string(limit - 1, 'n') + flag},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(boundedName(c.typed), c.kept);
+    }
+    AddSiteForm form;
+    applyPick(form, repo("site", "https://" + std::string(1 << 20, 'h') + ".example/"));
+    EXPECT_EQ(form.name, std::string(limit, 'h'));
+    EXPECT_EQ(form.liveURL, "https://" + std::string(1 << 20, 'h') + ".example/")
+        << "the address is kept whole";
+}
+
 }  // namespace
 }  // namespace qv
