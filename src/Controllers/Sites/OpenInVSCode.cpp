@@ -19,12 +19,23 @@ Task<void> runFlow(OpenInVSCode::Dependencies deps, SiteWorkspace site,
     }
     auto clone = deps.workspaces.ensureClone(site, std::move(*token));
     auto folder = co_await std::move(clone);
+    // A clone holding work of its own is left as it is, not refreshed; it still opens, and
+    // the message says why it may be behind GitHub.
+    std::optional<std::string> notRefreshed;
+    if (!folder && folder.error().kind == LocalWorkspaceError::Kind::LocalWork) {
+        notRefreshed = userMessage(folder.error());
+        folder = *deps.workspaces.cloneDirectory(site);
+    }
     if (!folder) {
         status(userMessage(folder.error()));
         co_return;
     }
     auto launch = VSCodeBridge::open(folder->string(), deps.editors, deps.fileManager);
     VSCodeBridge::Outcome outcome = co_await std::move(launch);
+    if (outcome == VSCodeBridge::Outcome::Editor && notRefreshed) {
+        status(*notRefreshed);
+        co_return;
+    }
     status(std::string(outcome == VSCodeBridge::Outcome::Editor ? OpenInVSCode::kOpened
                                                                 : OpenInVSCode::kNotFound));
 }

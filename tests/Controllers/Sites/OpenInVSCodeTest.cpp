@@ -108,6 +108,23 @@ TEST_F(OpenInVSCodeTest, OpensTheCloneInVSCodeWhenItIsFound) {
     EXPECT_TRUE(fileManagerFolders.empty());
 }
 
+// A clone with work of its own is not refreshed, and still opens, with the message naming that
+// work in place of "Opened".
+TEST_F(OpenInVSCodeTest, ACloneWithLocalWorkOpensAsItIs) {
+    keychain->set("tok", "github.token");
+    fs::create_directories(dir / "Workspaces/ana/blog/.git");
+    writeExecutable(dir / "bin/code", "echo \"$@\" > '" + (dir / "code-args").string() + "'");
+    auto statuses = run(deps("echo \"$3\" >> '" + (dir / "git-calls").string() +
+                             "'\ncase \"$3\" in status) printf ' M index.html\\0';; esac"));
+    EXPECT_EQ(statuses[1],
+              "The local clone was not refreshed, so that nothing in it is lost: uncommitted "
+              "changes to index.html. Commit and push that work, or move it aside, then try "
+              "again.");
+    ASSERT_TRUE(test::spinUntil([&] { return fs::exists(dir / "code-args"); }));
+    EXPECT_EQ(readFile(dir / "code-args"), (dir / "Workspaces/ana/blog").string() + "\n");
+    EXPECT_EQ(readFile(dir / "git-calls"), "fetch\nstatus\nlog\n");
+}
+
 TEST_F(OpenInVSCodeTest, TheFileManagerFallbackIsNotReportedAsVSCode) {
     keychain->set("tok", "github.token");
     auto statuses = run(deps(kCloneOK));
