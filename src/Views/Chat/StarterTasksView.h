@@ -44,6 +44,7 @@ public:
     int columns() const { return columns_; }
     bool wide() const { return wide_; }
     bool showsBadges() const { return badges_ != nullptr; }
+    Gtk::Label& introTitle() { return introTitle_; }
 
 private:
     void rebuild();

@@ -487,6 +487,12 @@ void TranscriptView::onAdjustmentChanged() {
         lastUpper_ > 0 && adjustment->get_value() >= lastUpper_ - lastPage_ - 1 && !jumping_;
     lastUpper_ = adjustment->get_upper();
     lastPage_ = adjustment->get_page_size();
+    // An empty chat's idle screen is read from its top: a width that makes it taller (the preview
+    // shown again, a narrower window) leaves the view where the user had it, not at its end.
+    if (ids_.empty() && !followPending_) {
+        toBottom_ = false;
+        return;
+    }
     if (!(followPending_ || ((wasAtBottom || toBottom_) && !anchorRow_))) return;
     // A value set here, inside the viewport's allocation, leaves the content where that
     // allocation put it: the bottom is shown once the layout is done.

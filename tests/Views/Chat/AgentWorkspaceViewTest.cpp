@@ -6,6 +6,8 @@
 #include "Platform/Core/Preferences.h"
 #include "Views/Chat/ChatStage.h"
 #include "Views/Chat/ChatView.h"
+#include "Views/Chat/StarterTasksView.h"
+#include "Views/Chat/TranscriptView.h"
 #include "Views/Chat/WorkspaceSplitter.h"
 
 namespace qv {
@@ -125,6 +127,57 @@ TEST_F(WorkspaceFixture, PreviewSwitchAndAgentRequest) {
     ChatStage::settled(stage.window);
     stage.notifications.requestAgentPreview.emit();
     EXPECT_EQ(stage.rig.preferences->boolean(AgentWorkspaceView::kPreviewVisibleKey), false);
+}
+
+// Where the empty chat's intro heading sits inside the transcript's viewport, or nothing while the
+// chat has no intro on screen.
+std::optional<double> introTop(AgentWorkspaceView& view) {
+    TranscriptView& transcript = view.chat().transcript();
+    StarterTasksView* idle = transcript.idleScreen();
+    if (!idle || !idle->introTitle().get_mapped()) return std::nullopt;
+    double x = 0, y = 0;
+    if (!idle->introTitle().translate_coordinates(transcript.scroller(), 0, 0, x, y)) {
+        return std::nullopt;
+    }
+    return y;
+}
+
+TEST_F(WorkspaceFixture, EmptyChatShowsItsIntroFromTheTop) {
+    // The intro is read from its top however the pane's width changes: the preview switched off
+    // and on, the window resized, the screen left and entered again.
+    auto expectIntroOnScreen = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ChatStage::settled(stage.window);
+        const std::optional<double> top = introTop(*view);
+        ASSERT_TRUE(top.has_value());
+        EXPECT_GE(*top, 0);
+        EXPECT_LT(*top, view->chat().transcript().scroller().get_height() / 2.0);
+        EXPECT_EQ(view->chat().transcript().scroller().get_vadjustment()->get_value(), 0);
+    };
+    for (const auto& [width, height] : {std::pair{1180, 780}, std::pair{1600, 1000}}) {
+        SCOPED_TRACE(width);
+        stage.rig.preferences->setBoolean(AgentWorkspaceView::kPreviewVisibleKey, true);
+        open(width, height);
+        expectIntroOnScreen("opened");
+        stage.rig.preferences->setBoolean(AgentWorkspaceView::kPreviewVisibleKey, false);
+        expectIntroOnScreen("preview hidden");
+        stage.rig.preferences->setBoolean(AgentWorkspaceView::kPreviewVisibleKey, true);
+        expectIntroOnScreen("preview shown again");
+        if (width <= ChatStage::kWidestWindow) {
+            stage.resize(*view, 1000, height);
+            expectIntroOnScreen("narrower window");
+            stage.resize(*view, width, height);
+            expectIntroOnScreen("window widened again");
+        }
+        // Another screen and back builds the workspace anew.
+        stage.wide.unset_child();
+        stage.window.unset_child();
+        ChatStage::settled(stage.window);
+        open(width, height);
+        expectIntroOnScreen("screen entered again");
+        stage.wide.unset_child();
+        stage.window.unset_child();
+    }
 }
 
 }  // namespace
