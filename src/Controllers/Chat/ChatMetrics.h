@@ -22,6 +22,8 @@ struct ChatMetrics {
     static constexpr double kColumnCap = 1680;
     static constexpr double kRailFrom = 1180;
     static constexpr double kAssistantTextMaxWidth = 720;
+    // Where an assistant's column starts: after its 28-point avatar and 8 points of space.
+    static constexpr double kAssistantColumnInset = 36;
 
     // min(max(0.024 w, 20), 36): the side padding of the transcript and the composer.
     static double sidePadding(double width);

@@ -88,7 +88,8 @@ double MessageBubble::columnCap() const {
 }
 
 void MessageBubble::applyCaps() {
-    if (isUser()) row_->setMainCap(ChatMetrics::userMaxWidth(metrics_));
+    // The whole column keeps to the answer's width: its activity card and reasoning included.
+    row_->setMainCap(columnCap());
     if (text_) text_->setMaxWidth(columnCap() - 2 * kBubblePadding);
 }
 

@@ -27,7 +27,11 @@ TranscriptView::TranscriptView(std::shared_ptr<ChatController> controller)
     content_.set_margin_top(static_cast<int>(TranscriptRules::kContentPadding));
     content_.set_margin_bottom(static_cast<int>(TranscriptRules::kContentPadding));
     content_.append(idleSlot_);
-    content_.append(toolsSlot_);
+    RowLayout::Options toolsOptions;
+    toolsOptions.mainCap = ChatMetrics::kAssistantTextMaxWidth;
+    toolsRow_ = std::make_unique<RowLayout>(nullptr, toolsSlot_, nullptr, toolsOptions);
+    toolsRow_->set_margin_start(static_cast<int>(ChatMetrics::kAssistantColumnInset));
+    content_.append(*toolsRow_);
     older_.set_visible(false);
     content_.append(older_);
     content_.append(messages_);
@@ -96,6 +100,8 @@ TranscriptView::~TranscriptView() {
     for (Gtk::Box* slot : slots) {
         while (Gtk::Widget* child = slot->get_first_child()) slot->remove(*child);
     }
+    content_.remove(*toolsRow_);
+    toolsRow_.reset();
     scroller_.unset_child();
 }
 
@@ -369,6 +375,7 @@ void TranscriptView::updateLiveTools() {
         liveTools_ = nullptr;
     }
     toolsSlot_.set_visible(liveTools_ != nullptr);
+    toolsRow_->set_visible(liveTools_ != nullptr);
 }
 
 void TranscriptView::updateLiveAnswer() {

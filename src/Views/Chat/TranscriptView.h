@@ -106,6 +106,8 @@ private:
     std::unique_ptr<RowLayout> column_;
     Gtk::Box idleSlot_{Gtk::Orientation::VERTICAL};
     Gtk::Box toolsSlot_{Gtk::Orientation::VERTICAL};
+    // The run's activity in the answers' column, no wider than an answer.
+    std::unique_ptr<RowLayout> toolsRow_;
     // Rows built as the user scrolls up, each above the one built before it.
     UpwardStack older_{12};
     OnScreenBox messages_{Gtk::Orientation::VERTICAL, 12};

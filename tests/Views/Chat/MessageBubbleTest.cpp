@@ -131,6 +131,30 @@ TEST(MessageBubble, WidthsAreCapped) {
     }
 }
 
+TEST(MessageBubble, TheActivityCardIsNoWiderThanTheAnswer) {
+    ChatStage stage;
+    ChatMessage answer = message(ChatRole::Assistant, "Done: the heading is shorter now.");
+    ToolEvent read;
+    read.name = "read_file";
+    ToolEvent edit;
+    edit.name = "edit_file";
+    answer.toolEvents = {read, edit};
+    for (const int pane : {1180, 1600}) {
+        SCOPED_TRACE(pane);
+        MessageBubble bubble(answer, false, AgentWorkspaceMetrics{double(pane)}, "openai");
+        stage.show(bubble, pane, 400);
+        ASSERT_NE(bubble.toolActivity(), nullptr);
+        const graphene_rect_t tools = test::boundsIn(*bubble.toolActivity(), bubble);
+        const graphene_rect_t text = test::boundsIn(*bubble.textBubble(), bubble);
+        EXPECT_LE(tools.size.width, ChatMetrics::kAssistantTextMaxWidth);
+        EXPECT_GE(tools.size.width, ChatMetrics::kAssistantTextMaxWidth - 1);
+        // Both start at the answer's column, beside the avatar.
+        EXPECT_EQ(tools.origin.x, text.origin.x);
+        stage.wide.unset_child();
+        stage.window.unset_child();
+    }
+}
+
 TEST(MessageBubble, TextBubbleHugsItsTextOnItsSideAndIsLaidOutOnce) {
     ChatStage stage;
     std::string longWords;
@@ -150,8 +174,7 @@ TEST(MessageBubble, TextBubbleHugsItsTextOnItsSideAndIsLaidOutOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MessageBubble bubble(message(c.role, c.text), false, AgentWorkspaceMetrics{1000},
-                             "openai");
+        MessageBubble bubble(message(c.role, c.text), false, AgentWorkspaceMetrics{1000}, "openai");
         stage.show(bubble, 1000, 400);
         const graphene_rect_t text = test::boundsIn(*bubble.textBubble(), bubble);
         if (c.trailing) {

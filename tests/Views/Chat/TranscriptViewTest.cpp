@@ -297,6 +297,13 @@ TEST_F(TranscriptFixture, LiveToolsRowYieldsToTheRail) {
     event.name = "read_file";
     AgentEngineTestPeer::setLiveToolEvents(*stage.rig.engine, {event});
     ASSERT_NE(view->liveTools(), nullptr);
+    // The card keeps to the answers' column: beside the avatars and no wider than an answer.
+    ChatStage::settled(stage.window);
+    const graphene_rect_t card = test::boundsIn(*view->liveTools(), view->scroller());
+    const graphene_rect_t answer =
+        test::boundsIn(*view->messageRow(0)->textBubble(), view->scroller());
+    EXPECT_LE(card.size.width, ChatMetrics::kAssistantTextMaxWidth);
+    EXPECT_EQ(card.origin.x, answer.origin.x);
     view->setRailVisible(true);
     EXPECT_EQ(view->liveTools(), nullptr);
     view->setRailVisible(false);
