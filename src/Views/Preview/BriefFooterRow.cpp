@@ -72,8 +72,8 @@ void BriefFooterRow::release() {
     if (close_.get_parent() != nullptr) close_.unparent();
 }
 
-int BriefFooterRow::labelledWidth() const {
-    int total = naturalWidth(send_) + 3 * kSpacing + kSpacing;
+int BriefFooterRow::labelledMenusWidth() const {
+    int total = 2 * kSpacing;
     for (std::size_t i = 0; i < menus_.size(); ++i) {
         // The menu's own frame and arrow around its content, with the content labelled.
         int contentMin = 0, contentNat = 0, b1 = -1, b2 = -1;
@@ -83,15 +83,28 @@ int BriefFooterRow::labelledWidth() const {
     return total;
 }
 
-int BriefFooterRow::compactWidth() const {
-    // Three 28-point menus with their spacing, the gap's minimum, Send, and Close after it.
-    return 3 * (kCompactMenu + kSpacing) + kSpacing + naturalWidth(send_) + kSpacing +
-           naturalWidth(close_);
+int BriefFooterRow::labelledWidth() const {
+    // The menus, the gap's minimum and Send.
+    return labelledMenusWidth() + 2 * kSpacing + naturalWidth(send_);
 }
 
-void BriefFooterRow::setCompact(bool compact) {
-    if (compact == compact_) return;
-    compact_ = compact;
+int BriefFooterRow::compactWidth() const {
+    // Three 28-point menus with their spacing, the gap's minimum, Close, and Send after it.
+    return 3 * (kCompactMenu + kSpacing) + kSpacing + naturalWidth(close_) + kSpacing +
+           naturalWidth(send_);
+}
+
+BriefFooterRow::Arrangement BriefFooterRow::arrangementFor(int width) const {
+    if (width >= labelledWidth()) return Arrangement::Row;
+    const int lower = naturalWidth(close_) + kSpacing + naturalWidth(send_);
+    if (width >= std::max(labelledMenusWidth(), lower)) return Arrangement::TwoRows;
+    return Arrangement::Compact;
+}
+
+void BriefFooterRow::setArrangement(Arrangement arrangement) {
+    if (arrangement == arrangement_) return;
+    arrangement_ = arrangement;
+    const bool compact = arrangement == Arrangement::Compact;
     for (std::size_t i = 0; i < menus_.size(); ++i) {
         labels_[i]->setCompact(compact);
         if (compact) {
@@ -100,53 +113,69 @@ void BriefFooterRow::setCompact(bool compact) {
             menus_[i].remove_css_class("qv-brief-menu-compact");
         }
     }
-    close_.set_child_visible(compact);
+    close_.set_child_visible(arrangement != Arrangement::Row);
 }
 
-void BriefFooterRow::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural,
-                                   int& minimumBaseline, int& naturalBaseline) const {
+Gtk::SizeRequestMode BriefFooterRow::get_request_mode_vfunc() const {
+    return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH;
+}
+
+int BriefFooterRow::rowHeight(std::initializer_list<const Gtk::Widget*> children) const {
+    int height = 0;
+    for (const Gtk::Widget* child : children) {
+        int min = 0, nat = 0, b1 = -1, b2 = -1;
+        child->measure(Gtk::Orientation::VERTICAL, -1, min, nat, b1, b2);
+        height = std::max(height, nat);
+    }
+    return height;
+}
+
+void BriefFooterRow::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum,
+                                   int& natural, int& minimumBaseline, int& naturalBaseline) const {
     minimumBaseline = naturalBaseline = -1;
     if (orientation == Gtk::Orientation::HORIZONTAL) {
         minimum = compactWidth();
         natural = std::max(labelledWidth(), minimum);
         return;
     }
-    minimum = natural = 0;
-    for (const Gtk::Widget* child :
-         {static_cast<const Gtk::Widget*>(&menus_[0]), static_cast<const Gtk::Widget*>(&send_),
-          static_cast<const Gtk::Widget*>(&close_)}) {
-        int min = 0, nat = 0, b1 = -1, b2 = -1;
-        child->measure(orientation, -1, min, nat, b1, b2);
-        minimum = std::max(minimum, min);
-        natural = std::max(natural, nat);
+    const int menus = rowHeight({&menus_[0], &menus_[1], &menus_[2]});
+    const int actions = rowHeight({&send_, &close_});
+    if (forSize >= 0 && arrangementFor(forSize) == Arrangement::TwoRows) {
+        minimum = natural = menus + kRowSpacing + actions;
+        return;
     }
+    minimum = natural = std::max(menus, actions);
 }
 
 void BriefFooterRow::size_allocate_vfunc(int width, int height, int) {
-    setCompact(width < labelledWidth());
-    auto place = [height](Gtk::Widget& child, int x, int childWidth) {
+    setArrangement(arrangementFor(width));
+    auto place = [](Gtk::Widget& child, int x, int y, int childWidth, int rowHeight) {
         int min = 0, nat = 0, b1 = -1, b2 = -1;
         child.measure(Gtk::Orientation::VERTICAL, childWidth, min, nat, b1, b2);
-        const int childHeight = std::min(height, nat);
-        child.size_allocate(Gdk::Rectangle(x, (height - childHeight) / 2, childWidth, childHeight),
-                            -1);
+        const int childHeight = std::min(rowHeight, nat);
+        child.size_allocate(
+            Gdk::Rectangle(x, y + (rowHeight - childHeight) / 2, childWidth, childHeight), -1);
     };
+    const bool stacked = arrangement_ == Arrangement::TwoRows;
+    const int menusHeight = stacked ? rowHeight({&menus_[0], &menus_[1], &menus_[2]}) : height;
     int x = 0;
     for (Gtk::MenuButton& menu : menus_) {
-        const int w = compact_ ? kCompactMenu : naturalWidth(menu);
-        place(menu, x, w);
+        const int w = isCompact() ? kCompactMenu : naturalWidth(menu);
+        place(menu, x, 0, w, menusHeight);
         x += w + kSpacing;
     }
-    // From the trailing end: Close (compact only), then "Send to agent" before it.
-    int end = width;
-    if (compact_) {
-        const int w = naturalWidth(close_);
-        end -= w;
-        place(close_, end, w);
-        end -= kSpacing;
-    }
+    // From the trailing end: "Send to agent", then Close before it.
+    const int actionsTop = stacked ? menusHeight + kRowSpacing : 0;
+    const int actionsHeight = stacked ? std::max(0, height - actionsTop) : height;
+    const int leading = stacked ? 0 : x;
     const int sendWidth = naturalWidth(send_);
-    place(send_, std::max(x, end - sendWidth), sendWidth);
+    const int sendX = std::max(leading, width - sendWidth);
+    place(send_, sendX, actionsTop, sendWidth, actionsHeight);
+    if (arrangement_ != Arrangement::Row) {
+        const int closeWidth = naturalWidth(close_);
+        place(close_, std::max(leading, sendX - kSpacing - closeWidth), actionsTop, closeWidth,
+              actionsHeight);
+    }
 }
 
 }  // namespace qv

@@ -260,27 +260,56 @@ TEST_F(DebugBriefSheetTest, EscapeClosesWhileCapturing) {
     rig.page->hanging.clear();
 }
 
-TEST_F(DebugBriefSheetTest, NarrowFootersShowSymbolsAndClose) {
+TEST_F(DebugBriefSheetTest, NarrowFootersKeepTheirLabelsAndPutCloseBeforeSend) {
     auto* row = Gtk::make_managed<BriefFooterRow>();
-    SizedWindow window(700, 60);
+    SizedWindow window(700, 120);
     window.show(*row);
-    EXPECT_FALSE(row->isCompact());
-    EXPECT_FALSE(row->closeButton().get_child_visible());
-
-    window.resize(380, 60);
-    EXPECT_TRUE(row->isCompact());
-    EXPECT_TRUE(row->closeButton().get_child_visible());
-    EXPECT_EQ(row->menu(BriefFooterRow::Copy).get_width(), BriefFooterRow::kCompactMenu);
-    // The menus keep their names for assistive tools.
-    EXPECT_TRUE(row->sendButton().get_mapped());
-    const graphene_rect_t close = test::boundsIn(row->closeButton(), *row);
-    EXPECT_EQ(close.origin.x + close.size.width, row->get_width()) << "Close ends the row";
-
-    // Wide again, the labels come back: the compact menus' fixed width must not count as
-    // what the labelled row needs.
-    window.resize(700, 60);
-    EXPECT_FALSE(row->isCompact());
-    EXPECT_FALSE(row->closeButton().get_child_visible());
+    using Arrangement = BriefFooterRow::Arrangement;
+    auto leftOf = [&](Gtk::Widget& widget) { return test::boundsIn(widget, *row).origin.x; };
+    auto rightOf = [&](Gtk::Widget& widget) {
+        const graphene_rect_t b = test::boundsIn(widget, *row);
+        return b.origin.x + b.size.width;
+    };
+    auto topOf = [&](Gtk::Widget& widget) { return test::boundsIn(widget, *row).origin.y; };
+    auto labelsShown = [&] {
+        for (auto menu : {BriefFooterRow::Editor, BriefFooterRow::Terminal, BriefFooterRow::Copy}) {
+            if (row->menu(menu).get_width() <= BriefFooterRow::kCompactMenu) return false;
+        }
+        return true;
+    };
+    struct Case {
+        int width;
+        Arrangement arrangement;
+    };
+    // 700 fits one labelled row; 608 is the footer of a sheet at its own 640 width; 380 has no
+    // room for the labelled menus.
+    for (const Case& c : {Case{700, Arrangement::Row}, Case{608, Arrangement::TwoRows},
+                          Case{380, Arrangement::Compact}, Case{700, Arrangement::Row}}) {
+        SCOPED_TRACE(c.width);
+        window.resize(c.width, 120);
+        EXPECT_EQ(row->arrangement(), c.arrangement);
+        EXPECT_EQ(labelsShown(), c.arrangement != Arrangement::Compact);
+        EXPECT_TRUE(row->sendButton().get_mapped());
+        EXPECT_EQ(rightOf(row->sendButton()), row->get_width()) << "Send ends the row";
+        const bool closes = c.arrangement != Arrangement::Row;
+        EXPECT_EQ(row->closeButton().get_child_visible(), closes);
+        if (closes) {
+            // Close stands before the primary action, on the same line, as in every sheet.
+            EXPECT_LT(rightOf(row->closeButton()), leftOf(row->sendButton()));
+            const graphene_rect_t close = test::boundsIn(row->closeButton(), *row);
+            const graphene_rect_t send = test::boundsIn(row->sendButton(), *row);
+            EXPECT_NEAR(close.origin.y + close.size.height / 2,
+                        send.origin.y + send.size.height / 2, 1);
+        }
+        // Nothing overlaps, and in two rows the actions sit below the menus.
+        Gtk::Widget& copy = row->menu(BriefFooterRow::Copy);
+        if (c.arrangement == Arrangement::TwoRows) {
+            EXPECT_GE(topOf(row->sendButton()), topOf(copy) + copy.get_height());
+        } else {
+            EXPECT_LE(rightOf(copy), leftOf(closes ? row->closeButton() : row->sendButton()));
+        }
+        EXPECT_LE(rightOf(copy), row->get_width());
+    }
 }
 
 }  // namespace

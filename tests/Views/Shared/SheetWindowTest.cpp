@@ -2,6 +2,7 @@
 
 #include <giomm/resource.h>
 #include <gtest/gtest.h>
+#include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/separator.h>
 
@@ -99,6 +100,52 @@ TEST(SheetWindowTest, EverySheetStandsItsPartsBetweenTwoRulesAndFillsItsSize) {
         EXPECT_EQ(bottomIn(last, column) + last.get_margin_bottom(), topIn(lower, column));
         sheet.destroy();
     }
+}
+
+// The buttons under `widget`, in tree order.
+void collectButtons(Gtk::Widget& widget, std::vector<Gtk::Button*>& found) {
+    if (auto* button = dynamic_cast<Gtk::Button*>(&widget)) {
+        found.push_back(button);
+        return;
+    }
+    for (Gtk::Widget* child : children(widget)) collectButtons(*child, found);
+}
+
+TEST(SheetWindowTest, EverySheetPutsCloseBeforeItsOtherFooterActions) {
+    // One order in every sheet, as in the desktop's own dialogs: the button that leaves
+    // without acting first, the actions after it, the primary one last.
+    int checked = 0;
+    for (const std::string& file : sheetLayouts()) {
+        SCOPED_TRACE(file);
+        ProbeSheet& sheet = probe(file);
+        Gtk::Widget* footer = nullptr;
+        for (Gtk::Widget* part : children(sheet.column())) {
+            if (part->get_visible()) footer = part;
+        }
+        ASSERT_NE(footer, nullptr);
+        sheet.present();
+        ASSERT_TRUE(test::spinUntil([&] { return sheet.column().get_height() > 0; }));
+        test::waitForLayout(sheet);
+        std::vector<Gtk::Button*> buttons;
+        collectButtons(*footer, buttons);
+        Gtk::Button* leave = nullptr;
+        for (Gtk::Button* button : buttons) {
+            const std::string label = button->get_label();
+            if (label == "Close" || label == "Cancel") leave = button;
+        }
+        if (leave) {
+            ++checked;
+            const double leaveRight =
+                boundsIn(*leave, *footer).origin.x + boundsIn(*leave, *footer).size.width;
+            for (Gtk::Button* other : buttons) {
+                if (other == leave || !other->get_mapped()) continue;
+                SCOPED_TRACE(other->get_name());
+                EXPECT_LE(leaveRight, boundsIn(*other, *footer).origin.x);
+            }
+        }
+        sheet.destroy();
+    }
+    EXPECT_GE(checked, 5);
 }
 
 TEST(SheetWindowTest, EscapeClosesItAndAttachingMakesItModalOverTheOwnersWindow) {
