@@ -66,8 +66,8 @@ def test_geometry_at_1180_and_1600():
             for width, height in SIZES:
                 app.resize(width, height)
                 check_idle_screen_from_its_top(app)
-                # A custom endpoint without a model name still names its model.
-                app.find("push button", "Model: Custom (OpenAI-compatible), Default")
+                # A custom endpoint's pill names the model typed for it, not "Default".
+                app.find("push button", "Model: Custom (OpenAI-compatible), fake")
                 project = app.find("push button", re.compile(r"^Project: Orchard"))
                 qv.expect(qv.description(project) == "Collapsed. Switch the active project",
                           f"project control description {qv.description(project)!r}")
