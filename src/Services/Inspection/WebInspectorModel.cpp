@@ -49,6 +49,8 @@ std::string cutToBytes(std::string text, std::size_t limit) {
     std::size_t end = limit;
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
     text.resize(end);
+    // The room of what was cut goes too: the lists hold thousands of these.
+    text.shrink_to_fit();
     return text;
 }
 
