@@ -231,19 +231,20 @@ void DiffTextView::show(const ReviewedDiff& diff, const std::vector<int>& lines,
         Gtk::TextIter end =
             buffer->get_iter_at_line(place.firstLine + static_cast<int>(place.starts.size()) - 1);
         if (!end.ends_line()) end.forward_to_line_end();
-        const std::optional<DiffWrap::Span> changed =
-            at < diff.changed.size() && sameBytes ? diff.changed[at] : std::nullopt;
+        const DiffWrap::Span* changed = at < diff.changed.size() && sameBytes && diff.changed[at]
+                                            ? &*diff.changed[at]
+                                            : nullptr;
         switch (line.kind) {
             case DiffLine::Kind::Added:
                 buffer->apply_tag(addedMarker_, start, afterMarker);
                 // An empty added or removed line keeps its marker but not the tint.
                 if (!line.text.empty()) buffer->apply_tag(added_, start, end);
-                if (changed) tagSpan(addedWords_, row, changed->begin, changed->end);
+                if (changed != nullptr) tagSpan(addedWords_, row, changed->begin, changed->end);
                 break;
             case DiffLine::Kind::Removed:
                 buffer->apply_tag(removedMarker_, start, afterMarker);
                 if (!line.text.empty()) buffer->apply_tag(removed_, start, end);
-                if (changed) tagSpan(removedWords_, row, changed->begin, changed->end);
+                if (changed != nullptr) tagSpan(removedWords_, row, changed->begin, changed->end);
                 break;
             case DiffLine::Kind::Context: {
                 if (!sameBytes) break;
