@@ -1,0 +1,624 @@
+// Outside sizes: what a page, a model, a local runtime or a file can hand the program, each with
+// the inputs that froze or swelled it before. Under Xvfb with the cairo renderer (fixed, so runs
+// compare). For every row: the longest main-loop turn from the input's arrival until it is on
+// screen (or handled) at most 50 ms; where the input is large, the process's proportional set
+// size within 50 MiB of before once the input has stopped.
+//   brief    the debug brief sheet with a 10 KB console error, a 10 KB failed address, twelve
+//            64 KiB errors and a 10 KB last error
+//   error    a model's error: a 1 MB error text on the Agent screen, and an HTTP 500 with a
+//            100 MB body read through the providers' road (PSS too)
+//   network  2,500 network records with 512 KB addresses (PSS too)
+//   flood    100,000 console messages posted 10,000 between turns
+//   sync     the sync folder reporting changes while our own write takes 2 s on a slow disk
+//   runtime  a runtime that lists models but never answers a chat: the call falls back within
+//            the probe's limit; a 10 KB model name on the On-Device card
+//   review   the review sheet of a one-line 1 MB diff, unified then side by side
+//   emoji    100 KB of joined emoji as an answer
+// Run inside an X server: xvfb-run -a ./bench_UiOutsideSizes [row]. Prints one line per target
+// and a verdict (BenchTargets.h); exits 1 when a target missed.
+#include <adwaita.h>
+#include <gtkmm.h>
+#include <gtkmm/init.h>
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "App/AppStyles.h"
+#include "BenchTargets.h"
+#include "Controllers/Chat/ChatController.h"
+#include "Controllers/Diff/ReviewController.h"
+#include "Controllers/Preview/DebugBriefController.h"
+#include "Controllers/Settings/OnDeviceTexts.h"
+#include "DesignSystem/Components/LongText.h"
+#include "Engine/AgentEngine.h"
+#include "Platform/Core/DiscoveredOnDeviceModel.h"
+#include "Platform/Core/HeapTrim.h"
+#include "Platform/Core/Http.h"
+#include "Platform/Core/KeyValueSync.h"
+#include "Platform/Core/Keychain.h"
+#include "Platform/Core/OnDeviceModel.h"
+#include "Platform/Core/Preferences.h"
+#include "Platform/Core/SecretStore.h"
+#include "Providers/OnDeviceProvider.h"
+#include "Providers/OpenAICompatibleProvider.h"
+#include "Services/Inspection/BrowserController.h"
+#include "Services/Inspection/BrowserPage.h"
+#include "Services/Inspection/InspectorMessageHandler.h"
+#include "Services/Inspection/WebInspectorModel.h"
+#include "Services/Notifications/AppNotifications.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Views/Chat/ChatView.h"
+#include "Views/Diff/DiffApprovalView.h"
+#include "Views/Preview/DebugBriefSheet.h"
+#include "Views/Shared/Layout.h"
+
+namespace qv {
+// The engine's own steps, taken here as a failed run takes them.
+class AgentEngineTestPeer {
+public:
+    static void setLastError(AgentEngine& e, std::optional<std::string> error) {
+        e.setLastError(std::move(error));
+    }
+};
+}  // namespace qv
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qv;
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+bench::Targets targets;
+
+// Main-loop turns: the time each iteration spends outside its wait for events.
+struct Turns {
+    static inline double polled = 0;
+    static inline GPollFunc original = nullptr;
+    double longest = 0;
+
+    static gint timedPoll(GPollFD* fds, guint count, gint timeout) {
+        const auto start = Clock::now();
+        const gint result = original(fds, count, timeout);
+        polled += ms(Clock::now() - start);
+        return result;
+    }
+    static void install() {
+        original = g_main_context_get_poll_func(nullptr);
+        g_main_context_set_poll_func(nullptr, &Turns::timedPoll);
+    }
+    // One iteration, waiting for events when `block`.
+    void turn(bool block = true) {
+        run([block] { g_main_context_iteration(nullptr, block); });
+    }
+    template <typename Work>
+    void run(Work&& work) {
+        polled = 0;
+        const auto start = Clock::now();
+        work();
+        longest = std::max(longest, std::max(0.0, ms(Clock::now() - start) - polled));
+    }
+    // Turns until `done`, at most `bound`.
+    template <typename Done>
+    bool until(Done done, std::chrono::seconds bound = std::chrono::seconds(120)) {
+        const auto deadline = Clock::now() + bound;
+        while (!done() && Clock::now() < deadline) turn(false), g_usleep(200);
+        return done();
+    }
+    // Turns for `duration` of wall time.
+    void during(std::chrono::milliseconds duration) {
+        const auto end = Clock::now() + duration;
+        while (Clock::now() < end) {
+            turn(false);
+            g_usleep(1000);
+        }
+    }
+};
+
+double pssMiB() {
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    std::string line;
+    while (std::getline(rollup, line)) {
+        if (line.rfind("Pss:", 0) == 0) return std::strtod(line.c_str() + 4, nullptr) / 1024.0;
+    }
+    return -1;
+}
+
+// After the input has stopped: what the program does once a burst is over has been done.
+double pssAfterQuiet(Turns& turns) {
+    turns.during(std::chrono::milliseconds(3000));
+    releaseFreeHeap();
+    return pssMiB();
+}
+
+Clock::time_point nextPaint(Gtk::Window& window, Turns& turns) {
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+    struct Mark {
+        bool painted = false;
+        Clock::time_point at;
+    } mark;
+    gulong handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Mark* m) {
+                                                  m->painted = true;
+                                                  m->at = Clock::now();
+                                              }),
+                                              &mark);
+    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!mark.painted && Clock::now() < deadline) turns.turn();
+    g_signal_handler_disconnect(clock, handler);
+    return mark.at;
+}
+
+void collect(Gtk::Widget& widget, std::vector<LongText*>& out) {
+    if (auto* text = dynamic_cast<LongText*>(&widget)) out.push_back(text);
+    for (Gtk::Widget* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
+        collect(*child, out);
+    }
+}
+
+// Paints until every long text in the window has every piece laid out.
+void settle(Gtk::Window& window, Turns& turns) {
+    const auto deadline = Clock::now() + std::chrono::seconds(120);
+    for (;;) {
+        nextPaint(window, turns);
+        std::vector<LongText*> texts;
+        collect(window, texts);
+        if (std::all_of(texts.begin(), texts.end(), [](LongText* t) { return t->settled(); }) ||
+            Clock::now() > deadline) {
+            break;
+        }
+    }
+    nextPaint(window, turns);
+}
+
+bool turnTarget(const std::string& row, const Turns& turns) {
+    return targets.check(row + ", longest main-loop turn", turns.longest, "ms", 50);
+}
+
+// A page double that answers the markup read at once.
+class Page : public BrowserPage {
+public:
+    std::optional<std::string> currentUrl() const override { return url; }
+    void load(const std::string&) override {}
+    Task<Result<PageValue>> evaluate(std::string, Cancellable) override {
+        co_return PageValue{.kind = PageValue::Kind::Text, .text = "<html><title>B</title></html>"};
+    }
+    Task<Result<PageValue>> callFunction(std::string, Json, Cancellable) override {
+        co_return PageValue{};
+    }
+    Task<Result<std::vector<std::uint8_t>>> snapshotPng(Cancellable) override {
+        co_return fail(ErrorCode::Unavailable, "no image");
+    }
+    std::string url = "https://bench.example/";
+};
+
+struct World {
+    fs::path dir;
+    AppNotifications notifications;
+    std::shared_ptr<SettingsStore> settings;
+    std::shared_ptr<BrowserController> browser;
+    std::shared_ptr<Preferences> preferences;
+    std::shared_ptr<AgentEngine> engine;
+
+    explicit World(bool withSite = true) {
+        gchar* made = g_dir_make_tmp("qv-bench-XXXXXX", nullptr);
+        dir = made;
+        g_free(made);
+        auto keychain = std::make_shared<Keychain>(std::make_shared<MemorySecretStore>());
+        settings = std::make_shared<SettingsStore>(dir / "settings.json", keychain);
+        if (withSite) {
+            SiteWorkspace site;
+            site.name = "Bench";
+            site.gitOwner = "acme";
+            site.gitRepo = "site";
+            settings->setWorkspaces({site});
+            settings->setActiveWorkspaceID(site.id);
+        }
+        browser = std::make_shared<BrowserController>(notifications);
+        preferences = std::make_shared<Preferences>(dir / "preferences.ini");
+        engine = std::make_shared<AgentEngine>(settings, browser, preferences);
+    }
+    ~World() {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+};
+
+struct Window {
+    Gtk::Window window;
+    Turns warmup;
+    explicit Window(int width = 1180, int height = 900) {
+        window.set_decorated(false);
+        window.set_default_size(width, height);
+        window.present();
+        nextPaint(window, warmup);
+    }
+    ~Window() {
+        window.unset_child();
+        nextPaint(window, warmup);
+    }
+};
+
+std::string unbroken(std::size_t bytes, char first = 'a') {
+    std::string out(bytes, 'x');
+    for (std::size_t i = 0; i < bytes; ++i) out[i] = static_cast<char>(first + (i * 7) % 26);
+    return out;
+}
+
+bool brief() {
+    World world(false);
+    auto page = std::make_shared<Page>();
+    world.browser->registerPage(page);
+    auto ingest = [&](Json message) { world.browser->inspector()->ingest(message); };
+    ingest(Json{{"type", "console"}, {"level", "error"}, {"text", unbroken(10 * 1024)}});
+    for (int i = 0; i < 12; ++i) {
+        ingest(Json{{"type", "console"}, {"level", "error"}, {"text", unbroken(64 * 1024, 'b')}});
+    }
+    ingest(Json{{"type", "network"},
+                {"method", "GET"},
+                {"url", "https://bench.example/" + unbroken(10 * 1024)},
+                {"status", 500}});
+    AgentEngineTestPeer::setLastError(*world.engine,
+                                      "Provider error 500: " + unbroken(10 * 1024, 'c'));
+    DebugBriefController::Dependencies deps;
+    deps.settings = world.settings;
+    deps.browser = world.browser;
+    deps.engine = world.engine;
+    deps.appVersion = "bench";
+    auto controller = DebugBriefController::create(std::move(deps));
+    Turns turns;
+    DebugBriefSheet* sheet = nullptr;
+    turns.run([&] {
+        sheet = layout::make<DebugBriefSheet>(controller, [](const std::string&) {});
+        sheet->set_default_size(640, 640);
+        sheet->present();
+    });
+    turns.until([&] { return controller->isCaptured(); });
+    settle(*sheet, turns);
+    std::printf("  brief: captured and laid out\n");
+    sheet->destroy();
+    return turnTarget("brief with twelve 64 KiB errors and 10 KB texts", turns);
+}
+
+// A loopback server whose every answer is an HTTP 500 with a body of `bytes`.
+struct ErrorServer {
+    SoupServer* server = soup_server_new(nullptr, nullptr);
+    std::string body;
+    int port = 0;
+
+    explicit ErrorServer(std::size_t bytes) : body(bytes, 'e') {
+        soup_server_add_handler(
+            server, nullptr,
+            +[](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer self) {
+                const std::string& text = static_cast<ErrorServer*>(self)->body;
+                soup_server_message_set_status(message, 500, nullptr);
+                soup_server_message_set_response(message, "text/plain", SOUP_MEMORY_STATIC,
+                                                 text.data(), text.size());
+            },
+            this, nullptr);
+        soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
+        GSList* uris = soup_server_get_uris(server);
+        port = g_uri_get_port(static_cast<GUri*>(uris->data));
+        g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    }
+    ~ErrorServer() {
+        soup_server_disconnect(server);
+        g_object_unref(server);
+    }
+};
+
+bool modelError() {
+    bool ok = true;
+    {
+        World world;
+        Window w;
+        auto* chat = Gtk::make_managed<ChatView>(
+            ChatController::create(world.engine, world.settings, world.preferences));
+        w.window.set_child(*chat);
+        nextPaint(w.window, w.warmup);
+        Turns turns;
+        turns.run([&] {
+            AgentEngineTestPeer::setLastError(*world.engine,
+                                              "Provider error 500: " + unbroken(1 << 20));
+        });
+        for (int frame = 0; frame < 10; ++frame) nextPaint(w.window, turns);
+        ok &= turnTarget("1 MB error on the Agent screen, ten frames", turns);
+    }
+    {
+        const double before = pssMiB();
+        std::string message;
+        Turns turns;
+        {
+            ErrorServer server(100u * 1024 * 1024);
+            OpenAICompatibleProvider::Config config;
+            config.id = "custom";
+            config.displayName = "Custom";
+            config.baseURL = "http://127.0.0.1:" + std::to_string(server.port) + "/v1";
+            config.apiKey = "bench-key-0123";
+            auto provider =
+                std::make_shared<OpenAICompatibleProvider>(config, std::make_shared<HttpClient>());
+            LLMMessage hello;
+            hello.role = "user";
+            hello.content = "Hi";
+            bool done = false;
+            auto call = [](std::shared_ptr<OpenAICompatibleProvider> p, LLMMessage m,
+                           std::string* out, bool* finished) -> Task<void> {
+                Task<LLMResult> streaming =
+                    p->stream({m}, {}, "m", LLMStreamCallbacks{}, Cancellable());
+                LLMResult result = co_await streaming;
+                *out = result ? std::string("no error") : result.error().message();
+                *finished = true;
+            };
+            detach(call(provider, hello, &message, &done));
+            turns.until([&] { return done; });
+        }
+        const double after = pssAfterQuiet(turns);
+        std::printf("  error body: %zu bytes of error text; PSS %.1f MiB before, %.1f after\n",
+                    message.size(), before, after);
+        ok &= turnTarget("HTTP 500 with a 100 MB body", turns);
+        ok &= targets.check("HTTP 500 with a 100 MB body, error text", message.size() / 1024.0,
+                            "KiB", 20);
+        ok &= targets.check("HTTP 500 with a 100 MB body, PSS once over, over before",
+                            after - before, "MiB", 50);
+    }
+    return ok;
+}
+
+bool network() {
+    auto store = std::make_shared<WebInspectorModel>();
+    InspectorMessageHandler handler(store);
+    const std::string url = "https://bench.example/" + unbroken(512 * 1024);
+    const double before = pssMiB();
+    Turns turns;
+    // The web process hands over one message per main-loop dispatch.
+    for (int i = 0; i < 2500; ++i) {
+        turns.run([&] {
+            handler.didReceive(InspectorMessageHandler::kName,
+                               R"({"type":"network","method":"GET","url":")" + url +
+                                   R"(","status":200,"duration":3})");
+        });
+        turns.turn(false);
+    }
+    turns.until([&] { return handler.queued() == 0; });
+    const double after = pssAfterQuiet(turns);
+    std::printf("  network: %zu records kept; PSS %.1f MiB before, %.1f after\n",
+                store->networkRequests().size(), before, after);
+    bool ok = turnTarget("2,500 records with 512 KB addresses", turns);
+    ok &= targets.check("2,500 records with 512 KB addresses, PSS once over, over before",
+                        after - before, "MiB", 50);
+    return ok;
+}
+
+bool flood() {
+    auto store = std::make_shared<WebInspectorModel>();
+    InspectorMessageHandler handler(store);
+    Turns turns;
+    for (int i = 0; i < 100'000; i += 10'000) {
+        turns.run([&] {
+            for (int j = i; j < i + 10'000; ++j) {
+                handler.didReceive(InspectorMessageHandler::kName,
+                                   R"({"type":"console","level":"log","text":"tick )" +
+                                       std::to_string(j) + R"( of a page posting in a loop"})");
+            }
+        });
+        turns.turn(false);
+    }
+    turns.until([&] { return handler.queued() == 0; });
+    std::printf("  flood: %zu lines kept, %d errors\n", store->consoleLogs().size(),
+                store->errorCount());
+    return turnTarget("100,000 console messages, 10,000 between turns", turns);
+}
+
+bool syncFolder() {
+    gchar* made = g_dir_make_tmp("qv-bench-sync-XXXXXX", nullptr);
+    const fs::path folder = made;
+    g_free(made);
+    bool ok = true;
+    {
+        // A disk whose writes take 2 s each, as with a slow fsync.
+        FolderKeyValueSync ours(folder,
+                                [] { std::this_thread::sleep_for(std::chrono::seconds(2)); });
+        FolderKeyValueSync other(folder);
+        int seen = 0;
+        ours.signalExternalChange().connect([&] { ++seen; });
+        Turns turns;
+        turns.run([&] { ours.setData("app.sync.v1", R"({"v":1})"); });
+        turns.during(std::chrono::milliseconds(200));
+        other.setData("app.other.v1", R"({"w":1})");
+        other.flush();
+        turns.run([&] { (void)ours.data("app.sync.v1"); });
+        turns.during(std::chrono::milliseconds(3500));
+        ok &= turnTarget("sync folder changes while our write takes 2 s", turns);
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    return ok;
+}
+
+// A local runtime that lists one model and takes every chat without answering it.
+struct HoldingRuntime {
+    SoupServer* server = soup_server_new(nullptr, nullptr);
+    int port = 0;
+    HoldingRuntime() {
+        soup_server_add_handler(
+            server, nullptr,
+            +[](SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer) {
+                if (std::string(path) == "/v1/models") {
+                    static const char list[] = R"({"data":[{"id":"local"}]})";
+                    soup_server_message_set_status(message, 200, nullptr);
+                    soup_server_message_set_response(message, "application/json",
+                                                     SOUP_MEMORY_STATIC, list, sizeof list - 1);
+                    return;
+                }
+                soup_server_message_pause(message);
+            },
+            nullptr, nullptr);
+        soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
+        GSList* uris = soup_server_get_uris(server);
+        port = g_uri_get_port(static_cast<GUri*>(uris->data));
+        g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    }
+    ~HoldingRuntime() {
+        soup_server_disconnect(server);
+        g_object_unref(server);
+    }
+};
+
+// Answers from the configured provider's place.
+class Hosted : public LLMProvider {
+public:
+    std::string id() const override { return "openai"; }
+    std::string defaultModel() const override { return "hosted"; }
+    ModelCapabilities capabilities(std::string_view) const override { return {}; }
+    Task<LLMResult> complete(std::vector<LLMMessage>, std::vector<ToolSpec>, std::string,
+                             Cancellable) override {
+        LLMResponse response;
+        response.content = "hosted answer";
+        co_return response;
+    }
+};
+
+bool runtime() {
+    bool ok = true;
+    {
+        HoldingRuntime held;
+        DiscoveredOnDeviceModel::Options options;
+        options.candidates = {LoopbackAddress{"127.0.0.1", held.port}};
+        options.owner = [](const LoopbackAddress&) { return ListenerOwner::ThisUser; };
+        auto model =
+            std::make_shared<DiscoveredOnDeviceModel>(std::make_shared<HttpClient>(), options);
+        Turns turns;
+        bool looked = false;
+        auto look = [](std::shared_ptr<DiscoveredOnDeviceModel> m, bool* done) -> Task<void> {
+            Task<void> looking = m->lookNow();
+            co_await looking;
+            *done = true;
+        };
+        detach(look(model, &looked));
+        turns.until([&] { return looked; });
+        auto provider = std::make_shared<OnDeviceProvider>(
+            model,
+            []() -> Task<std::shared_ptr<LLMProvider>> { co_return std::make_shared<Hosted>(); });
+        std::string answer;
+        bool done = false;
+        auto call = [](std::shared_ptr<OnDeviceProvider> p, std::string* out,
+                       bool* finished) -> Task<void> {
+            LLMMessage hello;
+            hello.role = "user";
+            hello.content = "Hi";
+            Task<LLMResult> streaming =
+                p->stream({hello}, {}, "System Model", LLMStreamCallbacks{}, Cancellable());
+            LLMResult result = co_await streaming;
+            *out = result && result->content ? *result->content : "failed";
+            *finished = true;
+        };
+        const auto start = Clock::now();
+        detach(call(provider, &answer, &done));
+        turns.until([&] { return done; }, std::chrono::seconds(300));
+        const double seconds = ms(Clock::now() - start) / 1000.0;
+        std::printf("  runtime: \"%s\" after %.2f s\n", answer.c_str(), seconds);
+        ok &= turnTarget("a runtime that never answers a chat", turns);
+        ok &= targets.check("a runtime that never answers a chat, hosted answer after", seconds,
+                            "s", options.probeLimit.count() / 1000.0 + 1);
+    }
+    {
+        Window w(640, 480);
+        OnDeviceStatus status{.availability = OnDeviceAvailability::Available,
+                              .address = "127.0.0.1:11434",
+                              .model = unbroken(10 * 1024)};
+        Turns turns;
+        auto* label = Gtk::make_managed<Gtk::Label>();
+        turns.run([&] {
+            // As the On-Device tab's card shows its explanation.
+            label->set_wrap(true);
+            label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+            label->set_text(OnDeviceTexts::card(status).explanation);
+            w.window.set_child(*label);
+        });
+        nextPaint(w.window, turns);
+        nextPaint(w.window, turns);
+        ok &= turnTarget("a 10 KB model name on the On-Device card", turns);
+    }
+    return ok;
+}
+
+bool review() {
+    World world;
+    Window w;
+    PendingChange change;
+    change.path = "assets/app.min.js";
+    const std::string line = unbroken(1 << 20);
+    change.oldContent = line + "a";
+    change.newContent = line + "b";
+    bool ok = true;
+    Turns turns;
+    DiffApprovalView* sheet = nullptr;
+    auto controller = ReviewController::create(world.engine, world.settings, change);
+    turns.run([&] {
+        sheet = layout::make<DiffApprovalView>(controller);
+        sheet->present();
+    });
+    turns.until([&] { return !sheet->textViews().empty(); });
+    for (int frame = 0; frame < 5; ++frame) nextPaint(*sheet, turns);
+    ok &= turnTarget("review of a one-line 1 MB diff, unified", turns);
+    Turns side;
+    side.run([&] { sheet->sideBySideToggle().set_active(true); });
+    for (int frame = 0; frame < 5; ++frame) nextPaint(*sheet, side);
+    side.during(std::chrono::milliseconds(500));
+    ok &= turnTarget("review of a one-line 1 MB diff, side by side", side);
+    delete sheet;
+    return ok;
+}
+
+bool emoji() {
+    World world;
+    Window w(900, 1000);
+    std::string text;
+    const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
+    while (text.size() < 100 * 1024) text += family;
+    auto* shown = Gtk::make_managed<LongText>(860);
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_child(*shown);
+    w.window.set_child(*scroller);
+    nextPaint(w.window, w.warmup);
+    Turns turns;
+    turns.run([&] { shown->setText(text); });
+    settle(w.window, turns);
+    return turnTarget("100 KB of joined emoji", turns);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    g_setenv("GSK_RENDERER", "cairo", TRUE);
+    Gtk::init_gtkmm_internals();
+    gtk_init();
+    adw_init();
+    installAppStyles();
+    Turns::install();
+    const std::string only = argc > 1 ? argv[1] : "";
+    auto want = [&](const char* name) { return only.empty() || only == name; };
+    std::printf("load average at start: ");
+    std::fflush(stdout);
+    std::system("cut -d' ' -f1-3 /proc/loadavg");
+    if (want("brief")) brief();
+    if (want("error")) modelError();
+    if (want("network")) network();
+    if (want("flood")) flood();
+    if (want("sync")) syncFolder();
+    if (want("runtime")) runtime();
+    if (want("review")) review();
+    if (want("emoji")) emoji();
+    return targets.verdict();
+}
