@@ -102,10 +102,12 @@ enum class ThemeToken {
     ChromePopoverBorder,
     ChromePopoverRowSelected,
     ActivityStaticTint,
+    // Added after the aliases so that the tokens before it keep their numbers.
+    AccentFill,
 };
 
 inline constexpr std::size_t kThemeTokenCount =
-    static_cast<std::size_t>(ThemeToken::ActivityStaticTint) + 1;
+    static_cast<std::size_t>(ThemeToken::AccentFill) + 1;
 
 struct ThemeTokenEntry {
     ThemeToken token;
@@ -124,6 +126,8 @@ struct Theme {
     static constexpr ThemeToken accent = ThemeToken::Accent;
     static constexpr ThemeToken accentHover = ThemeToken::AccentHover;
     static constexpr ThemeToken accentPressed = ThemeToken::AccentPressed;
+    // The accent as the fill under white text: deeper than the accent in dark appearance.
+    static constexpr ThemeToken accentFill = ThemeToken::AccentFill;
     static constexpr ThemeToken accentSoft = ThemeToken::AccentSoft;
     static constexpr ThemeToken accentBorder = ThemeToken::AccentBorder;
     static constexpr ThemeToken accentDeep = ThemeToken::AccentDeep;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "DesignSystem/Theme.h"
 
@@ -13,6 +15,13 @@ public:
     ThemeCss() = delete;
 
     static std::string build(Appearance appearance);
+    // A stock theme's named colour and the token that stands for it.
+    struct StockColor {
+        std::string_view name;
+        ThemeToken token;
+    };
+    // The stock theme's surface and text colours, each given one of our tokens.
+    static std::span<const StockColor> stockSurfaces();
     // "@qv_accent", the CSS reference of a token.
     static std::string colorName(ThemeToken token);
 };

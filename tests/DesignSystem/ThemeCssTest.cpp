@@ -37,7 +37,11 @@ TEST(ThemeCss, DefinesEveryTokenForTheAppearance) {
 
 TEST(ThemeCss, NamesTheStockAccentAfterOurs) {
     const std::string css = ThemeCss::build(Appearance::Light);
-    EXPECT_TRUE(contains(css, "@define-color accent_bg_color @qv_accent;"));
+    EXPECT_TRUE(contains(css, "@define-color accent_color @qv_accent;"));
+    EXPECT_TRUE(contains(css, "@define-color accent_bg_color @qv_accent_fill;"));
+    // The stock theme's surfaces are ours, so sheets and dialogs share the windows' scale.
+    EXPECT_TRUE(contains(css, "@define-color window_bg_color @qv_canvas;"));
+    EXPECT_TRUE(contains(css, "@define-color dialog_bg_color @qv_elevated_surface;"));
     EXPECT_FALSE(contains(css, "{")) << "rules belong in resources/design";
 }
 

@@ -23,28 +23,29 @@ struct GoldenToken {
 
 // Written out independently of the token table, so a slip in either shows up here.
 constexpr GoldenToken kGolden[] = {
-    {T::Accent, {0x5368E8, 1}, {0x7183E8, 1}},
-    {T::AccentHover, {0x465BD5, 1}, {0x8492F0, 1}},
-    {T::AccentPressed, {0x3E50BE, 1}, {0x5C6DD2, 1}},
-    {T::AccentSoft, {0xEEF0FF, 1}, {0x5368E8, 0.28}},
+    {T::Accent, {0x4D61E0, 1}, {0x8498FF, 1}},
+    {T::AccentHover, {0x465BD5, 1}, {0x5567CC, 1}},
+    {T::AccentPressed, {0x3E50BE, 1}, {0x4B5BBB, 1}},
+    {T::AccentFill, {0x4D61E0, 1}, {0x5E6ED1, 1}},
+    {T::AccentSoft, {0xEEF0FF, 1}, {0x4D61E0, 0.28}},
     {T::AccentBorder, {0xC9CFFF, 1}, {0x7183E8, 0.38}},
     {T::AccentDeep, {0x279B94, 1}, {0x43B5AC, 1}},
-    {T::Violet, {0x7A62D9, 1}, {0x9A88E4, 1}},
-    {T::VioletSoft, {0xF1EDFF, 1}, {0x7A62D9, 0.28}},
+    {T::Violet, {0x7359CF, 1}, {0xA392EF, 1}},
+    {T::VioletSoft, {0xF1EDFF, 1}, {0x7359CF, 0.28}},
     {T::Teal, {0x279B94, 1}, {0x43B5AC, 1}},
     {T::TealSoft, {0xE7F6F4, 1}, {0x279B94, 0.24}},
-    {T::Green, {0x329369, 1}, {0x4DB786, 1}},
-    {T::GreenSoft, {0xE9F5EF, 1}, {0x329369, 0.26}},
-    {T::Amber, {0xB7791F, 1}, {0xD9A244, 1}},
-    {T::AmberSoft, {0xFFF4DA, 1}, {0xB7791F, 0.24}},
-    {T::AmberText, {0x946312, 1}, {0xE7BE75, 1}},
-    {T::AmberBorder, {0xB7791F, 0.18}, {0xD9A244, 0.3}},
+    {T::Green, {0x00704A, 1}, {0x4DB786, 1}},
+    {T::GreenSoft, {0xE9F5EF, 1}, {0x00704A, 0.26}},
+    {T::Amber, {0x9D6100, 1}, {0xD9A244, 1}},
+    {T::AmberSoft, {0xFFF4DA, 1}, {0x9D6100, 0.24}},
+    {T::AmberText, {0x7F4F00, 1}, {0xE7BE75, 1}},
+    {T::AmberBorder, {0x9D6100, 0.18}, {0xD9A244, 0.3}},
     {T::Rose, {0xC85B75, 1}, {0xDE7E94, 1}},
     {T::RoseSoft, {0xFCECF1, 1}, {0xC85B75, 0.26}},
-    {T::Cyan, {0x358CA8, 1}, {0x5CACC6, 1}},
-    {T::CyanSoft, {0xEAF5F8, 1}, {0x358CA8, 0.26}},
-    {T::Destructive, {0xC94F4F, 1}, {0xE06C6C, 1}},
-    {T::DestructiveSoft, {0xFCECEC, 1}, {0xC94F4F, 0.28}},
+    {T::Cyan, {0x1B7894, 1}, {0x5CACC6, 1}},
+    {T::CyanSoft, {0xEAF5F8, 1}, {0x1B7894, 0.26}},
+    {T::Destructive, {0xA93035, 1}, {0xF47E7D, 1}},
+    {T::DestructiveSoft, {0xFCECEC, 1}, {0xA93035, 0.28}},
     {T::Canvas, {0xF7F7F5, 1}, {0x000000, 1}},
     {T::WorkspaceSurface, {0xFBFBFA, 1}, {0x0B0B0E, 1}},
     {T::ChromeSurface, {0xF1F2F3, 1}, {0x141418, 1}},
@@ -53,13 +54,13 @@ constexpr GoldenToken kGolden[] = {
     {T::TertiarySurface, {0xEEEFF1, 1}, {0x2C2C34, 1}},
     {T::TextPrimary, {0x202226, 1}, {0xE3E5EA, 1}},
     {T::SecondaryText, {0x626873, 1}, {0x9BA1AB, 1}},
-    {T::TertiaryText, {0x8B919B, 1}, {0x868C96, 1}},
+    {T::TertiaryText, {0x6A6F79, 1}, {0x868C96, 1}},
     {T::DisabledText, {0xADB1B8, 1}, {0x626873, 1}},
     {T::BorderSubtle, {0xE3E5E8, 1}, {0xFFFFFF, 0.12}},
     {T::BorderStandard, {0xD8DBE0, 1}, {0xFFFFFF, 0.17}},
     {T::BorderStrong, {0xC8CDD4, 1}, {0xFFFFFF, 0.23}},
     {T::Divider, {0x1F2329, 0.08}, {0xFFFFFF, 0.11}},
-    {T::FocusRingHalo, {0x5368E8, 0.12}, {0x7183E8, 0.3}},
+    {T::FocusRingHalo, {0x4D61E0, 0.12}, {0x8498FF, 0.3}},
     {T::ShadowAmbient, {0x14181F, 0.03}, {0x000000, 0.48}},
     {T::ShadowKey, {0x14181F, 0.025}, {0x000000, 0.4}},
     {T::ShadowAmbientRaised, {0x14181F, 0.05}, {0x000000, 0.55}},
@@ -133,9 +134,9 @@ TEST(Theme, AliasesMatchTheirTargetInBothAppearances) {
 
 TEST(Theme, ChannelsAreBytesOver255) {
     Color accent = Theme::resolve(Theme::accent, Appearance::Light);
-    EXPECT_DOUBLE_EQ(accent.redFraction(), 83.0 / 255.0);
-    EXPECT_DOUBLE_EQ(accent.greenFraction(), 104.0 / 255.0);
-    EXPECT_DOUBLE_EQ(accent.blueFraction(), 232.0 / 255.0);
+    EXPECT_DOUBLE_EQ(accent.redFraction(), 77.0 / 255.0);
+    EXPECT_DOUBLE_EQ(accent.greenFraction(), 97.0 / 255.0);
+    EXPECT_DOUBLE_EQ(accent.blueFraction(), 224.0 / 255.0);
     EXPECT_EQ(accent.alpha, 1.0);
 }
 

@@ -408,7 +408,7 @@ TEST_F(ComponentsTest, ButtonStylesInEveryState) {
             return near(p, colour(t), tolerance, appearance);
         };
         auto filled = [&](const Picture& p) {
-            return on(fillOf(p, *prominent[0]), Theme::accent) &&
+            return on(fillOf(p, *prominent[0]), Theme::accentFill) &&
                    on(fillOf(p, *prominent[1]), Theme::accentHover) &&
                    on(fillOf(p, *prominent[2]), Theme::accentPressed, 10) &&
                    on(fillOf(p, *prominent[4]), Theme::secondarySurface) &&
@@ -419,7 +419,7 @@ TEST_F(ComponentsTest, ButtonStylesInEveryState) {
         };
         // Past the hover, selection and appearance transitions.
         const Picture picture = stage().renderUntil(sheet, "buttons-and-fields", filled, m);
-        EXPECT_TRUE(on(fillOf(picture, *prominent[0]), Theme::accent));
+        EXPECT_TRUE(on(fillOf(picture, *prominent[0]), Theme::accentFill));
         EXPECT_TRUE(on(fillOf(picture, *prominent[1]), Theme::accentHover));
         EXPECT_TRUE(on(fillOf(picture, *prominent[2]), Theme::accentPressed, 10));
         EXPECT_TRUE(on(fillOf(picture, *prominent[4]), Theme::secondarySurface))

@@ -141,5 +141,29 @@ TEST(ThemeCssProvider, EveryTokenRendersWithItsValueInBothAppearances) {
     Gtk::StyleContext::remove_provider_for_display(Gdk::Display::get_default(), rules);
 }
 
+// A sheet is a window of its own on the stock window background. It must be the canvas the main
+// window's screens draw on, in both appearances, not the stock theme's grey (#242424 in dark
+// beside our black).
+TEST(ThemeCssProvider, SheetsSitOnTheCanvasOfTheWindows) {
+    ThemeCssProvider::install();
+    Gtk::Box content;
+    Gtk::Label text("Add Website");
+    text.set_margin(40);
+    content.append(text);
+    test::RenderProbe probe(content);
+    for (Appearance appearance : {Appearance::Light, Appearance::Dark}) {
+        const bool dark = appearance == Appearance::Dark;
+        useScheme(dark ? ADW_COLOR_SCHEME_FORCE_DARK : ADW_COLOR_SCHEME_FORCE_LIGHT);
+        const Color canvas = Theme::resolve(Theme::canvas, appearance);
+        ASSERT_NE(probe.renderUntil(probe.window(),
+                                    [&] { return test::near(probe.pixelAt(4, 4), canvas); }),
+                  nullptr);
+        EXPECT_TRUE(test::near(probe.pixelAt(4, 4), canvas))
+            << (dark ? "dark: " : "light: ") << test::describe(probe.pixelAt(4, 4)) << " is not "
+            << canvas.description();
+    }
+    useScheme(ADW_COLOR_SCHEME_FORCE_LIGHT);
+}
+
 }  // namespace
 }  // namespace qv
