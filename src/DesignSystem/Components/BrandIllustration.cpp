@@ -2,6 +2,7 @@
 
 #include "DesignSystem/CardStyle.h"
 #include "DesignSystem/Components/Accessible.h"
+#include "DesignSystem/Components/Decorative.h"
 
 namespace qv {
 
@@ -17,7 +18,7 @@ BrandIllustration::BrandIllustration(double size)
     mark_.set_hexpand(true);
     set_hexpand(false);
     append(mark_);
-    a11y::setHidden(*this, true);
+    a11y::decorative(*this);
 }
 
 void BrandIllustration::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

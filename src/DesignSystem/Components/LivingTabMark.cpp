@@ -1,6 +1,7 @@
 #include "DesignSystem/Components/LivingTabMark.h"
 
 #include "DesignSystem/Components/Accessible.h"
+#include "DesignSystem/Components/Decorative.h"
 #include "DesignSystem/LivingTabShape.h"
 
 namespace qv {
@@ -13,7 +14,7 @@ LivingTabMark::LivingTabMark(double size, Style style, bool animated)
     set_halign(Gtk::Align::CENTER);
     set_valign(Gtk::Align::CENTER);
     set_can_target(false);
-    a11y::setHidden(*this, true);
+    a11y::decorative(*this);
     // A still mark is complete from the first frame.
     if (!animated_) {
         revealed_ = true;

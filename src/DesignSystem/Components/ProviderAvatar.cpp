@@ -6,6 +6,7 @@
 
 #include "DesignSystem/BrandMark.h"
 #include "DesignSystem/Components/Accessible.h"
+#include "DesignSystem/Components/Decorative.h"
 #include "DesignSystem/Components/QVPulse.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 
@@ -159,7 +160,7 @@ ProviderAvatar::ProviderAvatar(double size, std::optional<std::string> providerI
     : size_(size), providerID_(std::move(providerID)), active_(active), state_(state) {
     set_halign(Gtk::Align::CENTER);
     set_valign(Gtk::Align::CENTER);
-    a11y::setHidden(*this, true);
+    a11y::decorative(*this);
     // A managed avatar is destroyed by GTK, which checks for children before our destructor runs.
     destroyed_ = signal_destroy().connect(sigc::mem_fun(*this, &ProviderAvatar::releaseLayers));
     rebuild();

@@ -1,5 +1,6 @@
 #include "DesignSystem/Components/StatusDot.h"
 #include "DesignSystem/Components/Accessible.h"
+#include "DesignSystem/Components/Decorative.h"
 
 #include <cmath>
 
@@ -16,7 +17,7 @@ StatusDot::StatusDot(AdaptiveColor color, bool pulse, double size, std::optional
     if (label) {
         a11y::setLabel(*this, *label);
     } else {
-        a11y::setHidden(*this, true);
+        a11y::decorative(*this);
     }
 }
 

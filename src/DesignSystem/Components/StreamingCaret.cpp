@@ -1,5 +1,6 @@
 #include "DesignSystem/Components/StreamingCaret.h"
 #include "DesignSystem/Components/Accessible.h"
+#include "DesignSystem/Components/Decorative.h"
 
 namespace qv {
 
@@ -7,7 +8,7 @@ StreamingCaret::StreamingCaret() : LoopingMark(TimedCurve{curves::kEaseInOut, 0.
     set_size_request(2, 13);
     set_halign(Gtk::Align::START);
     set_valign(Gtk::Align::END);
-    a11y::setHidden(*this, true);
+    a11y::decorative(*this);
 }
 
 double StreamingCaret::opacity() const {

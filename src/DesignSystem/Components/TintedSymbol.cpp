@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "DesignSystem/Components/Accessible.h"
+#include "DesignSystem/Components/Decorative.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 
 namespace qv {
@@ -17,7 +18,7 @@ TintedSymbol::TintedSymbol(std::string systemImage, double pointSize, AdaptiveCo
     set_size_request(side, side);
     set_halign(Gtk::Align::CENTER);
     set_valign(Gtk::Align::CENTER);
-    a11y::setHidden(*this, true);
+    a11y::decorative(*this);
 }
 
 void TintedSymbol::setTint(AdaptiveColor tint) {

@@ -9,6 +9,7 @@
 #include <sigc++/adaptors/track_obj.h>
 
 #include "DesignSystem/Components/Accessible.h"
+#include "DesignSystem/Components/Decorative.h"
 #include "DesignSystem/Components/ActivityBorder.h"
 #include "DesignSystem/Components/CommandCard.h"
 #include "DesignSystem/Components/ReduceMotion.h"
@@ -78,7 +79,7 @@ ComposerView::ComposerView(std::shared_ptr<ChatController> controller)
     placeholder_.set_margin_top(kFieldPadding);
     placeholder_.set_can_target(false);
     placeholder_.add_css_class("qv-composer-placeholder");
-    a11y::setHidden(placeholder_, true);
+    a11y::decorative(placeholder_);
     fieldScroller_.set_child(field_);
     // A scroll bar would hold the field at its own minimum height, taller than one line.
     fieldScroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::EXTERNAL);

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "DesignSystem/Components/Accessible.h"
+#include "DesignSystem/Components/Decorative.h"
 #include "DesignSystem/Components/DrawingSupport.h"
 #include "DesignSystem/Components/ProviderAvatar.h"
 #include "DesignSystem/Motion.h"
@@ -19,7 +20,7 @@ constexpr int kDot = 6;
 constexpr int kGap = 4;
 }  // namespace
 
-TypingDots::TypingDots() { a11y::setHidden(*this, true); }
+TypingDots::TypingDots() { a11y::decorative(*this); }
 
 double TypingDots::dotOpacity(int index, double phase) {
     return 0.4 + 0.6 * std::fabs(std::sin(0.6 * index + phase));

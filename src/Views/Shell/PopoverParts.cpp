@@ -3,6 +3,7 @@
 #include <gtkmm/image.h>
 
 #include "DesignSystem/Components/Accessible.h"
+#include "DesignSystem/Components/Decorative.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
 
@@ -39,7 +40,7 @@ Gtk::Widget* separator() {
     auto* line = Gtk::make_managed<Gtk::Box>();
     line->add_css_class("qv-popover-separator");
     line->set_hexpand(true);
-    a11y::setHidden(*line, true);
+    a11y::decorative(*line);
     return line;
 }
 

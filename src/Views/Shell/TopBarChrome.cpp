@@ -5,6 +5,7 @@
 #include <array>
 
 #include "DesignSystem/Components/Accessible.h"
+#include "DesignSystem/Components/Decorative.h"
 #include "DesignSystem/Components/ReduceMotion.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 
@@ -56,7 +57,7 @@ Gtk::Widget* divider() {
     auto* line = Gtk::make_managed<Gtk::Box>();
     line->add_css_class("qv-tb-divider");
     line->set_valign(Gtk::Align::CENTER);
-    a11y::setHidden(*line, true);
+    a11y::decorative(*line);
     return line;
 }
 
