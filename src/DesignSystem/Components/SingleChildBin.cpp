@@ -1,8 +1,11 @@
 #include "DesignSystem/Components/SingleChildBin.h"
 
+#include "DesignSystem/Components/Decorative.h"
+
 namespace qv {
 
 SingleChildBin::SingleChildBin() {
+    a11y::layoutOnly(*this);
     destroyed_ = signal_destroy().connect([this] { setChild(nullptr); });
 }
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "DesignSystem/Components/Decorative.h"
+
 namespace qv {
 
 namespace {
@@ -80,6 +82,7 @@ private:
 }  // namespace
 
 UpwardStack::UpwardStack(int spacing) {
+    a11y::layoutOnly(*this);
     set_layout_manager(Glib::make_refptr_for_instance(new UpwardLayout(spacing)));
     signal_map().connect([this] { drawing_.attach(*this); });
     signal_unmap().connect([this] { drawing_.detach(); });

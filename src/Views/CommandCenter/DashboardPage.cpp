@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "Controllers/CommandCenter/CommandCenterLayout.h"
+#include "DesignSystem/Components/Decorative.h"
 
 namespace qv {
 
 DashboardPage::DashboardPage(Gtk::Widget& content) : content_(&content) {
+    a11y::layoutOnly(*this);
     content_->set_parent(*this);
     // GTK finalizes a widget it destroys before gtkmm deletes this object, so the child must go
     // when the widget is destroyed, not only in the destructor.

@@ -6,6 +6,7 @@
 
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ButtonStyles.h"
+#include "DesignSystem/Components/Decorative.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Views/Preview/IconLabel.h"
 
@@ -33,6 +34,7 @@ int naturalWidth(const Gtk::Widget& widget) {
 }  // namespace
 
 BriefFooterRow::BriefFooterRow() {
+    a11y::layoutOnly(*this);
     add_css_class("qv-brief-actions");
     for (std::size_t i = 0; i < menus_.size(); ++i) {
         labels_[i] = Gtk::make_managed<IconLabel>(kMenus[i].symbol, kMenus[i].title, 14);

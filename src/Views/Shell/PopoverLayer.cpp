@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "Controllers/Shell/PopoverPlacement.h"
+#include "DesignSystem/Components/Decorative.h"
 #include "DesignSystem/Components/ReduceMotion.h"
 #include "DesignSystem/Components/TransformBin.h"
 #include "DesignSystem/Theme.h"
@@ -10,6 +11,7 @@
 namespace qv {
 
 PopoverLayer::PopoverLayer() {
+    a11y::layoutOnly(*this);
     add_css_class("qv-popover-layer");
     set_visible(false);
     set_can_target(false);
