@@ -50,6 +50,7 @@
 #include "BenchTargets.h"
 #include "Platform/Core/Keychain.h"
 #include "Platform/Core/SecretStore.h"
+#include "ProcessMaps.h"
 #include "Services/Conversations/ConversationStore.h"
 #include "Services/Settings/SettingsStore.h"
 
@@ -333,24 +334,7 @@ std::uint64_t descendantsPss(pid_t root) {
 
 // How many WebKit and JavaScriptCore libraries are mapped into a process; -1 when it is gone.
 int webKitLibrariesMapped(pid_t pid) {
-    gchar* text = nullptr;
-    const std::string path = "/proc/" + std::to_string(pid) + "/maps";
-    if (!g_file_get_contents(path.c_str(), &text, nullptr, nullptr)) return -1;
-    std::istringstream lines(text);
-    g_free(text);
-    std::vector<std::string> libraries;
-    std::string line;
-    while (std::getline(lines, line)) {
-        const size_t slash = line.rfind('/');
-        if (slash == std::string::npos) continue;
-        const std::string file = line.substr(slash + 1);
-        if ((file.starts_with("libwebkitgtk-6.0") ||
-             file.starts_with("libjavascriptcoregtk-6.0")) &&
-            std::find(libraries.begin(), libraries.end(), file) == libraries.end()) {
-            libraries.push_back(file);
-        }
-    }
-    return static_cast<int>(libraries.size());
+    return qv::bench::webKitLibrariesMapped("/proc/" + std::to_string(pid) + "/maps");
 }
 
 // ---------------------------------------------------------------------------- start-up and idle

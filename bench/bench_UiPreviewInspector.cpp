@@ -39,6 +39,7 @@
 #include "Platform/Core/Keychain.h"
 #include "Platform/Core/Preferences.h"
 #include "Platform/Core/SecretStore.h"
+#include "ProcessMaps.h"
 #include "Services/Inspection/BrowserController.h"
 #include "Services/Inspection/WebInspectorModel.h"
 #include "Services/Notifications/AppNotifications.h"
@@ -185,22 +186,7 @@ void measureInspector(Figures& out) {
 }
 
 // How many WebKit and JavaScriptCore libraries are mapped into this process.
-int webKitLibrariesMapped() {
-    std::ifstream maps("/proc/self/maps");
-    std::vector<std::string> libraries;
-    std::string line;
-    while (std::getline(maps, line)) {
-        const auto slash = line.rfind('/');
-        if (slash == std::string::npos) continue;
-        const std::string file = line.substr(slash + 1);
-        if ((file.starts_with("libwebkitgtk-6.0") ||
-             file.starts_with("libjavascriptcoregtk-6.0")) &&
-            std::find(libraries.begin(), libraries.end(), file) == libraries.end()) {
-            libraries.push_back(file);
-        }
-    }
-    return static_cast<int>(libraries.size());
-}
+int webKitLibrariesMapped() { return qv::bench::webKitLibrariesMapped("/proc/self/maps"); }
 
 int webProcesses() {
     int count = 0;

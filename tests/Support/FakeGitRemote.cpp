@@ -1,12 +1,38 @@
 #include "Support/FakeGitRemote.h"
 
 #include <gio/gio.h>
+#include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
 
 #include "Platform/Core/Base64.h"
 
 namespace qv::test {
+
+void runGit(const std::filesystem::path& dir, std::vector<std::string> args) {
+    std::vector<std::string> argv = {"git",
+                                     "-c",
+                                     "user.name=Test",
+                                     "-c",
+                                     "user.email=test@example.com",
+                                     "-c",
+                                     "init.defaultBranch=main"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> raw;
+    for (auto& a : argv) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    gchar* err = nullptr;
+    gint status = 0;
+    GError* error = nullptr;
+    bool ok =
+        g_spawn_sync(dir.c_str(), raw.data(), nullptr,
+                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL),
+                     nullptr, nullptr, nullptr, &err, &status, &error);
+    ASSERT_TRUE(ok) << (error ? error->message : "");
+    ASSERT_TRUE(g_spawn_check_wait_status(status, nullptr)) << args[0] << ": " << (err ? err : "");
+    g_free(err);
+}
 
 FakeGitRemote::FakeGitRemote(std::filesystem::path projectRoot, std::string token)
     : projectRoot_(std::move(projectRoot)),

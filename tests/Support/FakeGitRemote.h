@@ -2,10 +2,15 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Support/FakeServer.h"
 
 namespace qv::test {
+
+// Runs a set-up git command in `dir` (with a test author and "main" as the first branch) and
+// fails the calling test when it does not succeed.
+void runGit(const std::filesystem::path& dir, std::vector<std::string> args);
 
 // Serves the bare repositories under `projectRoot` over smart HTTP on 127.0.0.1 through
 // `git http-backend`, the way GitHub serves them: "/OWNER/REPO.git". Every request must carry

@@ -63,6 +63,18 @@ void fsyncFolder(const std::filesystem::path& folder) {
     ::close(fd);
 }
 
+// Writes all of `data`, or gives the errno that stopped it (ENOSPC for a write of nothing).
+int writeAll(int fd, std::string_view data) {
+    size_t written = 0;
+    while (written < data.size()) {
+        ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : ENOSPC;
+        written += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
 }  // namespace
 
 Result<void> writeAtomic(const std::filesystem::path& file, std::string_view data, int mode) {
@@ -99,13 +111,7 @@ Result<void> writeAtomic(const std::filesystem::path& file, std::string_view dat
         g_unlink(temporary.c_str());
         return fail(ErrorCode::Io, "cannot write " + target.string() + ": " + reason(error));
     };
-    size_t written = 0;
-    while (written < data.size()) {
-        ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return failed(n < 0 ? errno : ENOSPC);
-        written += static_cast<size_t>(n);
-    }
+    if (int error = writeAll(fd, data); error != 0) return failed(error);
     // mkstemp's mode passes through the umask; the file must have exactly `mode`.
     if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || ::fsync(fd) != 0) return failed(errno);
     if (g_rename(temporary.c_str(), target.c_str()) != 0) return failed(errno);
@@ -209,13 +215,7 @@ Result<void> writeAtomicBeneath(const std::filesystem::path& base,
         ::close(dir);
         return fail(ErrorCode::Io, "cannot write " + target.string() + ": " + reason(error));
     };
-    size_t written = 0;
-    while (written < data.size()) {
-        ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return failed(n < 0 ? errno : ENOSPC);
-        written += static_cast<size_t>(n);
-    }
+    if (int error = writeAll(fd, data); error != 0) return failed(error);
     if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || ::fsync(fd) != 0) return failed(errno);
     // The rename replaces whatever stands at the name itself, never what a link points to.
     if (::renameat(dir, temporary.c_str(), dir, name.c_str()) != 0) return failed(errno);

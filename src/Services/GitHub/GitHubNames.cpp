@@ -109,33 +109,6 @@ bool isValidBranch(std::string_view branch) {
     return true;
 }
 
-bool isValidRepoPath(std::string_view path) {
-    if (path.empty()) {
-        return true;
-    }
-    if (!g_utf8_validate(path.data(), static_cast<gssize>(path.size()), nullptr)) {
-        return false;
-    }
-    for (char c : path) {
-        if (isControl(static_cast<unsigned char>(c)) || c == '\\' || c == '?' || c == '#') {
-            return false;
-        }
-    }
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string_view::npos) {
-            end = path.size();
-        }
-        std::string_view segment = path.substr(start, end - start);
-        if (segment.empty() || segment == "." || segment == "..") {
-            return false;
-        }
-        start = end + 1;
-    }
-    return true;
-}
-
 bool isValidListedPath(std::string_view path) {
     if (path.empty()) {
         return true;
@@ -156,6 +129,17 @@ bool isValidListedPath(std::string_view path) {
         start = end + 1;
     }
     return true;
+}
+
+bool isValidRepoPath(std::string_view path) {
+    // A path from the model or from sync: besides the listed rules, no character that could
+    // change what the request names once it is part of a URL.
+    for (char c : path) {
+        if (isControl(static_cast<unsigned char>(c)) || c == '\\' || c == '?' || c == '#') {
+            return false;
+        }
+    }
+    return isValidListedPath(path);
 }
 
 std::string encodePath(std::string_view path) { return percentEncode(path, "!$&'()*+,-./:=@_~"); }

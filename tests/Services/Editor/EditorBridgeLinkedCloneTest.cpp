@@ -25,34 +25,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::readFile;
+using test::runGit;
 using test::runUntilDone;
 using test::writeFile;
 
 constexpr const char* kLinkedCloneToken = "ghp_LINKED0123456789secret";
-
-void gitInLinkedRepo(const fs::path& dir, std::vector<std::string> args) {
-    std::vector<std::string> argv = {"git",
-                                     "-c",
-                                     "user.name=Test",
-                                     "-c",
-                                     "user.email=test@example.com",
-                                     "-c",
-                                     "init.defaultBranch=main"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> raw;
-    for (auto& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    gchar* err = nullptr;
-    gint status = 0;
-    GError* error = nullptr;
-    bool ok =
-        g_spawn_sync(dir.c_str(), raw.data(), nullptr,
-                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL),
-                     nullptr, nullptr, nullptr, &err, &status, &error);
-    ASSERT_TRUE(ok) << (error ? error->message : "");
-    ASSERT_TRUE(g_spawn_check_wait_status(status, nullptr)) << args[0] << ": " << (err ? err : "");
-    g_free(err);
-}
 
 // Every entry below `root` outside `skip`, links by their target and files by their bytes, so
 // any write, new file or new folder shows as a difference.
@@ -108,16 +85,16 @@ TEST(EditorBridgeLinkedClone, ABriefNeverFollowsALinkTheRepositoryCommits) {
         fs::path bare = rig / "remote/me/site.git";
         fs::path work = rig / "work";
         fs::create_directories(bare);
-        gitInLinkedRepo(bare, {"init", "--bare", "-q"});
-        gitInLinkedRepo(rig.path(), {"init", "-q", work.string()});
+        runGit(bare, {"init", "--bare", "-q"});
+        runGit(rig.path(), {"init", "-q", work.string()});
         writeFile(work / "index.html", "<h1>site</h1>\n");
         std::string target = c.target;
         if (target.starts_with("WORLD")) target = world.path().string() + target.substr(5);
         fs::create_directories((work / c.at).parent_path());
         fs::create_symlink(target, work / c.at);
-        gitInLinkedRepo(work, {"add", "-A"});
-        gitInLinkedRepo(work, {"commit", "-q", "-m", "Add a link"});
-        gitInLinkedRepo(work, {"push", "-q", bare.string(), "main"});
+        runGit(work, {"add", "-A"});
+        runGit(work, {"commit", "-q", "-m", "Add a link"});
+        runGit(work, {"push", "-q", bare.string(), "main"});
         test::FakeGitRemote remote(rig / "remote", kLinkedCloneToken);
         remote.serve("me", "site");
 

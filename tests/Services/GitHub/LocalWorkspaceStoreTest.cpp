@@ -25,36 +25,12 @@ constexpr const char* kCloneToken = "ghp_CLONE0123456789secret";
 constexpr auto kGitTimeout = std::chrono::seconds(30);
 
 using test::readFile;
+using test::runGit;
 using test::writeFile;
 
 void writeScript(const fs::path& file, const std::string& text) {
     writeFile(file, text);
     fs::permissions(file, fs::perms::owner_all);
-}
-
-// Runs a set-up git command and fails the test when it does not succeed.
-void git(const fs::path& dir, std::vector<std::string> args) {
-    std::vector<std::string> argv = {"git",
-                                     "-c",
-                                     "user.name=Test",
-                                     "-c",
-                                     "user.email=test@example.com",
-                                     "-c",
-                                     "init.defaultBranch=main"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> raw;
-    for (auto& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    gchar* err = nullptr;
-    gint status = 0;
-    GError* error = nullptr;
-    bool ok =
-        g_spawn_sync(dir.c_str(), raw.data(), nullptr,
-                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL),
-                     nullptr, nullptr, nullptr, &err, &status, &error);
-    ASSERT_TRUE(ok) << (error ? error->message : "");
-    ASSERT_TRUE(g_spawn_check_wait_status(status, nullptr)) << args[0] << ": " << (err ? err : "");
-    g_free(err);
 }
 
 // Each call of the logging wrapper: its argument list, one entry per argument.
@@ -112,27 +88,27 @@ protected:
     void SetUp() override {
         if (!process::findProgram("git")) GTEST_SKIP() << "git is not installed";
         fs::create_directories(bare);
-        git(bare, {"init", "--bare", "-q"});
-        git(tmp.path(), {"init", "-q", work.string()});
+        runGit(bare, {"init", "--bare", "-q"});
+        runGit(tmp.path(), {"init", "-q", work.string()});
         writeFile(work / "index.html", "<h1>v1</h1>\n");
-        git(work, {"add", "index.html"});
-        git(work, {"commit", "-q", "-m", "First"});
-        git(work, {"push", "-q", bare.string(), "main"});
-        git(work, {"checkout", "-q", "-b", "dev"});
+        runGit(work, {"add", "index.html"});
+        runGit(work, {"commit", "-q", "-m", "First"});
+        runGit(work, {"push", "-q", bare.string(), "main"});
+        runGit(work, {"checkout", "-q", "-b", "dev"});
         writeFile(work / "dev.html", "dev\n");
-        git(work, {"add", "dev.html"});
-        git(work, {"commit", "-q", "-m", "Dev"});
-        git(work, {"push", "-q", bare.string(), "dev"});
-        git(work, {"checkout", "-q", "main"});
+        runGit(work, {"add", "dev.html"});
+        runGit(work, {"commit", "-q", "-m", "Dev"});
+        runGit(work, {"push", "-q", bare.string(), "dev"});
+        runGit(work, {"checkout", "-q", "main"});
         remote.serve("me", "site");
     }
 
     void pushNewCommit() {
         writeFile(work / "index.html", "<h1>v2</h1>\n");
         writeFile(work / "about.html", "about\n");
-        git(work, {"add", "index.html", "about.html"});
-        git(work, {"commit", "-q", "-m", "Second"});
-        git(work, {"push", "-q", bare.string(), "main"});
+        runGit(work, {"add", "index.html", "about.html"});
+        runGit(work, {"commit", "-q", "-m", "Second"});
+        runGit(work, {"push", "-q", bare.string(), "main"});
     }
 
     void expectNoCredentialIn(const std::string& text) {
@@ -233,7 +209,7 @@ TEST_F(LocalWorkspaceStoreRemoteTest, ARefreshNeverDiscardsWorkInTheClone) {
                 break;
             case Work::Commit:
                 writeFile(folder / "index.html", "agent fix\n");
-                git(folder, {"commit", "-q", "-am", "Agent fix"});
+                runGit(folder, {"commit", "-q", "-am", "Agent fix"});
                 break;
             case Work::UntrackedInTheWay:
                 writeFile(folder / "page-2.html", "my own page\n");
@@ -243,9 +219,9 @@ TEST_F(LocalWorkspaceStoreRemoteTest, ARefreshNeverDiscardsWorkInTheClone) {
         // The remote moves on meanwhile, with a page of its own.
         const std::string page = "page-" + std::to_string(pushed++) + ".html";
         writeFile(work / page, "from GitHub\n");
-        git(work, {"add", page});
-        git(work, {"commit", "-q", "-m", "Add " + page});
-        git(work, {"push", "-q", bare.string(), "main"});
+        runGit(work, {"add", page});
+        runGit(work, {"commit", "-q", "-m", "Add " + page});
+        runGit(work, {"push", "-q", bare.string(), "main"});
 
         auto refreshed = runUntilDone(store.ensureClone(site, kCloneToken), kGitTimeout);
         ASSERT_FALSE(refreshed.has_value());
