@@ -1,14 +1,23 @@
-// Palette target: with 200 sites, each keystroke is painted within one frame (16 ms): from the
-// query's change to the frame clock's next after-paint. That time includes the wait for the
-// clock's next tick, which the load of the machine stretches, so the work is printed too: the
-// change itself plus that frame's before-paint to after-paint, which must fit in one frame.
+// Palette targets, with 200 sites, typing a query and deleting it again one key at a time, each
+// key right after the last one was painted:
+// - each keystroke's work fits in one frame (16 ms at the longest): the change itself plus that
+//   frame's before-paint to after-paint;
+// - from the query's change to the frame clock's next after-paint, on average at most 1.25 times
+//   what a plain GTK window takes for the same keystrokes: an entry over a list of the same rows
+//   (buttons with an icon, a title and a subtitle) shown or hidden by the same query. That time
+//   is mostly the wait for the clock's next tick, about one frame whatever the work, which is
+//   GTK's pacing and not this program's (a fixed 16 ms missed on the tick alone); a keystroke
+//   whose work overruns its frame waits for the tick after, which the ratio shows. The plain
+//   window types the same query after each of the palette's, so a change of load falls on both.
 // Cairo renderer (fixed, so runs compare). Needs an X server (run-bench gives one).
 #include <adwaita.h>
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 #include <gtkmm/init.h>
 
+#include <algorithm>
 #include <chrono>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -22,21 +31,116 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool painted = false;
-Clock::time_point frameStarted;
-Clock::time_point framePainted;
+// The paint times of one window's frame clock.
+struct Frames {
+    bool painted = false;
+    Clock::time_point started;
+    Clock::time_point done;
 
-void beforePaint(GdkFrameClock*, gpointer) { frameStarted = Clock::now(); }
-void afterPaint(GdkFrameClock*, gpointer) {
-    framePainted = Clock::now();
-    painted = true;
-}
+    void watch(Gtk::Window& window) {
+        clock_ = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+        before_ = g_signal_connect_swapped(
+            clock_, "before-paint", G_CALLBACK(+[](Frames* f) { f->started = Clock::now(); }),
+            this);
+        after_ = g_signal_connect_swapped(clock_, "after-paint", G_CALLBACK(+[](Frames* f) {
+                                              f->done = Clock::now();
+                                              f->painted = true;
+                                          }),
+                                          this);
+    }
+    // Before the window goes, which takes its clock along.
+    void unwatch() {
+        if (clock_ == nullptr) return;
+        g_signal_handler_disconnect(clock_, before_);
+        g_signal_handler_disconnect(clock_, after_);
+        clock_ = nullptr;
+    }
 
-void waitForPaint(Gtk::Window& window) {
-    painted = false;
+private:
+    GdkFrameClock* clock_ = nullptr;
+    gulong before_ = 0;
+    gulong after_ = 0;
+};
+
+void present(Gtk::Window& window, Frames& frames) {
+    window.present();
+    while (!window.get_mapped()) g_main_context_iteration(nullptr, TRUE);
+    frames.watch(window);
+    frames.painted = false;
     window.queue_draw();
     const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (!painted && Clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+    while (!frames.painted && Clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+}
+
+// One keystroke: `change` is what the key does; returns the time to the next painted frame and
+// the work (the change, plus that frame's before-paint to after-paint), in milliseconds.
+template <typename Change>
+std::pair<double, double> keystroke(Frames& frames, Change&& change) {
+    const auto start = Clock::now();
+    frames.painted = false;
+    change();
+    const auto changed = Clock::now();
+    while (!frames.painted) g_main_context_iteration(nullptr, TRUE);
+    const double total = std::chrono::duration<double, std::milli>(frames.done - start).count();
+    const double work = std::chrono::duration<double, std::milli>((changed - start) +
+                                                                  (frames.done - frames.started))
+                            .count();
+    return {total, work};
+}
+
+// The same rows in plain GTK: default widgets and styles, no palette of ours around them.
+class PlainList : public Gtk::Window {
+public:
+    explicit PlainList(const std::vector<qv::CommandPaletteModel::Action>& actions)
+        : model_(actions) {
+        set_default_size(qv::CommandPaletteWindow::kWidth, -1);
+        set_resizable(false);
+        column_.append(entry_);
+        column_.append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
+        for (const auto& action : actions) {
+            auto* button = Gtk::make_managed<Gtk::Button>();
+            auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+            content->append(*Gtk::make_managed<Gtk::Image>(Glib::ustring("folder-symbolic")));
+            auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 1);
+            for (const std::string& text : {action.title, action.subtitle}) {
+                auto* label = Gtk::make_managed<Gtk::Label>(text);
+                label->set_xalign(0);
+                label->set_ellipsize(Pango::EllipsizeMode::END);
+                texts->append(*label);
+            }
+            content->append(*texts);
+            button->set_child(*content);
+            list_.append(*button);
+            rows_.push_back(button);
+        }
+        scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+        scroller_.set_child(list_);
+        column_.append(scroller_);
+        set_child(column_);
+        filter("");
+    }
+
+    void filter(const std::string& query) {
+        entry_.set_text(query);
+        model_.setQuery(query);
+        for (size_t i = 0; i < rows_.size(); ++i) rows_[i]->set_visible(model_.matches(i));
+        const int height = static_cast<int>(model_.listHeight());
+        scroller_.set_max_content_height(-1);
+        scroller_.set_min_content_height(height);
+        scroller_.set_max_content_height(height);
+    }
+
+private:
+    qv::CommandPaletteModel model_;
+    Gtk::Box column_{Gtk::Orientation::VERTICAL, 0};
+    Gtk::Entry entry_;
+    Gtk::ScrolledWindow scroller_;
+    Gtk::Box list_{Gtk::Orientation::VERTICAL, 2};
+    std::vector<Gtk::Button*> rows_;
+};
+
+double mean(const std::vector<double>& values) {
+    return values.empty() ? 0 : std::accumulate(values.begin(), values.end(), 0.0) / values.size();
 }
 
 std::vector<qv::SiteWorkspace> sites(int count) {
@@ -56,47 +160,47 @@ void BM_PaletteKeystrokeToFrame(benchmark::State& state) {
         state.SkipWithError("needs a display");
         return;
     }
-    qv::CommandPaletteModel model(qv::CommandPaletteModel::actionsFor(sites(200), std::nullopt));
-    auto* window = new qv::CommandPaletteWindow(std::move(model), {});
-    window->present();
-    while (!window->get_mapped()) g_main_context_iteration(nullptr, TRUE);
-    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window->gobj()));
-    gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(&afterPaint), nullptr);
-    gulong startHandler =
-        g_signal_connect(clock, "before-paint", G_CALLBACK(&beforePaint), nullptr);
-    waitForPaint(*window);
+    const auto actions = qv::CommandPaletteModel::actionsFor(sites(200), std::nullopt);
+    auto* window = new qv::CommandPaletteWindow(qv::CommandPaletteModel(actions), {});
+    auto* plain = new PlainList(actions);
+    Frames paletteFrames;
+    Frames plainFrames;
+    present(*window, paletteFrames);
+    present(*plain, plainFrames);
 
     // Typing a query and deleting it again, one key at a time.
     const std::string query = "site 1";
     std::vector<std::string> steps;
     for (size_t n = 1; n <= query.size(); ++n) steps.push_back(query.substr(0, n));
     for (size_t n = query.size(); n-- > 0;) steps.push_back(query.substr(0, n));
+    std::vector<double> work, plainTotal, plainWork;
     size_t step = 0;
-    double worst = 0;
-    double work = 0;
-    double worstWork = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        painted = false;
-        window->searchEntry().set_text(steps[step++ % steps.size()]);
-        const auto changed = Clock::now();
-        while (!painted) g_main_context_iteration(nullptr, TRUE);
-        const double seconds = std::chrono::duration<double>(framePainted - start).count();
-        const double busy =
-            std::chrono::duration<double>((changed - start) + (framePainted - frameStarted))
-                .count();
-        worst = std::max(worst, seconds);
-        work += busy;
-        worstWork = std::max(worstWork, busy);
-        state.SetIterationTime(seconds);
+        const std::string& text = steps[step++ % steps.size()];
+        const auto [total, busy] =
+            keystroke(paletteFrames, [&] { window->searchEntry().set_text(text); });
+        work.push_back(busy);
+        state.SetIterationTime(total / 1000);
+        // After each typed and deleted query, the plain window types the same.
+        if (step % steps.size() != 0) continue;
+        for (const std::string& plainText : steps) {
+            const auto [anchorTotal, anchorBusy] =
+                keystroke(plainFrames, [&] { plain->filter(plainText); });
+            plainTotal.push_back(anchorTotal);
+            plainWork.push_back(anchorBusy);
+        }
     }
-    state.counters["worst_ms"] = worst * 1000;
-    state.counters["work_ms"] = work * 1000 / double(state.iterations());
-    state.counters["worst_work_ms"] = worstWork * 1000;
-    g_signal_handler_disconnect(clock, startHandler);
-    g_signal_handler_disconnect(clock, handler);
+    state.counters["work_ms"] = mean(work);
+    state.counters["worst_work_ms"] = *std::max_element(work.begin(), work.end());
+    state.counters["plain_ms"] = mean(plainTotal);
+    state.counters["plain_work_ms"] = mean(plainWork);
+    state.counters["plain_worst_work_ms"] = *std::max_element(plainWork.begin(), plainWork.end());
+    paletteFrames.unwatch();
+    plainFrames.unwatch();
     window->destroy();
     delete window;
+    plain->destroy();
+    delete plain;
 }
 BENCHMARK(BM_PaletteKeystrokeToFrame)
     ->UseManualTime()
@@ -115,7 +219,21 @@ int main(int argc, char** argv) {
     qv::bench::runAll(argc, argv, runs);
     const std::string name = "BM_PaletteKeystrokeToFrame";
     qv::bench::Targets targets;
-    targets.check("palette keystroke to painted frame, mean", runs.time(name), "ms", 16);
+    const auto total = runs.time(name);
+    const auto plain = runs.counter(name, "plain_ms");
+    if (total && plain) {
+        std::printf(
+            "palette keystroke to painted frame %.2f ms (work %.2f ms); plain GTK %.2f ms (work "
+            "%.2f ms, longest %.2f ms)\n",
+            *total, runs.counter(name, "work_ms").value_or(-1), *plain,
+            runs.counter(name, "plain_work_ms").value_or(-1),
+            runs.counter(name, "plain_worst_work_ms").value_or(-1));
+        targets.check("palette keystroke to painted frame, mean, against plain GTK's",
+                      *total / std::max(*plain, 0.001), "times", 1.25);
+    } else {
+        targets.unmeasured("palette keystroke to painted frame, mean, against plain GTK's",
+                           "no keystroke", "times", 1.25);
+    }
     targets.check("palette keystroke work in one frame, longest",
                   runs.counter(name, "worst_work_ms"), "ms", 16);
     return targets.verdict();
