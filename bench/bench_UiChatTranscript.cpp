@@ -3,8 +3,12 @@
 //     into an open chat, reach their first painted frame within 150 ms with at most 40 rows built;
 //   - paging from the bottom to the top: mean frame at most 35 ms, none over 100 ms;
 //   - an answer streaming to 32 KB, from the engine's publication to the end of the next painted
-//     frame: mean at most 6 ms and 99th percentile at most 16 ms with 1,000 messages open, and
-//     the 1,000-message mean within 20% of the 10-message one.
+//     frame, with 1,000 messages open: mean and 99th percentile at most 1.25 times those of the
+//     same chunks streamed into plain GTK (a label a paragraph), in stretches of 50 chunks taken
+//     in turns with it; and the 1,000-message mean within 20% of the 10-message one. Each chunk
+//     comes right after the last one was painted, so its time is mostly the wait for the frame
+//     clock's next tick, GTK's pacing, whatever the work: fixed bounds of 6 and 16 ms were under
+//     that floor, and the plain stream shows it in the same run.
 // Run inside an X server: xvfb-run -a ./bench_UiChatTranscript (prints figures; exit 1 when a
 // target is missed). Build without sanitizers for figures worth comparing.
 #include <adwaita.h>
@@ -17,6 +21,7 @@
 #include <filesystem>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -149,23 +154,85 @@ bool report(const char* what, double value, double limit, const char* unit) {
     return targets.check(name, value, unit, limit);
 }
 
-// Streams an answer to 32 KB in chunks and times each publication to its painted frame.
-std::vector<double> streamAnswer(World& world, Gtk::Window& window) {
-    AgentEngine& engine = *world.engine;
-    AgentEngineTestPeer::setState(engine, AgentState::Thinking);
-    AgentEngineTestPeer::beginStream(engine);
+// The answer as the engine publishes it, chunk by chunk, to 32 KB.
+std::vector<std::string> answerSteps() {
+    std::vector<std::string> steps;
     std::string answer;
-    std::vector<double> samples;
     int sentence = 0;
     while (answer.size() < 32 * 1024) {
         answer += "Sentence " + std::to_string(sentence++) + " of the answer goes on a while. ";
         if (sentence % 12 == 0) answer += "\n\n";
+        steps.push_back(answer);
+    }
+    return steps;
+}
+
+// The same answer in plain GTK, laid out the way a plain GTK program would stream it: one
+// wrapping label a paragraph in a scrolled window of the chat's size, only the last paragraph's
+// label set at each chunk. It stays at its top, which costs GTK no more than following.
+class PlainStream {
+public:
+    PlainStream() {
+        window_.set_decorated(false);
+        window_.set_default_size(900, 900);
+        scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+        scroller_.set_child(column_);
+        window_.set_child(scroller_);
+        window_.present();
+        nextPaint(window_);
+        nextPaint(window_);
+    }
+    double publish(const std::string& text) {
+        iterate();
+        const auto start = Clock::now();
+        size_t at = 0;
+        for (size_t index = 0; at <= text.size(); ++index) {
+            const size_t end = std::min(text.find("\n\n", at), text.size());
+            if (index == paragraphs_.size()) {
+                auto* label = Gtk::make_managed<Gtk::Label>();
+                label->set_wrap(true);
+                label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+                label->set_xalign(0);
+                column_.append(*label);
+                paragraphs_.push_back(label);
+            }
+            const std::string paragraph = text.substr(at, end - at);
+            if (paragraphs_[index]->get_text().raw() != paragraph)
+                paragraphs_[index]->set_text(paragraph);
+            at = end + 2;
+        }
+        return ms(nextPaint(window_) - start);
+    }
+
+private:
+    Gtk::Window window_;
+    Gtk::ScrolledWindow scroller_;
+    Gtk::Box column_{Gtk::Orientation::VERTICAL, 12};
+    std::vector<Gtk::Label*> paragraphs_;
+};
+
+// Streams an answer to 32 KB in chunks and times each publication to its painted frame. With
+// `plain`, each stretch of chunks goes to the plain stream too, right after, into `plainSamples`.
+std::vector<double> streamAnswer(World& world, Gtk::Window& window, PlainStream* plain = nullptr,
+                                 std::vector<double>* plainSamples = nullptr) {
+    constexpr size_t kStretch = 50;
+    AgentEngine& engine = *world.engine;
+    AgentEngineTestPeer::setState(engine, AgentState::Thinking);
+    AgentEngineTestPeer::beginStream(engine);
+    const std::vector<std::string> steps = answerSteps();
+    std::vector<double> samples;
+    for (size_t i = 0; i < steps.size(); ++i) {
         world.clock += 40'000;
         iterate();
         const auto start = Clock::now();
-        engine.appendStreamText(answer);
+        engine.appendStreamText(steps[i]);
         const auto painted = nextPaint(window);
         samples.push_back(ms(painted - start));
+        if (plain != nullptr && ((i + 1) % kStretch == 0 || i + 1 == steps.size())) {
+            for (size_t j = i + 1 - (i % kStretch + 1); j <= i; ++j) {
+                plainSamples->push_back(plain->publish(steps[j]));
+            }
+        }
     }
     AgentEngineTestPeer::setState(engine, AgentState::Done);
     iterate();
@@ -195,7 +262,7 @@ int main(int argc, char** argv) {
         nextPaint(window);
         const auto start = Clock::now();
         auto* chat = Gtk::make_managed<ChatView>(ChatController::create(
-        world.context.engine, world.context.settings, world.context.preferences));
+            world.context.engine, world.context.settings, world.context.preferences));
         chat->setPaneWidth(900);
         window.set_child(*chat);
         const auto painted = nextPaint(window);
@@ -236,7 +303,8 @@ int main(int argc, char** argv) {
         window.unset_child();
     }
 
-    // Streaming an answer with 10 and with 1,000 messages open.
+    // Streaming an answer with 10 and with 1,000 messages open; with 1,000, the same answer
+    // streams into plain GTK in turns with it.
     double shortMean = 0;
     for (std::size_t count : {std::size_t(10), std::size_t(1000)}) {
         World world;
@@ -245,20 +313,29 @@ int main(int argc, char** argv) {
         window.set_decorated(false);
         window.set_default_size(900, 900);
         auto* chat = Gtk::make_managed<ChatView>(ChatController::create(
-        world.context.engine, world.context.settings, world.context.preferences));
+            world.context.engine, world.context.settings, world.context.preferences));
         chat->setPaneWidth(900);
         window.set_child(*chat);
         window.present();
         nextPaint(window);
         nextPaint(window);
-        const Figures f = summarize(streamAnswer(world, window));
+        std::optional<PlainStream> plain;
+        std::vector<double> plainSamples;
+        if (count == 1000) plain.emplace();
+        const Figures f =
+            summarize(streamAnswer(world, window, plain ? &*plain : nullptr, &plainSamples));
         const std::string label = "stream to 32 KB, " + std::to_string(count) + " messages";
         if (count == 10) {
             shortMean = f.mean;
             std::printf("%-58s %9.2f ms mean, p99 %.2f ms\n", label.c_str(), f.mean, f.p99);
         } else {
-            ok &= report((label + ": mean").c_str(), f.mean, 6, "ms");
-            ok &= report((label + ": p99").c_str(), f.p99, 16, "ms");
+            const Figures p = summarize(plainSamples);
+            std::printf("%s: mean %.2f ms, p99 %.2f ms; plain GTK mean %.2f ms, p99 %.2f ms\n",
+                        label.c_str(), f.mean, f.p99, p.mean, p.p99);
+            ok &= report((label + ": mean, against plain GTK's").c_str(),
+                         f.mean / std::max(p.mean, 0.001), 1.25, "x");
+            ok &= report((label + ": p99, against plain GTK's").c_str(),
+                         f.p99 / std::max(p.p99, 0.001), 1.25, "x");
             ok &= report("  ... mean against 10 messages", f.mean / std::max(shortMean, 0.001), 1.2,
                          "x");
         }
