@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -433,10 +434,17 @@ int main() {
     } else {
         targets.unmeasured("console scrolling, mean frame", "no frame painted", "ms", 33);
     }
-    std::printf(
-        "preview shown the first time (web module loaded, first web view): %.1f ms to its "
-        "first frame, %.1f ms to its page loaded; the second time %.1f ms and %.1f ms\n",
-        figures.showPaint[0], figures.showLoaded[0], figures.showPaint[1], figures.showLoaded[1]);
+    // For information: what the first preview costs for loading the web module and making the
+    // first web view, against a preview shown again.
+    auto figure = [](double value, const char* missing) {
+        return value < 0 ? std::string(missing) : std::to_string(std::lround(value)) + " ms";
+    };
+    const char* shows[] = {"first (web module loaded, first web view)", "second"};
+    for (int i = 0; i < 2; ++i) {
+        std::printf("preview shown the %s: first frame %s, page loaded %s\n", shows[i],
+                    figure(figures.showPaint[i], "not painted").c_str(),
+                    figure(figures.showLoaded[i], "not loaded").c_str());
+    }
     targets.check("WebKit libraries mapped before the first preview", figures.webKitBefore,
                   "libraries", 0);
     targets.check("WebKit libraries mapped once the first preview shows", figures.webKitAfter,
