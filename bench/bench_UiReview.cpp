@@ -5,7 +5,8 @@
 //   - the review sheet of a 5,000-line pair, from the click to the first painted frame that
 //     shows the diff, within 300 ms;
 //   - the conversations sheet over 1,000 conversations, to its first painted frame, within
-//     250 ms.
+//     250 ms. For information, a plain GTK sheet listing the same conversations in a list view,
+//     timed in turns with it: what a new window's first frame costs GTK and the X server alone.
 // Run inside an X server: xvfb-run -a ./bench_UiReview (prints figures; exit 1 when a target is
 // missed). Build without sanitizers for figures worth comparing.
 #include <adwaita.h>
@@ -66,6 +67,46 @@ Clock::time_point nextPaint(Gtk::Window& window) {
 }
 
 qv::bench::Targets targets;
+
+// A transient window of the sheet's size listing the conversations' titles and times in a
+// plain GTK list view, from its creation to its first painted frame, in milliseconds.
+double plainListSheet(Gtk::Window& parent, const std::vector<qv::ConversationRef>& conversations) {
+    const auto start = Clock::now();
+    auto titles = Gtk::StringList::create({});
+    for (const auto& conversation : conversations) titles->append(conversation->title);
+    auto factory = Gtk::SignalListItemFactory::create();
+    factory->signal_setup().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
+        row->append(*Gtk::make_managed<Gtk::Label>());
+        row->append(*Gtk::make_managed<Gtk::Label>("2 messages"));
+        item->set_child(*row);
+    });
+    factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+        auto* row = item->get_child();
+        auto text = std::dynamic_pointer_cast<Gtk::StringObject>(item->get_item());
+        if (row && text)
+            static_cast<Gtk::Label*>(row->get_first_child())->set_text(text->get_string());
+    });
+    auto* list = Gtk::make_managed<Gtk::ListView>(Gtk::SingleSelection::create(titles), factory);
+    Gtk::Window sheet;
+    sheet.set_default_size(520, 520);
+    sheet.set_modal(true);
+    sheet.set_transient_for(parent);
+    Gtk::Box column(Gtk::Orientation::VERTICAL, 8);
+    column.append(*Gtk::make_managed<Gtk::Label>("Saved Conversations"));
+    column.append(*Gtk::make_managed<Gtk::SearchEntry>());
+    Gtk::ScrolledWindow scroller;
+    scroller.set_vexpand(true);
+    scroller.set_child(*list);
+    column.append(scroller);
+    sheet.set_child(column);
+    sheet.present();
+    const double took = ms(nextPaint(sheet) - start);
+    sheet.unset_child();
+    sheet.destroy();
+    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+    return took;
+}
 
 bool report(const char* what, double value, double limit, const char* unit) {
     // A colon ends the target's name on its line.
@@ -220,7 +261,7 @@ int main() {
             report("review sheet of 5,000 lines: click to the painted diff", samples[1], 300, "ms");
     }
     {
-        std::vector<double> samples;
+        std::vector<double> samples, plainSamples;
         for (int run = 0; run < 3; ++run) {
             const auto start = Clock::now();
             auto* sheet =
@@ -231,8 +272,12 @@ int main() {
             samples.push_back(ms(nextPaint(*sheet) - start));
             sheet->destroy();  // a sheet from its layout goes with its window
             while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+            plainSamples.push_back(plainListSheet(window, world.conversations->conversations()));
         }
         std::sort(samples.begin(), samples.end());
+        std::sort(plainSamples.begin(), plainSamples.end());
+        std::printf("conversations sheet of 1,000: %.1f ms; a plain GTK list sheet %.1f ms\n",
+                    samples[1], plainSamples[1]);
         ok &= report("conversations sheet of 1,000: first painted frame", samples[1], 250, "ms");
     }
     (void)ok;
