@@ -5,8 +5,10 @@
 namespace qv::a11y {
 
 void decorative(Gtk::Widget& widget) {
-    gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE,
-                                -1);
+    // The presentation role leaves the widget and all below it out of what assistive tools
+    // read. The hidden state would do the same, but GTK clears it each time a widget is shown,
+    // so a decoration that comes and goes (a symbol that gives way to a spinner) came back.
+    g_object_set(widget.gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
 }
 
 void layoutOnly(Gtk::Widget& widget) {

@@ -8,8 +8,9 @@ namespace qv::a11y {
 // GTK announces such a widget by its type ("gtkmm__GtkWidget", "GtkImage").
 
 // A decoration (an icon beside text that says the same, a dot, a rule, a drawn mark): hidden
-// from assistive tools together with everything inside it. Never for a widget that holds a
-// control or text a person needs.
+// from assistive tools together with everything inside it, whether shown or hidden later. Never
+// for a widget that holds a control or text a person needs. Like layoutOnly, it sets a role, so
+// it must be called before the widget is first shown to assistive tools.
 void decorative(Gtk::Widget& widget);
 
 // A container that only lays out its children: kept in the tree as a plain generic container

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DesignSystem/Components/Decorative.h"
 #include "DesignSystem/Components/ThemeColors.h"
 #include "DesignSystem/TextPieces.h"
 #include "Platform/Core/Text.h"
@@ -63,6 +64,7 @@ const LongText::Height* LongText::Piece::at(int width) const {
 }
 
 LongText::LongText(double maxWidth) : maxWidth_(maxWidth) {
+    a11y::layoutOnly(*this);
     add_css_class("qv-long-text");
     destroyed_ = signal_destroy().connect([this] { clear(); });
     pieces_.emplace_back();

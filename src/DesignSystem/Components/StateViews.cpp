@@ -4,6 +4,7 @@
 #include "DesignSystem/Components/BrandIllustration.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/Clamp.h"
+#include "DesignSystem/Components/Decorative.h"
 #include "DesignSystem/Components/DrawingSupport.h"
 #include "DesignSystem/Components/LivingTabMark.h"
 #include "DesignSystem/Components/TintedSymbol.h"
@@ -86,7 +87,7 @@ EmptyStateView::EmptyStateView(std::string systemImage, std::string title,
     installComponentStyles();
     Gtk::Box& stack = stackLayout(*this);
 
-    auto* art = Gtk::make_managed<Gtk::Overlay>();
+    auto* art = a11y::decorative(Gtk::make_managed<Gtk::Overlay>());
     art->set_halign(Gtk::Align::CENTER);
     art->set_margin_bottom(8);
     if (useBrandArt) {

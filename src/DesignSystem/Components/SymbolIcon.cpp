@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "DesignSystem/Components/Accessible.h"
+#include "DesignSystem/Components/Decorative.h"
 #include "DesignSystem/SymbolMap.h"
 
 namespace qv {
@@ -43,6 +45,15 @@ Gtk::Image* SymbolIcon::image(std::string_view symbol, int pixelSize) {
     auto* image = Gtk::make_managed<Gtk::Image>();
     image->set_from_icon_name(iconName(symbol));
     image->set_pixel_size(pixelSize);
+    a11y::decorative(*image);
+    return image;
+}
+
+Gtk::Image* SymbolIcon::image(std::string_view symbol, int pixelSize, const std::string& label) {
+    auto* image = Gtk::make_managed<Gtk::Image>();
+    image->set_from_icon_name(iconName(symbol));
+    image->set_pixel_size(pixelSize);
+    a11y::setLabel(*image, label);
     return image;
 }
 

@@ -27,11 +27,11 @@ Gtk::Widget* eventRow(const ToolEvent& event) {
             break;
         }
         case ToolEvent::Status::Success:
-            icon = SymbolIcon::image("checkmark.circle.fill", 11);
+            icon = SymbolIcon::image("checkmark.circle.fill", 11, "Done");
             icon->add_css_class("qv-tint-success");
             break;
         case ToolEvent::Status::Failure:
-            icon = SymbolIcon::image("xmark.circle.fill", 11);
+            icon = SymbolIcon::image("xmark.circle.fill", 11, "Failed");
             icon->add_css_class("qv-tint-danger");
             break;
     }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Controllers/Preview/PreviewController.h"
+#include "DesignSystem/Components/Decorative.h"
 #include "Views/Chat/ChatView.h"
 #include "Views/Chat/WorkspaceSplitter.h"
 #include "Views/Preview/PreviewFactory.h"
@@ -28,6 +29,7 @@ AgentWorkspaceView::AgentWorkspaceView(std::shared_ptr<AgentWorkspaceController>
     : Glib::ObjectBase("QvAgentWorkspaceView"),
       controller_(std::move(controller)),
       pages_(std::move(pages)) {
+    a11y::layoutOnly(*this);
     add_css_class("qv-agent-workspace");
     set_overflow(Gtk::Overflow::HIDDEN);
     set_hexpand(true);

@@ -37,6 +37,7 @@ void setClass(Gtk::Widget& widget, const char* cssClass, bool on) {
 ComposerView::ComposerView(std::shared_ptr<ChatController> controller)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 8), controller_(std::move(controller)) {
     add_css_class("qv-composer");
+    a11y::layoutOnly(fieldOverlay_);
 
     // Attached files: a strip that scrolls sideways without showing a bar.
     strip_.set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::NEVER);

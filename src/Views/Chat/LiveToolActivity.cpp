@@ -15,6 +15,19 @@ namespace qv {
 
 namespace {
 
+// What a line's status symbol says to a screen reader, which cannot see its colour.
+const char* statusName(ToolEvent::Status status) {
+    switch (status) {
+        case ToolEvent::Status::Running:
+            return "Running";
+        case ToolEvent::Status::Success:
+            return "Done";
+        case ToolEvent::Status::Failure:
+            return "Failed";
+    }
+    return "Running";
+}
+
 std::string tintClass(ThemeToken token) {
     switch (token) {
         case ThemeToken::Danger:
@@ -94,7 +107,8 @@ struct LiveToolActivity::Group {
             const ToolEvent& event = group.events[i];
             if (i >= rows.size()) {
                 Line line;
-                line.icon = SymbolIcon::image(ToolActivityGroup::statusIcon(event), 12);
+                line.icon = SymbolIcon::image(ToolActivityGroup::statusIcon(event), 12,
+                                              statusName(event.status));
                 line.text = Gtk::make_managed<Gtk::Label>();
                 line.text->set_wrap(true);
                 line.text->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
@@ -114,6 +128,7 @@ struct LiveToolActivity::Group {
             Gtk::Image* image = line.icon;
             Gtk::Label* text = line.text;
             image->set_from_icon_name(SymbolIcon::iconName(ToolActivityGroup::statusIcon(event)));
+            a11y::setLabel(*image, statusName(event.status));
             setTint(*image, ToolActivityGroup::statusTint(event.status));
             // A clamped label shows no more than the start of a long summary.
             text->set_text(TextPieces::lead(event.summary));

@@ -1,5 +1,7 @@
 #include "Views/Chat/RowLayout.h"
 
+#include "DesignSystem/Components/Decorative.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,6 +22,7 @@ int capped(double cap) {
 RowLayout::RowLayout(Gtk::Widget* leading, Gtk::Widget& main, Gtk::Widget* trailing,
                      Options options)
     : leading_(leading), main_(&main), trailing_(trailing), options_(options) {
+    a11y::layoutOnly(*this);
     if (leading_) leading_->set_parent(*this);
     main_->set_parent(*this);
     if (trailing_) trailing_->set_parent(*this);

@@ -116,6 +116,7 @@ StarterTasksView::StarterTasksView(std::shared_ptr<ChatController> controller)
     sectionHeader_.append(*heading);
     sectionHeader_.append(*spacer);
     sectionHeader_.append(*hint);
+    a11y::setLabel(grid_, "Suggested improvements");
     grid_.set_selection_mode(Gtk::SelectionMode::NONE);
     grid_.set_homogeneous(true);
     grid_.set_column_spacing(12);

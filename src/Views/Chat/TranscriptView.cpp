@@ -10,6 +10,7 @@
 
 #include "Controllers/Chat/TranscriptRules.h"
 #include "DesignSystem/Components/Accessible.h"
+#include "DesignSystem/Components/Decorative.h"
 #include "DesignSystem/Components/QVAppear.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Motion.h"
@@ -23,6 +24,7 @@ namespace qv {
 
 TranscriptView::TranscriptView(std::shared_ptr<ChatController> controller)
     : controller_(std::move(controller)) {
+    a11y::layoutOnly(*this);
     add_css_class("qv-transcript");
     content_.set_margin_top(static_cast<int>(TranscriptRules::kContentPadding));
     content_.set_margin_bottom(static_cast<int>(TranscriptRules::kContentPadding));

@@ -1,5 +1,7 @@
 #include "Views/CommandCenter/ColumnGrid.h"
 
+#include "DesignSystem/Components/Decorative.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -7,6 +9,7 @@ namespace qv {
 
 ColumnGrid::ColumnGrid(ColumnPolicy policy, int spacing)
     : policy_(std::move(policy)), spacing_(spacing) {
+    a11y::layoutOnly(*this);
     // GTK finalizes a widget it destroys before gtkmm deletes this object, so the children must
     // go when the widget is destroyed, not only in the destructor.
     destroyed_ = signal_destroy().connect([this] { removeAll(); });

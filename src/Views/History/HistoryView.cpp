@@ -10,6 +10,7 @@
 #include "Controllers/History/CommitDates.h"
 #include "Controllers/Shared/ScreenGutter.h"
 #include "DesignSystem/Components/Accessible.h"
+#include "DesignSystem/Components/Decorative.h"
 #include "DesignSystem/Components/StateViews.h"
 #include "Views/History/CommitDetails.h"
 #include "Views/History/HistoryRow.h"
@@ -40,6 +41,7 @@ constexpr guint kKeptRows = 220;
 HistoryView::HistoryView(std::shared_ptr<HistoryController> controller)
     : Gtk::Box(Gtk::Orientation::VERTICAL), controller_(std::move(controller)) {
     add_css_class("qv-history-view");
+    a11y::layoutOnly(listLayer_);
     set_hexpand(true);
     set_vexpand(true);
 

@@ -26,6 +26,19 @@ const char* severityTintClass(SiteAuditIssue::Severity severity) {
     return "qv-preview-tint-info";
 }
 
+// What a finding's symbol says to a screen reader, which cannot see its colour.
+const char* severityName(SiteAuditIssue::Severity severity) {
+    switch (severity) {
+        case SiteAuditIssue::Severity::Critical:
+            return "Critical";
+        case SiteAuditIssue::Severity::Warning:
+            return "Warning";
+        case SiteAuditIssue::Severity::Info:
+            return "Info";
+    }
+    return "Info";
+}
+
 const char* severityCardClass(SiteAuditIssue::Severity severity) {
     switch (severity) {
         case SiteAuditIssue::Severity::Critical:
@@ -41,7 +54,8 @@ const char* severityCardClass(SiteAuditIssue::Severity severity) {
 // One finding on a card whose edge takes the severity's colour.
 Gtk::Widget* issueRow(const SiteAuditIssue& issue) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
-    auto* symbol = SymbolIcon::image(severitySymbol(issue.severity), 18);
+    auto* symbol =
+        SymbolIcon::image(severitySymbol(issue.severity), 18, severityName(issue.severity));
     symbol->set_size_request(26, -1);
     symbol->set_valign(Gtk::Align::START);
     symbol->add_css_class(severityTintClass(issue.severity));

@@ -21,6 +21,21 @@ struct ConsoleFilterState {
 
 namespace {
 
+// What a row's level symbol says to a screen reader, which cannot see its colour.
+const char* levelName(ConsoleLog::Level level) {
+    switch (level) {
+        case ConsoleLog::Level::Log:
+            return "Log";
+        case ConsoleLog::Level::Info:
+            return "Info";
+        case ConsoleLog::Level::Warn:
+            return "Warning";
+        case ConsoleLog::Level::Error:
+            return "Error";
+    }
+    return "Log";
+}
+
 const char* levelClass(ConsoleLog::Level level) {
     switch (level) {
         case ConsoleLog::Level::Log:
@@ -70,6 +85,7 @@ public:
         levelClass_ = levelClass(level);
         symbol_.add_css_class(levelClass_);
         symbol_.set_from_icon_name(SymbolIcon::iconName(inspector_format::consoleSymbol(level)));
+        a11y::setLabel(symbol_, levelName(level));
         // Page text, shown as plain text.
         text_.setText(text);
     }

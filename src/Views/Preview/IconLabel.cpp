@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "DesignSystem/Components/Decorative.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 
 namespace qv {
 
 IconLabel::IconLabel(std::string symbol, std::string title, int symbolSize, int spacing)
     : spacing_(spacing), hasSymbol_(!symbol.empty()) {
+    a11y::layoutOnly(*this);
+    a11y::decorative(image_);
     image_.set_pixel_size(symbolSize);
     if (hasSymbol_) image_.set_from_icon_name(SymbolIcon::iconName(symbol));
     label_.set_text(title);

@@ -1,6 +1,7 @@
 #include "Views/Preview/PreviewCanvas.h"
 
 #include "Controllers/Preview/InspectorController.h"
+#include "DesignSystem/Components/Decorative.h"
 #include "DesignSystem/Components/StateViews.h"
 #include "Views/Preview/DeviceFrame.h"
 #include "Views/Shared/WebEngine.h"
@@ -9,6 +10,7 @@ namespace qv {
 
 PreviewCanvas::PreviewCanvas(PreviewPage& page, std::shared_ptr<InspectorController> inspector)
     : inspector_(std::move(inspector)), banner_(Gtk::Orientation::HORIZONTAL, 0) {
+    a11y::layoutOnly(*this);
     add_css_class("qv-preview-canvas");
     web_ = &page;
     web_->add_css_class("qv-preview-page");

@@ -4,6 +4,7 @@
 
 #include "Controllers/Preview/PreviewDevice.h"
 #include "DesignSystem/Components/Accessible.h"
+#include "DesignSystem/Components/Decorative.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Views/Preview/SegmentedPicker.h"
 
@@ -42,12 +43,16 @@ struct PreviewControlBar::Widths {
 
 PreviewControlBar::PreviewControlBar()
     : pill_(Gtk::Orientation::HORIZONTAL, 6), badgeRow_(Gtk::Orientation::HORIZONTAL, 6) {
+    a11y::layoutOnly(*this);
     add_css_class("qv-preview-bar");
 
     pill_.add_css_class("qv-address-pill");
     pill_.set_valign(Gtk::Align::CENTER);
     lock_.set_from_icon_name(SymbolIcon::iconName("lock.fill"));
     lock_.set_pixel_size(10);
+    // The lock's colour only repeats what the pill's name says (an address or none); it checks
+    // nothing about the connection, so it must not be read as "secure".
+    a11y::decorative(lock_);
     address_.set_ellipsize(Pango::EllipsizeMode::MIDDLE);
     address_.set_single_line_mode(true);
     address_.set_xalign(0);

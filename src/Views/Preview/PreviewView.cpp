@@ -14,6 +14,7 @@
 #include "Controllers/Shared/ScreenGutter.h"
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/Badge.h"
+#include "DesignSystem/Components/Decorative.h"
 #include "DesignSystem/Components/StateViews.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Views/Preview/AuditSheet.h"
@@ -51,6 +52,8 @@ PreviewView::PreviewView(std::shared_ptr<PreviewController> controller, bool emb
       pages_(std::move(pages)),
       card_(Gtk::Orientation::VERTICAL, 0),
       split_(Gtk::Orientation::VERTICAL) {
+    a11y::layoutOnly(*this);
+    a11y::layoutOnly(split_);
     add_css_class("qv-preview-view");
     bar_ = Gtk::make_managed<PreviewControlBar>();
     bar_->set_parent(*this);

@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "DesignSystem/Components/Accessible.h"
+#include "DesignSystem/Components/Decorative.h"
 #include "Views/Preview/IconLabel.h"
 
 namespace qv {
 
 SegmentedPicker::SegmentedPicker(std::vector<Segment> segments, int preferredWidth)
     : segments_(std::move(segments)), preferredWidth_(preferredWidth) {
+    a11y::layoutOnly(*this);
     add_css_class("linked");
     add_css_class("qv-segmented-picker");
     Gtk::ToggleButton* first = nullptr;

@@ -5,6 +5,7 @@
 #include "Controllers/Settings/GitHubAccountsController.h"
 #include "Controllers/Settings/OnDeviceSettingsController.h"
 #include "Controllers/Settings/ProviderSettingsController.h"
+#include "DesignSystem/Components/Decorative.h"
 #include "Views/Settings/AboutSettingsPage.h"
 #include "Views/Settings/BehaviorSettingsPage.h"
 #include "Views/Settings/GitHubSettingsPage.h"
@@ -16,6 +17,7 @@ namespace qv {
 
 SettingsView::SettingsView(std::shared_ptr<SettingsController> controller)
     : controller_(std::move(controller)) {
+    a11y::layoutOnly(*this);
     add_css_class("qv-settings");
     layout_.append(strip_);
     layout_.set_parent(*this);

@@ -5,6 +5,7 @@
 
 #include "Controllers/Shell/AgentStatus.h"
 #include "Controllers/Shell/PopoverPlacement.h"
+#include "DesignSystem/Components/Decorative.h"
 #include "Platform/Core/Text.h"
 #include "Views/Shared/Sheet.h"
 #include "Views/Shell/CommandPaletteWindow.h"
@@ -200,7 +201,7 @@ void RootView::dropToast() {
 std::string RootView::toastText() const { return toastText_; }
 
 void RootView::buildShell() {
-    shell_ = Gtk::make_managed<Gtk::Overlay>();
+    shell_ = a11y::layoutOnly(Gtk::make_managed<Gtk::Overlay>());
     shell_->add_css_class("qv-shell");
     shell_->set_hexpand(true);
     shell_->set_vexpand(true);

@@ -9,6 +9,7 @@
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/CommandCard.h"
+#include "DesignSystem/Components/Decorative.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/TintedSymbol.h"
 #include "DesignSystem/SiteAccent.h"
@@ -38,6 +39,7 @@ void iconAndTitle(Gtk::Button& button, const std::string& symbol, const std::str
 SiteCard::SiteCard(Actions actions, SiteThumbnails& thumbnails)
     : Gtk::Box(Gtk::Orientation::VERTICAL), actions_(std::move(actions)), thumbnails_(thumbnails) {
     add_css_class("qv-site-card-cell");
+    for (Gtk::Widget* layer : {&frame_, &previewLayers_, &webHost_}) a11y::layoutOnly(*layer);
     buildPreview();
     // Built when first needed: most cards never show it.
     placeholderAspect_.setChild(&placeholder_);

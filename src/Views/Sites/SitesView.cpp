@@ -12,6 +12,7 @@
 #include "Controllers/Sites/AddSiteController.h"
 #include "Controllers/Sites/DeploymentController.h"
 #include "Controllers/Sites/MemoryController.h"
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/StateViews.h"
 #include "Views/Shared/ChoiceMenuButton.h"
 #include "Views/Shared/Layout.h"
@@ -161,6 +162,7 @@ void SitesView::buildGrid() {
     // frame would hold up the screen's first paint.
     shown_ = Gtk::SliceListModel::create(sorted_, 0, 0);
     grid_ = Gtk::make_managed<Gtk::GridView>(Gtk::NoSelection::create(shown_), factory);
+    a11y::setLabel(*grid_, "Sites");
     grid_->add_css_class("qv-site-grid");
     // Cards take their natural height: the thumbnail's is 9/16 of its width.
     grid_->set_vscroll_policy(Gtk::Scrollable::Policy::NATURAL);
