@@ -1,0 +1,169 @@
+"""What a screen reader hears on each screen: no node of the program's own widgets announced by
+its widget type ("gtkmm__GtkWidget", "GtkImage", "gtkmm__GtkOverlay"), and every control named.
+
+A few parts GTK builds and keeps to itself keep their type names in GTK 4.8 (a scroll bar and the
+range inside it, the item wrappers of grid, list and flow views); the program cannot reach them,
+so they are counted per screen and printed, not failed."""
+
+import re
+
+import qv_e2e as qv
+from test_onboarding import TITLES, fresh_settings
+from test_settings import TABS, choose_tab, open_settings
+from test_shell import DESTINATIONS, three_sites, wait_for_destination
+from fakes import FakeFeed
+
+# GTK 4.8 names a node after its widget's type when it has no name and a role that wants one:
+# "GtkImage", "gtkmm__GtkWidget", "gtkmm__CustomObject_QvAgentWorkspaceView".
+TYPE_NAME = re.compile(r"^(gtkmm__)?((Gtk|Adw)[A-Za-z]+|CustomObject_\w+)$")
+
+# Made by GTK inside its own widgets (a scrolled window's bars, the cell around each item of a
+# grid, list, flow or list box), with no way for the program to give them a role or a name.
+GTK_PARTS = {"GtkScrollbar", "GtkRange", "GtkListItemWidget", "GtkFlowBoxChild", "GtkListBoxRow"}
+
+
+def _inside_gtk_part(node, label):
+    if label in GTK_PARTS:
+        return True
+    current = node
+    for _ in range(3):
+        if current is None:
+            return False
+        if qv.role(current) == "scroll bar":
+            return True
+        current = current.parent
+    return False
+
+
+def announced_by_type(root):
+    """(own, internal): visible nodes below `root` named after their widget type, split into
+    the program's own and GTK's unreachable parts. Each is a line naming the node and the two
+    named nodes above it."""
+    own, internal = [], []
+    for node in qv.walk(root):
+        label = qv.name(node)
+        if not TYPE_NAME.match(label) or "visible" not in qv.states(node):
+            continue
+        if not qv.has_extents(node):
+            continue
+        trail, parent = [], node.parent
+        while parent is not None and len(trail) < 2:
+            if qv.name(parent) and not TYPE_NAME.match(qv.name(parent)):
+                trail.append(f"[{qv.role(parent)}] {qv.name(parent)!r}")
+            parent = parent.parent
+        line = f"[{qv.role(node)}] {label} under {' < '.join(trail)}"
+        (internal if _inside_gtk_part(node, label) else own).append(line)
+    return own, internal
+
+
+class Hearing:
+    """The findings of one scenario, screen by screen."""
+
+    def __init__(self, app):
+        self.app = app
+        self.bad = []
+        self.internal = {}
+
+    def listen(self, screen, root=None):
+        root = root or self.app.window
+        own, internal = announced_by_type(root)
+        self.internal[screen] = internal
+        self.bad += [f"{screen}: {line}" for line in own]
+        print(f"{screen}: {len(own)} of the program's own nodes and {len(internal)} of GTK's "
+              "parts named by their type")
+        self.app.lint(within=root)
+
+    def report(self):
+        for screen, lines in self.internal.items():
+            kinds = sorted({re.sub(r"^\[[^]]*\] (\S+).*", r"\1", line) for line in lines})
+            print(f"GTK parts named by type on {screen}: {len(lines)} {kinds}")
+        qv.expect(not self.bad, "nodes announced by their widget type:\n  " + "\n  ".join(self.bad))
+
+
+def test_onboarding_pages_are_heard_by_name():
+    with FakeFeed() as feed:
+        fresh_settings(feed)
+        with qv.App() as app:
+            app.resize(1180, 780)
+            hearing = Hearing(app)
+            for page in range(len(TITLES)):
+                qv.wait_until(lambda: app.find_all("label", TITLES[page]), what=f"page {page + 1}")
+                hearing.listen(f"onboarding page {page + 1}")
+                if page + 1 < len(TITLES):
+                    app.click(app.find("push button", "Continue"))
+            hearing.report()
+
+
+def go_to(app, title, hearing):
+    """Shows a destination through the row of destinations, or in a narrow window through the
+    selector's popover (which is heard too)."""
+    selectors = app.find_all("push button", re.compile(r"^Destination: "))
+    if not selectors:
+        app.click(app.find("push button", title))
+        wait_for_destination(app, title)
+        return
+    selector = selectors[0]
+    app.click(selector)
+    qv.wait_until(lambda: qv.is_expanded(selector), what="the destination selector open")
+    if "destination selector" not in hearing.internal:
+        hearing.listen("destination selector")
+    # The popover lies over the shell, so its rows come last in the tree.
+    app.click([b for b in app.find_all("push button") if qv.name(b) == title][-1])
+    app.find("push button", "Destination: " + title)
+    app.key("Escape")
+    qv.wait_until(lambda: not qv.is_expanded(app.find("push button", "Destination: " + title)),
+                  what="the destination selector closed")
+
+
+def walk_screens_sheets_and_popovers(width, height):
+    qv.write_settings(three_sites())
+    with qv.App() as app:
+        app.resize(width, height)
+        hearing = Hearing(app)
+        for title in DESTINATIONS:
+            go_to(app, title, hearing)
+            hearing.listen(title)
+
+        # The top bar's popovers.
+        for control in [re.compile(r"^Project: "), re.compile(r"^Model: "),
+                        re.compile(r"^Agent status: "), "More actions"]:
+            button = app.find("push button", control)
+            app.click(button)
+            qv.wait_until(lambda: qv.is_expanded(button), what=f"{qv.name(button)} open")
+            hearing.listen(f"popover of {qv.name(button)}")
+            app.key("Escape")
+            qv.wait_until(lambda: not qv.is_expanded(button), what=f"{qv.name(button)} closed")
+
+        app.ctrl("k")
+        hearing.listen("command palette", app.frame("Command Palette"))
+        app.key("Escape")
+        app.gone("Command Palette")
+
+        go_to(app, "Sites", hearing)
+        app.click(app.find("push button", "Add Website"))
+        hearing.listen("Add Website", app.frame("Add Website"))
+        app.key("Escape")
+        app.gone("Add Website")
+
+        hearing.report()
+
+
+def test_every_screen_sheet_and_popover_is_heard_by_name():
+    walk_screens_sheets_and_popovers(1600, 1000)
+
+
+def test_every_screen_is_heard_by_name_in_a_small_window():
+    walk_screens_sheets_and_popovers(1180, 780)
+
+
+def test_settings_tabs_are_heard_by_name():
+    qv.write_settings(three_sites())
+    with qv.App() as app:
+        app.resize(1600, 1000)
+        hearing = Hearing(app)
+        window = open_settings(app)
+        for tab in TABS:
+            if tab != "GitHub":
+                choose_tab(app, window, tab)
+            hearing.listen(f"settings {tab}", window)
+        hearing.report()
