@@ -8,18 +8,22 @@ so they are counted per screen and printed, not failed."""
 import re
 
 import qv_e2e as qv
+from test_chat import chat_world, say
 from test_onboarding import TITLES, fresh_settings
+from test_preview import WEBKIT, FakeSite, control, labels_in_order, site_settings
 from test_settings import TABS, choose_tab, open_settings
 from test_shell import DESTINATIONS, three_sites, wait_for_destination
-from fakes import FakeFeed
+from fakes import FakeFeed, FakeGitHub, FakeModel
 
 # GTK 4.8 names a node after its widget's type when it has no name and a role that wants one:
 # "GtkImage", "gtkmm__GtkWidget", "gtkmm__CustomObject_QvAgentWorkspaceView".
 TYPE_NAME = re.compile(r"^(gtkmm__)?((Gtk|Adw)[A-Za-z]+|CustomObject_\w+)$")
 
 # Made by GTK inside its own widgets (a scrolled window's bars, the cell around each item of a
-# grid, list, flow or list box), with no way for the program to give them a role or a name.
-GTK_PARTS = {"GtkScrollbar", "GtkRange", "GtkListItemWidget", "GtkFlowBoxChild", "GtkListBoxRow"}
+# grid, list, flow or list box, a paned's handle, an expander's arrow), with no way for the
+# program to give them a role or a name.
+GTK_PARTS = {"GtkScrollbar", "GtkRange", "GtkListItemWidget", "GtkFlowBoxChild", "GtkListBoxRow",
+             "GtkPanedHandle", "GtkBuiltinIcon"}
 
 
 def _inside_gtk_part(node, label):
@@ -167,3 +171,67 @@ def test_settings_tabs_are_heard_by_name():
                 choose_tab(app, window, tab)
             hearing.listen(f"settings {tab}", window)
         hearing.report()
+
+
+def test_a_run_its_review_sheet_and_saved_chats_are_heard_by_name():
+    model = FakeModel(replies=[
+        FakeModel.tool("write_file", path="index.html", content="<h1>Orchard Farm</h1>\n",
+                       message="Rename the title"),
+        "The new title is staged."])
+    chat_world(model)
+    files = {("octo", "orchard"): {"index.html": "<h1>Orchard</h1>\n"}}
+    with FakeGitHub(files=files) as github, \
+            qv.App(env={"QV_GITHUB_API_URL": github.url}) as app:
+        app.resize(1600, 1000)
+        hearing = Hearing(app)
+        say(app, "Rename the site")
+        app.find("label", "1 change ready to review", timeout=20)
+        # The sheet opens by itself on the first staged change, in both of its layouts.
+        sheet = app.frame("index.html")
+        app.find("label", "Modified", within=sheet)
+        hearing.listen("review sheet", sheet)
+        app.click(app.find("push button", "Side by side", within=sheet))
+        hearing.listen("review sheet side by side", sheet)
+        app.key("Escape")
+        app.gone("index.html")
+        app.find("label", "The new title is staged.", timeout=20)
+        hearing.listen("Agent after a run")
+
+        app.click(app.find("push button", "More actions"))
+        app.click(app.find("push button", "Saved chats"))
+        hearing.listen("saved chats", app.frame("Conversations"))
+        app.key("Escape")
+        app.gone("Conversations")
+        hearing.report()
+
+
+def test_the_preview_panels_audit_and_debug_brief_are_heard_by_name():
+    with FakeSite() as page:
+        qv.write_settings(site_settings(page.url + "/"))
+        qv.write_preferences({"shell.destination": "Preview"})
+        with qv.App(env=WEBKIT) as app:
+            app.resize(1600, 1000)
+            hearing = Hearing(app)
+            badges = control(app, "Open console issues")
+            qv.wait_until(lambda: "2" in labels_in_order(badges), timeout=60,
+                          what="an error badge reading 2")
+            app.press(control(app, "Inspector"))
+            app.find("label", "first failure")
+            hearing.listen("Preview with its inspector")
+
+            app.press(control(app, "Audit"))
+            audit = app.frame("Site Audit", timeout=30)
+            hearing.listen("site audit", audit)
+            app.press(app.find("push button", "Fix with AI", within=audit))
+            app.gone("Site Audit")
+
+            app.press(app.find("push button", "Preview"))
+            badges = control(app, "Open console issues")
+            qv.wait_until(lambda: "2" in labels_in_order(badges), timeout=60,
+                          what="the page reloaded with its two errors")
+            app.press(control(app, "Debug"))
+            brief = app.frame("Debug Brief", timeout=30)
+            qv.wait_until(lambda: "Console errors" in labels_in_order(brief), timeout=30,
+                          what="the captured brief")
+            hearing.listen("debug brief", brief)
+            hearing.report()

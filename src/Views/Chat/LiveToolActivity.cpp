@@ -96,6 +96,8 @@ struct LiveToolActivity::Group {
 
     void update(const ToolActivityGroup& group) {
         summary.set_text(group.summary());
+        // The header is a widget, not a text, so the expander has no name of its own.
+        a11y::setLabel(expander, group.title + ", " + group.summary());
         setTint(*icon, group.tint());
         spinner.set_visible(group.hasRunning());
         spinner.set_spinning(group.hasRunning());

@@ -104,6 +104,8 @@ NetworkPanel::NetworkPanel(std::shared_ptr<InspectorController> inspector)
     // The view takes the selection model and the factory (transfer full).
     list_ = GTK_LIST_VIEW(gtk_list_view_new(GTK_SELECTION_MODEL(selection), factory));
     gtk_widget_add_css_class(GTK_WIDGET(list_), "qv-network-list");
+    gtk_accessible_update_property(GTK_ACCESSIBLE(list_), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   "Network requests", -1);
     scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     scroller_.set_overlay_scrolling(false);
     gtk_scrolled_window_set_child(scroller_.gobj(), GTK_WIDGET(list_));
