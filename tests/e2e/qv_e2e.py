@@ -699,12 +699,12 @@ class App:
     # -- checks
     def lint(self, within=None):
         """Every control a user can operate (editable text fields included) has a real name: not
-    empty, not a class name ("GtkEntry")."""
+    empty, not a class name ("GtkEntry", "gtkmm__GtkExpander")."""
         bad = []
         for node in walk(within or self.window):
             if role(node) not in CONTROL_ROLES or "visible" not in states(node):
                 continue
             label = name(node).strip()
-            if not label or re.fullmatch(r"Gtk[A-Za-z]+|Adw[A-Za-z]+", label):
+            if not label or re.fullmatch(r"(gtkmm__)?(Gtk|Adw)[A-Za-z]+", label):
                 bad.append(f"[{role(node)}] {label!r} under {name(node.parent)!r}")
         expect(not bad, "controls without a real name:\n  " + "\n  ".join(bad))
