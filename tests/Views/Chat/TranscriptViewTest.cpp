@@ -7,6 +7,7 @@
 
 #include "Controllers/Chat/TranscriptRules.h"
 #include "DesignSystem/Components/LongText.h"
+#include "DesignSystem/Components/QVAppear.h"
 #include "DesignSystem/TextPieces.h"
 #include "Views/Chat/ChatStage.h"
 #include "Views/Chat/LiveToolActivity.h"
@@ -53,6 +54,14 @@ constexpr double kRising = 7;
 double newestRowBottom(TranscriptView& view) {
     const graphene_rect_t bounds = test::boundsIn(*view.messageRow(0), view.scroller());
     return bounds.origin.y + bounds.size.height;
+}
+
+// Whether a row has come to rest: a row rising into place is drawn a little smaller and lower
+// than where it stays, so its bubble's edges are off by fractions of a point until then.
+bool restsInPlace(MessageBubble& row) {
+    auto* appear = dynamic_cast<QVAppear*>(row.get_parent());
+    return !appear || (appear->shown() && appear->get_opacity() == 1 && appear->scale() == 1 &&
+                       appear->offsetY() == 0);
 }
 
 struct TranscriptFixture : ::testing::Test {
@@ -298,6 +307,8 @@ TEST_F(TranscriptFixture, LiveToolsRowYieldsToTheRail) {
     AgentEngineTestPeer::setLiveToolEvents(*stage.rig.engine, {event});
     ASSERT_NE(view->liveTools(), nullptr);
     // The card keeps to the answers' column: beside the avatars and no wider than an answer.
+    ASSERT_TRUE(test::waitFor([&] { return restsInPlace(*view->messageRow(0)); },
+                              "the answer to rise into place"));
     ChatStage::settled(stage.window);
     const graphene_rect_t card = test::boundsIn(*view->liveTools(), view->scroller());
     const graphene_rect_t answer =
