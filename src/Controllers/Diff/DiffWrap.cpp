@@ -49,8 +49,9 @@ std::vector<std::size_t> starts(std::string_view text, int columns) {
     for (const char* p = begin; p < end;) {
         const gunichar c = g_utf8_get_char(p);
         const char* next = g_utf8_next_char(p);
-        const bool joined = afterJoiner || joinsPrevious(c);
-        const int width = joined ? 0 : g_unichar_iswide(c) ? 2 : 1;
+        // ASCII is neither wide nor joining; the tables' lookups would cost a long line most.
+        const bool joined = afterJoiner || (c >= 0x80 && joinsPrevious(c));
+        const int width = joined ? 0 : c >= 0x80 && g_unichar_iswide(c) ? 2 : 1;
         if (width > 0 && used > 0 && used + width > columns) {
             out.push_back(static_cast<std::size_t>(p - begin));
             used = 0;

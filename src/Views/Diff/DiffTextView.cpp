@@ -23,6 +23,11 @@ constexpr SyntaxHighlight::TokenKind kColoured[] = {
 
 // The buffer breaks lines at "\r" and U+2029 as well as "\n"; within a diff line they would shift
 // every later line away from its tags. Same byte length, so token offsets still hold.
+bool needsOneLine(const std::string& text) {
+    return text.find('\r') != std::string::npos || text.find("\u2029") != std::string::npos ||
+           !text::isValidUtf8(text);
+}
+
 std::string oneLine(const std::string& text) {
     std::string out = text::isValidUtf8(text) ? text : text::makeValidUtf8(text);
     for (std::size_t i = 0; i < out.size(); ++i) {
@@ -80,6 +85,7 @@ DiffTextView::DiffTextView(const char* name) {
 DiffTextView::~DiffTextView() {
     appearance_.disconnect();
     columnsIdle_.disconnect();
+    filling_.disconnect();
 }
 
 void DiffTextView::applyColors() {
@@ -136,7 +142,11 @@ std::vector<int> DiffTextView::heights(const ReviewedDiff& diff, const std::vect
     for (std::size_t row = 0; row < lines.size(); ++row) {
         if (lines[row] < 0) continue;
         const std::string& text = diff.lines[static_cast<std::size_t>(lines[row])].text;
-        out[row] = static_cast<int>(DiffWrap::starts(oneLine(text), columns).size());
+        // A long line is read as it is unless it must change: a copy costs it most.
+        const int n = needsOneLine(text)
+                          ? static_cast<int>(DiffWrap::starts(oneLine(text), columns).size())
+                          : static_cast<int>(DiffWrap::starts(text, columns).size());
+        out[row] = n;
     }
     return out;
 }
@@ -170,11 +180,22 @@ void DiffTextView::size_allocate_vfunc(int width, int height, int baseline) {
 
 void DiffTextView::show(const ReviewedDiff& diff, const std::vector<int>& lines, int columns,
                         const std::vector<int>* heights) {
+    filling_.disconnect();
     columns_ = columns;
     rows_.assign(lines.size(), Row{});
+    ranges_.clear();
+    open_.clear();
+    nextRange_ = 0;
     lineRows_.clear();
     std::string text;
-    std::vector<std::string> shown(lines.size());
+    // Lines as they stand, unless one must change (see oneLine), which is then kept in `fixed`.
+    std::vector<std::string> fixed(lines.size());
+    std::vector<std::string_view> shown(lines.size());
+    std::size_t bytes = 0;
+    for (int index : lines) {
+        if (index >= 0) bytes += diff.lines[static_cast<std::size_t>(index)].text.size() + 3;
+    }
+    text.reserve(bytes + bytes / 8);
     int bufferLine = 0;
     for (std::size_t row = 0; row < lines.size(); ++row) {
         Row& place = rows_[row];
@@ -183,7 +204,12 @@ void DiffTextView::show(const ReviewedDiff& diff, const std::vector<int>& lines,
         DiffLine::Kind kind = DiffLine::Kind::Context;
         if (index >= 0) {
             const DiffLine& diffLine = diff.lines[static_cast<std::size_t>(index)];
-            shown[row] = oneLine(diffLine.text);
+            if (needsOneLine(diffLine.text)) {
+                fixed[row] = oneLine(diffLine.text);
+                shown[row] = fixed[row];
+            } else {
+                shown[row] = diffLine.text;
+            }
             kind = diffLine.kind;
         }
         const std::string mark = marker(kind);
@@ -201,7 +227,7 @@ void DiffTextView::show(const ReviewedDiff& diff, const std::vector<int>& lines,
             lineRows_.push_back(static_cast<int>(row));
             const std::size_t end =
                 k + 1 < place.starts.size() ? place.starts[k + 1] : place.length;
-            text.append(shown[row], place.starts[k], end - place.starts[k]);
+            text.append(shown[row].substr(place.starts[k], end - place.starts[k]));
         }
         const int wanted = heights != nullptr ? (*heights)[row] : 0;
         for (int extra = static_cast<int>(place.starts.size()); extra < wanted; ++extra) {
@@ -215,9 +241,6 @@ void DiffTextView::show(const ReviewedDiff& diff, const std::vector<int>& lines,
             ++bufferLine;
         }
     }
-    Glib::RefPtr<Gtk::TextBuffer> buffer = get_buffer();
-    buffer->set_text(text);
-
     for (std::size_t row = 0; row < lines.size(); ++row) {
         const int index = lines[row];
         if (index < 0) continue;
@@ -225,25 +248,29 @@ void DiffTextView::show(const ReviewedDiff& diff, const std::vector<int>& lines,
         const DiffLine& line = diff.lines[at];
         const Row& place = rows_[row];
         const bool sameBytes = shown[row].size() == line.text.size();
-        Gtk::TextIter start = buffer->get_iter_at_line(place.firstLine);
-        Gtk::TextIter afterMarker =
-            buffer->get_iter_at_line_index(place.firstLine, place.markerBytes);
-        Gtk::TextIter end =
-            buffer->get_iter_at_line(place.firstLine + static_cast<int>(place.starts.size()) - 1);
-        if (!end.ends_line()) end.forward_to_line_end();
+        const int lastLine = place.firstLine + static_cast<int>(place.starts.size()) - 1;
+        const int lastPrefix =
+            place.starts.size() == 1 ? place.markerBytes : static_cast<int>(kContinuation.size());
+        const int lastEnd = lastPrefix + static_cast<int>(place.length - place.starts.back());
+        auto marked = [&](const Glib::RefPtr<Gtk::TextTag>& tag) {
+            ranges_.push_back({tag, place.firstLine, 0, place.firstLine, place.markerBytes});
+        };
+        auto tinted = [&](const Glib::RefPtr<Gtk::TextTag>& tag) {
+            ranges_.push_back({tag, place.firstLine, 0, lastLine, lastEnd});
+        };
         const DiffWrap::Span* changed = at < diff.changed.size() && sameBytes && diff.changed[at]
                                             ? &*diff.changed[at]
                                             : nullptr;
         switch (line.kind) {
             case DiffLine::Kind::Added:
-                buffer->apply_tag(addedMarker_, start, afterMarker);
+                marked(addedMarker_);
                 // An empty added or removed line keeps its marker but not the tint.
-                if (!line.text.empty()) buffer->apply_tag(added_, start, end);
+                if (!line.text.empty()) tinted(added_);
                 if (changed != nullptr) tagSpan(addedWords_, row, changed->begin, changed->end);
                 break;
             case DiffLine::Kind::Removed:
-                buffer->apply_tag(removedMarker_, start, afterMarker);
-                if (!line.text.empty()) buffer->apply_tag(removed_, start, end);
+                marked(removedMarker_);
+                if (!line.text.empty()) tinted(removed_);
                 if (changed != nullptr) tagSpan(removedWords_, row, changed->begin, changed->end);
                 break;
             case DiffLine::Kind::Context: {
@@ -261,6 +288,69 @@ void DiffTextView::show(const ReviewedDiff& diff, const std::vector<int>& lines,
             }
         }
     }
+    fill_ = std::move(text);
+    fillAt_ = 0;
+    filledLines_ = 0;
+    get_buffer()->set_text("");
+    // The first slice at once, so the sheet opens with lines in it; the rest after the frames
+    // that show them, at idle priority, below drawing and the view's own layout of what came.
+    if (!filled()) fillSlice();
+    if (!filled()) {
+        filling_ = Glib::signal_idle().connect(
+            [this] {
+                fillSlice();
+                return !filled();
+            },
+            Glib::PRIORITY_DEFAULT_IDLE);
+    }
+}
+
+void DiffTextView::fillSlice() {
+    std::size_t end = fillBytes_ == 0 ? fill_.size() : std::min(fill_.size(), fillAt_ + fillBytes_);
+    // Whole lines only, so every range's lines are in the buffer whole before it is tagged.
+    if (end < fill_.size()) {
+        const std::size_t br = fill_.find('\n', end - 1);
+        end = br == std::string::npos ? fill_.size() : br + 1;
+    }
+    const auto breaks = std::count(fill_.begin() + static_cast<std::ptrdiff_t>(fillAt_),
+                                   fill_.begin() + static_cast<std::ptrdiff_t>(end), '\n');
+    Glib::RefPtr<Gtk::TextBuffer> buffer = get_buffer();
+    GtkTextIter at;
+    gtk_text_buffer_get_end_iter(buffer->gobj(), &at);
+    gtk_text_buffer_insert(buffer->gobj(), &at, fill_.data() + fillAt_,
+                           static_cast<int>(end - fillAt_));
+    fillAt_ = end;
+    const int from = filledLines_;
+    filledLines_ += static_cast<int>(breaks) + (filled() ? 1 : 0);
+    const int to = filledLines_;
+
+    auto lineEnd = [&](int line) {
+        Gtk::TextIter it = buffer->get_iter_at_line(line);
+        if (!it.ends_line()) it.forward_to_line_end();
+        return it;
+    };
+    while (nextRange_ < ranges_.size() && ranges_[nextRange_].fromLine < to) {
+        open_.push_back(ranges_[nextRange_++]);
+    }
+    // A range begun in an earlier slice goes on from the break that ended it there; one that
+    // goes on into a later slice stops before the break that ends this one.
+    for (const TagRange& range : open_) {
+        const Gtk::TextIter begin =
+            range.fromLine >= from ? buffer->get_iter_at_line_index(range.fromLine, range.fromIndex)
+                                   : lineEnd(from - 1);
+        const Gtk::TextIter stop = range.toLine < to
+                                       ? buffer->get_iter_at_line_index(range.toLine, range.toIndex)
+                                       : lineEnd(to - 1);
+        if (begin.compare(stop) < 0) buffer->apply_tag(range.tag, begin, stop);
+    }
+    std::erase_if(open_, [&](const TagRange& range) { return range.toLine < to; });
+    if (filled()) {
+        ranges_.clear();
+        ranges_.shrink_to_fit();
+        fill_.clear();
+        fill_.shrink_to_fit();
+        fillAt_ = 0;
+    }
 }
 
 Gtk::TextIter DiffTextView::iterAt(std::size_t row, std::size_t offset) const {
@@ -277,7 +367,6 @@ void DiffTextView::tagSpan(const Glib::RefPtr<Gtk::TextTag>& tag, std::size_t ro
                            std::size_t begin, std::size_t end) {
     const Row& place = rows_[row];
     end = std::min(end, place.length);
-    Glib::RefPtr<Gtk::TextBuffer> buffer = get_buffer();
     // One stretch per visual line, so the added breaks and indents are never tinted.
     for (std::size_t k = 0; k < place.starts.size() && begin < end; ++k) {
         const std::size_t lineEnd =
@@ -288,11 +377,8 @@ void DiffTextView::tagSpan(const Glib::RefPtr<Gtk::TextTag>& tag, std::size_t ro
         if (from >= to) break;
         const int prefix = k == 0 ? place.markerBytes : static_cast<int>(kContinuation.size());
         const int lineNumber = place.firstLine + static_cast<int>(k);
-        buffer->apply_tag(tag,
-                          buffer->get_iter_at_line_index(
-                              lineNumber, prefix + static_cast<int>(from - place.starts[k])),
-                          buffer->get_iter_at_line_index(
-                              lineNumber, prefix + static_cast<int>(to - place.starts[k])));
+        ranges_.push_back({tag, lineNumber, prefix + static_cast<int>(from - place.starts[k]),
+                           lineNumber, prefix + static_cast<int>(to - place.starts[k])});
     }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <gtkmm/texttagtable.h>
 
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -162,7 +164,7 @@ std::string taggedText(DiffTextView& view, const Glib::RefPtr<Gtk::TextTag>& tag
 
 bool laidOutAtTheirWidth(DiffApprovalView& view) {
     for (DiffTextView* text : view.textViews()) {
-        if (text->columnsAtWidth() != text->shownColumns()) return false;
+        if (text->columnsAtWidth() != text->shownColumns() || !text->filled()) return false;
     }
     return !view.textViews().empty();
 }
@@ -246,6 +248,93 @@ TEST(DiffApprovalView, AVeryLongLineIsLaidOutInBoundedPieces) {
     }
     EXPECT_EQ(unified.originalText(buffer->begin(), buffer->end()),
               "\u2212 " + line + "a\n+ " + line + "b");
+}
+
+// Each place where the tags change, up to byte `limit` of the buffer, with the names of the
+// tags from there on.
+std::vector<std::pair<int, std::vector<std::string>>> tagChanges(DiffTextView& view, int limit) {
+    std::vector<std::pair<int, std::vector<std::string>>> out;
+    Gtk::TextIter at = view.get_buffer()->begin();
+    do {
+        if (at.get_offset() >= limit) break;
+        std::vector<std::string> names;
+        for (const Glib::RefPtr<Gtk::TextTag>& tag : at.get_tags()) {
+            names.push_back(tag->property_name().get_value().raw());
+        }
+        std::sort(names.begin(), names.end());
+        out.emplace_back(at.get_offset(), std::move(names));
+    } while (at.forward_to_tag_toggle({}));
+    return out;
+}
+
+// A long diff goes into the text view over several turns, and the view then holds what one fill
+// at once gives: the same text and the same tags (tints, markers, changed words, syntax, the
+// blank lines that keep two columns level). While it fills, what is in already is the start of
+// that, tags included.
+TEST(DiffApprovalView, ALongDiffFillsOverSeveralTurnsAsAtOnce) {
+    std::string head;
+    while (head.size() < 100 * 1024) head += "lorem ipsum ";
+    std::string context;
+    for (int i = 0; i < 300; ++i) {
+        context += "const n" + std::to_string(i) + " = \"text\"; // note\n";
+    }
+    const PendingChange c = change(context + head + "alpha end\nkept\n" + context,
+                                   context + head + "omega end\n\nkept\n" + context);
+    PendingChange js = c;
+    js.path = "site/app.js";
+    const ReviewedDiff diff = ReviewedDiff::compute(js);
+
+    struct Case {
+        const char* name;
+        std::vector<int> lines;
+        bool level;
+    };
+    const Case cases[] = {
+        {"unified", DiffTextView::unified(diff), false},
+        {"old side, padded", DiffTextView::leftColumn(diff), true},
+        {"new side, padded", DiffTextView::rightColumn(diff), true},
+    };
+    const int columns = 60;
+    std::vector<int> heights = DiffTextView::heights(diff, DiffTextView::leftColumn(diff), columns);
+    const std::vector<int> right =
+        DiffTextView::heights(diff, DiffTextView::rightColumn(diff), columns);
+    for (std::size_t row = 0; row < heights.size(); ++row) {
+        heights[row] = std::max(heights[row], right[row]);
+    }
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        DiffTextView atOnce("at once");
+        atOnce.setFillSlice(0);
+        atOnce.show(diff, k.lines, columns, k.level ? &heights : nullptr);
+        ASSERT_TRUE(atOnce.filled());
+        const Glib::RefPtr<Gtk::TextBuffer> whole = atOnce.get_buffer();
+        const std::string wholeText = whole->get_text(true).raw();
+
+        DiffTextView sliced("sliced");
+        int inserts = 0;
+        sliced.get_buffer()->signal_insert().connect(
+            [&](const Gtk::TextIter&, const Glib::ustring&, int) { ++inserts; });
+        sliced.show(diff, k.lines, columns, k.level ? &heights : nullptr);
+        EXPECT_FALSE(sliced.filled()) << "the rest comes on later turns";
+        int turns = 0;
+        while (!sliced.filled()) {
+            const std::string part = sliced.get_buffer()->get_text(true).raw();
+            ASSERT_EQ(wholeText.compare(0, part.size(), part), 0) << "the start of the whole";
+            ASSERT_EQ(part.back(), '\n') << "whole lines";
+            // Up to the break that ends it, the part is tagged as the whole is.
+            const int limit = sliced.get_buffer()->end().get_offset() - 1;
+            ASSERT_EQ(tagChanges(sliced, limit), tagChanges(atOnce, limit));
+            ASSERT_TRUE(spinUntil([&, before = inserts] { return inserts > before; }));
+            ++turns;
+        }
+        EXPECT_GE(turns, 2);
+        EXPECT_EQ(sliced.get_buffer()->get_text(true).raw(), wholeText);
+        EXPECT_EQ(tagChanges(sliced, std::numeric_limits<int>::max()),
+                  tagChanges(atOnce, std::numeric_limits<int>::max()));
+        EXPECT_EQ(sliced.originalText(sliced.get_buffer()->begin(), sliced.get_buffer()->end()),
+                  atOnce.originalText(whole->begin(), whole->end()));
+        EXPECT_EQ(sliced.get_buffer()->get_line_count(), whole->get_line_count());
+    }
 }
 
 TEST(DiffApprovalView, FailedApprovalClosesTheSheetAndKeepsTheChange) {
