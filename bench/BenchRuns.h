@@ -57,3 +57,89 @@ inline void runAll(int& argc, char** argv, RecordingReporter& reporter) {
 }
 
 }  // namespace qv::bench
+
+// Helpers of the programs that measure the main loop from outside (the process's own loop,
+// without Google Benchmark's timing), shared so that each measures the same way.
+#include <glib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+namespace qv::bench {
+
+using LoopClock = std::chrono::steady_clock;
+
+inline double ms(LoopClock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// The process's proportional set size, in MiB; -1 when it cannot be read.
+inline double pssMiB() {
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    std::string line;
+    while (std::getline(rollup, line)) {
+        if (line.rfind("Pss:", 0) == 0) return std::strtod(line.c_str() + 4, nullptr) / 1024.0;
+    }
+    return -1;
+}
+
+// Main-loop turns of the default main context: the time each iteration spends outside its wait
+// for events. install() once, before the loop runs. QV_BENCH_TURNS=ms prints each turn longer
+// than that with its place on the monotonic clock, so that a profile (perf record -k mono) can
+// be read for that turn alone.
+struct Turns {
+    static inline double polled = 0;
+    static inline GPollFunc original = nullptr;
+    double longest = 0;
+
+    static gint timedPoll(GPollFD* fds, guint count, gint timeout) {
+        const auto start = LoopClock::now();
+        const gint result = original(fds, count, timeout);
+        polled += ms(LoopClock::now() - start);
+        return result;
+    }
+    static void install() {
+        original = g_main_context_get_poll_func(nullptr);
+        g_main_context_set_poll_func(nullptr, &Turns::timedPoll);
+    }
+    // One iteration, waiting for events when `block`.
+    void turn(bool block = true) {
+        run([block] { g_main_context_iteration(nullptr, block); });
+    }
+    template <typename Work>
+    void run(Work&& work) {
+        polled = 0;
+        const auto start = LoopClock::now();
+        work();
+        const double took = std::max(0.0, ms(LoopClock::now() - start) - polled);
+        longest = std::max(longest, took);
+        static const double shown =
+            g_getenv("QV_BENCH_TURNS") ? std::atof(g_getenv("QV_BENCH_TURNS")) : -1;
+        if (shown >= 0 && took > shown) {
+            auto at = [](LoopClock::time_point t) {
+                return std::chrono::duration<double>(t.time_since_epoch()).count();
+            };
+            std::printf("  turn %.1f ms (%.6f .. %.6f)\n", took, at(start), at(LoopClock::now()));
+        }
+    }
+    // Turns until `done`, at most `bound`.
+    template <typename Done>
+    bool until(Done done, std::chrono::seconds bound = std::chrono::seconds(120)) {
+        const auto deadline = LoopClock::now() + bound;
+        while (!done() && LoopClock::now() < deadline) turn(false), g_usleep(200);
+        return done();
+    }
+    // Turns for `duration` of wall time.
+    void during(std::chrono::milliseconds duration) {
+        const auto end = LoopClock::now() + duration;
+        while (LoopClock::now() < end) {
+            turn(false);
+            g_usleep(1000);
+        }
+    }
+};
+
+}  // namespace qv::bench

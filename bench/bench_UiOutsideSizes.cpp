@@ -28,12 +28,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "App/AppStyles.h"
+#include "BenchRuns.h"
 #include "BenchTargets.h"
 #include "Controllers/Chat/ChatController.h"
 #include "Controllers/Diff/ReviewController.h"
@@ -78,62 +80,11 @@ namespace fs = std::filesystem;
 using namespace qv;
 using Clock = std::chrono::steady_clock;
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using bench::ms;
+using bench::pssMiB;
+using bench::Turns;
 
 bench::Targets targets;
-
-// Main-loop turns: the time each iteration spends outside its wait for events.
-struct Turns {
-    static inline double polled = 0;
-    static inline GPollFunc original = nullptr;
-    double longest = 0;
-
-    static gint timedPoll(GPollFD* fds, guint count, gint timeout) {
-        const auto start = Clock::now();
-        const gint result = original(fds, count, timeout);
-        polled += ms(Clock::now() - start);
-        return result;
-    }
-    static void install() {
-        original = g_main_context_get_poll_func(nullptr);
-        g_main_context_set_poll_func(nullptr, &Turns::timedPoll);
-    }
-    // One iteration, waiting for events when `block`.
-    void turn(bool block = true) {
-        run([block] { g_main_context_iteration(nullptr, block); });
-    }
-    template <typename Work>
-    void run(Work&& work) {
-        polled = 0;
-        const auto start = Clock::now();
-        work();
-        longest = std::max(longest, std::max(0.0, ms(Clock::now() - start) - polled));
-    }
-    // Turns until `done`, at most `bound`.
-    template <typename Done>
-    bool until(Done done, std::chrono::seconds bound = std::chrono::seconds(120)) {
-        const auto deadline = Clock::now() + bound;
-        while (!done() && Clock::now() < deadline) turn(false), g_usleep(200);
-        return done();
-    }
-    // Turns for `duration` of wall time.
-    void during(std::chrono::milliseconds duration) {
-        const auto end = Clock::now() + duration;
-        while (Clock::now() < end) {
-            turn(false);
-            g_usleep(1000);
-        }
-    }
-};
-
-double pssMiB() {
-    std::ifstream rollup("/proc/self/smaps_rollup");
-    std::string line;
-    while (std::getline(rollup, line)) {
-        if (line.rfind("Pss:", 0) == 0) return std::strtod(line.c_str() + 4, nullptr) / 1024.0;
-    }
-    return -1;
-}
 
 // After the input has stopped: what the program does once a burst is over has been done.
 double pssAfterQuiet(Turns& turns) {
@@ -142,22 +93,35 @@ double pssAfterQuiet(Turns& turns) {
     return pssMiB();
 }
 
+// The end of the window's next paint. The loop is woken every 100 ms while it waits, so the
+// bound holds when no paint comes (a window not yet realized has no frame clock; one not mapped
+// is not painted).
 Clock::time_point nextPaint(Gtk::Window& window, Turns& turns) {
-    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    const guint wake = g_timeout_add(
+        100, +[](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    GdkFrameClock* clock = nullptr;
+    while ((clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()))) == nullptr &&
+           Clock::now() < deadline) {
+        turns.turn();
+    }
     struct Mark {
         bool painted = false;
         Clock::time_point at;
     } mark;
-    gulong handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Mark* m) {
-                                                  m->painted = true;
-                                                  m->at = Clock::now();
-                                              }),
-                                              &mark);
-    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (!mark.painted && Clock::now() < deadline) turns.turn();
-    g_signal_handler_disconnect(clock, handler);
-    return mark.at;
+    if (clock != nullptr) {
+        gulong handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Mark* m) {
+                                                      m->painted = true;
+                                                      m->at = Clock::now();
+                                                  }),
+                                                  &mark);
+        gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
+        while (!mark.painted && Clock::now() < deadline) turns.turn();
+        g_signal_handler_disconnect(clock, handler);
+    }
+    g_source_remove(wake);
+    if (!mark.painted) std::printf("  no paint within 30 s\n");
+    return mark.painted ? mark.at : Clock::now();
 }
 
 void collect(Gtk::Widget& widget, std::vector<LongText*>& out) {
@@ -174,8 +138,13 @@ void settle(Gtk::Window& window, Turns& turns) {
         nextPaint(window, turns);
         std::vector<LongText*> texts;
         collect(window, texts);
-        if (std::all_of(texts.begin(), texts.end(), [](LongText* t) { return t->settled(); }) ||
-            Clock::now() > deadline) {
+        // Only text on screen lays out: one in a part not shown waits until it is.
+        if (std::all_of(texts.begin(), texts.end(),
+                        [](LongText* t) { return !t->get_mapped() || t->settled(); })) {
+            break;
+        }
+        if (Clock::now() > deadline) {
+            std::printf("  long texts not laid out within 120 s\n");
             break;
         }
     }
@@ -284,20 +253,47 @@ bool brief() {
         sheet->set_default_size(640, 640);
         sheet->present();
     });
-    turns.until([&] { return controller->isCaptured(); });
+    if (!turns.until([&] { return controller->isCaptured(); })) {
+        std::printf("  brief: not captured within 120 s\n");
+    }
     settle(*sheet, turns);
     std::printf("  brief: captured and laid out\n");
     sheet->destroy();
     return turnTarget("brief with twelve 64 KiB errors and 10 KB texts", turns);
 }
 
-// A loopback server whose every answer is an HTTP 500 with a body of `bytes`.
+// A loopback server whose every answer is an HTTP 500 with a body of `bytes`. It runs on a
+// thread of its own, with its own main context, so that writing the body is not in the
+// program's turns.
 struct ErrorServer {
-    SoupServer* server = soup_server_new(nullptr, nullptr);
     std::string body;
+    GMainContext* context = g_main_context_new();
+    GMainLoop* loop = g_main_loop_new(context, FALSE);
+    std::promise<int> listening;
     int port = 0;
+    std::thread thread;
 
     explicit ErrorServer(std::size_t bytes) : body(bytes, 'e') {
+        std::future<int> bound = listening.get_future();
+        thread = std::thread([this] { serve(); });
+        port = bound.get();
+    }
+    ~ErrorServer() {
+        g_main_context_invoke(
+            context,
+            +[](gpointer l) {
+                g_main_loop_quit(static_cast<GMainLoop*>(l));
+                return G_SOURCE_REMOVE;
+            },
+            loop);
+        thread.join();
+        g_main_loop_unref(loop);
+        g_main_context_unref(context);
+    }
+
+    void serve() {
+        g_main_context_push_thread_default(context);
+        SoupServer* server = soup_server_new(nullptr, nullptr);
         soup_server_add_handler(
             server, nullptr,
             +[](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer self) {
@@ -309,12 +305,12 @@ struct ErrorServer {
             this, nullptr);
         soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
         GSList* uris = soup_server_get_uris(server);
-        port = g_uri_get_port(static_cast<GUri*>(uris->data));
+        listening.set_value(g_uri_get_port(static_cast<GUri*>(uris->data)));
         g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-    }
-    ~ErrorServer() {
+        g_main_loop_run(loop);
         soup_server_disconnect(server);
         g_object_unref(server);
+        g_main_context_pop_thread_default(context);
     }
 };
 
@@ -326,7 +322,10 @@ bool modelError() {
         auto* chat = Gtk::make_managed<ChatView>(
             ChatController::create(world.engine, world.settings, world.preferences));
         w.window.set_child(*chat);
+        // The Agent screen's own first frames (its entrance) pass before the error comes, so
+        // the turns measured are the error's.
         nextPaint(w.window, w.warmup);
+        w.warmup.during(std::chrono::milliseconds(2000));
         Turns turns;
         turns.run([&] {
             AgentEngineTestPeer::setLastError(*world.engine,
