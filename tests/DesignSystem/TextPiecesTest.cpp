@@ -88,6 +88,34 @@ TEST(TextPieces, NeverSplitsACharacterOrAGraphemeCluster) {
     }
 }
 
+// One grapheme cluster can be as long as its sender likes (joiners, marks and tags go on
+// without end); past a piece's length it is cut between characters, so no piece outgrows the
+// limit, and the pieces still give the whole text back.
+TEST(TextPieces, AClusterLongerThanAPieceIsCutBetweenCharacters) {
+    struct Case {
+        const char* name;
+        std::string first;
+        std::string unit;  // repeated onto `first` to 100 KB, one cluster all along
+    };
+    const Case cases[] = {
+        {"people joined by ZWJ", "\U0001F468", "\u200D\U0001F469"},
+        {"a letter under combining accents", "e", "\u0301"},
+        {"a flag with tag characters", "\U0001F3F4", "\U000E0067"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.first;
+        while (text.size() < 100 * 1024) text += c.unit;
+        const std::vector<std::string_view> pieces = TextPieces::cut(text);
+        EXPECT_EQ(joined(pieces), text);
+        EXPECT_GE(pieces.size(), text.size() / TextPieces::kPieceBytes);
+        for (std::string_view piece : pieces) {
+            ASSERT_LE(piece.size(), TextPieces::kPieceBytes);
+            ASSERT_TRUE(text::isValidUtf8(piece));
+        }
+    }
+}
+
 TEST(TextPieces, AppendingTextChangesOnlyTheLastPieces) {
     struct Case {
         const char* name;
@@ -95,7 +123,9 @@ TEST(TextPieces, AppendingTextChangesOnlyTheLastPieces) {
     };
     const Case cases[] = {
         {"words and lines",
-         [](int i) { return (i % 37 == 36) ? "\n" : (i % 5 == 4 ? "word " : "abcdefghijklmnopq"); }},
+         [](int i) {
+             return (i % 37 == 36) ? "\n" : (i % 5 == 4 ? "word " : "abcdefghijklmnopq");
+         }},
         {"an unbroken line", [](int) { return std::string("abcdefghijklmnopq"); }},
         // A mark or joiner streamed in after the cut belongs to the cluster before it.
         {"clusters split across chunks",
@@ -112,8 +142,7 @@ TEST(TextPieces, AppendingTextChangesOnlyTheLastPieces) {
             std::vector<std::string_view> now = TextPieces::cut(text, 64);
             std::vector<std::size_t> sizesBefore;
             for (const std::string& piece : before) sizesBefore.push_back(piece.size());
-            const std::size_t shared =
-                TextPieces::sharedPieces(sizesBefore, previous.size(), 64);
+            const std::size_t shared = TextPieces::sharedPieces(sizesBefore, previous.size(), 64);
             // Only a tail of a few pieces' length is cut again, and the cut keeps the rest.
             std::size_t kept = 0;
             for (std::size_t k = 0; k < shared; ++k) kept += sizesBefore[k];
