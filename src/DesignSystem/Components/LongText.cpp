@@ -55,6 +55,18 @@ MeasureBudget& budget() {
     return shared;
 }
 
+// The long texts with pieces still estimated, settled by one idle under one budget: an idle
+// each, with a budget each, made a turn of a sheet of many long texts as long as all budgets.
+struct Settling {
+    std::vector<LongText*> texts;
+    sigc::connection idle;
+};
+
+Settling& settling() {
+    static Settling shared;
+    return shared;
+}
+
 }  // namespace
 
 const LongText::Height* LongText::Piece::at(int width) const {
@@ -116,7 +128,7 @@ LongText::~LongText() {
 }
 
 void LongText::clear() {
-    settling_.disconnect();
+    unschedule();
     scrolled_.disconnect();
     for (Piece& piece : pieces_) {
         if (piece.label && piece.label->get_parent() == this) piece.label->unparent();
@@ -455,19 +467,47 @@ void LongText::measure_vfunc(Gtk::Orientation orientation, int forSize, int& min
 }
 
 void LongText::schedule() const {
-    if (settling_.connected()) return;
-    auto* self = const_cast<LongText*>(this);
+    if (waiting_) return;
+    waiting_ = true;
+    Settling& shared = settling();
+    shared.texts.push_back(const_cast<LongText*>(this));
     // After the frame in progress is drawn: idle runs below the redraw priority.
-    settling_ =
-        Glib::signal_idle().connect(sigc::track_obj([self] { return self->settleSome(); }, *self));
+    if (!shared.idle.connected())
+        shared.idle = Glib::signal_idle().connect(&LongText::settleWaiting);
 }
 
-bool LongText::settleSome() {
+void LongText::unschedule() const {
+    if (!waiting_) return;
+    waiting_ = false;
+    Settling& shared = settling();
+    std::erase(shared.texts, this);
+    if (shared.texts.empty()) shared.idle.disconnect();
+}
+
+bool LongText::settleWaiting() {
+    Settling& shared = settling();
+    const std::int64_t deadline = g_get_monotonic_time() + kIdleBudgetUs;
+    // In the order they asked; the first gets the turn's budget, the rest what it leaves.
+    std::vector<LongText*> texts = shared.texts;
+    for (LongText* text : texts) {
+        if (g_get_monotonic_time() >= deadline) break;
+        // One settled before may have let this one go (or be gone).
+        if (std::find(shared.texts.begin(), shared.texts.end(), text) == shared.texts.end()) {
+            continue;
+        }
+        if (text->settleSome(deadline)) {
+            text->waiting_ = false;
+            std::erase(shared.texts, text);
+        }
+    }
+    return !shared.texts.empty();
+}
+
+bool LongText::settleSome(std::int64_t deadline) {
     // Only the width the text was given is settled: a measure at any other width is a question
     // asked on the way, and settling it too would lay out the text again at every frame.
     const int width = allocatedWidth_;
-    if (width < 0) return false;
-    const std::int64_t deadline = g_get_monotonic_time() + kIdleBudgetUs;
+    if (width < 0) return true;
     bool moved = false;
     bool done = true;
     for (Piece& piece : pieces_) {
@@ -488,8 +528,7 @@ bool LongText::settleSome() {
     }
     // One new layout for what changed, not one per piece.
     if (moved) queue_resize();
-    if (done) settling_.disconnect();
-    return !done;
+    return done;
 }
 
 void LongText::size_allocate_vfunc(int width, int, int) {

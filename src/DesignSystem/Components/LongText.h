@@ -69,7 +69,7 @@ public:
     // Time the measures of one frame may spend laying out pieces, all long texts together,
     // before they estimate the rest.
     static constexpr std::int64_t kMeasureBudgetUs = 4000;
-    // Time one idle turn spends laying out pieces still estimated.
+    // Time one idle turn spends laying out pieces still estimated, all long texts together.
     static constexpr std::int64_t kIdleBudgetUs = 6000;
     // Bytes of new pieces given labels at once; the rest get theirs between frames.
     static constexpr std::size_t kEagerBytes = 48 * 1024;
@@ -117,7 +117,10 @@ private:
     int heightAt(Piece& piece, int width) const;
     int naturalWidth() const;
     void schedule() const;
-    bool settleSome();
+    void unschedule() const;
+    // Lays out pieces until `deadline`; whether all are.
+    bool settleSome(std::int64_t deadline);
+    static bool settleWaiting();
     void clear();
 
     std::string text_;
@@ -127,7 +130,7 @@ private:
     mutable std::uint64_t measures_ = 0;
     mutable double lineHeight_ = 0;
     mutable double charWidth_ = 0;
-    mutable sigc::connection settling_;
+    mutable bool waiting_ = false;  // among the texts the one idle settles
     int allocatedWidth_ = -1;
     // A selection dragged across pieces, from where the drag began to where it is.
     std::optional<std::pair<Place, Place>> across_;
