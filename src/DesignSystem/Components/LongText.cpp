@@ -55,6 +55,35 @@ MeasureBudget& budget() {
     return shared;
 }
 
+// Bytes of pieces given labels as their text is set, for every long text in the present turn
+// of the main loop together: a sheet that sets many long texts at once pays for one.
+struct EagerBudget {
+    std::size_t used = 0;
+    bool ending = false;
+
+    bool left() const { return used < LongText::kEagerBytes; }
+    void take(std::size_t bytes) {
+        used += bytes;
+        if (ending) return;
+        ending = true;
+        // Runs once the present turn is over, before anything else the loop dispatches.
+        g_idle_add_full(
+            G_PRIORITY_HIGH,
+            +[](gpointer self) -> gboolean {
+                auto* budget = static_cast<EagerBudget*>(self);
+                budget->used = 0;
+                budget->ending = false;
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
+    }
+};
+
+EagerBudget& eagerBudget() {
+    static EagerBudget shared;
+    return shared;
+}
+
 // The long texts with pieces still estimated, settled by one idle under one budget: an idle
 // each, with a budget each, made a turn of a sheet of many long texts as long as all budgets.
 struct Settling {
@@ -316,7 +345,7 @@ void LongText::setText(std::string_view incoming) {
     }
     const std::vector<std::string_view> cut = TextPieces::cut(std::string_view(text).substr(from));
     // Pieces whose text is unchanged keep their label and heights.
-    std::size_t eager = 0;
+    EagerBudget& eager = eagerBudget();
     for (std::size_t j = 0; j < cut.size(); ++j) {
         const std::size_t i = kept + j;
         const std::string_view shown = TextPieces::shown(cut[j]);
@@ -329,8 +358,10 @@ void LongText::setText(std::string_view incoming) {
             if (piece.label) piece.label->set_text(piece.shown);
         }
         const bool last = j + 1 == cut.size();
-        if (!piece.label && (eager < kEagerBytes || last)) ensureLabel(piece);
-        eager += cut[j].size();
+        if (!piece.label && (eager.left() || last)) {
+            ensureLabel(piece);
+            eager.take(cut[j].size());
+        }
     }
     while (pieces_.size() > kept + cut.size()) {
         if (pieces_.back().label) pieces_.back().label->unparent();

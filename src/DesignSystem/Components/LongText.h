@@ -71,7 +71,8 @@ public:
     static constexpr std::int64_t kMeasureBudgetUs = 4000;
     // Time one idle turn spends laying out pieces still estimated, all long texts together.
     static constexpr std::int64_t kIdleBudgetUs = 6000;
-    // Bytes of new pieces given labels at once; the rest get theirs between frames.
+    // Bytes of new pieces given labels at once, all long texts together in one turn of the
+    // main loop; the rest get theirs between frames.
     static constexpr std::size_t kEagerBytes = 48 * 1024;
 
 protected:
