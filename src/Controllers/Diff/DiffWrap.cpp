@@ -47,11 +47,21 @@ std::vector<std::size_t> starts(std::string_view text, int columns) {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     for (const char* p = begin; p < end;) {
+        // ASCII is neither wide nor joining: one cell, without the tables' lookups, which would
+        // cost a long line most.
+        if (static_cast<unsigned char>(*p) < 0x80 && !afterJoiner) {
+            if (used > 0 && used + 1 > columns) {
+                out.push_back(static_cast<std::size_t>(p - begin));
+                used = 0;
+            }
+            ++used;
+            ++p;
+            continue;
+        }
         const gunichar c = g_utf8_get_char(p);
         const char* next = g_utf8_next_char(p);
-        // ASCII is neither wide nor joining; the tables' lookups would cost a long line most.
-        const bool joined = afterJoiner || (c >= 0x80 && joinsPrevious(c));
-        const int width = joined ? 0 : c >= 0x80 && g_unichar_iswide(c) ? 2 : 1;
+        const bool joined = afterJoiner || joinsPrevious(c);
+        const int width = joined ? 0 : g_unichar_iswide(c) ? 2 : 1;
         if (width > 0 && used > 0 && used + width > columns) {
             out.push_back(static_cast<std::size_t>(p - begin));
             used = 0;

@@ -253,10 +253,11 @@ void DiffTextView::show(const ReviewedDiff& diff, const std::vector<int>& lines,
             place.starts.size() == 1 ? place.markerBytes : static_cast<int>(kContinuation.size());
         const int lastEnd = lastPrefix + static_cast<int>(place.length - place.starts.back());
         auto marked = [&](const Glib::RefPtr<Gtk::TextTag>& tag) {
-            ranges_.push_back({tag, place.firstLine, 0, place.firstLine, place.markerBytes});
+            ranges_.push_back(
+                {tag->gobj(), place.firstLine, 0, place.firstLine, place.markerBytes});
         };
         auto tinted = [&](const Glib::RefPtr<Gtk::TextTag>& tag) {
-            ranges_.push_back({tag, place.firstLine, 0, lastLine, lastEnd});
+            ranges_.push_back({tag->gobj(), place.firstLine, 0, lastLine, lastEnd});
         };
         const DiffWrap::Span* changed = at < diff.changed.size() && sameBytes && diff.changed[at]
                                             ? &*diff.changed[at]
@@ -341,7 +342,9 @@ void DiffTextView::fillSlice() {
         const Gtk::TextIter stop = range.toLine < to
                                        ? buffer->get_iter_at_line_index(range.toLine, range.toIndex)
                                        : lineEnd(to - 1);
-        if (begin.compare(stop) < 0) buffer->apply_tag(range.tag, begin, stop);
+        if (begin.compare(stop) < 0) {
+            gtk_text_buffer_apply_tag(buffer->gobj(), range.tag, begin.gobj(), stop.gobj());
+        }
     }
     std::erase_if(open_, [&](const TagRange& range) { return range.toLine < to; });
     if (filled()) {
@@ -367,8 +370,12 @@ void DiffTextView::tagSpan(const Glib::RefPtr<Gtk::TextTag>& tag, std::size_t ro
                            std::size_t begin, std::size_t end) {
     const Row& place = rows_[row];
     end = std::min(end, place.length);
+    if (begin >= end) return;
+    // From the visual line the span starts in: a long line has many, and many spans.
+    const auto first = std::upper_bound(place.starts.begin(), place.starts.end(), begin);
     // One stretch per visual line, so the added breaks and indents are never tinted.
-    for (std::size_t k = 0; k < place.starts.size() && begin < end; ++k) {
+    for (auto k = static_cast<std::size_t>(first - place.starts.begin()) - 1;
+         k < place.starts.size(); ++k) {
         const std::size_t lineEnd =
             k + 1 < place.starts.size() ? place.starts[k + 1] : place.length;
         if (lineEnd <= begin) continue;
@@ -377,8 +384,9 @@ void DiffTextView::tagSpan(const Glib::RefPtr<Gtk::TextTag>& tag, std::size_t ro
         if (from >= to) break;
         const int prefix = k == 0 ? place.markerBytes : static_cast<int>(kContinuation.size());
         const int lineNumber = place.firstLine + static_cast<int>(k);
-        ranges_.push_back({tag, lineNumber, prefix + static_cast<int>(from - place.starts[k]),
-                           lineNumber, prefix + static_cast<int>(to - place.starts[k])});
+        ranges_.push_back({tag->gobj(), lineNumber,
+                           prefix + static_cast<int>(from - place.starts[k]), lineNumber,
+                           prefix + static_cast<int>(to - place.starts[k])});
     }
 }
 

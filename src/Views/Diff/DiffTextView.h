@@ -80,7 +80,7 @@ private:
 
     // A tag over buffer places (line, byte index), applied as the lines it covers arrive.
     struct TagRange {
-        Glib::RefPtr<Gtk::TextTag> tag;
+        GtkTextTag* tag = nullptr;  // one of the view's own, which outlive the range
         int fromLine = 0;
         int fromIndex = 0;
         int toLine = 0;
