@@ -61,6 +61,7 @@
 #include "Services/Settings/SettingsStore.h"
 #include "Views/Chat/ChatView.h"
 #include "Views/Diff/DiffApprovalView.h"
+#include "Views/Diff/DiffTextView.h"
 #include "Views/Preview/DebugBriefSheet.h"
 #include "Views/Shared/Layout.h"
 
@@ -568,11 +569,18 @@ bool review() {
         sheet = layout::make<DiffApprovalView>(controller);
         sheet->present();
     });
-    turns.until([&] { return !sheet->textViews().empty(); });
+    // Until the diff is all in its views: the turns that fill them count.
+    auto filled = [&] {
+        std::vector<DiffTextView*> views = sheet->textViews();
+        return !views.empty() &&
+               std::all_of(views.begin(), views.end(), [](DiffTextView* v) { return v->filled(); });
+    };
+    turns.until(filled);
     for (int frame = 0; frame < 5; ++frame) nextPaint(*sheet, turns);
     ok &= turnTarget("review of a one-line 1 MB diff, unified", turns);
     Turns side;
     side.run([&] { sheet->sideBySideToggle().set_active(true); });
+    side.until(filled);
     for (int frame = 0; frame < 5; ++frame) nextPaint(*sheet, side);
     side.during(std::chrono::milliseconds(500));
     ok &= turnTarget("review of a one-line 1 MB diff, side by side", side);

@@ -176,6 +176,12 @@ void DiffApprovalView::renderDiff() {
             leftView_ = std::make_unique<DiffTextView>("Old lines");
             rightView_ = std::make_unique<DiffTextView>("New lines");
             rightView_->add_css_class("qv-diff-right");
+            // The two columns sit in a box that scrolls as a whole, so each view is measured
+            // whole at every change of its buffer: filled in slices, it would be measured whole
+            // once per slice. TODO(#47): two views that scroll themselves, on one adjustment,
+            // and fill in slices as the unified view does.
+            leftView_->setFillSlice(0);
+            rightView_->setFillSlice(0);
             for (DiffTextView* view : {leftView_.get(), rightView_.get()}) {
                 view->signalColumnsChanged().connect(sigc::track_obj(
                     [this] {
