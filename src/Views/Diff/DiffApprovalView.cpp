@@ -176,12 +176,16 @@ void DiffApprovalView::renderDiff() {
             leftView_ = std::make_unique<DiffTextView>("Old lines");
             rightView_ = std::make_unique<DiffTextView>("New lines");
             rightView_->add_css_class("qv-diff-right");
-            // The two columns sit in a box that scrolls as a whole, so each view is measured
-            // whole at every change of its buffer: filled in slices, it would be measured whole
-            // once per slice. TODO(#47): two views that scroll themselves, on one adjustment,
-            // and fill in slices as the unified view does.
-            leftView_->setFillSlice(0);
-            rightView_->setFillSlice(0);
+            // Each column scrolls itself, so a view lays out only what is in sight and fills
+            // in slices as the unified view does; the two share one vertical position, and the
+            // right one shows the scroll bar for both.
+            auto* left = Gtk::make_managed<Gtk::ScrolledWindow>();
+            auto* right = Gtk::make_managed<Gtk::ScrolledWindow>();
+            left->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::EXTERNAL);
+            right->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+            left->set_vadjustment(right->get_vadjustment());
+            left->set_child(*leftView_);
+            right->set_child(*rightView_);
             for (DiffTextView* view : {leftView_.get(), rightView_.get()}) {
                 view->signalColumnsChanged().connect(sigc::track_obj(
                     [this] {
@@ -189,9 +193,11 @@ void DiffApprovalView::renderDiff() {
                     },
                     *this));
             }
-            columns_->append(*leftView_);
-            columns_->append(*rightView_);
+            columns_->append(*left);
+            columns_->append(*right);
         }
+        // The columns scroll themselves: the area only holds them.
+        diffArea_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::NEVER);
         diffArea_.set_child(*columns_);
         layOutColumns();
     } else {
@@ -203,6 +209,7 @@ void DiffApprovalView::renderDiff() {
                 },
                 *this));
         }
+        diffArea_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
         diffArea_.set_child(*unifiedView_);
         layOutUnified();
     }

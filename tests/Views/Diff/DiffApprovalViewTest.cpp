@@ -221,6 +221,20 @@ TEST(DiffApprovalView, ALongChangedLineShowsItsChangedWordsInBothLayouts) {
     views[1]->get_iter_location(views[1]->iterAt(2, 0), rightLast);
     EXPECT_EQ(leftLast.get_y(), rightLast.get_y()) << "the row after the long one is level";
     EXPECT_EQ(views[0]->get_buffer()->get_line_count(), views[1]->get_buffer()->get_line_count());
+    // Each column scrolls itself, and the two scroll as one.
+    Glib::RefPtr<Gtk::Adjustment> scroll = views[1]->get_vadjustment();
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(views[0]->get_vadjustment(), scroll);
+    ASSERT_GT(scroll->get_upper(), scroll->get_page_size())
+        << "the long line is taller than the sheet";
+    scroll->set_value((scroll->get_upper() - scroll->get_page_size()) / 2);
+    test::windowsSettle();
+    Gdk::Rectangle leftShown;
+    Gdk::Rectangle rightShown;
+    views[0]->get_visible_rect(leftShown);
+    views[1]->get_visible_rect(rightShown);
+    EXPECT_GT(rightShown.get_y(), 0);
+    EXPECT_EQ(leftShown.get_y(), rightShown.get_y());
 
     // The unified view, twice as wide, lays the lines out at its own width.
     const int narrow = views[0]->shownColumns();
