@@ -562,6 +562,23 @@ bool review() {
     change.oldContent = line + "a";
     change.newContent = line + "b";
     bool ok = true;
+    {
+        // A short review first, opened and closed, so that what any first sheet loads once
+        // (fonts, icons, styles) is not counted against the long line.
+        PendingChange small = change;
+        small.oldContent = "a";
+        small.newContent = "b";
+        Turns warm;
+        auto* first = layout::make<DiffApprovalView>(
+            ReviewController::create(world.engine, world.settings, small));
+        first->present();
+        warm.until([&] { return !first->textViews().empty(); });
+        for (int frame = 0; frame < 3; ++frame) nextPaint(*first, warm);
+        first->sideBySideToggle().set_active(true);
+        for (int frame = 0; frame < 3; ++frame) nextPaint(*first, warm);
+        delete first;
+        warm.during(std::chrono::milliseconds(300));
+    }
     Turns turns;
     DiffApprovalView* sheet = nullptr;
     auto controller = ReviewController::create(world.engine, world.settings, change);
