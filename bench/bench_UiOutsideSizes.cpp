@@ -226,7 +226,37 @@ std::string unbroken(std::size_t bytes, char first = 'a') {
     return out;
 }
 
+// Opens the brief sheet of `world`, captured and laid out, with its turns in `turns`.
+DebugBriefSheet* openBrief(World& world, Turns& turns) {
+    DebugBriefController::Dependencies deps;
+    deps.settings = world.settings;
+    deps.browser = world.browser;
+    deps.engine = world.engine;
+    deps.appVersion = "bench";
+    auto controller = DebugBriefController::create(std::move(deps));
+    DebugBriefSheet* sheet = nullptr;
+    turns.run([&] {
+        sheet = layout::make<DebugBriefSheet>(controller, [](const std::string&) {});
+        sheet->set_default_size(640, 640);
+        sheet->present();
+    });
+    if (!turns.until([&] { return controller->isCaptured(); })) {
+        std::printf("  brief: not captured within 120 s\n");
+    }
+    settle(*sheet, turns);
+    return sheet;
+}
+
 bool brief() {
+    {
+        // A brief of a quiet page first, opened and closed, so that what any first sheet loads
+        // once (fonts, icons, styles) is not counted against the long texts.
+        World quiet(false);
+        quiet.browser->registerPage(std::make_shared<Page>());
+        Turns warm;
+        openBrief(quiet, warm)->destroy();
+        warm.during(std::chrono::milliseconds(300));
+    }
     World world(false);
     auto page = std::make_shared<Page>();
     world.browser->registerPage(page);
@@ -241,23 +271,8 @@ bool brief() {
                 {"status", 500}});
     AgentEngineTestPeer::setLastError(*world.engine,
                                       "Provider error 500: " + unbroken(10 * 1024, 'c'));
-    DebugBriefController::Dependencies deps;
-    deps.settings = world.settings;
-    deps.browser = world.browser;
-    deps.engine = world.engine;
-    deps.appVersion = "bench";
-    auto controller = DebugBriefController::create(std::move(deps));
     Turns turns;
-    DebugBriefSheet* sheet = nullptr;
-    turns.run([&] {
-        sheet = layout::make<DebugBriefSheet>(controller, [](const std::string&) {});
-        sheet->set_default_size(640, 640);
-        sheet->present();
-    });
-    if (!turns.until([&] { return controller->isCaptured(); })) {
-        std::printf("  brief: not captured within 120 s\n");
-    }
-    settle(*sheet, turns);
+    DebugBriefSheet* sheet = openBrief(world, turns);
     std::printf("  brief: captured and laid out\n");
     sheet->destroy();
     return turnTarget("brief with twelve 64 KiB errors and 10 KB texts", turns);
