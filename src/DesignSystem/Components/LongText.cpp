@@ -48,6 +48,9 @@ struct MeasureBudget {
         last = now;
     }
     bool left() const { return spent < LongText::kMeasureBudgetUs; }
+    // Past this even the last pieces are estimated: a frame that measures many long texts lays
+    // out the end of each only while the frame has time for it.
+    bool lastLeft() const { return spent < 4 * LongText::kMeasureBudgetUs; }
 };
 
 MeasureBudget& budget() {
@@ -481,8 +484,12 @@ void LongText::measure_vfunc(Gtk::Orientation orientation, int forSize, int& min
     auto layOut = [&](Piece& piece) {
         if (hint || !piece.label || piece.at(width)) return;
         // One piece costs little: a short text, and the end where streamed text grows, are
-        // laid out whatever the budget, so they never show an estimate.
-        if (!shared.left() && pieces_.size() > 1 && &piece != &pieces_.back()) return;
+        // laid out past the budget, so they show no estimate unless many texts are measured at
+        // once.
+        if (!shared.left() && pieces_.size() > 1 &&
+            (&piece != &pieces_.back() || !shared.lastLeft())) {
+            return;
+        }
         const std::int64_t start = g_get_monotonic_time();
         measurePiece(piece, width);
         shared.spent += g_get_monotonic_time() - start;
