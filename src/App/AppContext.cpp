@@ -51,7 +51,9 @@ AppContext::AppContext(AppEnvironment environment) : environment_(std::move(envi
     preferences_ = std::make_shared<Preferences>(environment_.preferencesFile);
 
     // The order is part of the contract: each object may read the ones made before it.
-    settings_ = std::make_shared<SettingsStore>(environment_.settingsFile, keychain_);
+    settings_ = std::make_shared<SettingsStore>(environment_.settingsFile, keychain_,
+                                                SettingsStore::productionFileURL(),
+                                                std::move(environment_.settingsRead));
     SettingsStoreOperations::start(settings_);
     browser_ = std::make_shared<BrowserController>(AppNotifications::shared());
     cloudSync_ = std::make_shared<CloudSyncService>(environment_.sync);

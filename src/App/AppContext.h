@@ -26,12 +26,16 @@ class LocalBridge;
 class OnDeviceModel;
 class Preferences;
 class SecretStore;
+class SettingsFileRead;
 class SettingsStore;
 
 // Where the long-lived objects keep their files and reach the machine. The running application
 // uses forRunningApp(); tests point every folder at a temporary one and pass doubles.
 struct AppEnvironment {
     std::filesystem::path settingsFile;
+    // The settings file being read on a worker since the program started, or null: the store
+    // takes it when it names `settingsFile`, else reads the file itself.
+    std::shared_ptr<SettingsFileRead> settingsRead;
     std::filesystem::path conversationsFile;
     std::filesystem::path preferencesFile;
     // Holds "bridge.token" and "bridge.port".

@@ -17,6 +17,7 @@
 #include "DesignSystem/Components/Typography.h"
 #include "Platform/Core/BuildInfo.h"
 #include "Services/Notifications/AppNotifications.h"
+#include "Services/Settings/SettingsFileRead.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Views/Settings/SettingsWindow.h"
 #include "Views/Shell/RootView.h"
@@ -38,11 +39,13 @@ Glib::RefPtr<Gio::MenuItem> item(const char* title, const char* action) {
 
 }  // namespace
 
-Application::Application(std::optional<AppEnvironment> environment)
+Application::Application(std::optional<AppEnvironment> environment,
+                         std::shared_ptr<SettingsFileRead> settingsRead)
     // An instance with its own environment (a test) must not hand over to a running application.
     : Gtk::Application(kAppId, environment ? Gio::Application::Flags::NON_UNIQUE
                                            : Gio::Application::Flags::DEFAULT_FLAGS),
-      environment_(std::move(environment)) {
+      environment_(std::move(environment)),
+      settingsRead_(std::move(settingsRead)) {
     Glib::set_application_name("Quorvane");
 }
 
@@ -52,7 +55,12 @@ Application::~Application() {
 }
 
 Glib::RefPtr<Application> Application::create(std::optional<AppEnvironment> environment) {
-    return Glib::make_refptr_for_instance<Application>(new Application(std::move(environment)));
+    // The settings file is read and parsed on a worker from here, while the toolkit starts (the
+    // base class's constructor opens the display); the store takes the result at start-up.
+    std::shared_ptr<SettingsFileRead> settingsRead;
+    if (!environment) settingsRead = SettingsFileRead::start(SettingsStore::fileURL());
+    return Glib::make_refptr_for_instance<Application>(
+        new Application(std::move(environment), std::move(settingsRead)));
 }
 
 void Application::on_startup() {
@@ -73,6 +81,7 @@ void Application::on_startup() {
             return true;
         });
     environment_.reset();
+    if (!environment.settingsRead) environment.settingsRead = std::move(settingsRead_);
     context_ = std::make_unique<AppContext>(std::move(environment));
 
     applyThemeMode();

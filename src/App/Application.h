@@ -38,7 +38,8 @@ public:
     static constexpr const char* kPreferences = "preferences";
 
 protected:
-    explicit Application(std::optional<AppEnvironment> environment);
+    Application(std::optional<AppEnvironment> environment,
+                std::shared_ptr<SettingsFileRead> settingsRead);
     void on_startup() override;
     void on_activate() override;
     void on_shutdown() override;
@@ -51,6 +52,7 @@ private:
     void showSettings();
 
     std::optional<AppEnvironment> environment_;
+    std::shared_ptr<SettingsFileRead> settingsRead_;
     std::unique_ptr<AppContext> context_;
     MainWindow* window_ = nullptr;
     SettingsWindow* settingsWindow_ = nullptr;

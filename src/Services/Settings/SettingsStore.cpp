@@ -10,14 +10,11 @@
 #include <utility>
 
 #include "Platform/Core/Files.h"
+#include "Services/Settings/SettingsFileRead.h"
 
 namespace qv {
 
 namespace {
-
-// Far above any real settings file (hundreds of sites are a few hundred kilobytes); a larger
-// file is treated as unreadable rather than read into memory.
-constexpr size_t kMaxFileBytes = 64u << 20;
 
 constexpr const char* kFileName = "settings.json";
 
@@ -32,7 +29,8 @@ std::filesystem::path standardized(const std::filesystem::path& path) {
 }  // namespace
 
 SettingsStore::SettingsStore(std::filesystem::path file, std::shared_ptr<Keychain> keychain,
-                             std::filesystem::path productionFile)
+                             std::filesystem::path productionFile,
+                             std::shared_ptr<SettingsFileRead> read)
     : file_(std::move(file)),
       productionFile_(std::move(productionFile)),
       keychain_(std::move(keychain)),
@@ -44,7 +42,7 @@ SettingsStore::SettingsStore(std::filesystem::path file, std::shared_ptr<Keychai
                          removed);
         }
     }
-    load();
+    load(std::move(read));
 }
 
 SettingsStore::~SettingsStore() = default;
@@ -186,149 +184,53 @@ std::string SettingsStore::encodeText() {
     return text;
 }
 
-namespace {
+void SettingsStore::load(std::shared_ptr<SettingsFileRead> read) {
+    // A read started for this very file is taken (waiting for it if needed); else the file is
+    // read here.
+    SettingsFileContents in =
+        read && read->file() == file_ ? read->take() : SettingsFileRead::readNow(file_);
+    switch (in.outcome) {
+        case SettingsFileContents::Outcome::Missing:
+            return;
+        case SettingsFileContents::Outcome::Unreadable:
+            setAsideBeforeWrite_ = true;
+            loadError_ = "Settings could not be read: " + in.unreadableReason;
+            std::fprintf(stderr,
+                         "settings: %s; starting from the defaults, the file is kept aside at the "
+                         "first save\n",
+                         in.unreadableReason.c_str());
+            return;
+        case SettingsFileContents::Outcome::Read:
+            break;
+    }
+    setAsideBeforeWrite_ = in.lostData;
 
-// Reads each key on its own. A key that is present (not null) but cannot be read takes its
-// default and marks the file as losing data on the next save.
-class TolerantReader {
-public:
-    explicit TolerantReader(const Json& object) : object_(object) {}
-
-    bool lostData() const { return lost_; }
-
-    template <class T>
-    T get(std::string_view key, std::optional<T> value, T fallback) {
-        if (value) {
-            return std::move(*value);
-        }
-        noteLoss(key);
-        return fallback;
-    }
-
-    std::string string(std::string_view key, std::string fallback) {
-        return get(key, jsonString(object_, key), std::move(fallback));
-    }
-    bool boolean(std::string_view key, bool fallback) {
-        return get(key, jsonBool(object_, key), fallback);
-    }
-    std::int64_t integer(std::string_view key, std::int64_t fallback) {
-        return get(key, jsonInt(object_, key), fallback);
-    }
-    template <class E>
-    E enumeration(std::string_view key, std::optional<E> (*parse)(std::string_view), E fallback) {
-        std::optional<std::string> text = jsonString(object_, key);
-        return get(key, text ? parse(*text) : std::nullopt, fallback);
-    }
-    std::optional<Uuid> optionalUuid(std::string_view key) {
-        std::optional<Uuid> value = jsonUuid(object_, key);
-        if (!value) {
-            noteLoss(key);
-        }
-        return value;
-    }
-    // The list is read whole: one element that cannot be read empties it.
-    template <class T>
-    std::vector<T> list(std::string_view key) {
-        const Json* array = jsonMember(object_, key);
-        std::vector<T> out;
-        if (array != nullptr && array->is_array()) {
-            out.reserve(array->size());
-            for (const Json& element : *array) {
-                std::optional<T> value = T::fromJson(element);
-                if (!value) {
-                    noteLoss(key);
-                    return {};
-                }
-                out.push_back(std::move(*value));
-            }
-            return out;
-        }
-        noteLoss(key);
-        return {};
-    }
-
-private:
-    void noteLoss(std::string_view key) {
-        if (jsonIsPresent(object_, key)) {
-            lost_ = true;
-        }
-    }
-
-    const Json& object_;
-    bool lost_ = false;
-};
-
-}  // namespace
-
-void SettingsStore::load() {
-    auto unreadable = [this](const std::string& why) {
-        setAsideBeforeWrite_ = true;
-        loadError_ = "Settings could not be read: " + why;
-        std::fprintf(stderr,
-                     "settings: %s; starting from the defaults, the file is kept aside at the "
-                     "first save\n",
-                     why.c_str());
-    };
-    Result<std::string> bytes = files::read(file_, kMaxFileBytes);
-    if (!bytes) {
-        if (bytes.error().code != ErrorCode::NotFound) unreadable(bytes.error().detail);
-        return;
-    }
-    std::optional<Json> json = parseJson(*bytes);
-    if (!json || !json->is_object()) {
-        unreadable(file_.string() + " is not a settings object in JSON");
-        return;
-    }
-
-    TolerantReader in(*json);
-    auto workspaces = in.list<SiteWorkspace>("workspaces");
-    auto activeWorkspaceID = in.optionalUuid("activeWorkspaceID");
-    auto providerID = in.string("providerID", "openai");
-    auto model = in.string("model", "");
-    auto autoCommit = in.boolean("autoCommit", false);
-    auto smartRouting = in.boolean("smartRouting", false);
-    auto routing =
-        in.enumeration("routingStrategy", routingStrategyFromRawValue, qv::RoutingStrategy::Code);
-    auto theme = in.enumeration("themeMode", themeModeFromRawValue, qv::ThemeMode::System);
-    auto onboarded = in.boolean("hasCompletedOnboarding", false);
-    auto customBaseURL = in.string("customBaseURL", "");
-    auto customModel = in.string("customModel", "");
-    auto cloudSync = in.boolean("cloudSyncEnabled", false);
-    auto accounts = in.list<GitHubCredential>("githubAccounts");
-    auto bridgeEnabled = in.boolean("localBridgeEnabled", false);
-    auto bridgePort = in.integer("localBridgePort", 0);
-    auto preferOnDevice = in.boolean("preferOnDevice", false);
-    auto updateFeedURL = in.string("updateFeedURL", "");
-    auto soundsEnabled = in.boolean("notificationSoundsEnabled", true);
-    auto completion =
-        in.enumeration("completionSound", notificationSoundFromRawValue, NotificationSound::Tink);
-    auto error =
-        in.enumeration("errorSound", notificationSoundFromRawValue, NotificationSound::Basso);
-    setAsideBeforeWrite_ = in.lostData();
+    // The sites' texts came with them, so the save below only joins them.
+    siteCache_ = std::move(in.encodedWorkspaces);
 
     // One save once all are in, so the file ends up holding exactly the loaded values and never
     // a mix of loaded values and defaults.
     loading_ = true;
-    setWorkspaces(std::move(workspaces));
-    setActiveWorkspaceID(activeWorkspaceID);
-    setProviderID(std::move(providerID));
-    setModel(std::move(model));
-    setAutoCommit(autoCommit);
-    setSmartRouting(smartRouting);
-    setRoutingStrategy(routing);
-    setThemeMode(theme);
-    setHasCompletedOnboarding(onboarded);
-    setCustomBaseURL(std::move(customBaseURL));
-    setCustomModel(std::move(customModel));
-    setCloudSyncEnabled(cloudSync);
-    setGithubAccounts(std::move(accounts));
-    setLocalBridgeEnabled(bridgeEnabled);
-    setLocalBridgePort(bridgePort);
-    setPreferOnDevice(preferOnDevice);
-    setUpdateFeedURL(std::move(updateFeedURL));
-    setNotificationSoundsEnabled(soundsEnabled);
-    setCompletionSound(completion);
-    setErrorSound(error);
+    setWorkspaces(std::move(in.workspaces));
+    setActiveWorkspaceID(in.activeWorkspaceID);
+    setProviderID(std::move(in.providerID));
+    setModel(std::move(in.model));
+    setAutoCommit(in.autoCommit);
+    setSmartRouting(in.smartRouting);
+    setRoutingStrategy(in.routingStrategy);
+    setThemeMode(in.themeMode);
+    setHasCompletedOnboarding(in.hasCompletedOnboarding);
+    setCustomBaseURL(std::move(in.customBaseURL));
+    setCustomModel(std::move(in.customModel));
+    setCloudSyncEnabled(in.cloudSyncEnabled);
+    setGithubAccounts(std::move(in.githubAccounts));
+    setLocalBridgeEnabled(in.localBridgeEnabled);
+    setLocalBridgePort(in.localBridgePort);
+    setPreferOnDevice(in.preferOnDevice);
+    setUpdateFeedURL(std::move(in.updateFeedURL));
+    setNotificationSoundsEnabled(in.notificationSoundsEnabled);
+    setCompletionSound(in.completionSound);
+    setErrorSound(in.errorSound);
     loading_ = false;
     save();
 }

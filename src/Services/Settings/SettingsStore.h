@@ -23,6 +23,9 @@
 
 namespace qv {
 
+class SettingsFileRead;
+struct EncodedSettingsSite;
+
 // The user's settings and sites for the whole run, kept in one JSON file. Main thread only.
 //
 // Every assignment of one of the twenty saved settings, even of an equal value, hands the whole
@@ -66,9 +69,11 @@ public:
     };
 
     // Loads `file` at once (a missing or unreadable file leaves the defaults). Writes are refused
-    // while QV_TEST_HOST is set and `file` is `productionFile`.
+    // while QV_TEST_HOST is set and `file` is `productionFile`. A `read` of the same file, started
+    // earlier on another thread, is taken instead of reading here (waiting for it if needed).
     SettingsStore(std::filesystem::path file, std::shared_ptr<Keychain> keychain,
-                  std::filesystem::path productionFile = productionFileURL());
+                  std::filesystem::path productionFile = productionFileURL(),
+                  std::shared_ptr<SettingsFileRead> read = nullptr);
     // Writes what is still pending before it returns.
     ~SettingsStore();
     SettingsStore(const SettingsStore&) = delete;
@@ -162,15 +167,12 @@ public:
     Json encode() const;
 
 private:
-    struct EncodedSite {
-        SiteWorkspace site;
-        std::string text;
-    };
+    using EncodedSite = EncodedSettingsSite;
 
     // The file's text; sites equal to those of the previous save reuse their encoded text.
     std::string encodeText();
     Json encodeSettings(bool withWorkspaces) const;
-    void load();
+    void load(std::shared_ptr<SettingsFileRead> read);
     void assigned(Property property);
     bool writeRefused() const;
 

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "Platform/Core/Files.h"
+#include "Services/Settings/SettingsFileRead.h"
 #include "Support/FileFaults.h"
 #include "Support/RunUntilDone.h"
 #include "Support/TempDir.h"
@@ -235,6 +236,122 @@ TEST_F(SettingsStoreTest, HugeFileIsTreatedAsUnreadable) {
     store->setModel("x");
     EXPECT_EQ(setAside().size(), 1u);
     EXPECT_EQ(parseJson(fileText()).value_or(Json())["model"], "x");
+}
+
+// The program reads the file on a worker from its first moment and the store takes that
+// result: whatever the file holds, the store must end up exactly as if it had read the file
+// itself, and a file it cannot use must survive the first save.
+TEST_F(SettingsStoreTest, AReadStartedOnAWorkerGivesTheSameStoreAndLosesNothing) {
+    SiteWorkspace site;
+    site.name = "Orchard";
+    site.gitOwner = "octo";
+    site.gitRepo = "orchard";
+    const std::string full = R"({"workspaces":[)" + dumpJson(site.toJson()) +
+                             R"(],"activeWorkspaceID":")" + site.id.str() +
+                             R"(","model":"gpt","themeMode":"Dark","localBridgePort":47123})";
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+        bool unreadable;
+        // The original is kept aside once something is saved.
+        bool keptAside;
+    };
+    auto text = [](std::string content) {
+        return [content](const std::filesystem::path& file) { test::writeFile(file, content); };
+    };
+    const Case cases[] = {
+        {"no file", [](const std::filesystem::path&) {}, false, false},
+        {"a whole file", text(full), false, false},
+        {"a key that cannot be read", text(R"({"model":"m","localBridgePort":"high"})"), false,
+         true},
+        {"truncated", text(R"({"workspaces":[{"name":"tru)"), true, true},
+        {"not an object", text("[1,2,3]"), true, true},
+        {"invalid UTF-8", text("{\"model\":\"bad \xff\"}"), true, true},
+        {"a folder",
+         [](const std::filesystem::path& file) { std::filesystem::create_directories(file); }, true,
+         true},
+        {"too large",
+         [](const std::filesystem::path& file) {
+             { std::ofstream out(file); }
+             std::filesystem::resize_file(file, (64u << 20) + 1);  // sparse: costs no disk
+         },
+         true, true},
+    };
+    auto copiesIn = [](const std::filesystem::path& folder) {
+        std::vector<std::filesystem::path> out;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().filename().string().starts_with("settings.json.unreadable-")) {
+                out.push_back(entry.path());
+            }
+        }
+        return out;
+    };
+    auto withoutFolder = [](std::optional<std::string> error, const std::filesystem::path& dir) {
+        if (!error) return std::string("<none>");
+        for (size_t at; (at = error->find(dir.string())) != std::string::npos;) {
+            error->replace(at, dir.string().size(), "<dir>");
+        }
+        return *error;
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path here = dir_ / ("here-" + std::to_string(n));
+        const std::filesystem::path early = dir_ / ("early-" + std::to_string(n++));
+        std::filesystem::create_directories(here);
+        std::filesystem::create_directories(early);
+        c.make(here / "settings.json");
+        c.make(early / "settings.json");
+        const std::string original = files::read(early / "settings.json").value_or("<none>");
+
+        testing::internal::CaptureStderr();
+        auto read = SettingsFileRead::start(early / "settings.json");
+        auto fromWorker =
+            std::make_shared<SettingsStore>(early / "settings.json", keychain_, production_, read);
+        auto inPlace =
+            std::make_shared<SettingsStore>(here / "settings.json", keychain_, production_);
+        testing::internal::GetCapturedStderr();
+
+        EXPECT_FALSE(read->pending());
+        EXPECT_EQ(dumpJson(fromWorker->encode()), dumpJson(inPlace->encode()));
+        EXPECT_EQ(withoutFolder(fromWorker->lastError(), early),
+                  withoutFolder(inPlace->lastError(), here));
+        EXPECT_EQ(fromWorker->lastError().has_value(), c.unreadable);
+        fromWorker->flush();
+        inPlace->flush();
+        EXPECT_EQ(files::read(early / "settings.json").value_or("<none>"),
+                  files::read(here / "settings.json").value_or("<none>"));
+
+        // An unusable file is still on disk as it was, and survives the first save as a copy.
+        if (c.unreadable) {
+            EXPECT_TRUE(copiesIn(early).empty());
+            if (!std::filesystem::is_directory(early / "settings.json")) {
+                EXPECT_EQ(files::read(early / "settings.json").value_or("<none>"), original);
+            }
+        }
+        fromWorker->setModel("x");
+        fromWorker->flush();
+        const auto copies = copiesIn(early);
+        ASSERT_EQ(copies.size(), c.keptAside ? 1u : 0u);
+        if (c.keptAside && std::filesystem::is_regular_file(copies[0]) &&
+            std::string(c.what) != "too large") {
+            EXPECT_EQ(files::read(copies[0]).value_or("<none>"), original);
+        }
+        EXPECT_EQ(
+            parseJson(files::read(early / "settings.json").value_or("")).value_or(Json())["model"],
+            "x");
+    }
+}
+
+TEST_F(SettingsStoreTest, AReadOfAnotherFileIsNotTaken) {
+    test::writeFile(dir_ / "other.json", R"({"model":"other"})");
+    writeFile(R"({"model":"mine"})");
+    auto read = SettingsFileRead::start(dir_ / "other.json");
+    auto store = std::make_shared<SettingsStore>(file_, keychain_, production_, read);
+    EXPECT_EQ(store->model(), "mine");
+    // The read is still there for whoever it was for.
+    EXPECT_TRUE(read->pending());
+    EXPECT_EQ(read->take().model, "other");
 }
 
 TEST_F(SettingsStoreTest, EveryAssignmentSavesAndPersistsEvenWhenEqual) {
