@@ -13,7 +13,8 @@
 //   runtime  a runtime that lists models but never answers a chat: the call falls back within
 //            the probe's limit; a 10 KB model name on the On-Device card
 //   review   the review sheet of a one-line 1 MB diff, unified then side by side
-//   emoji    100 KB of joined emoji as an answer
+//   emoji    100 KB of joined emoji as an answer; then rounds against a plain label showing the
+//            same screenful, printed for information
 // Run inside an X server: xvfb-run -a ./bench_UiOutsideSizes [row]. Prints one line per target
 // and a verdict (BenchTargets.h); exits 1 when a target missed.
 #include <adwaita.h>
@@ -620,21 +621,126 @@ bool review() {
     return ok;
 }
 
-bool emoji() {
-    World world;
-    Window w(900, 1000);
+std::string joinedEmoji() {
     std::string text;
     const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
     while (text.size() < 100 * 1024) text += family;
+    return text;
+}
+
+// Three frames, each scrolled a pixel from the last, so that each draws the whole screenful
+// anew; `snapshotted`, when given, also builds its drawing anew in each (a widget not asked to
+// redraw keeps the drawing it made last).
+void repaintScrolled(Gtk::Window& window, Gtk::ScrolledWindow& scroller, Turns& turns,
+                     Gtk::Widget* snapshotted = nullptr) {
+    auto adjustment = scroller.get_vadjustment();
+    for (int frame = 0; frame < 3; ++frame) {
+        turns.run([&] {
+            adjustment->set_value(frame % 2 == 0 ? 1 : 0);
+            if (snapshotted != nullptr) snapshotted->queue_draw();
+        });
+        nextPaint(window, turns);
+    }
+}
+
+// The program's case: 100 KB of joined emoji given to a long text in a scrolled window. Its
+// longest turn, and what it has on screen once laid out (the pieces in the first screenful,
+// one line break between pieces as they are shown).
+double emojiInProgram(std::string& onScreen) {
+    World world;
+    Window w(900, 1000);
     auto* shown = Gtk::make_managed<LongText>(860);
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_child(*shown);
     w.window.set_child(*scroller);
     nextPaint(w.window, w.warmup);
+    const std::string text = joinedEmoji();
     Turns turns;
     turns.run([&] { shown->setText(text); });
     settle(w.window, turns);
-    return turnTarget("100 KB of joined emoji", turns);
+    Turns repaint;
+    repaintScrolled(w.window, *scroller, repaint);
+    std::printf("  emoji: the program's screenful painted again: %.1f ms\n", repaint.longest);
+    onScreen.clear();
+    const int seen = scroller->get_height();
+    for (std::size_t i = 0; i < shown->pieceCount() && shown->pieceY(i) < seen; ++i) {
+        if (!onScreen.empty()) onScreen += '\n';
+        onScreen += shown->pieceText(i);
+    }
+    return turns.longest;
+}
+
+// The anchor: a plain GTK window of the same size whose scrolled window shows a plain wrapping,
+// selectable label of the same width holding only what the program had on screen; the longest
+// turn of its paint.
+double emojiInPlainGtk(const std::string& onScreen) {
+    Window w(900, 1000);
+    auto* label = Gtk::make_managed<Gtk::Label>();
+    label->set_wrap(true);
+    label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    label->set_xalign(0);
+    label->set_selectable(true);
+    // A wrapping label asks for its widest char count as its natural width; one char and a
+    // width request hold it at the program's width.
+    label->set_max_width_chars(1);
+    label->set_size_request(860, -1);
+    label->set_halign(Gtk::Align::START);
+    label->set_valign(Gtk::Align::START);
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_child(*label);
+    w.window.set_child(*scroller);
+    nextPaint(w.window, w.warmup);
+    label->set_text(onScreen);
+    for (int frame = 0; frame < 3; ++frame) nextPaint(w.window, w.warmup);
+    // Only paints are timed: the plain label lays out its screenful in one turn, which the
+    // program spreads over several, so timing that too would make the anchor heavier than what
+    // the program does. A frame that shows the same nodes draws nothing, so each scrolls by a
+    // pixel, which moves every glyph and has the whole screenful drawn again.
+    Turns turns;
+    repaintScrolled(w.window, *scroller, turns, label);
+    return turns.longest;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The target is the longest turn of the first time the text is shown, as for every other row.
+// A plain label showing the same screenful is measured after it, in alternating rounds, to tell
+// how much of that turn is GTK's own drawing of colour emoji (cairo scaling each glyph in
+// software under Xvfb): its paint, drawing built anew, takes about half of the program's turn,
+// so the rest is this program's and the target stays absolute; the ratios are printed for
+// information.
+bool emoji() {
+    std::string onScreen;
+    const double first = emojiInProgram(onScreen);
+    const bool ok =
+        targets.check("100 KB of joined emoji, longest main-loop turn", first, "ms", 50);
+    // The anchor once before the rounds, so that its first paint is not counted either.
+    emojiInPlainGtk(onScreen);
+    std::printf("  emoji: %zu bytes on screen of %zu\n", onScreen.size(), joinedEmoji().size());
+    std::vector<double> programs, anchors, ratios;
+    for (int round = 0; round < 5; ++round) {
+        double program = 0;
+        double anchor = 0;
+        if (round % 2 == 0) {
+            program = emojiInProgram(onScreen);
+            anchor = emojiInPlainGtk(onScreen);
+        } else {
+            anchor = emojiInPlainGtk(onScreen);
+            program = emojiInProgram(onScreen);
+        }
+        programs.push_back(program);
+        anchors.push_back(anchor);
+        ratios.push_back(program / std::max(anchor, 0.001));
+        std::printf("  emoji round %d: program %.1f ms, plain label %.1f ms, ratio %.2f\n",
+                    round + 1, program, anchor, ratios.back());
+    }
+    std::printf("  emoji: program median %.1f ms, plain label median %.1f ms, ratio median %.2f\n",
+                median(programs), median(anchors), median(ratios));
+    return ok;
 }
 
 }  // namespace
