@@ -150,19 +150,26 @@ void CommandPaletteWindow::refresh() {
     scroller_.set_max_content_height(-1);
     scroller_.set_min_content_height(height);
     scroller_.set_max_content_height(height);
-    highlighted_ = SIZE_MAX;
+    // The cursor's row may now sit elsewhere in the list even when it is the same row, so it is
+    // highlighted and scrolled to afresh.
+    clearHighlight();
     showCursor();
+}
+
+void CommandPaletteWindow::clearHighlight() {
+    if (highlighted_ < rows_.size()) {
+        rows_[highlighted_]->remove_css_class("qv-selected");
+        returnMarks_[highlighted_]->set_visible(false);
+        a11y::setSelected(*rows_[highlighted_], false);
+    }
+    highlighted_ = SIZE_MAX;
 }
 
 void CommandPaletteWindow::showCursor() {
     const auto& visible = model_.visible();
     const size_t index = model_.cursor() < visible.size() ? visible[model_.cursor()] : SIZE_MAX;
     if (index == highlighted_) return;
-    if (highlighted_ < rows_.size()) {
-        rows_[highlighted_]->remove_css_class("qv-selected");
-        returnMarks_[highlighted_]->set_visible(false);
-        a11y::setSelected(*rows_[highlighted_], false);
-    }
+    clearHighlight();
     highlighted_ = index;
     if (index < rows_.size()) {
         rows_[index]->add_css_class("qv-selected");

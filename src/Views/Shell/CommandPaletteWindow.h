@@ -38,6 +38,7 @@ private:
     void buildRows();
     void refresh();
     void showCursor();
+    void clearHighlight();
     void scrollToCursor();
 
     CommandPaletteModel model_;

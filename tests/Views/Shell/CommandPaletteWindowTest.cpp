@@ -2,8 +2,11 @@
 
 #include <giomm/simpleactiongroup.h>
 #include <gtest/gtest.h>
+#include <gtkmm/image.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "App/ScreenFactories.h"
 #include "Controllers/Shell/ShellTestKit.h"
@@ -106,6 +109,49 @@ TEST_F(CommandPaletteWindowTest, TypingOnlyShowsAndHidesTheRowsBuiltAtOpening) {
     EXPECT_EQ(palette.model().current()->id, "vscode");
 }
 
+TEST_F(CommandPaletteWindowTest, AfterEveryQueryChangeOnlyTheCursorRowIsHighlighted) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> queries;
+    };
+    const std::vector<Case> cases = {
+        {"type then delete at once", {"orch", ""}},
+        {"type and delete a letter at a time", {"o", "or", "orc", "orch", "orc", "or", "o", ""}},
+        {"one match, then another", {"hist", "orch", "harb", ""}},
+        {"nothing matches, then cleared", {"orch", "no such thing", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandPaletteWindow& palette = open();
+        const std::size_t count = palette.model().actions().size();
+        for (const std::string& query : c.queries) {
+            SCOPED_TRACE("query \"" + query + "\"");
+            palette.searchEntry().set_text(query);
+            const auto& visible = palette.model().visible();
+            const std::size_t cursorRow =
+                visible.empty() ? SIZE_MAX : visible.at(palette.model().cursor());
+            std::size_t highlighted = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                Gtk::Button& row = palette.row(i);
+                const bool selected = row.has_css_class("qv-selected");
+                // The return mark belongs to the highlight and goes with it.
+                for (Gtk::Image* image : test::descendants<Gtk::Image>(row)) {
+                    if (image->has_css_class("qv-palette-return")) {
+                        EXPECT_EQ(image->get_visible(), selected)
+                            << palette.model().actions()[i].id;
+                    }
+                }
+                if (!selected) continue;
+                ++highlighted;
+                EXPECT_EQ(i, cursorRow) << palette.model().actions()[i].id;
+            }
+            EXPECT_EQ(highlighted, visible.empty() ? 0u : 1u);
+        }
+        palette.close();
+        ASSERT_TRUE(test::spinUntil([&] { return root->palette() == nullptr; }, 10s));
+    }
+}
+
 TEST_F(CommandPaletteWindowTest, EveryEntryIsACommandOfTheRootViewThatAnythingCanRun) {
     CommandPaletteWindow& palette = open();
     for (const auto& action : palette.model().actions()) {
@@ -116,7 +162,8 @@ TEST_F(CommandPaletteWindowTest, EveryEntryIsACommandOfTheRootViewThatAnythingCa
     palette.close();
     ASSERT_TRUE(test::spinUntil([&] { return root->palette() == nullptr; }, 10s));
     // Run by name from inside the window, a command does what its entry does.
-    EXPECT_TRUE(gtk_widget_activate_action(GTK_WIDGET(root->gobj()), "shell.go-to", "s", "History"));
+    EXPECT_TRUE(
+        gtk_widget_activate_action(GTK_WIDGET(root->gobj()), "shell.go-to", "s", "History"));
     EXPECT_EQ(root->controller().shownDestination(), Destination::History);
 }
 
