@@ -8,6 +8,7 @@
 #include <gtkmm/noselection.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/signallistitemfactory.h>
+#include <gtkmm/tooltip.h>
 #include <sigc++/adaptors/track_obj.h>
 
 #include "DesignSystem/Components/Accessible.h"
@@ -50,7 +51,15 @@ public:
             *this));
         pencil_.set_child(*SymbolIcon::image("pencil", 15));
         IconButtonStyle{30, 15}.apply(pencil_);
-        pencil_.set_tooltip_text("Rename conversation");
+        // Set as tooltip text, it would make GTK ask the X server where the pointer is, a round
+        // trip for every row the list builds; given on request, it costs nothing until shown.
+        pencil_.set_has_tooltip(true);
+        pencil_.signal_query_tooltip().connect(
+            [](int, int, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+                tooltip->set_text("Rename conversation");
+                return true;
+            },
+            false);
         a11y::setLabel(pencil_, "Rename conversation");
         pencil_.signal_clicked().connect(sigc::track_obj(
             [this] {
