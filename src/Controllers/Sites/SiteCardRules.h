@@ -36,7 +36,13 @@ private:
     bool ended_ = false;
 };
 
-// "Open NAME in Preview", the preview area's help text.
+// A name is bounded where it is typed, but one stored before that bound, or brought in by sync,
+// may be of any length: the card shows its first this many characters (as many as can be typed),
+// then "\u2026". The stored name is left as it is.
+inline constexpr std::size_t kShownNameCharacters = 100;
+std::string shownName(std::string_view name);
+
+// "Open NAME in Preview", the preview area's help text, with the name as shown.
 std::string previewHelp(const SiteWorkspace& site);
 
 // "OWNER/REPO".

@@ -287,7 +287,7 @@ void SiteCard::render() {
     const SiteWorkspace& site = item_->site();
     const AdaptiveColor accent = SiteAccent::accentColor(site);
 
-    name_.set_text(site.name);
+    name_.set_text(SiteCardRules::shownName(site.name));
     repository_.set_text(SiteCardRules::repositoryText(site));
     // Rebinding happens on every scroll and search: widgets are made only when what they show
     // cannot be changed in place.

@@ -66,6 +66,7 @@ public:
     bool showsPlaceholder() const;
     SiteCardPreviewState shownPreviewState() const { return shownState_; }
     std::string statusText() const;
+    std::string nameText() const { return name_.get_text(); }
     bool showsActiveMark() const;
 
     Gtk::Button& previewButton() { return previewButton_; }

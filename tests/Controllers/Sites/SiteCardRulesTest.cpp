@@ -76,5 +76,44 @@ TEST(SiteCardRulesTest, Texts) {
     EXPECT_EQ(SiteCardRules::repositoryText(site), "ana/blog");
 }
 
+std::string repeat(const std::string& piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+TEST(SiteCardRulesTest, ANameShownIsCut) {
+    const std::size_t shown = SiteCardRules::kShownNameCharacters;
+    const std::string flag = "\U0001F3F3\uFE0F\u200D\U0001F308";  // one character, 14 bytes
+    const std::string e = "\u00E9";                               // two bytes
+    struct Case {
+        const char* name;
+        std::string site;
+        std::string expected;
+    } cases[] = {
+        {"short, whole", "My Blog", "My Blog"},
+        {"exactly the bound, whole", std::string(shown, 'n'), std::string(shown, 'n')},
+        {"one over", std::string(shown + 1, 'n'), std::string(shown, 'n') + "\u2026"},
+        {"a megabyte", std::string(1 << 20, 'n'), std::string(shown, 'n') + "\u2026"},
+        {"two-byte characters past the bytes read", repeat(e, 1 << 19),
+         repeat(e, shown) + "\u2026"},
+        {"joined emoji stay whole", std::string(shown - 1, 'n') + flag + flag,
+         std::string(shown - 1, 'n') + flag + "\u2026"},
+        // The bytes read end inside the 58th flag: the 57th may go on past them too, so it
+        // goes; no character is cut and no broken one is shown.
+        {"emoji past the bytes read", repeat(flag, 1000), repeat(flag, 56) + "\u2026"},
+        {"not UTF-8", "caf\xE9", "caf\uFFFD"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SiteCardRules::shownName(c.site), c.expected);
+    }
+    SiteWorkspace site;
+    site.name = std::string(1 << 20, 'n');
+    EXPECT_EQ(SiteCardRules::previewHelp(site),
+              "Open " + std::string(shown, 'n') + "\u2026 in Preview");
+}
+
 }  // namespace
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include <gtkmm/window.h>
 
 #include "Controllers/Shell/ShellTestKit.h"
+#include "Controllers/Sites/SiteCardRules.h"
 #include "Services/Settings/SettingsStoreOperations.h"
 #include "Support/RunUntilDone.h"
 #include "Support/Ui/Frames.h"
@@ -187,6 +188,28 @@ TEST(SitesViewTest, ThePreviewAreaOrItsPlaceholder) {
     click(liveCard->previewButton());
     EXPECT_EQ(world.settings->activeWorkspaceID(), live.id);
     EXPECT_EQ(shown.destination, Destination::Preview);
+}
+
+// A name stored before names were bounded where they are typed, or brought in by sync.
+TEST(SitesViewTest, ALongStoredNameIsCutOnItsCardAndKeptWhole) {
+    test::ShellWorld world;
+    SiteWorkspace huge = site(std::string(1 << 20, 'n'));
+    huge.deploymentConfig["liveURL"] = "127.0.0.1:9/home";
+    world.settings->setWorkspaces({huge, site("Amy")});
+    Shown shown(world);
+    SiteCard* card = shown.card(huge.name);
+    ASSERT_NE(card, nullptr);
+    const std::string cut = SiteCardRules::shownName(huge.name);
+    EXPECT_EQ(card->nameText(), cut);
+    EXPECT_LT(cut.size(), 400u);
+    EXPECT_EQ(std::string(card->previewButton().get_tooltip_text()), "Open " + cut + " in Preview");
+
+    // Acting on the card saves the site with its name as stored.
+    card->activateMenuItem("set-active");
+    ASSERT_EQ(world.settings->workspaces().size(), 2u);
+    EXPECT_EQ(world.settings->workspaces().front().name, huge.name);
+    ops::updateWorkspace(*world.settings, world.settings->workspaces().front());
+    EXPECT_EQ(world.settings->workspaces().front().name, huge.name);
 }
 
 TEST(SitesViewTest, OpenInVSCodeReportsOnTheCardOfItsSite) {
