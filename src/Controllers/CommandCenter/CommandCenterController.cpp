@@ -39,9 +39,9 @@ CommandCenterController::~CommandCenterController() {
     cancel_.cancel();
 }
 
-std::optional<SiteWorkspace> CommandCenterController::activeSite() const {
-    if (!context_.settings) return std::nullopt;
-    return SettingsStoreOperations::activeWorkspace(*context_.settings);
+const SiteWorkspace* CommandCenterController::activeSite() const {
+    if (!context_.settings) return nullptr;
+    return SettingsStoreOperations::activeWorkspaceInPlace(*context_.settings);
 }
 
 std::vector<StatTileModel> CommandCenterController::statTiles() const {
@@ -67,7 +67,7 @@ void CommandCenterController::stopLoading() {
 void CommandCenterController::settingsChanged() {
     contentChanged_.emit();
     if (!following_) return;
-    std::optional<SiteWorkspace> site = activeSite();
+    const SiteWorkspace* site = activeSite();
     std::optional<Uuid> id = site ? std::optional<Uuid>(site->id) : std::nullopt;
     // Keyed by the site's identity only: editing the active site's repository or branch does not
     // reload, as it keeps its id.
@@ -84,7 +84,7 @@ void CommandCenterController::cancelLoad() {
 void CommandCenterController::beginLoad() {
     cancelLoad();
     cancel_ = Cancellable();
-    std::optional<SiteWorkspace> site = activeSite();
+    const SiteWorkspace* site = activeSite();
     loadedSiteID_ = site ? std::optional<Uuid>(site->id) : std::nullopt;
     detach(load(weak_from_this(), generation_, cancel_));
 }
@@ -103,11 +103,19 @@ Task<void> CommandCenterController::load(std::weak_ptr<CommandCenterController> 
                                          std::uint64_t generation, Cancellable cancel) {
     auto self = weak.lock();
     if (!self) co_return;
-    std::optional<SiteWorkspace> site = self->activeSite();
-    if (!site) {
+    const SiteWorkspace* active = self->activeSite();
+    if (active == nullptr) {
         self->publishCommits({}, false);
         co_return;
     }
+    // The repository and its account are all the load reads: the site's memory and rules, which
+    // may run to megabytes, are not copied.
+    std::optional<SiteWorkspace> site = SiteWorkspace();
+    site->id = active->id;
+    site->gitOwner = active->gitOwner;
+    site->gitRepo = active->gitRepo;
+    site->gitBranch = active->gitBranch;
+    site->githubCredentialID = active->githubCredentialID;
     std::weak_ptr<SettingsStore> store = self->context_.settings;
     self.reset();  // the key lookup must not keep the dashboard alive
 

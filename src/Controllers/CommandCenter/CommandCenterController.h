@@ -34,7 +34,8 @@ public:
     CommandCenterController(const CommandCenterController&) = delete;
     CommandCenterController& operator=(const CommandCenterController&) = delete;
 
-    std::optional<SiteWorkspace> activeSite() const;
+    // Read in place, not copied: valid until the stored sites change.
+    const SiteWorkspace* activeSite() const;
     std::vector<StatTileModel> statTiles() const;
 
     // The newest commits of the active site's branch, as last loaded.

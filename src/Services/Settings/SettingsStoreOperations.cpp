@@ -101,14 +101,19 @@ Task<std::optional<std::string>> readToken(std::shared_ptr<Keychain> keychain,
 }  // namespace
 
 std::optional<SiteWorkspace> activeWorkspace(const SettingsStore& store) {
+    const SiteWorkspace* site = activeWorkspaceInPlace(store);
+    if (site == nullptr) return std::nullopt;
+    return *site;
+}
+
+const SiteWorkspace* activeWorkspaceInPlace(const SettingsStore& store) {
     const auto& sites = store.workspaces();
     if (const auto& active = store.activeWorkspaceID()) {
         for (const SiteWorkspace& site : sites) {
-            if (site.id == *active) return site;
+            if (site.id == *active) return &site;
         }
     }
-    if (sites.empty()) return std::nullopt;
-    return sites.front();
+    return sites.empty() ? nullptr : &sites.front();
 }
 
 void addWorkspace(SettingsStore& store, SiteWorkspace site) {

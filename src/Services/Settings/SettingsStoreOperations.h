@@ -24,6 +24,9 @@ namespace SettingsStoreOperations {
 
 // The site the agent works on: the one named by `activeWorkspaceID`, else the first site.
 std::optional<SiteWorkspace> activeWorkspace(const SettingsStore& store);
+// The same site where the store keeps it, or null: for what a main-loop turn only reads, as a
+// site's memory and rules may run to megabytes. Valid until the store's sites change.
+const SiteWorkspace* activeWorkspaceInPlace(const SettingsStore& store);
 // Appends the site; the first site becomes active.
 void addWorkspace(SettingsStore& store, SiteWorkspace site);
 // Replaces the stored site with the same id; writes nothing when there is none.

@@ -7,6 +7,7 @@
 
 #include "Controllers/CommandCenter/CommandCenterContent.h"
 #include "Controllers/CommandCenter/CommandCenterLayout.h"
+#include "Controllers/Sites/SiteCardRules.h"
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/CommandCard.h"
@@ -92,8 +93,8 @@ void CommandCenterView::contentChanged() {
 void CommandCenterView::renderHeader() {
     greeting_.set_text(
         std::string(CommandCenterContent::greeting(Glib::DateTime::create_now_local().get_hour())));
-    std::optional<SiteWorkspace> site = controller_->activeSite();
-    title_.set_text(site ? site->name : "Quorvane");
+    const SiteWorkspace* site = controller_->activeSite();
+    title_.set_text(site ? SiteCardRules::shownName(site->name) : "Quorvane");
 
     if (badge_) {
         header_.remove(*badge_);
@@ -110,7 +111,7 @@ void CommandCenterView::renderHeader() {
 }
 
 void CommandCenterView::renderBody() {
-    const bool hasSite = controller_->activeSite().has_value();
+    const bool hasSite = controller_->activeSite() != nullptr;
     if (builtWithSite_ == hasSite) {
         if (hasSite) renderTiles();
         return;

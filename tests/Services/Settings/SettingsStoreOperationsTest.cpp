@@ -48,6 +48,7 @@ protected:
 
 TEST_F(SettingsStoreOperationsTest, SitesAndTheActiveSite) {
     EXPECT_EQ(ops::activeWorkspace(*store), std::nullopt);
+    EXPECT_EQ(ops::activeWorkspaceInPlace(*store), nullptr);
     SiteWorkspace a = site("a"), b = site("b"), c = site("c");
     ops::addWorkspace(*store, a);
     EXPECT_EQ(store->activeWorkspaceID(), a.id);
@@ -72,6 +73,10 @@ TEST_F(SettingsStoreOperationsTest, SitesAndTheActiveSite) {
     store->setActiveWorkspaceID(Uuid::generate());  // stale: the first site, id kept
     EXPECT_EQ(ops::activeWorkspace(*store)->id, a.id);
     EXPECT_NE(store->activeWorkspaceID(), a.id);
+    // Read in place: the very site the store holds, not a copy of it.
+    EXPECT_EQ(ops::activeWorkspaceInPlace(*store), &store->workspaces().front());
+    store->setActiveWorkspaceID(b.id);
+    EXPECT_EQ(ops::activeWorkspaceInPlace(*store), &store->workspaces().back());
 
     saves = 0;
     ops::updateWorkspace(*store, site("unknown"));
