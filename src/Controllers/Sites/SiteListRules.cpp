@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "Controllers/Sites/SiteCardRules.h"
 #include "Platform/Core/Text.h"
 
 namespace qv {
@@ -36,9 +37,11 @@ std::string_view rawValue(SiteSort sort) {
 
 SiteListKey siteListKey(const SiteWorkspace& site) {
     const std::string_view stack = rawValue(site.techStack);
+    // Ordered by what the card shows: a stored name of a megabyte is not collated whole.
+    const std::string shown = SiteCardRules::shownName(site.name);
     return SiteListKey{
         text::toLower(site.name), text::toLower(site.gitOwner + "/" + site.gitRepo),
-        text::toLower(stack),     collationKey(site.name),
+        text::toLower(stack),     collationKey(shown),
         collationKey(stack),
     };
 }

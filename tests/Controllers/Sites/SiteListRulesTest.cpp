@@ -76,6 +76,21 @@ TEST_F(SiteListRulesTest, SortsStablyByNameOrStackWithoutCase) {
               (std::vector<std::string>{"BETA", "Alpha", "beta", "alpha", "delta", "Gamma"}));
 }
 
+// A stored name longer than a card shows sorts by what is shown; search still finds any of it.
+TEST_F(SiteListRulesTest, ALongStoredNameSortsByItsShownStart) {
+    const std::string head(150, 'm');
+    std::vector<SiteWorkspace> stored = {
+        site(head + std::string(1 << 20, 'z') + "tail", "o", "1", TechStack::Hugo),
+        site(head + "a", "o", "2", TechStack::Hugo),
+        site("Beta", "o", "3", TechStack::Hugo),
+    };
+    // The two long names are alike in all they show: they keep their stored order.
+    std::vector<std::string> sorted = names(visibleWorkspaces(stored, "", SiteSort::Name));
+    EXPECT_EQ(sorted, (std::vector<std::string>{"Beta", stored[0].name, stored[1].name}));
+    EXPECT_EQ(names(visibleWorkspaces(stored, "ztail", SiteSort::Name)),
+              (std::vector<std::string>{stored[0].name}));
+}
+
 TEST_F(SiteListRulesTest, StacksSortInDisplayNameOrder) {
     std::vector<SiteWorkspace> stored;
     for (TechStack stack : kAllTechStacks)
