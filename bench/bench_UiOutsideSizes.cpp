@@ -13,6 +13,11 @@
 //   runtime  a runtime that lists models but never answers a chat: the call falls back within
 //            the probe's limit; a 10 KB model name on the On-Device card
 //   review   the review sheet of a one-line 1 MB diff, unified then side by side
+//   sites    the Sites screen with a 1 MB site name stored before names were bounded (or
+//            brought in by sync), from its building until 3 s after it shows
+//   settings the program started on a 60 MB settings.json (three sites whose agent memory and
+//            rules are 10 MB each), from its first frame for 10 s; PSS against the same sites
+//            with short texts, beyond the file's own size
 //   emoji    100 KB of joined emoji as an answer, its longest turn held against a plain label
 //            showing the same screenful in the same run (at most 1.25 times; see emoji())
 // Run inside an X server: xvfb-run -a ./bench_UiOutsideSizes [row]. Prints one line per target
@@ -22,6 +27,9 @@
 #include <gtkmm/init.h>
 #include <libsoup/soup.h>
 
+#include <glib-unix.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +38,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -42,11 +51,13 @@
 #include "Controllers/Diff/ReviewController.h"
 #include "Controllers/Preview/DebugBriefController.h"
 #include "Controllers/Settings/OnDeviceTexts.h"
+#include "Controllers/Sites/SitesController.h"
 #include "DesignSystem/Components/LongText.h"
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/DiscoveredOnDeviceModel.h"
 #include "Platform/Core/HeapTrim.h"
 #include "Platform/Core/Http.h"
+#include "Platform/Core/Json.h"
 #include "Platform/Core/KeyValueSync.h"
 #include "Platform/Core/Keychain.h"
 #include "Platform/Core/OnDeviceModel.h"
@@ -65,6 +76,8 @@
 #include "Views/Diff/DiffTextView.h"
 #include "Views/Preview/DebugBriefSheet.h"
 #include "Views/Shared/Layout.h"
+#include "Views/Sites/SiteThumbnails.h"
+#include "Views/Sites/SitesView.h"
 
 namespace qv {
 // The engine's own steps, taken here as a failed run takes them.
@@ -621,6 +634,159 @@ bool review() {
     return ok;
 }
 
+bool sites() {
+    World world(false);
+    std::vector<SiteWorkspace> stored;
+    for (int i = 0; i < 3; ++i) {
+        SiteWorkspace site;
+        site.name = i == 0 ? unbroken(1 << 20) : "Site " + std::to_string(i + 1);
+        site.gitOwner = "acme";
+        site.gitRepo = "site-" + std::to_string(i + 1);
+        stored.push_back(site);
+    }
+    world.settings->setWorkspaces(stored);
+    world.settings->setActiveWorkspaceID(stored.front().id);
+    ScreenContext context;
+    context.settings = world.settings;
+    context.notifications = &world.notifications;
+    // No page is loaded for a thumbnail: the cards show their placeholders.
+    SiteThumbnails thumbnails(SiteThumbnails::Options{.maxLoads = 0});
+    Window w(1180, 900);
+    Turns turns;
+    turns.run([&] {
+        w.window.set_child(
+            *Gtk::make_managed<SitesView>(std::make_shared<SitesController>(context), thumbnails));
+    });
+    nextPaint(w.window, turns);
+    turns.during(std::chrono::milliseconds(3000));
+    const bool ok = turnTarget("the Sites screen with a 1 MB stored site name", turns);
+    w.window.unset_child();
+    return ok;
+}
+
+struct Launch {
+    double longestTurn = -1;  // ms, after the first frame; negative when no frame came
+    double pss = 0;           // MiB, 10 s after the first frame
+};
+
+double pssOfMiB(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("Pss:", 0) == 0) return std::atof(line.c_str() + 4) / 1024.0;
+    }
+    return 0;
+}
+
+// Starts the program itself on `settingsDir`, in a profile of its own under `dir`, and ends it
+// as the session would 10 s after its first frame.
+Launch launchOn(const fs::path& dir, const fs::path& settingsDir) {
+    std::map<std::string, std::string> env = {
+        {"QV_SETTINGS_DIR", settingsDir.string()},
+        {"XDG_DATA_HOME", (dir / "data").string()},
+        {"XDG_CONFIG_HOME", (dir / "config").string()},
+        {"XDG_CACHE_HOME", (dir / "cache").string()},
+        {"QV_SYNC_DIR", (dir / "no-sync").string()},
+        {"QV_GITHUB_API_URL", "http://127.0.0.1:9"},
+        {"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1"},
+        {"GSK_RENDERER", "cairo"},
+        {"QV_BENCH_FIRST_FRAME", (dir / "first-frame").string()},
+        {"QV_BENCH_LOOP_STATS", (dir / "turns").string()}};
+    fs::remove(dir / "first-frame");
+    fs::remove(dir / "turns");
+    gchar** environ = g_get_environ();
+    for (const auto& [name, value] : env) {
+        environ = g_environ_setenv(environ, name.c_str(), value.c_str(), TRUE);
+    }
+    std::string program = (fs::read_symlink("/proc/self/exe").parent_path() / "quorvane").string();
+    gchar* argv[] = {program.data(), nullptr};
+    GPid pid = 0;
+    const bool started = g_spawn_async(nullptr, argv, environ, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                                       nullptr, &pid, nullptr);
+    g_strfreev(environ);
+    Launch out;
+    if (!started) return out;
+    gint64 shown = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < deadline && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+        if (fs::exists(dir / "first-frame")) {
+            shown = g_get_monotonic_time();
+            break;
+        }
+        g_usleep(1000);
+    }
+    if (shown != 0) {
+        g_usleep(10 * G_USEC_PER_SEC);
+        out.pss = pssOfMiB(pid);
+    }
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    if (shown == 0) return out;
+    std::ifstream turns(dir / "turns");
+    long long start = 0, duration = 0;
+    out.longestTurn = 0;
+    while (turns >> start >> duration) {
+        if (start >= shown) out.longestTurn = std::max(out.longestTurn, duration / 1000.0);
+    }
+    return out;
+}
+
+// A site's agent memory and rules grow with use; this is what makes a settings file large.
+fs::path writeSettings(const fs::path& dir, std::size_t textBytes) {
+    const std::string line =
+        "Remember: the hero image is served from /img/hero.webp; keep the footer links in sync "
+        "with the navigation.\n";
+    std::string text;
+    text.reserve(textBytes + line.size());
+    while (text.size() < textBytes) text += line;
+    Json root = Json::object();
+    root["workspaces"] = Json::array();
+    std::optional<Uuid> first;
+    for (int i = 0; i < 3; ++i) {
+        SiteWorkspace site;
+        site.name = "Site " + std::to_string(i + 1);
+        site.gitOwner = "acme";
+        site.gitRepo = "site-" + std::to_string(i + 1);
+        site.memory = text;
+        site.customRules = text;
+        if (!first) first = site.id;
+        root["workspaces"].push_back(site.toJson());
+    }
+    root["activeWorkspaceID"] = first->str();
+    root["hasCompletedOnboarding"] = true;
+    const fs::path settings = dir / "settings";
+    fs::create_directories(settings);
+    std::ofstream(settings / "settings.json") << dumpJson(root);
+    return settings;
+}
+
+bool settingsFile() {
+    gchar* made = g_dir_make_tmp("qv-bench-XXXXXX", nullptr);
+    const fs::path dir = made;
+    g_free(made);
+    const fs::path ordinary = writeSettings(dir / "ordinary", 2000);
+    const fs::path large = writeSettings(dir / "large", 10u << 20);
+    const double fileMiB = fs::file_size(large / "settings.json") / 1048576.0;
+    // Once first, so that the fonts and icon caches are warm for both.
+    launchOn(dir / "ordinary", ordinary);
+    const Launch before = launchOn(dir / "ordinary", ordinary);
+    const Launch after = launchOn(dir / "large", large);
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+    std::printf(
+        "  settings: ordinary file, longest turn %.1f ms, PSS %.1f MiB; %.1f MB file, PSS "
+        "%.1f MiB\n",
+        before.longestTurn, before.pss, fileMiB, after.pss);
+    auto shown = [](double value) {
+        return value < 0 ? std::nullopt : std::optional<double>(value);
+    };
+    bool ok = targets.check("a 60 MB settings.json, longest main-loop turn after the first frame",
+                            shown(after.longestTurn), "ms", 50);
+    ok &= targets.check("a 60 MB settings.json, PSS over the ordinary file's beyond its size",
+                        after.pss - before.pss - fileMiB, "MiB", 50);
+    return ok;
+}
+
 std::string joinedEmoji() {
     std::string text;
     const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
@@ -750,6 +916,8 @@ int main(int argc, char** argv) {
     if (want("sync")) syncFolder();
     if (want("runtime")) runtime();
     if (want("review")) review();
+    if (want("sites")) sites();
+    if (want("settings")) settingsFile();
     if (want("emoji")) emoji();
     return targets.verdict();
 }
