@@ -143,3 +143,25 @@ struct Turns {
 };
 
 }  // namespace qv::bench
+
+// The environment a launched program is timed in, shared by the programs that start it.
+#include <filesystem>
+
+namespace qv::bench {
+
+// A profile of its own below `dir` with its settings in `settingsDir`, no sync folder, GitHub on
+// a closed loopback port, and the cairo renderer: GL would compile shaders into a fresh cache on
+// every launch.
+inline std::map<std::string, std::string> launchEnvironment(
+    const std::filesystem::path& dir, const std::filesystem::path& settingsDir) {
+    return {{"QV_SETTINGS_DIR", settingsDir.string()},
+            {"XDG_DATA_HOME", (dir / "data").string()},
+            {"XDG_CONFIG_HOME", (dir / "config").string()},
+            {"XDG_CACHE_HOME", (dir / "cache").string()},
+            {"QV_SYNC_DIR", (dir / "no-sync").string()},
+            {"QV_GITHUB_API_URL", "http://127.0.0.1:9"},
+            {"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1"},
+            {"GSK_RENDERER", "cairo"}};
+}
+
+}  // namespace qv::bench

@@ -238,14 +238,7 @@ std::uintmax_t prepareProfile(const Scratch& dir, Profile profile) {
 }
 
 std::map<std::string, std::string> profileEnvironment(const Scratch& dir) {
-    return {{"QV_SETTINGS_DIR", (dir / "settings").string()},
-            {"XDG_DATA_HOME", (dir / "data").string()},
-            {"XDG_CONFIG_HOME", (dir / "config").string()},
-            {"XDG_CACHE_HOME", (dir / "cache").string()},
-            {"QV_SYNC_DIR", (dir / "no-sync").string()},
-            {"QV_GITHUB_API_URL", "http://127.0.0.1:9"},
-            {"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1"},
-            {"GSK_RENDERER", "cairo"}};
+    return qv::bench::launchEnvironment(dir.path, dir / "settings");
 }
 
 // ---------------------------------------------------------------------------- memory

@@ -681,17 +681,9 @@ double pssOfMiB(pid_t pid) {
 // Starts the program itself on `settingsDir`, in a profile of its own under `dir`, and ends it
 // as the session would 10 s after its first frame.
 Launch launchOn(const fs::path& dir, const fs::path& settingsDir) {
-    std::map<std::string, std::string> env = {
-        {"QV_SETTINGS_DIR", settingsDir.string()},
-        {"XDG_DATA_HOME", (dir / "data").string()},
-        {"XDG_CONFIG_HOME", (dir / "config").string()},
-        {"XDG_CACHE_HOME", (dir / "cache").string()},
-        {"QV_SYNC_DIR", (dir / "no-sync").string()},
-        {"QV_GITHUB_API_URL", "http://127.0.0.1:9"},
-        {"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1"},
-        {"GSK_RENDERER", "cairo"},
-        {"QV_BENCH_FIRST_FRAME", (dir / "first-frame").string()},
-        {"QV_BENCH_LOOP_STATS", (dir / "turns").string()}};
+    std::map<std::string, std::string> env = qv::bench::launchEnvironment(dir, settingsDir);
+    env["QV_BENCH_FIRST_FRAME"] = (dir / "first-frame").string();
+    env["QV_BENCH_LOOP_STATS"] = (dir / "turns").string();
     fs::remove(dir / "first-frame");
     fs::remove(dir / "turns");
     gchar** environ = g_get_environ();
