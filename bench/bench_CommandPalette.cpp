@@ -13,7 +13,6 @@
 #include <adwaita.h>
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
-#include <gtkmm/init.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "App/AppStyles.h"
 #include "BenchRuns.h"
 #include "BenchTargets.h"
+#include "BenchWindows.h"
 #include "Controllers/Shell/CommandPaletteModel.h"
 #include "Views/Shell/CommandPaletteWindow.h"
 
@@ -210,11 +209,7 @@ BENCHMARK(BM_PaletteKeystrokeToFrame)
 }  // namespace
 
 int main(int argc, char** argv) {
-    g_setenv("GSK_RENDERER", "cairo", TRUE);
-    Gtk::init_gtkmm_internals();
-    gtk_init();
-    adw_init();
-    qv::installAppStyles();
+    qv::bench::startWindows();
     qv::bench::RecordingReporter runs;
     qv::bench::runAll(argc, argv, runs);
     const std::string name = "BM_PaletteKeystrokeToFrame";

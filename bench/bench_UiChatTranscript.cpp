@@ -13,7 +13,6 @@
 // target is missed). Build without sanitizers for figures worth comparing.
 #include <adwaita.h>
 #include <gtkmm.h>
-#include <gtkmm/init.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "App/AppStyles.h"
 #include "BenchTargets.h"
+#include "BenchWindows.h"
 #include "Controllers/Chat/ChatController.h"
 #include "Controllers/ScreenContext.h"
 #include "Engine/AgentEngine.h"
@@ -242,11 +241,7 @@ std::vector<double> streamAnswer(World& world, Gtk::Window& window, PlainStream*
 }  // namespace
 
 int main(int argc, char** argv) {
-    g_setenv("GSK_RENDERER", "cairo", TRUE);
-    Gtk::init_gtkmm_internals();
-    gtk_init();
-    adw_init();
-    installAppStyles();
+    qv::bench::startWindows();
     (void)argc;
     (void)argv;
     bool ok = true;

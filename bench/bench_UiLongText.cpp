@@ -12,7 +12,6 @@
 // Prints one line per target and a verdict (BenchTargets.h); exits 1 when a target missed.
 #include <adwaita.h>
 #include <gtkmm.h>
-#include <gtkmm/init.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,11 +25,11 @@
 #include <string>
 #include <vector>
 
-#include "App/AppStyles.h"
 #include "BenchTargets.h"
+#include "BenchWindows.h"
+#include "Controllers/Chat/ChatController.h"
 #include "Controllers/Preview/InspectorController.h"
 #include "Controllers/Preview/InspectorFormat.h"
-#include "Controllers/Chat/ChatController.h"
 #include "Controllers/ScreenContext.h"
 #include "DesignSystem/Components/LongText.h"
 #include "Engine/AgentEngine.h"
@@ -316,7 +315,7 @@ bool longLines(const char* kind, const Show& show, bool scrollUp,
         if (size == 100'000) total100k = cost.total;
         if (size == 1'000'000) {
             ok &= targets.check(std::string(kind) + ": main thread 1 MB against 100 KB",
-                         cost.total / std::max(total100k, 0.001), "x", 12);
+                                cost.total / std::max(total100k, 0.001), "x", 12);
         }
     }
     return ok;
@@ -392,11 +391,12 @@ Gtk::ScrolledWindow* showCommit(Window& w, World&, const std::string& text, Turn
 
 Gtk::ScrolledWindow* showConsoleLine(Window& w, World&, const std::string& text, Turns& turns) {
     auto inspector = std::make_shared<WebInspectorModel>();
-    auto* panel = Gtk::make_managed<ConsolePanel>(
-        std::make_shared<InspectorController>(inspector));
+    auto* panel = Gtk::make_managed<ConsolePanel>(std::make_shared<InspectorController>(inspector));
     w.window.set_child(*panel);
     nextPaint(w.window);
-    turns.run([&] { inspector->ingest(Json{{"type", "console"}, {"level", "log"}, {"text", text}}); });
+    turns.run([&] {
+        inspector->ingest(Json{{"type", "console"}, {"level", "log"}, {"text", text}});
+    });
     static std::vector<std::shared_ptr<WebInspectorModel>> kept;
     kept.push_back(inspector);
     return firstScroller(*panel);
@@ -458,8 +458,8 @@ bool streaming() {
                 end.longest);
     std::sort(turns.begin(), turns.end());
     const double p99 = turns[std::min(turns.size() - 1, turns.size() * 99 / 100)];
-    bool ok = targets.check("stream 40 KB in 2,000 chunks, 1,000 messages: p99 main-loop turn",
-                            p99, "ms", 16);
+    bool ok = targets.check("stream 40 KB in 2,000 chunks, 1,000 messages: p99 main-loop turn", p99,
+                            "ms", 16);
     ok &= targets.check("stream 40 KB in 2,000 chunks, 1,000 messages: longest main-loop turn",
                         latest, "ms", 50);
     return ok;
@@ -506,11 +506,7 @@ bool opening() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    g_setenv("GSK_RENDERER", "cairo", TRUE);
-    Gtk::init_gtkmm_internals();
-    gtk_init();
-    adw_init();
-    installAppStyles();
+    qv::bench::startWindows();
     Turns::install();
     const std::string only = argc > 1 ? argv[1] : "";
     bool ok = true;
@@ -518,8 +514,9 @@ int main(int argc, char** argv) {
     if (want("answer")) ok &= longLines("answer", showAnswer, true);
     if (want("commit")) ok &= longLines("commit message", showCommit, false);
     if (want("tool")) ok &= longLines("tool summary", showToolSummary, true, 0);
-    if (want("console")) ok &= longLines("console line", showConsoleLine, false,
-                                          inspector_format::kConsoleRowCharacters);
+    if (want("console"))
+        ok &= longLines("console line", showConsoleLine, false,
+                        inspector_format::kConsoleRowCharacters);
     if (want("stream")) ok &= streaming();
     if (want("open")) ok &= opening();
     (void)ok;

@@ -24,7 +24,6 @@
 // and a verdict (BenchTargets.h); exits 1 when a target missed.
 #include <adwaita.h>
 #include <gtkmm.h>
-#include <gtkmm/init.h>
 #include <libsoup/soup.h>
 
 #include <glib-unix.h>
@@ -44,9 +43,9 @@
 #include <thread>
 #include <vector>
 
-#include "App/AppStyles.h"
 #include "BenchRuns.h"
 #include "BenchTargets.h"
+#include "BenchWindows.h"
 #include "Controllers/Chat/ChatController.h"
 #include "Controllers/Diff/ReviewController.h"
 #include "Controllers/Preview/DebugBriefController.h"
@@ -890,11 +889,7 @@ bool emoji() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    g_setenv("GSK_RENDERER", "cairo", TRUE);
-    Gtk::init_gtkmm_internals();
-    gtk_init();
-    adw_init();
-    installAppStyles();
+    qv::bench::startWindows();
     Turns::install();
     const std::string only = argc > 1 ? argv[1] : "";
     auto want = [&](const char* name) { return only.empty() || only == name; };

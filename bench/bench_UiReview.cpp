@@ -11,7 +11,6 @@
 // missed). Build without sanitizers for figures worth comparing.
 #include <adwaita.h>
 #include <gtkmm.h>
-#include <gtkmm/init.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "App/AppStyles.h"
 #include "BenchTargets.h"
+#include "BenchWindows.h"
 #include "Controllers/Chat/ConversationsController.h"
 #include "Controllers/Diff/DiffEngine.h"
 #include "Controllers/Diff/ReviewController.h"
@@ -198,11 +197,7 @@ struct World {
 }  // namespace
 
 int main() {
-    g_setenv("GSK_RENDERER", "cairo", TRUE);
-    Gtk::init_gtkmm_internals();
-    gtk_init();
-    adw_init();
-    installAppStyles();
+    qv::bench::startWindows();
     bool ok = true;
 
     {
