@@ -75,6 +75,15 @@ def control(app, name, within=None):
     return qv.wait_until(found, what=f"a control named {name!r}")
 
 
+def open_debug_brief(app):
+    """Opens the debug brief from the preview's bar and returns its window once captured."""
+    app.press(control(app, "Debug"))
+    brief = app.frame("Debug Brief", timeout=30)
+    qv.wait_until(lambda: "Console errors" in labels_in_order(brief), timeout=30,
+                  what="the captured brief")
+    return brief
+
+
 def test_preview_inspect_audit_and_debug_brief():
     with FakeSite() as page:
         qv.write_settings(site_settings(page.url + "/"))
@@ -120,10 +129,7 @@ def test_preview_inspect_audit_and_debug_brief():
             badges = control(app, "Open console issues")
             qv.wait_until(lambda: "2" in labels_in_order(badges), timeout=60,
                           what="the page reloaded with its two errors")
-            app.press(control(app, "Debug"))
-            brief = app.frame("Debug Brief", timeout=30)
-            qv.wait_until(lambda: "Console errors" in labels_in_order(brief), timeout=30,
-                          what="the captured brief")
+            brief = open_debug_brief(app)
             order = labels_in_order(brief)
             at = order.index("Console errors")
             qv.expect(order[at + 1] == "2", f"console error count: {order[at:at + 4]}")
@@ -180,10 +186,7 @@ def test_debug_brief_never_follows_a_link_the_repository_commits():
                               what="the page loaded")
 
                 # Through the window: the editor gets the brief in the private folder.
-                app.press(control(app, "Debug"))
-                brief = app.frame("Debug Brief", timeout=30)
-                qv.wait_until(lambda: "Console errors" in labels_in_order(brief), timeout=30,
-                              what="the captured brief")
+                brief = open_debug_brief(app)
                 app.press(control(app, "Open in editor", within=brief))
                 app.press(app.find("menu item", "Open in VS Code", within=brief))
                 qv.wait_until(code_log.exists, what="the editor to start")

@@ -10,7 +10,8 @@ import re
 import qv_e2e as qv
 from test_chat import chat_world, say
 from test_onboarding import TITLES, fresh_settings
-from test_preview import WEBKIT, FakeSite, control, labels_in_order, site_settings
+from test_preview import (WEBKIT, FakeSite, control, labels_in_order, open_debug_brief,
+                          site_settings)
 from test_settings import TABS, choose_tab, open_settings
 from test_shell import DESTINATIONS, three_sites, wait_for_destination
 from fakes import FakeFeed, FakeGitHub, FakeModel
@@ -229,9 +230,6 @@ def test_the_preview_panels_audit_and_debug_brief_are_heard_by_name():
             badges = control(app, "Open console issues")
             qv.wait_until(lambda: "2" in labels_in_order(badges), timeout=60,
                           what="the page reloaded with its two errors")
-            app.press(control(app, "Debug"))
-            brief = app.frame("Debug Brief", timeout=30)
-            qv.wait_until(lambda: "Console errors" in labels_in_order(brief), timeout=30,
-                          what="the captured brief")
+            brief = open_debug_brief(app)
             hearing.listen("debug brief", brief)
             hearing.report()
