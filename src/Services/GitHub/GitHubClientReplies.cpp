@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "Platform/Core/Base64.h"
+#include "Platform/Core/JsonTape.h"
 #include "Platform/Core/Text.h"
 #include "Services/GitHub/GitHubClient.h"
 
@@ -128,24 +129,32 @@ Result<GitHubClient::FileContent, GitHubError> GitHubClient::readFileContent(
 }
 
 Result<std::vector<CommitEntry>, GitHubError> GitHubClient::readCommits(std::string_view body) {
-    auto json = parseBody(body);
-    if (!json) return std::unexpected(json.error());
-    if (!isArrayOfObjects(*json)) return std::unexpected(GitHubError::decoding("commits"));
+    // Read from the tape, not a document: a server that ignores per_page sends thousands of
+    // commits, and building the document was most of the History screen's load.
+    JsonTape tape;
+    if (!tape.parse(body)) {
+        return std::unexpected(GitHubError::json(std::string(userMessage(ErrorCode::InvalidData))));
+    }
+    const JsonTape::Value root = tape.root();
+    if (!root.isArray() || !root.allObjects()) {
+        return std::unexpected(GitHubError::decoding("commits"));
+    }
     std::vector<CommitEntry> commits;
-    for (const Json& item : *json) {
-        auto sha = jsonString(item, "sha");
-        auto commit = item.find("commit");
-        if (!sha || commit == item.end() || !commit->is_object()) continue;
-        auto message = jsonString(*commit, "message");
+    commits.reserve(root.size());
+    for (JsonTape::Value item = root.first(); item; item = item.next()) {
+        auto sha = item.string("sha");
+        const JsonTape::Value commit = item.object("commit");
+        if (!sha || !commit) continue;
+        auto message = commit.string("message");
         if (!message) continue;
         CommitEntry entry;
         entry.sha = std::move(*sha);
         entry.message = std::move(*message);
         entry.author = "unknown";
         std::optional<Date> date;
-        if (auto author = commit->find("author"); author != commit->end() && author->is_object()) {
-            entry.author = jsonString(*author, "name").value_or("unknown");
-            if (auto text = jsonString(*author, "date")) date = parseInternetDate(*text);
+        if (const JsonTape::Value author = commit.object("author")) {
+            entry.author = author.string("name").value_or("unknown");
+            if (auto text = author.string("date")) date = parseInternetDate(*text);
         }
         entry.date = date ? *date : now();
         commits.push_back(std::move(entry));

@@ -135,6 +135,16 @@ TEST_F(GitHubClientTest, ReadersRefuseTheWrongShapeWithTheirOwnWord) {
               GitHubError::decoding("file content"));
     EXPECT_EQ(GitHubClient::readCommits(R"({"sha": "x"})").error(),
               GitHubError::decoding("commits"));
+    EXPECT_EQ(GitHubClient::readCommits(R"([{"sha": "x"}, 3])").error(),
+              GitHubError::decoding("commits"));
+    EXPECT_EQ(GitHubClient::readCommits(R"([{"sha": "x"})").error(), GitHubError::json(notJson));
+    // Escapes are read, and a repeated key keeps its last value, as a document would.
+    auto escaped = GitHubClient::readCommits(
+        R"([{"sha": "old", "sha": "c1", "commit": {"message": "caf\u00e9 \"q\"\n"}}])");
+    ASSERT_TRUE(escaped.has_value());
+    ASSERT_EQ(escaped->size(), 1u);
+    EXPECT_EQ(escaped->front().sha, "c1");
+    EXPECT_EQ(escaped->front().message, "caf\xC3\xA9 \"q\"\n");
     EXPECT_EQ(userMessage(GitHubError::decoding("commits")),
               "Couldn't read GitHub response: commits");
 }
