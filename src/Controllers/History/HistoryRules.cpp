@@ -4,6 +4,7 @@
 #include <map>
 
 #include "Controllers/History/CommitDates.h"
+#include "Controllers/Sites/SiteCardRules.h"
 #include "Platform/Core/Text.h"
 
 namespace qv::HistoryRules {
@@ -21,7 +22,7 @@ std::optional<SiteWorkspace> scopeSite(const std::vector<SiteWorkspace>& sites,
 std::string scopeLabel(const std::vector<SiteWorkspace>& sites, const std::optional<Uuid>& chosen) {
     if (chosen) {
         for (const SiteWorkspace& site : sites) {
-            if (site.id == *chosen) return site.name;
+            if (site.id == *chosen) return SiteCardRules::shownName(site.name);
         }
     }
     return "Active Site";

@@ -33,7 +33,8 @@ inline constexpr int kCommitLimit = 100;
 std::optional<SiteWorkspace> scopeSite(const std::vector<SiteWorkspace>& sites,
                                        const std::optional<SiteWorkspace>& active,
                                        const std::optional<Uuid>& chosen);
-// The chosen site's name; "Active Site" when none is chosen or it has gone.
+// The chosen site's name as shown (a long one cut); "Active Site" when none is chosen or it has
+// gone.
 std::string scopeLabel(const std::vector<SiteWorkspace>& sites, const std::optional<Uuid>& chosen);
 
 // The first non-empty line of the message; the whole message when it has none.

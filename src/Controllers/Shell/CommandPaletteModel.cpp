@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Controllers/Sites/SiteCardRules.h"
 #include "Controllers/Sites/SiteSymbols.h"
 #include "Platform/Core/Text.h"
 #include "Services/Settings/SettingsStore.h"
@@ -32,11 +33,12 @@ std::vector<CommandPaletteModel::Action> CommandPaletteModel::actionsFor(
         std::string subtitle = site.gitOwner + "/" + site.gitRepo;
         if (active && site.id == *active) subtitle += " \u00b7 active";
         actions.push_back({.id = "site-" + site.id.str(),
-                           .title = "Switch to " + site.name,
+                           .title = "Switch to " + SiteCardRules::shownName(site.name),
                            .subtitle = std::move(subtitle),
                            .symbol = std::string(stackSymbol(site.techStack)),
                            .command = Command::SwitchSite,
-                           .site = site.id});
+                           .site = site.id,
+                           .searchedTitle = "Switch to " + site.name});
     }
     for (Destination d : kAllDestinations) {
         actions.push_back({.id = "go-" + std::string(title(d)),
@@ -84,8 +86,9 @@ void CommandPaletteModel::refilter() {
     if (haystacks_.size() != actions_.size()) {
         haystacks_.clear();
         for (const auto& action : actions_) {
-            haystacks_.push_back(text::toLower(action.title) + '\n' +
-                                 text::toLower(action.subtitle));
+            const std::string& title =
+                action.searchedTitle.empty() ? action.title : action.searchedTitle;
+            haystacks_.push_back(text::toLower(title) + '\n' + text::toLower(action.subtitle));
         }
     }
     const std::string needle = text::toLower(trimSpacesAndTabs(query_));

@@ -28,6 +28,9 @@ public:
         Command command = Command::GoTo;
         std::optional<Uuid> site;
         std::optional<Destination> destination;
+        // The title the search reads, when it is not the one shown: a site's row shows the
+        // start of a long stored name, and is found by any part of it.
+        std::string searchedTitle;
         bool operator==(const Action&) const = default;
     };
 
@@ -45,8 +48,9 @@ public:
 
     const std::vector<Action>& actions() const { return actions_; }
 
-    // Trimmed of spaces and tabs, lower-cased, matched as a substring of the lower-cased title or
-    // subtitle, in list order. Moves the cursor back to the first row.
+    // Trimmed of spaces and tabs, lower-cased, matched as a substring of the lower-cased title (the
+    // searched one where an entry has it) or subtitle, in list order. Moves the cursor back to the
+    // first row.
     void setQuery(std::string query);
     const std::string& query() const { return query_; }
     // Indices into actions() of the rows shown, in order.

@@ -1,6 +1,7 @@
 #include "Controllers/Shell/ProjectControlModel.h"
 
 #include "Controllers/Shell/CommandPaletteModel.h"
+#include "Controllers/Sites/SiteCardRules.h"
 #include "Controllers/Sites/SiteSymbols.h"
 #include "Platform/Core/Text.h"
 #include "Services/Settings/SettingsStore.h"
@@ -15,7 +16,9 @@ ProjectControlModel ProjectControlModel::from(const SettingsStore& settings) {
     return model;
 }
 
-std::string ProjectControlModel::label() const { return active ? active->name : "No project"; }
+std::string ProjectControlModel::label() const {
+    return active ? SiteCardRules::shownName(active->name) : "No project";
+}
 
 std::string ProjectControlModel::tooltip() const {
     return active ? "Switch project" : "Connect a website";
@@ -23,7 +26,8 @@ std::string ProjectControlModel::tooltip() const {
 
 std::string ProjectControlModel::accessibleLabel() const {
     if (!active) return "Project: none connected";
-    return "Project: " + active->name + ", " + (ready ? "ready" : "needs setup");
+    return "Project: " + SiteCardRules::shownName(active->name) + ", " +
+           (ready ? "ready" : "needs setup");
 }
 
 std::string ProjectControlModel::symbol() const {

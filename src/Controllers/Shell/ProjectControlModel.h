@@ -20,7 +20,7 @@ struct ProjectControlModel {
 
     static ProjectControlModel from(const SettingsStore& settings);
 
-    // The site's name, or "No project".
+    // The site's name as shown (a long one cut), or "No project".
     std::string label() const;
     std::string tooltip() const;
     // "Project: NAME, ready|needs setup", or "Project: none connected".

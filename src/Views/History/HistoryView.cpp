@@ -9,6 +9,7 @@
 
 #include "Controllers/History/CommitDates.h"
 #include "Controllers/Shared/ScreenGutter.h"
+#include "Controllers/Sites/SiteCardRules.h"
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/Decorative.h"
 #include "DesignSystem/Components/StateViews.h"
@@ -207,7 +208,8 @@ void HistoryView::onWidthChanged(int width) {
 void HistoryView::render() {
     const auto& sites = controller_->sites();
     std::vector<ChoiceMenuButton::Choice> choices{{"", "Active Site"}};
-    for (const SiteWorkspace& site : sites) choices.push_back({site.id.str(), site.name});
+    for (const SiteWorkspace& site : sites)
+        choices.push_back({site.id.str(), SiteCardRules::shownName(site.name)});
     const auto& chosen = controller_->selectedWorkspaceID();
     siteMenu_->setChoices(choices, chosen ? chosen->str() : std::string(),
                           controller_->scopeLabel());

@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "Controllers/Preview/DebugBriefRules.h"
+#include "Controllers/Sites/SiteCardRules.h"
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/CommandCard.h"
@@ -199,7 +200,8 @@ void DebugBriefSheet::changed(DebugBriefController::Property property) {
 void DebugBriefSheet::render() {
     const std::optional<DebugBrief>& brief = controller_->brief();
     ring_->setScore(debug_brief::score(brief), debug_brief::scoreTint(brief));
-    subtitle_.set_text(brief ? brief->context.siteName : std::string(kPlaceholder));
+    subtitle_.set_text(brief ? SiteCardRules::shownName(brief->context.siteName)
+                             : std::string(kPlaceholder));
     captured_.set_visible(brief.has_value());
     if (brief) captured_.set_text("Captured " + capturedTime(brief->generatedAt));
 

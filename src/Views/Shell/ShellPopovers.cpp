@@ -12,6 +12,7 @@
 #include "Controllers/Shell/PopoverPlacement.h"
 #include "Controllers/Shell/ProjectControlModel.h"
 #include "Controllers/Shell/RootController.h"
+#include "Controllers/Sites/SiteCardRules.h"
 #include "Controllers/Sites/SiteSymbols.h"
 #include "DesignSystem/BrandMarkID.h"
 #include "DesignSystem/Components/BrandMarkView.h"
@@ -218,7 +219,8 @@ void ProjectPopover::rebuildList() {
                                                      SiteAccent::accentColor(site));
         mark->set_size_request(18, 18);
         auto* row = Gtk::make_managed<PopoverRow>(
-            site.name, site.gitOwner + "/" + site.gitRepo, active && *active == site.id, true, mark,
+            SiteCardRules::shownName(site.name), site.gitOwner + "/" + site.gitRepo,
+            active && *active == site.id, true, mark,
             TopBarChrome::dot(ready.contains(site.id) ? "success" : "warning"));
         row->signal_clicked().connect(closing(actions_, shell_actions::switchSite(site.id)));
         list_->append(*row);

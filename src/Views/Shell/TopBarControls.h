@@ -19,6 +19,7 @@ class ProjectControl : public Gtk::Button {
 public:
     ProjectControl();
     void update(const ProjectControlModel& model, double barWidth, bool open);
+    std::string nameText() const { return name_.get_text(); }
 
 private:
     Gtk::Box content_{Gtk::Orientation::HORIZONTAL, 7};

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "Controllers/History/HistoryRules.h"
+#include "Controllers/Shell/CommandPaletteModel.h"
+#include "Controllers/Shell/ProjectControlModel.h"
+
 namespace qv {
 namespace {
 
@@ -113,6 +119,54 @@ TEST(SiteCardRulesTest, ANameShownIsCut) {
     site.name = std::string(1 << 20, 'n');
     EXPECT_EQ(SiteCardRules::previewHelp(site),
               "Open " + std::string(shown, 'n') + "\u2026 in Preview");
+}
+
+// Outside the Sites screen a stored name reaches the top bar, the palette and History through
+// their own rules: each shows the same cut, and the stored name is left whole.
+TEST(SiteCardRulesTest, ALongStoredNameIsCutWhereverItIsShown) {
+    SiteWorkspace huge;
+    huge.name = "Huge " + std::string(1 << 20, 'n') + " far end";
+    huge.gitOwner = "octo";
+    huge.gitRepo = "huge";
+    SiteWorkspace other;
+    other.name = "Amy";
+    const std::vector<SiteWorkspace> sites = {huge, other};
+    const std::string cut = SiteCardRules::shownName(huge.name);
+    ASSERT_LT(cut.size(), 400u);
+
+    const ProjectControlModel control{huge, true};
+    const auto actions = CommandPaletteModel::actionsFor(sites, other.id);
+    struct Case {
+        const char* place;
+        std::function<std::string()> shown;
+        std::string expected;
+    } cases[] = {
+        {"top bar's project control", [&] { return control.label(); }, cut},
+        {"its accessible name", [&] { return control.accessibleLabel(); },
+         "Project: " + cut + ", ready"},
+        {"palette's row", [&] { return actions.front().title; }, "Switch to " + cut},
+        {"History's chosen site", [&] { return HistoryRules::scopeLabel(sites, huge.id); }, cut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        EXPECT_EQ(c.shown(), c.expected);
+    }
+    EXPECT_EQ(control.active->name, huge.name);
+
+    // The palette's search still reads the whole name; the row still switches to the site.
+    CommandPaletteModel model(actions);
+    for (const char* query : {"FAR END", "switch to huge nnn"}) {
+        SCOPED_TRACE(query);
+        model.setQuery(query);
+        ASSERT_EQ(model.visible().size(), 1u);
+        ASSERT_NE(model.current(), nullptr);
+        EXPECT_EQ(model.current()->command, CommandPaletteModel::Command::SwitchSite);
+        EXPECT_EQ(model.current()->site, huge.id);
+    }
+    // A short name is found as before.
+    model.setQuery("switch to amy");
+    ASSERT_EQ(model.visible().size(), 1u);
+    EXPECT_EQ(model.current()->site, other.id);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "Controllers/Preview/PreviewRig.h"
+#include "Controllers/Sites/SiteCardRules.h"
 #include "DesignSystem/Components/LongText.h"
 #include "DesignSystem/TextPieces.h"
 #include "Engine/EngineTestKit.h"
@@ -147,6 +148,24 @@ TEST_F(DebugBriefSheetTest, LongRowsAreLaidOutInPieces) {
     EXPECT_EQ(holds("GET " + url + " \u2192 500"), 1);
     EXPECT_EQ(holds(agentError), 1);
     EXPECT_EQ(holds("https://acme.example"), 1) << "short rows take the same path";
+    sheet->destroy();
+}
+
+// A name stored before names were bounded where they are typed: the subtitle shows its start,
+// and the brief that is copied out keeps it whole.
+TEST_F(DebugBriefSheetTest, ALongSiteNameShowsCutInTheSubtitle) {
+    SiteWorkspace site = rig.site;
+    site.name = "Acme " + std::string(1 << 20, 'n');
+    rig.settings->setWorkspaces({site});
+    rig.showPage("https://acme.example/", "<html><head><title>Acme</title></head></html>");
+    DebugBriefSheet* sheet = makeSheet();
+    sheet->present();
+    ASSERT_TRUE(waitCaptured());
+    SizedWindow::settle();
+    EXPECT_EQ(std::string(sheet->subtitle()), SiteCardRules::shownName(site.name));
+    ASSERT_TRUE(controller->brief().has_value());
+    EXPECT_EQ(controller->brief()->context.siteName, site.name);
+    EXPECT_EQ(rig.settings->workspaces().front().name, site.name);
     sheet->destroy();
 }
 

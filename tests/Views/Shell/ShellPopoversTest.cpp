@@ -11,13 +11,18 @@
 #include "App/ScreenFactories.h"
 #include "Controllers/Shell/ModelSelection.h"
 #include "Controllers/Shell/ShellTestKit.h"
+#include "Controllers/Sites/SiteCardRules.h"
 #include "Engine/EngineTestKit.h"
 #include "Providers/ProviderRegistry.h"
 #include "Support/FakeServer.h"
 #include "Support/RunUntilDone.h"
+#include "Views/History/HistoryView.h"
 #include "Views/ScreenStage.h"
+#include "Views/Shared/ChoiceMenuButton.h"
+#include "Views/Shell/CommandPaletteWindow.h"
 #include "Views/Shell/PopoverLayer.h"
 #include "Views/Shell/RootView.h"
+#include "Views/Shell/TopBar.h"
 
 namespace qv {
 namespace {
@@ -325,6 +330,54 @@ TEST_F(ShellPopoverTest, ProjectRowsFilterAndChoosingOneChangesOnlyTheActiveSite
     EXPECT_EQ(root->openPopover(), std::nullopt);
     EXPECT_EQ(world.settings->activeWorkspaceID(), sites[8].id);
     EXPECT_EQ(root->controller().shownDestination(), Destination::History);
+}
+
+// A name stored before names were bounded where they are typed, or brought in by sync, shows
+// cut in the shell's lists and controls; choosing the site still works, and it stays whole.
+TEST_F(ShellPopoverTest, ALongStoredNameShowsCutAcrossTheShellAndStillSwitches) {
+    const std::vector<SiteWorkspace> sites = {
+        site("Huge " + std::string(1 << 20, 'n') + " far end", "huge"), site("Amy", "amy")};
+    const std::string& huge = sites[0].name;
+    const std::string cut = SiteCardRules::shownName(huge);
+    world.settings->setWorkspaces(sites);
+    world.settings->setActiveWorkspaceID(sites[1].id);
+    show();
+    ProjectControl& control = root->topBar()->projectControl();
+    EXPECT_EQ(control.nameText(), "Amy");
+
+    // The top bar's list.
+    root->togglePopover(TopBarPopoverKind::Project);
+    auto* popover = dynamic_cast<ProjectPopover*>(&panel());
+    ASSERT_NE(popover, nullptr);
+    EXPECT_EQ(popover->rowTitles(), (std::vector<std::string>{cut, "Amy"}));
+    click(*rowTitled(*popover, cut));
+    EXPECT_EQ(world.settings->activeWorkspaceID(), sites[0].id);
+    EXPECT_TRUE(test::spinUntil([&] { return control.nameText() == cut; }));
+
+    // The palette's row; its search reads past the cut.
+    world.settings->setActiveWorkspaceID(sites[1].id);
+    world.notifications.requestPalette.emit();
+    CommandPaletteWindow* palette = root->palette();
+    ASSERT_NE(palette, nullptr);
+    palette->searchEntry().set_text("far end");
+    ASSERT_NE(palette->model().current(), nullptr);
+    EXPECT_EQ(palette->model().current()->title, "Switch to " + cut);
+    palette->runCursor();
+    EXPECT_TRUE(test::spinUntil([&] { return root->palette() == nullptr; }, 10s));
+    EXPECT_EQ(world.settings->activeWorkspaceID(), sites[0].id);
+
+    // History's site choice.
+    root->controller().setDestination(Destination::History);
+    ASSERT_TRUE(test::spinUntil([&] { return dynamic_cast<HistoryView*>(root->screen()); }));
+    auto* history = dynamic_cast<HistoryView*>(root->screen());
+    const auto& choices = history->siteMenu().choices();
+    ASSERT_EQ(choices.size(), 3u);
+    EXPECT_EQ(choices[1], (ChoiceMenuButton::Choice{sites[0].id.str(), cut}));
+    history->siteMenu().choose(sites[0].id.str());
+    EXPECT_TRUE(test::spinUntil([&] { return history->siteMenu().shownLabel() == cut; }));
+
+    ASSERT_EQ(world.settings->workspaces().size(), 2u);
+    EXPECT_EQ(world.settings->workspaces().front().name, huge);
 }
 
 TEST_F(ShellPopoverTest, TheStatusPopoverListsTheLatestOperationsAndLeadsToReview) {

@@ -1,7 +1,10 @@
 #include "Views/Sites/SitesView.h"
 
 #include <gtest/gtest.h>
+#include <gtkmm/label.h>
 #include <gtkmm/window.h>
+
+#include <algorithm>
 
 #include "Controllers/Shell/ShellTestKit.h"
 #include "Controllers/Sites/SiteCardRules.h"
@@ -209,6 +212,28 @@ TEST(SitesViewTest, ALongStoredNameIsCutOnItsCardAndKeptWhole) {
     ASSERT_EQ(world.settings->workspaces().size(), 2u);
     EXPECT_EQ(world.settings->workspaces().front().name, huge.name);
     ops::updateWorkspace(*world.settings, world.settings->workspaces().front());
+    EXPECT_EQ(world.settings->workspaces().front().name, huge.name);
+
+    // The memory sheet's title, and saving there keeps the name.
+    card = shown.card(huge.name);
+    ASSERT_NE(card, nullptr);
+    card->activateMenuItem("memory");
+    auto* memory = dynamic_cast<MemorySheet*>(shown.view->sheet());
+    ASSERT_NE(memory, nullptr);
+    std::vector<std::string> titles;
+    std::vector<Gtk::Widget*> pending{memory};
+    while (!pending.empty()) {
+        Gtk::Widget* widget = pending.back();
+        pending.pop_back();
+        if (auto* label = dynamic_cast<Gtk::Label*>(widget)) titles.push_back(label->get_text());
+        for (auto* c = widget->get_first_child(); c; c = c->get_next_sibling())
+            pending.push_back(c);
+    }
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), cut), 1);
+    for (const std::string& title : titles) EXPECT_LT(title.size(), 400u);
+    memory->setText("Forms post to /api.");
+    click(memory->saveButton());
+    EXPECT_EQ(world.settings->workspaces().front().memory, "Forms post to /api.");
     EXPECT_EQ(world.settings->workspaces().front().name, huge.name);
 }
 
