@@ -1,20 +1,27 @@
 // Whole-program figures, under Xvfb with the cairo renderer (GSK_RENDERER=cairo, set here for
-// every program so that they are timed alike), each the median of 5 launches:
+// every program so that they are timed alike), each the median of 5 launches.
+// The yardstick is the bare window: bare-gtkmm-window beside this program, a bare gtkmm window as
+// a gtkmm program is normally written (one Gtk::Application presenting one empty Gtk::Window of
+// the main window's default size, 1180x780), linked against gtkmm alone, so that it loads the
+// C++ toolkit libraries the program must link too. It marks its first frame as the program does.
+// A plain GTK window (this program with --plain-gtk-window, GTK loaded at run time) is timed and
+// measured beside it with the empty profile, for information only.
 // - launch to the root view's first painted frame (QV_BENCH_FIRST_FRAME: the frame clock's first
-//   after-paint with the root view mapped) against a bare GTK window timed the same way, one
+//   after-paint with the root view mapped) against the bare window timed the same way, one
 //   bare window and one launch a round, the median of the rounds' ratios: at most 1.25 times the
 //   bare window's with an empty profile; with 1,000 saved conversations (about 43 MB) and 200
 //   sites at most 1.15 times the empty profile's (the median of the rounds' ratios to the bare
 //   window, over the empty profile's), and 3.0 times the bare window's with the site list shown;
 // - proportional memory (PSS) 10 s after the first frame: at most 1.35 times the bare window's
-//   with an empty profile; the heavy profile adds at most 2.5 times its conversation file; the
-//   site list of 200 sites adds at most 25 MiB; web processes are counted apart;
+//   (also 10 s after its first frame, measured while it runs alone) with an empty profile; the
+//   heavy profile adds at most 2.5 times its conversation file; the site list of 200 sites adds
+//   at most 25 MiB; web processes are counted apart;
 // - no WebKit or JavaScriptCore library mapped in the program (its /proc/<pid>/maps) while no
 //   screen with a web view has been shown, in every profile; mapped once the preview shows;
 // - a 40 KB answer in 2,000 chunks streamed into a 200-message conversation with the preview
 //   shown (QV_BENCH_LOOP_STATS: every main-loop turn outside poll): longest turn at most 50 ms,
 //   99th percentile at most 16 ms;
-// - launch to the bridge's port file within 1.5 times the first frame of a bare GTK window
+// - launch to the bridge's port file within 1.5 times the first frame of the bare window
 //   started just before it, the median of 5 rounds' ratios: the bridge opens when the window
 //   first shows, so the bare window's start-up is its floor (a fixed 1.5 s missed on a loaded
 //   machine by that floor alone).
@@ -62,7 +69,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kBareWindowFlag = "--bare-window";
+constexpr const char* kPlainWindowFlag = "--plain-gtk-window";
+constexpr const char* kBareWindowProgram = "bare-gtkmm-window";
 constexpr const char* kMarkerVariable = "QV_BENCH_MARKER";
 // The program writes this file at its first painted frame.
 constexpr const char* kFirstFrameVariable = "QV_BENCH_FIRST_FRAME";
@@ -90,14 +98,14 @@ struct Scratch {
 
 fs::path selfDir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
 
-// The comparison program: one empty GTK window, which leaves a marker file at the first frame
-// painted after it is mapped, timed as the application times its first frame. GTK is loaded at
-// run time because the benchmarks link only the toolkit-free core.
-bool bareWindowPainted = false;
+// For information beside the bare window: one empty plain GTK window, which leaves a marker file
+// at the first frame painted after it is mapped, timed as the application times its first frame.
+// GTK is loaded at run time because the benchmarks link only the toolkit-free core.
+bool plainWindowPainted = false;
 
-void bareWindowAfterPaint(void*, void*) { bareWindowPainted = true; }
+void plainWindowAfterPaint(void*, void*) { plainWindowPainted = true; }
 
-int bareWindow() {
+int plainWindow() {
     void* gtk = dlopen("libgtk-4.so.1", RTLD_NOW);
     if (gtk == nullptr) return 2;
     auto init = reinterpret_cast<void (*)()>(dlsym(gtk, "gtk_init"));
@@ -114,8 +122,9 @@ int bareWindow() {
     defaultSize(window, 1180, 780);
     present(window);
     while (!mapped(window)) g_main_context_iteration(nullptr, TRUE);
-    g_signal_connect(frameClock(window), "after-paint", G_CALLBACK(&bareWindowAfterPaint), nullptr);
-    while (!bareWindowPainted) g_main_context_iteration(nullptr, TRUE);
+    g_signal_connect(frameClock(window), "after-paint", G_CALLBACK(&plainWindowAfterPaint),
+                     nullptr);
+    while (!plainWindowPainted) g_main_context_iteration(nullptr, TRUE);
     const char* marker = g_getenv(kMarkerVariable);
     if (marker != nullptr) g_file_set_contents(marker, "1", 1, nullptr);
     while (true) g_main_context_iteration(nullptr, TRUE);
@@ -298,8 +307,8 @@ int webKitLibrariesMapped(pid_t pid) {
 // ---------------------------------------------------------------------------- start-up and idle
 
 struct LaunchFigures {
-    std::vector<double> bareFrame, appFrame;
-    std::vector<double> barePss, appPss, webPss;
+    std::vector<double> bareFrame, appFrame, plainFrame;
+    std::vector<double> barePss, appPss, webPss, plainPss;
     // The most WebKit libraries mapped in any launch, after its idle time.
     int webKitMapped = 0;
     std::uintmax_t conversationFile = 0;
@@ -308,13 +317,45 @@ std::map<Profile, LaunchFigures> launchFigures;
 
 constexpr auto kIdle = std::chrono::seconds(10);
 
+enum class Anchor { BareGtkmmWindow, PlainGtkWindow };
+
+struct AnchorRun {
+    // Negative when it painted no first frame.
+    double seconds = -1;
+    std::uint64_t pss = 0;
+};
+
+// Starts an anchor window, waits for its first painted frame and, with `memory`, the idle time
+// for its PSS, and ends it: it runs alone, as the program does, so that no shared page is split.
+AnchorRun runAnchor(Anchor anchor, const fs::path& marker, bool memory) {
+    fs::remove(marker);
+    const std::map<std::string, std::string> environment{{kMarkerVariable, marker.string()},
+                                                         {"GSK_RENDERER", "cairo"}};
+    const auto start = Clock::now();
+    const pid_t pid =
+        anchor == Anchor::BareGtkmmWindow
+            ? spawn((selfDir() / kBareWindowProgram).string(), nullptr, environment)
+            : spawn((selfDir() / "bench_AppStartup").string(), kPlainWindowFlag, environment);
+    AnchorRun run;
+    if (pid <= 0) return run;
+    run.seconds = waitForFile(pid, marker, start);
+    if (run.seconds >= 0 && memory) {
+        std::this_thread::sleep_for(kIdle);
+        run.pss = pssOf(pid);
+    }
+    stop(pid);
+    return run;
+}
+
 // One bare window, then one launch of the program, per iteration: a change of machine load falls
 // on both alike. The iteration time is the program's; medians are printed at the end.
 void BM_FirstFrameAndIdleMemory(benchmark::State& state) {
     const Profile profile = static_cast<Profile>(state.range(0));
     const fs::path program = selfDir() / "quorvane";
-    if (!haveDisplay() || !fs::exists(program)) {
-        state.SkipWithError("needs a display and the quorvane program beside this one");
+    if (!haveDisplay() || !fs::exists(program) || !fs::exists(selfDir() / kBareWindowProgram)) {
+        state.SkipWithError(
+            "needs a display, and the quorvane and bare-gtkmm-window programs "
+            "beside this one");
         return;
     }
     Scratch dir;
@@ -324,22 +365,25 @@ void BM_FirstFrameAndIdleMemory(benchmark::State& state) {
     const fs::path bareMarker = dir / "painted";
     auto environment = profileEnvironment(dir);
     environment[kFirstFrameVariable] = appMarker.string();
-    // The bare window's memory is the yardstick once; its start-up is timed beside every launch.
-    const bool bareMemory = profile == Profile::Empty;
+    // The anchors' memory is the yardstick once; the bare window's start-up is timed beside every
+    // launch, the plain GTK window's only with the empty profile.
+    const bool emptyProfile = profile == Profile::Empty;
     for (auto _ : state) {
-        fs::remove(bareMarker);
-        auto start = Clock::now();
-        pid_t bare = spawn((selfDir() / "bench_AppStartup").string(), kBareWindowFlag,
-                           {{kMarkerVariable, bareMarker.string()}, {"GSK_RENDERER", "cairo"}});
-        double bareSeconds = bare > 0 ? waitForFile(bare, bareMarker, start) : -1;
-        if (bare > 0 && bareSeconds >= 0 && bareMemory) {
-            std::this_thread::sleep_for(kIdle);
-            figures.barePss.push_back(static_cast<double>(pssOf(bare)));
+        if (emptyProfile) {
+            const AnchorRun plain = runAnchor(Anchor::PlainGtkWindow, bareMarker, true);
+            if (plain.seconds >= 0) {
+                figures.plainFrame.push_back(plain.seconds);
+                figures.plainPss.push_back(static_cast<double>(plain.pss));
+            }
         }
-        if (bare > 0) stop(bare);
+        const AnchorRun bare = runAnchor(Anchor::BareGtkmmWindow, bareMarker, emptyProfile);
+        const double bareSeconds = bare.seconds;
+        if (bareSeconds >= 0 && emptyProfile) {
+            figures.barePss.push_back(static_cast<double>(bare.pss));
+        }
 
         fs::remove(appMarker);
-        start = Clock::now();
+        const auto start = Clock::now();
         pid_t app = spawn(program.string(), nullptr, environment);
         double appSeconds = app > 0 ? waitForFile(app, appMarker, start) : -1;
         if (app > 0 && appSeconds >= 0) {
@@ -382,13 +426,7 @@ BridgeFigures bridgeFigures;
 // Seconds from the bare window's launch to its first painted frame; negative when it painted
 // none.
 double timeBareWindow(const fs::path& marker) {
-    fs::remove(marker);
-    const auto start = Clock::now();
-    pid_t bare = spawn((selfDir() / "bench_AppStartup").string(), kBareWindowFlag,
-                       {{kMarkerVariable, marker.string()}, {"GSK_RENDERER", "cairo"}});
-    const double seconds = bare > 0 ? waitForFile(bare, marker, start) : -1;
-    if (bare > 0) stop(bare);
-    return seconds;
+    return runAnchor(Anchor::BareGtkmmWindow, marker, false).seconds;
 }
 
 void BM_AppLaunchToBridgePortFile(benchmark::State& state) {
@@ -800,7 +838,16 @@ int judge() {
             targets.check(name + " first frame against the bare window's", ratio, "times", 3.0);
         }
         if (profile == Profile::Empty && barePss > 0) {
-            std::printf("bare window PSS %.1f MiB\n", barePss / kMiB);
+            std::printf("bare gtkmm window PSS %.1f MiB\n", barePss / kMiB);
+            if (!figures.plainFrame.empty()) {
+                const double plainPss = median(figures.plainPss);
+                std::printf(
+                    "for information, a plain GTK window: first frame %.0f ms, PSS %.1f MiB (the "
+                    "program's first frame %.2f times it, PSS %.2f times)\n",
+                    median(figures.plainFrame) * 1000, plainPss / kMiB,
+                    median(figures.appFrame) / median(figures.plainFrame),
+                    plainPss > 0 ? median(figures.appPss) / plainPss : 0.0);
+            }
             targets.check("empty profile PSS against the bare window's",
                           median(figures.appPss) / barePss, "times", 1.35);
         }
@@ -861,7 +908,7 @@ int judge() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::string(argv[1]) == kBareWindowFlag) return bareWindow();
+    if (argc > 1 && std::string(argv[1]) == kPlainWindowFlag) return plainWindow();
     qv::bench::RecordingReporter runs;
     qv::bench::runAll(argc, argv, runs);
     return judge();
