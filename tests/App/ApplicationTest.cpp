@@ -2,8 +2,12 @@
 
 #include <adwaita.h>
 #include <gtest/gtest.h>
+#include <gtkmm/icontheme.h>
+
+#include <fstream>
 
 #include "App/MainWindow.h"
+#include "DesignSystem/Components/SymbolIcon.h"
 #include "Platform/Core/KeyValueSync.h"
 #include "Platform/Core/SecretStore.h"
 #include "Services/Notifications/AppNotifications.h"
@@ -11,6 +15,7 @@
 #include "Support/FakeServer.h"
 #include "Support/RunUntilDone.h"
 #include "Support/TempDir.h"
+#include "Support/Ui/Frames.h"
 #include "Views/Settings/SettingsWindow.h"
 
 namespace qv {
@@ -176,6 +181,54 @@ TEST_F(ApplicationTest, TheWindowRunsTheLaunchWorkWhenItShowsAndFollowsTheTheme)
         application().context()->settings()->setThemeMode(c.mode);
         EXPECT_EQ(adw_style_manager_get_color_scheme(manager), c.scheme);
     }
+}
+
+// Whether a shared library whose file name starts with `name` is mapped into this process.
+bool libraryMapped(std::string_view name) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        const std::size_t slash = line.rfind('/');
+        if (slash != std::string::npos &&
+            std::string_view(line).substr(slash + 1).starts_with(name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The application registers our icon folder with the theme as it starts; naming an icon must
+// not register it again, which would make the theme drop the index it read on a worker and
+// read it again on the main thread.
+TEST_F(ApplicationTest, TheBundledIconsAreRegisteredOnce) {
+    auto theme = Gtk::IconTheme::get_for_display(Gdk::Display::get_default());
+    auto ours = [&] {
+        int count = 0;
+        for (std::string path : theme->get_resource_path()) {
+            if (path.ends_with('/')) path.pop_back();
+            if (path == SymbolIcon::resourcePath) ++count;
+        }
+        return count;
+    };
+    ASSERT_EQ(ours(), 1) << "the application registers the folder at start";
+    SymbolIcon::ensureBundledIcons();
+    SymbolIcon::iconName("sparkles");
+    EXPECT_EQ(ours(), 1);
+}
+
+// The first screen's icons are plain symbolic SVG documents, which we draw ourselves: the SVG
+// renderer (librsvg, some 4 MiB with its XML parser) stays out of the process until a screen
+// shows an icon we leave to the toolkit.
+TEST_F(ApplicationTest, TheFirstScreenPaintsWithoutLoadingTheSvgRenderer) {
+    ASSERT_FALSE(libraryMapped("librsvg")) << "loaded before the window was built";
+    application().context()->settings()->setHasCompletedOnboarding(true);
+    auto* window = new MainWindow(application().context()->screenContext());
+    window->set_default_size(1180, 780);
+    window->present();
+    ASSERT_TRUE(test::layoutSettles(*window));
+    EXPECT_FALSE(libraryMapped("librsvg")) << "the first screen loaded the SVG renderer";
+    window->destroy();
+    delete window;
 }
 
 }  // namespace

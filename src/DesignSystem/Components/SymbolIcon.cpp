@@ -8,6 +8,7 @@
 
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/Decorative.h"
+#include "DesignSystem/Components/SymbolDrawing.h"
 #include "DesignSystem/SymbolMap.h"
 
 namespace qv {
@@ -23,27 +24,30 @@ Glib::RefPtr<Gtk::IconTheme> iconTheme() {
 void SymbolIcon::ensureBundledIcons() {
     auto theme = iconTheme();
     if (!theme) return;
-    // The application adds its resource folder itself; tools and tests without it need this.
+    // The application adds its resource folder itself (with a trailing slash); tools and tests
+    // without it need this. Adding it again would make the theme throw away the index it read
+    // on a worker at start and read it again on this thread.
     std::vector<std::string> paths = theme->get_resource_path();
-    if (std::find(paths.begin(), paths.end(), resourcePath) == paths.end()) {
+    auto same = [](std::string_view path) {
+        if (path.ends_with('/')) path.remove_suffix(1);
+        return path == resourcePath;
+    };
+    if (std::none_of(paths.begin(), paths.end(), same)) {
         theme->add_resource_path(std::string(resourcePath));
     }
 }
 
 std::string SymbolIcon::iconName(std::string_view symbol) {
     ensureBundledIcons();
-    std::string name = SymbolMap::iconName(symbol);
-    auto theme = iconTheme();
-    if (theme && !theme->has_icon(name)) {
-        // One constant: g++ 12 misreads the concatenation at -O2 (-Warray-bounds).
-        return std::string(SymbolMap::genericSymbolicIconName);
-    }
-    return name;
+    // Decided from the map alone: asking the theme whether it has the icon would load the whole
+    // theme while the window is still being built. The map names only our bundled icons and
+    // icons of Adwaita, which GTK depends on and searches under any theme the user picks.
+    return SymbolMap::iconName(symbol);
 }
 
 Gtk::Image* SymbolIcon::image(std::string_view symbol, int pixelSize) {
     auto* image = Gtk::make_managed<Gtk::Image>();
-    image->set_from_icon_name(iconName(symbol));
+    symbol::show(*image, iconName(symbol));
     image->set_pixel_size(pixelSize);
     a11y::decorative(*image);
     return image;
@@ -51,7 +55,7 @@ Gtk::Image* SymbolIcon::image(std::string_view symbol, int pixelSize) {
 
 Gtk::Image* SymbolIcon::image(std::string_view symbol, int pixelSize, const std::string& label) {
     auto* image = Gtk::make_managed<Gtk::Image>();
-    image->set_from_icon_name(iconName(symbol));
+    symbol::show(*image, iconName(symbol));
     image->set_pixel_size(pixelSize);
     a11y::setLabel(*image, label);
     return image;

@@ -10,15 +10,16 @@ class Image;
 namespace qv {
 
 // Symbol names turned into themed icons: the stock icon theme where the map names one, else the
-// symbolic icons bundled with the application. A name that is unknown, or whose icon the theme
-// lacks, shows the generic icon; it never fails.
+// symbolic icons bundled with the application. An unknown name shows the generic icon; it never
+// fails. Naming an icon does not wait for the icon theme, and images draw plain SVG icons
+// themselves (symbol::show), so the first screen loads no SVG renderer.
 class SymbolIcon {
 public:
     SymbolIcon() = delete;
 
     // Makes the bundled icons visible to the icon theme of the default display. Safe to repeat.
     static void ensureBundledIcons();
-    // The icon name to draw a symbol with; always one the theme has.
+    // The icon name to draw a symbol with.
     static std::string iconName(std::string_view symbol);
     // A managed image of the symbol, tinted by the CSS colour, `pixelSize` pixels square. It is
     // hidden from assistive tools: an icon sits beside text or inside a named control that

@@ -4,6 +4,7 @@
 
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/Decorative.h"
+#include "DesignSystem/Components/SymbolDrawing.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 
 namespace qv {
@@ -27,14 +28,6 @@ void TintedSymbol::setTint(AdaptiveColor tint) {
 }
 
 void TintedSymbol::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    auto theme = Gtk::IconTheme::get_for_display(get_display());
-    const int side = static_cast<int>(std::ceil(pointSize_));
-    auto icon =
-        theme->lookup_icon(iconName_, {}, side, get_scale_factor(),
-                           get_direction() == Gtk::TextDirection::RTL ? Gtk::TextDirection::RTL
-                                                                      : Gtk::TextDirection::LTR,
-                           Gtk::IconLookupFlags::FORCE_SYMBOLIC);
-    if (!icon) return;
     const double w = get_width();
     const double h = get_height();
     const double x = (w - pointSize_) / 2;
@@ -47,8 +40,11 @@ void TintedSymbol::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     gtk_snapshot_save(s);
     const graphene_point_t origin = drawing::point(static_cast<float>(x), static_cast<float>(y));
     gtk_snapshot_translate(s, &origin);
-    gtk_symbolic_paintable_snapshot_symbolic(GTK_SYMBOLIC_PAINTABLE(icon->gobj()), GDK_SNAPSHOT(s),
-                                             pointSize_, pointSize_, colors, 4);
+    symbol::snapshot(
+        s, get_display()->gobj(), iconName_, GTK_ICON_LOOKUP_FORCE_SYMBOLIC, pointSize_, pointSize_,
+        get_scale_factor(),
+        get_direction() == Gtk::TextDirection::RTL ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR, colors,
+        4);
     gtk_snapshot_restore(s);
 }
 

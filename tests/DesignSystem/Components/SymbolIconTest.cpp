@@ -8,9 +8,12 @@
 #include <gtkmm/image.h>
 #include <gtkmm/stylecontext.h>
 
+#include <gtkmm/grid.h>
 #include <algorithm>
+#include <fstream>
 
 #include "DesignSystem/Components/RenderProbe.h"
+#include "DesignSystem/Components/SymbolDrawing.h"
 #include "DesignSystem/Components/ThemeCssProvider.h"
 #include "DesignSystem/SymbolMap.h"
 #include "DesignSystem/SymbolNamesInUse.h"
@@ -54,7 +57,7 @@ TEST(SymbolIcon, UnknownNamesShowTheGenericIcon) {
     EXPECT_TRUE(theme->has_icon(kGeneric));
     Gtk::Image* image = SymbolIcon::image("no.such.symbol", 24);
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(std::string(image->get_icon_name()), kGeneric);
+    EXPECT_EQ(symbol::iconName(*image), kGeneric);
     EXPECT_EQ(image->get_pixel_size(), 24);
     g_object_ref_sink(image->gobj());
     g_object_unref(image->gobj());
@@ -129,6 +132,159 @@ TEST(SymbolIcon, IconsRenderInTheTextColourInBothAppearances) {
     }
     adw_style_manager_set_color_scheme(adw_style_manager_get_default(),
                                        ADW_COLOR_SCHEME_FORCE_LIGHT);
+    Gtk::StyleContext::remove_provider_for_display(Gdk::Display::get_default(), rules);
+}
+
+// Whether a shared library whose file name starts with `name` is mapped into this process.
+bool libraryMapped(std::string_view name) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        const std::size_t slash = line.rfind('/');
+        if (slash != std::string::npos &&
+            std::string_view(line).substr(slash + 1).starts_with(name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Our drawing of an icon against the toolkit's, side by side in the same colour: every symbol
+// in use, at the sizes the screens use (16 is where the stock theme has hand-drawn bitmaps,
+// which stay the toolkit's). Antialiasing may round differently along an edge, never more.
+TEST(SymbolIcon, IconsWeDrawLookAsTheToolkitDrawsThem) {
+    ThemeCssProvider::install();
+    auto rules = Gtk::CssProvider::create();
+    rules->load_from_data(
+        ".qv-sample-canvas { background-color: @qv_canvas; }\n"
+        ".qv-sample-icon { color: @qv_text_primary; }\n");
+    Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), rules,
+                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    struct Pair {
+        std::string_view symbol;
+        int size;
+        Gtk::Image* ours;
+        Gtk::Image* theirs;
+    };
+    std::vector<Pair> pairs;
+    Gtk::Grid grid;
+    grid.set_margin(4);
+    grid.set_column_spacing(4);
+    grid.set_row_spacing(4);
+    const int sizes[] = {10, 13, 16, 24};
+    int row = 0;
+    int column = 0;
+    for (std::string_view symbol : test::kSymbolNamesInUse) {
+        for (int size : sizes) {
+            Gtk::Image* ours = SymbolIcon::image(symbol, size);
+            auto* theirs = Gtk::make_managed<Gtk::Image>();
+            theirs->set_from_icon_name(SymbolIcon::iconName(symbol));
+            theirs->set_pixel_size(size);
+            for (Gtk::Image* image : {ours, theirs}) {
+                image->add_css_class("qv-sample-icon");
+                image->set_halign(Gtk::Align::START);
+                image->set_valign(Gtk::Align::START);
+            }
+            grid.attach(*ours, column, row);
+            grid.attach(*theirs, column + 1, row);
+            pairs.push_back({symbol, size, ours, theirs});
+            column += 2;
+        }
+        if (column >= 32) {
+            column = 0;
+            ++row;
+        }
+    }
+    Gtk::Box frame;
+    frame.add_css_class("qv-sample-canvas");
+    frame.append(grid);
+    test::RenderProbe probe(frame);
+
+    for (Appearance appearance : {Appearance::Light, Appearance::Dark}) {
+        const bool dark = appearance == Appearance::Dark;
+        adw_style_manager_set_color_scheme(
+            adw_style_manager_get_default(),
+            dark ? ADW_COLOR_SCHEME_FORCE_DARK : ADW_COLOR_SCHEME_FORCE_LIGHT);
+        const Color canvas = Theme::resolve(Theme::canvas, appearance);
+        auto origin = [&](Gtk::Image* image) {
+            graphene_rect_t b{};
+            EXPECT_TRUE(
+                gtk_widget_compute_bounds(GTK_WIDGET(image->gobj()), GTK_WIDGET(frame.gobj()), &b));
+            return std::pair{static_cast<int>(b.origin.x), static_cast<int>(b.origin.y)};
+        };
+        // The canvas shows in the frame's margin: once it has the scheme's colour, so do the
+        // icons, which change in the same frame.
+        ASSERT_NE(probe.renderUntil(frame, [&] { return test::near(probe.pixelAt(0, 0), canvas); }),
+                  nullptr);
+        probe.save(dark ? "icons-ours-and-toolkit-dark" : "icons-ours-and-toolkit-light");
+        for (const Pair& pair : pairs) {
+            auto [ox, oy] = origin(pair.ours);
+            auto [tx, ty] = origin(pair.theirs);
+            int largest = 0;
+            int differing = 0;
+            int inked = 0;
+            for (int y = 0; y < pair.size; ++y) {
+                for (int x = 0; x < pair.size; ++x) {
+                    test::Pixel a = probe.pixelAt(ox + x, oy + y);
+                    test::Pixel b = probe.pixelAt(tx + x, ty + y);
+                    const int d = std::max({std::abs(a.red - b.red), std::abs(a.green - b.green),
+                                            std::abs(a.blue - b.blue)});
+                    largest = std::max(largest, d);
+                    if (d > 8) ++differing;
+                    if (!test::near(b, canvas, 8)) ++inked;
+                }
+            }
+            const std::string what = std::string(pair.symbol) + " at " + std::to_string(pair.size) +
+                                     (dark ? " dark" : " light");
+            EXPECT_GT(inked, 0) << what << ": the toolkit drew nothing to compare with";
+            EXPECT_LE(largest, 16) << what;
+            EXPECT_LE(differing, 4) << what << ": " << differing << " pixels differ";
+        }
+    }
+    adw_style_manager_set_color_scheme(adw_style_manager_get_default(),
+                                       ADW_COLOR_SCHEME_FORCE_LIGHT);
+    Gtk::StyleContext::remove_provider_for_display(Gdk::Display::get_default(), rules);
+}
+
+// An icon whose document we do not read (this one styles its shapes) is drawn by the toolkit,
+// which loads its SVG renderer for it then, and not before.
+TEST(SymbolIcon, IconsWeDoNotReadAreDrawnByTheToolkit) {
+    ThemeCssProvider::install();
+    auto rules = Gtk::CssProvider::create();
+    rules->load_from_data(".qv-sample-icon { color: @qv_text_primary; }\n");
+    Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), rules,
+                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    Gtk::Box frame;
+    Gtk::Image* plain = SymbolIcon::image("folder", 24);
+    frame.append(*plain);
+    test::RenderProbe probe(frame);
+    EXPECT_FALSE(libraryMapped("librsvg")) << "a plain icon loaded the SVG renderer";
+
+    // At 20 pixels the theme has no bitmap of it, so the toolkit renders its SVG document.
+    Gtk::Image* styled = SymbolIcon::image("book.fill", 20);
+    styled->add_css_class("qv-sample-icon");
+    frame.append(*styled);
+    const Color ink = Theme::resolve(Theme::textPrimary, Appearance::Light);
+    auto inked = [&] {
+        graphene_rect_t b{};
+        if (!gtk_widget_compute_bounds(GTK_WIDGET(styled->gobj()), GTK_WIDGET(frame.gobj()), &b)) {
+            return 0;
+        }
+        int count = 0;
+        for (int y = 0; y < 20; ++y) {
+            for (int x = 0; x < 20; ++x) {
+                if (test::near(probe.pixelAt(static_cast<int>(b.origin.x) + x,
+                                             static_cast<int>(b.origin.y) + y),
+                               ink, 12)) {
+                    ++count;
+                }
+            }
+        }
+        return count;
+    };
+    ASSERT_NE(probe.renderUntil(frame, [&] { return inked() > 6; }), nullptr);
+    EXPECT_GT(inked(), 6) << "the styled icon draws nothing in the text colour";
+    EXPECT_TRUE(libraryMapped("librsvg")) << "the toolkit drew a styled SVG without its renderer";
     Gtk::StyleContext::remove_provider_for_display(Gdk::Display::get_default(), rules);
 }
 
