@@ -255,7 +255,8 @@ TEST(SymbolIcon, IconsWeDoNotReadAreDrawnByTheToolkit) {
     Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), rules,
                                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     Gtk::Box frame;
-    Gtk::Image* plain = SymbolIcon::image("folder", 24);
+    // At 15 pixels the toolkit would render the plain icon from its SVG document too.
+    Gtk::Image* plain = SymbolIcon::image("folder", 15);
     frame.append(*plain);
     test::RenderProbe probe(frame);
     EXPECT_FALSE(libraryMapped("librsvg")) << "a plain icon loaded the SVG renderer";
