@@ -183,7 +183,9 @@ void qv_symbol_paintable_init(QvSymbolPaintable* p) {
 void snapshot(GtkSnapshot* snapshot, GdkDisplay* display, const std::string& iconName,
               GtkIconLookupFlags flags, double width, double height, int scale,
               GtkTextDirection direction, const GdkRGBA* colors, gsize colorCount) {
-    if (display == nullptr || colorCount == 0) return;
+    // An image squeezed below a pixel (a revealer half open) has nothing to show, and the theme
+    // takes no size below one.
+    if (display == nullptr || colorCount == 0 || !(width >= 1) || !(height >= 1)) return;
     GtkIconTheme* theme = gtk_icon_theme_get_for_display(display);
     const int size = static_cast<int>(std::ceil(std::max(width, height)));
     // No preload: that would decode the icon on a worker whether or not we draw it ourselves.
