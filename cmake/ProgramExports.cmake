@@ -1,0 +1,87 @@
+# Run as a test (cmake -DPROGRAM=... -DMODULE=... -DCHECK=exports|relocations -P):
+# - exports: the program exports every symbol of its own that the web module takes from it, and
+#   no symbol of Quorvane's code that the module neither takes nor defines (an export of all its
+#   symbols would make the loader read a table of thousands at each start);
+# - relocations: the program's relative relocations are packed (DT_RELR).
+cmake_minimum_required(VERSION 3.25)
+
+# The names nm lists, without versions, as one text ";a;b;...;" to search in.
+function(symbols out)
+    execute_process(COMMAND nm --format=just-symbols ${ARGN} OUTPUT_VARIABLE listing
+        RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "nm ${ARGN} failed")
+    endif()
+    string(REGEX REPLACE "@[^\n]*" "" listing "${listing}")
+    string(REPLACE "\n" ";" listing "${listing}")
+    set(${out} ";${listing};" PARENT_SCOPE)
+endfunction()
+
+function(listed text name out)
+    string(FIND "${text}" ";${name};" at)
+    if(at EQUAL -1)
+        set(${out} FALSE PARENT_SCOPE)
+    else()
+        set(${out} TRUE PARENT_SCOPE)
+    endif()
+endfunction()
+
+if(CHECK STREQUAL "relocations")
+    execute_process(COMMAND readelf -d "${PROGRAM}" OUTPUT_VARIABLE dynamic RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "readelf could not read ${PROGRAM}")
+    endif()
+    if(NOT dynamic MATCHES "\\(RELR\\)")
+        message(FATAL_ERROR "${PROGRAM} has no packed relative relocations (no DT_RELR)")
+    endif()
+    message(STATUS "relative relocations packed")
+    return()
+endif()
+
+symbols(moduleNeeds -D --undefined-only "${MODULE}")
+symbols(moduleDefines -D --defined-only "${MODULE}")
+# Of what the module needs, the names the program defines (its whole symbol table is large, so
+# grep picks them out).
+string(REPLACE ";" "\n" needsLines "${moduleNeeds}")
+string(RANDOM LENGTH 8 tag)
+set(needsFile "${CMAKE_CURRENT_BINARY_DIR}/module-needs-${tag}.txt")
+file(WRITE "${needsFile}" "${needsLines}")
+execute_process(COMMAND nm --format=just-symbols --defined-only "${PROGRAM}"
+    COMMAND grep -Fx -f "${needsFile}"
+    OUTPUT_VARIABLE programDefines)
+file(REMOVE "${needsFile}")
+string(REPLACE "\n" ";" programDefines ";${programDefines};")
+symbols(programExports -D --defined-only "${PROGRAM}")
+if(NOT programDefines MATCHES "2qv")
+    message(FATAL_ERROR "${PROGRAM} defines nothing the web module needs: the check reads the wrong thing")
+endif()
+set(problems "")
+foreach(name IN LISTS moduleNeeds)
+    if(name STREQUAL "")
+        continue()
+    endif()
+    listed("${programDefines}" "${name}" defined)
+    listed("${programExports}" "${name}" exported)
+    if(defined AND NOT exported)
+        string(APPEND problems "the module needs ${name}, which the program does not export\n")
+    endif()
+endforeach()
+set(ours 0)
+foreach(name IN LISTS programExports)
+    # Quorvane's own code: qv:: names and their type information and tables.
+    if(name MATCHES "^_Z[A-Z]*N?K?2qv")
+        math(EXPR ours "${ours} + 1")
+        listed("${moduleNeeds}" "${name}" needed)
+        listed("${moduleDefines}" "${name}" defines)
+        if(NOT needed AND NOT defines)
+            string(APPEND problems "the program exports ${name}, which the web module does not use\n")
+        endif()
+    endif()
+endforeach()
+if(ours EQUAL 0)
+    string(APPEND problems "the program exports none of its own symbols: the check reads the wrong thing\n")
+endif()
+if(problems)
+    message(FATAL_ERROR "${problems}")
+endif()
+message(STATUS "the program exports what the web module uses and no more of its own")
