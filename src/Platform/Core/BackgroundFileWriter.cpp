@@ -1,6 +1,7 @@
 #include "Platform/Core/BackgroundFileWriter.h"
 
 #include <glib.h>
+#include <pthread.h>
 
 #include <cstdio>
 #include <string>
@@ -23,27 +24,30 @@ BackgroundFileWriter::BackgroundFileWriter(std::filesystem::path file, std::stri
     : file_(std::move(file)),
       label_(std::move(label)),
       maxBytes_(maxBytes),
-      relay_(std::make_shared<Relay>()),
-      thread_([this] { run(); }) {}
+      relay_(std::make_shared<Relay>()) {}
 
 BackgroundFileWriter::~BackgroundFileWriter() {
+    // The thread, if one runs, writes what is pending and then ends.
+    std::thread last;
     {
         std::lock_guard lock(mutex_);
-        stopping_ = true;
+        last = std::move(thread_);
     }
-    wake_.notify_one();
-    thread_.join();
+    if (last.joinable()) last.join();
     relay_->alive = false;
 }
 
 void BackgroundFileWriter::submit(Produce produce, bool setAsideFirst) {
-    {
-        std::lock_guard lock(mutex_);
-        // A dropped job's duty to set the old file aside passes on to the next one.
-        setAsideOwed_ = setAsideOwed_ || setAsideFirst;
-        pending_ = Job{std::move(produce), setAsideOwed_};
+    std::lock_guard lock(mutex_);
+    // A dropped job's duty to set the old file aside passes on to the next one.
+    setAsideOwed_ = setAsideOwed_ || setAsideFirst;
+    pending_ = Job{std::move(produce), setAsideOwed_};
+    if (!running_) {
+        // The thread that took the last job no longer needs the lock: it has ended or is ending.
+        if (thread_.joinable()) thread_.join();
+        thread_ = std::thread([this] { run(); });
+        running_ = true;
     }
-    wake_.notify_one();
 }
 
 void BackgroundFileWriter::flush() {
@@ -66,12 +70,13 @@ bool BackgroundFileWriter::writing() const {
 sigc::signal<void()>& BackgroundFileWriter::signalSettled() { return relay_->settled; }
 
 void BackgroundFileWriter::run() {
+    pthread_setname_np(pthread_self(), "qv-file-writer");
     for (;;) {
         Job job;
         {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return pending_ || stopping_; });
+            std::lock_guard lock(mutex_);
             if (!pending_) {
+                running_ = false;
                 return;
             }
             job = std::move(*pending_);

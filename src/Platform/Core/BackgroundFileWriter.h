@@ -19,6 +19,8 @@ namespace qv {
 // one arrives is dropped, so the newest content always ends up on disk, whole and flushed
 // (files::writeAtomic). A failure prints one line on stderr (when it differs from the last
 // outcome) and is kept as `lastError()`; `signalOutcome()` tells the main loop afterwards.
+// The thread ("qv-file-writer") runs only while there is something to write: most stores write
+// seldom, and an idle program should not keep a thread and its stack for each.
 class BackgroundFileWriter {
 public:
     // Runs on the writer thread and returns the file's new content.
@@ -63,11 +65,11 @@ private:
     const std::string label_;
     const size_t maxBytes_;
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
     std::condition_variable idle_;
     std::optional<Job> pending_;
     bool busy_ = false;
-    bool stopping_ = false;
+    // Whether a thread is taking jobs; it ends when none is left.
+    bool running_ = false;
     bool setAsideOwed_ = false;
     std::optional<std::string> lastError_;
     std::shared_ptr<Relay> relay_;
