@@ -2,8 +2,10 @@
 
 #include <adwaita.h>
 #include <glib-unix.h>
+#include <glibmm/main.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/window.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <csignal>
@@ -130,6 +132,12 @@ void Application::watchWindow(MainWindow& window) {
         window.add_tick_callback([this, ticks](const Glib::RefPtr<Gdk::FrameClock>&) {
             if (++*ticks < 2) return true;
             if (context_) context_->lookForOnDeviceModel();
+            // Start-up leaves megabytes of freed heap (styles parsed, icons decoded, files
+            // read) that malloc keeps for reuse; an idle window does not need it back. The
+            // launch work and the search above go on for a moment after this frame, and what
+            // they free is returned too when the trim waits for them.
+            Glib::signal_timeout().connect_seconds_once([] { malloc_trim(0); }, 3,
+                                                        Glib::PRIORITY_LOW);
             return false;
         });
     });
