@@ -252,18 +252,26 @@ std::map<std::string, std::string> profileEnvironment(const Scratch& dir) {
 
 // ---------------------------------------------------------------------------- memory
 
-// Proportional set size of one process in bytes, 0 when it is gone.
-std::uint64_t pssOf(pid_t pid) {
+// One field of a process's memory summary (smaps_rollup) in bytes, 0 when it is gone.
+std::uint64_t rollupField(pid_t pid, const char* field) {
     gchar* text = nullptr;
     const std::string path = "/proc/" + std::to_string(pid) + "/smaps_rollup";
     if (!g_file_get_contents(path.c_str(), &text, nullptr, nullptr)) return 0;
     std::uint64_t kilobytes = 0;
-    if (const char* line = std::strstr(text, "\nPss:")) {
-        kilobytes = std::strtoull(line + 5, nullptr, 10);
+    const std::string key = std::string("\n") + field + ":";
+    if (const char* line = std::strstr(text, key.c_str())) {
+        kilobytes = std::strtoull(line + key.size(), nullptr, 10);
     }
     g_free(text);
     return kilobytes * 1024;
 }
+
+// Proportional set size of one process in bytes, 0 when it is gone.
+std::uint64_t pssOf(pid_t pid) { return rollupField(pid, "Pss"); }
+
+// Resident pages, shared or not: unlike PSS, it does not fall when other programs on the machine
+// map the same libraries, so it is printed beside PSS to tell the program's change from theirs.
+std::uint64_t rssOf(pid_t pid) { return rollupField(pid, "Rss"); }
 
 pid_t parentOf(pid_t pid) {
     gchar* text = nullptr;
@@ -309,6 +317,7 @@ int webKitLibrariesMapped(pid_t pid) {
 struct LaunchFigures {
     std::vector<double> bareFrame, appFrame, plainFrame;
     std::vector<double> barePss, appPss, webPss, plainPss;
+    std::vector<double> bareRss, appRss;
     // The most WebKit libraries mapped in any launch, after its idle time.
     int webKitMapped = 0;
     std::uintmax_t conversationFile = 0;
@@ -323,6 +332,7 @@ struct AnchorRun {
     // Negative when it painted no first frame.
     double seconds = -1;
     std::uint64_t pss = 0;
+    std::uint64_t rss = 0;
 };
 
 // Starts an anchor window, waits for its first painted frame and, with `memory`, the idle time
@@ -342,6 +352,7 @@ AnchorRun runAnchor(Anchor anchor, const fs::path& marker, bool memory) {
     if (run.seconds >= 0 && memory) {
         std::this_thread::sleep_for(kIdle);
         run.pss = pssOf(pid);
+        run.rss = rssOf(pid);
     }
     stop(pid);
     return run;
@@ -380,6 +391,7 @@ void BM_FirstFrameAndIdleMemory(benchmark::State& state) {
         const double bareSeconds = bare.seconds;
         if (bareSeconds >= 0 && emptyProfile) {
             figures.barePss.push_back(static_cast<double>(bare.pss));
+            figures.bareRss.push_back(static_cast<double>(bare.rss));
         }
 
         fs::remove(appMarker);
@@ -389,6 +401,7 @@ void BM_FirstFrameAndIdleMemory(benchmark::State& state) {
         if (app > 0 && appSeconds >= 0) {
             std::this_thread::sleep_for(kIdle);
             figures.appPss.push_back(static_cast<double>(pssOf(app)));
+            figures.appRss.push_back(static_cast<double>(rssOf(app)));
             figures.webPss.push_back(static_cast<double>(descendantsPss(app)));
             figures.webKitMapped = std::max(figures.webKitMapped, webKitLibrariesMapped(app));
         }
@@ -838,7 +851,11 @@ int judge() {
             targets.check(name + " first frame against the bare window's", ratio, "times", 3.0);
         }
         if (profile == Profile::Empty && barePss > 0) {
-            std::printf("bare gtkmm window PSS %.1f MiB\n", barePss / kMiB);
+            std::printf(
+                "bare gtkmm window PSS %.1f MiB; RSS %.1f MiB against its %.1f MiB (%.2f times)\n",
+                barePss / kMiB, median(figures.appRss) / kMiB, median(figures.bareRss) / kMiB,
+                median(figures.bareRss) > 0 ? median(figures.appRss) / median(figures.bareRss)
+                                            : 0.0);
             if (!figures.plainFrame.empty()) {
                 const double plainPss = median(figures.plainPss);
                 std::printf(
