@@ -51,14 +51,14 @@ std::string SystemPrompt::build(const SiteWorkspace* site) {
                            ". Deployment: " + std::string(rawValue(site->deployment)) + ".");
         // Rules count when not empty, memory only when not blank: rules of spaces are the user's.
         if (!site->customRules.empty()) {
-            sections.push_back("Workspace rules:\n" + site->customRules);
+            sections.push_back("Workspace rules:\n" + site->customRules.str());
         }
         if (site->siteProfile && !site->siteProfile->isEmpty()) {
             sections.push_back("Approved site context:\n" + site->siteProfile->promptContext());
         }
-        if (!text::trim(site->memory).empty()) {
+        if (!text::isBlank(site->memory.str())) {
             sections.push_back("Your standing memory for this site (from the user):\n" +
-                               site->memory);
+                               site->memory.str());
         }
     }
     sections.emplace_back(kSecurityPolicy);

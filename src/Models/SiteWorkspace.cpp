@@ -53,7 +53,7 @@ Json SiteWorkspace::toJson() const {
     json["techStack"] = rawValue(techStack);
     json["deployment"] = rawValue(deployment);
     json["defaultModel"] = defaultModel;
-    json["customRules"] = customRules;
+    json["customRules"] = customRules.str();
     if (siteProfile) {
         json["siteProfile"] = siteProfile->toJson();
     }
@@ -65,7 +65,7 @@ Json SiteWorkspace::toJson() const {
     if (accentHex) {
         json["accentHex"] = *accentHex;
     }
-    json["memory"] = memory;
+    json["memory"] = memory.str();
     return json;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "Models/DeploymentType.h"
+#include "Models/SharedText.h"
 #include "Models/SiteProfile.h"
 #include "Models/TechStack.h"
 #include "Platform/Core/Json.h"
@@ -25,12 +26,13 @@ struct SiteWorkspace {
     TechStack techStack = TechStack::VanillaHTML;
     DeploymentType deployment = DeploymentType::GithubPages;
     std::string defaultModel;
-    std::string customRules;
+    // The agent's rules and memory for the site grow with use: shared by copies of the site.
+    SharedText customRules;
     std::optional<SiteProfile> siteProfile;
     // "liveURL" holds the live site's address; "url" is the older key, read as a fallback.
     std::map<std::string, std::string> deploymentConfig;
     std::optional<std::string> accentHex;
-    std::string memory;
+    SharedText memory;
 
     bool operator==(const SiteWorkspace&) const = default;
 

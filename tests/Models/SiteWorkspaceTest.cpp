@@ -197,6 +197,37 @@ TEST(SiteWorkspaceTest, EqualityCoversEveryField) {
     EXPECT_NE(a, b);
 }
 
+// Where a text's characters are: two sites that share them hold one buffer.
+const char* textAt(const std::string& text) { return text.data(); }
+
+TEST(SiteWorkspaceTest, ACopySharesItsLongTextsUntilOneIsAssigned) {
+    SiteWorkspace site;
+    site.memory = std::string(1 << 20, 'm');
+    site.customRules = std::string(1 << 20, 'r');
+    const SiteWorkspace copy = site;
+    const SiteWorkspace moved = SiteWorkspace(site);
+    for (const SiteWorkspace* other : {&copy, &moved}) {
+        EXPECT_EQ(*other, site);
+        EXPECT_EQ(textAt(other->memory), textAt(site.memory));
+        EXPECT_EQ(textAt(other->customRules), textAt(site.customRules));
+    }
+
+    // Assigning changes the one site; the copy keeps the text it had.
+    site.memory = "short";
+    site.customRules.clear();
+    EXPECT_EQ(copy.memory, std::string(1 << 20, 'm'));
+    EXPECT_EQ(copy.customRules, std::string(1 << 20, 'r'));
+    EXPECT_EQ(site.memory, "short");
+    EXPECT_EQ(site.customRules, "");
+    EXPECT_NE(site, copy);
+
+    // Equal texts in two buffers are equal, and so are the sites.
+    SiteWorkspace apart = copy;
+    apart.memory = std::string(1 << 20, 'm');
+    EXPECT_NE(textAt(apart.memory), textAt(copy.memory));
+    EXPECT_EQ(apart, copy);
+}
+
 TEST(SiteWorkspaceTest, InvalidUtf8InAFieldStillWrites) {
     SiteWorkspace site;
     site.name = "bad \xff\xfe byte";

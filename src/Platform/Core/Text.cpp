@@ -82,6 +82,15 @@ std::string trim(std::string_view s) {
     return std::string(s.substr(begin, end - begin));
 }
 
+bool isBlank(std::string_view s) {
+    for (size_t at = 0; at < s.size();) {
+        size_t len = 0;
+        if (!isWhitespace(decodeAt(s, at, &len))) return false;
+        at += len;
+    }
+    return true;
+}
+
 std::string toLower(std::string_view s) {
     std::string out;
     out.reserve(s.size());

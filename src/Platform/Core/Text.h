@@ -11,6 +11,8 @@ bool isWhitespace(char32_t c);
 
 // Strips Unicode white space and line breaks from both ends. Invalid bytes are kept as they are.
 std::string trim(std::string_view s);
+// Whether `s` holds nothing but white space (as trim(s).empty(), without copying what it keeps).
+bool isBlank(std::string_view s);
 
 // The value of a hexadecimal digit, or -1.
 constexpr int hexDigitValue(char c) {

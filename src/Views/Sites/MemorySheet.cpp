@@ -23,7 +23,7 @@ MemorySheet::MemorySheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builde
         .prepend(*Gtk::make_managed<IconTile>("brain.head.profile", SiteAccent::accentColor(site),
                                               std::nullopt, 34, false));
     layout::part<Gtk::Label>(builder, "siteName").set_text(SiteCardRules::shownName(site.name));
-    editor_.get_buffer()->set_text(site.memory);
+    editor_.get_buffer()->set_text(site.memory.str());
 
     cancel_.signal_clicked().connect([this] { close(); });
     PrimaryButtonStyle{true, false}.apply(save_);

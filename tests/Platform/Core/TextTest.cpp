@@ -24,6 +24,8 @@ TEST(TextTest, TrimRemovesUnicodeWhiteSpaceOnly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(text::trim(c.in), c.out);
+        // Blank exactly when trimming leaves nothing.
+        EXPECT_EQ(text::isBlank(c.in), c.out.empty());
     }
 }
 

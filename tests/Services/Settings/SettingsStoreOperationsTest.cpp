@@ -78,6 +78,22 @@ TEST_F(SettingsStoreOperationsTest, SitesAndTheActiveSite) {
     store->setActiveWorkspaceID(b.id);
     EXPECT_EQ(ops::activeWorkspaceInPlace(*store), &store->workspaces().back());
 
+    // A copy of the active site shares its long texts with the stored one.
+    SiteWorkspace large = site("large");
+    large.memory = std::string(4 << 20, 'm');
+    large.customRules = std::string(4 << 20, 'r');
+    ops::addWorkspace(*store, large);
+    store->setActiveWorkspaceID(large.id);
+    const SiteWorkspace& stored = store->workspaces().back();
+    const std::optional<SiteWorkspace> active = ops::activeWorkspace(*store);
+    ASSERT_TRUE(active);
+    EXPECT_EQ(*active, stored);
+    auto at = [](const std::string& text) { return text.data(); };
+    EXPECT_EQ(at(active->memory), at(stored.memory));
+    EXPECT_EQ(at(active->customRules), at(stored.customRules));
+    ops::deleteWorkspace(*store, large.id);
+    store->setActiveWorkspaceID(b.id);
+
     saves = 0;
     ops::updateWorkspace(*store, site("unknown"));
     EXPECT_EQ(saves, 0);
