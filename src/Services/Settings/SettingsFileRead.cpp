@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Platform/Core/Files.h"
+#include "Platform/Core/HeapTrim.h"
 #include "Platform/Core/Json.h"
 
 namespace qv {
@@ -14,6 +15,8 @@ namespace {
 // Far above any real settings file (hundreds of sites are a few hundred kilobytes); a larger
 // file is treated as unreadable rather than read into memory.
 constexpr size_t kMaxFileBytes = 64u << 20;
+// Past this, what reading the file leaves free is given back to the system.
+constexpr size_t kLargeFileBytes = 1u << 20;
 
 // Reads each key on its own. A key that is present (not null) but cannot be read takes its
 // default and marks the file as losing data on the next save.
@@ -92,15 +95,10 @@ SettingsFileContents unreadable(std::string why) {
     return out;
 }
 
-SettingsFileContents decode(const std::filesystem::path& file) {
-    Result<std::string> bytes = files::read(file, kMaxFileBytes);
-    if (!bytes) {
-        if (bytes.error().code == ErrorCode::NotFound) return {};
-        return unreadable(bytes.error().detail);
-    }
-    std::optional<Json> json = parseJson(*bytes);
-    bytes->clear();
-    bytes->shrink_to_fit();
+SettingsFileContents decode(const std::filesystem::path& file, std::string bytes) {
+    std::optional<Json> json = parseJson(bytes);
+    bytes.clear();
+    bytes.shrink_to_fit();
     if (!json || !json->is_object()) {
         return unreadable(file.string() + " is not a settings object in JSON");
     }
@@ -132,13 +130,6 @@ SettingsFileContents decode(const std::filesystem::path& file) {
     out.errorSound =
         in.enumeration("errorSound", notificationSoundFromRawValue, NotificationSound::Basso);
     out.lostData = in.lostData();
-    // The store writes the file again once the values are in; the sites, nearly all of a large
-    // file, are encoded here so that the main thread only joins their texts.
-    out.encodedWorkspaces.reserve(out.workspaces.size());
-    for (const SiteWorkspace& site : out.workspaces) {
-        out.encodedWorkspaces.push_back(std::make_shared<const EncodedSettingsSite>(
-            EncodedSettingsSite{site, dumpJson(site.toJson())}));
-    }
     return out;
 }
 
@@ -146,7 +137,17 @@ SettingsFileContents decode(const std::filesystem::path& file) {
 
 SettingsFileContents SettingsFileRead::readNow(const std::filesystem::path& file) {
     try {
-        return decode(file);
+        Result<std::string> bytes = files::read(file, kMaxFileBytes);
+        if (!bytes) {
+            if (bytes.error().code == ErrorCode::NotFound) return {};
+            return unreadable(bytes.error().detail);
+        }
+        const bool large = bytes->size() >= kLargeFileBytes;
+        SettingsFileContents contents = decode(file, std::move(*bytes));
+        // The file's bytes and its document are gone by now; a large file's would otherwise stay
+        // with the process for the whole run, free but not given back.
+        if (large) releaseFreeHeap();
+        return contents;
     } catch (const std::exception& error) {
         // Out of memory on a huge file, most likely: unreadable, so the file is kept, never
         // replaced by the defaults.

@@ -17,12 +17,6 @@
 
 namespace qv {
 
-// One site and its text as the settings file holds it.
-struct EncodedSettingsSite {
-    SiteWorkspace site;
-    std::string text;
-};
-
 // What the settings file holds, decoded. Absent keys and keys that cannot be read hold the
 // store's defaults.
 struct SettingsFileContents {
@@ -41,8 +35,6 @@ struct SettingsFileContents {
     bool lostData = false;
 
     std::vector<SiteWorkspace> workspaces;
-    // Each site again with its text as a save writes it, in the order of `workspaces`.
-    std::vector<std::shared_ptr<const EncodedSettingsSite>> encodedWorkspaces;
     std::optional<Uuid> activeWorkspaceID;
     std::string providerID = "openai";
     std::string model;

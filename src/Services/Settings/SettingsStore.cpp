@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <string_view>
 #include <system_error>
-#include <unordered_map>
 #include <utility>
 
 #include "Platform/Core/Files.h"
@@ -19,6 +18,18 @@ namespace {
 constexpr const char* kFileName = "settings.json";
 
 bool testHost() { return g_getenv("QV_TEST_HOST") != nullptr; }
+
+// The file's text: the sites first, then the other settings (`rest`, an object in their order).
+std::string encodeFile(const std::vector<SiteWorkspace>& sites, const std::string& rest) {
+    std::string text = R"({"workspaces":[)";
+    for (size_t i = 0; i < sites.size(); ++i) {
+        if (i > 0) text += ',';
+        text += dumpJson(sites[i].toJson());
+    }
+    text += "],";
+    text.append(rest, 1);
+    return text;
+}
 
 std::filesystem::path standardized(const std::filesystem::path& path) {
     std::error_code error;
@@ -93,8 +104,10 @@ void SettingsStore::save() {
     if (writeRefused()) {
         return;
     }
-    // Encoded here, written and flushed to disk on the writer's thread.
-    writer_->submit([text = encodeText()] { return text; },
+    // The sites, nearly all of a large file, are encoded on the writer's thread from the very
+    // list the store holds, which no one changes; the other settings are a few hundred bytes.
+    writer_->submit([sites = workspaces_,
+                     rest = dumpJson(encodeSettings(false))] { return encodeFile(*sites, rest); },
                     std::exchange(setAsideBeforeWrite_, false));
     if (onPersist) {
         onPersist();
@@ -107,7 +120,7 @@ Json SettingsStore::encodeSettings(bool withWorkspaces) const {
     Json json = Json::object();
     if (withWorkspaces) {
         Json sites = Json::array();
-        for (const SiteWorkspace& site : workspaces_) {
+        for (const SiteWorkspace& site : *workspaces_) {
             sites.push_back(site.toJson());
         }
         json["workspaces"] = std::move(sites);
@@ -140,50 +153,6 @@ Json SettingsStore::encodeSettings(bool withWorkspaces) const {
     return json;
 }
 
-std::string SettingsStore::encodeText() {
-    std::vector<std::shared_ptr<const EncodedSite>> next;
-    next.reserve(workspaces_.size());
-    std::unordered_map<Uuid, std::shared_ptr<const EncodedSite>> byId;
-    std::string sites = "[";
-    for (size_t i = 0; i < workspaces_.size(); ++i) {
-        const SiteWorkspace& site = workspaces_[i];
-        std::shared_ptr<const EncodedSite> hit;
-        if (i < siteCache_.size() && siteCache_[i]->site == site) {
-            hit = siteCache_[i];
-        } else {
-            if (byId.empty()) {
-                for (const auto& cached : siteCache_) {
-                    byId.emplace(cached->site.id, cached);
-                }
-            }
-            auto found = byId.find(site.id);
-            if (found != byId.end() && found->second->site == site) {
-                hit = found->second;
-            } else {
-                hit =
-                    std::make_shared<const EncodedSite>(EncodedSite{site, dumpJson(site.toJson())});
-            }
-        }
-        if (i > 0) {
-            sites += ',';
-        }
-        sites += hit->text;
-        next.push_back(std::move(hit));
-    }
-    sites += ']';
-    siteCache_ = std::move(next);
-
-    std::string restText = dumpJson(encodeSettings(false));
-    // The workspaces come first; the other keys follow in their order.
-    std::string text;
-    text.reserve(sites.size() + restText.size() + 16);
-    text += R"({"workspaces":)";
-    text += sites;
-    text += ',';
-    text.append(restText, 1);
-    return text;
-}
-
 void SettingsStore::load(std::shared_ptr<SettingsFileRead> read) {
     // A read started for this very file is taken (waiting for it if needed); else the file is
     // read here.
@@ -204,9 +173,6 @@ void SettingsStore::load(std::shared_ptr<SettingsFileRead> read) {
             break;
     }
     setAsideBeforeWrite_ = in.lostData;
-
-    // The sites' texts came with them, so the save below only joins them.
-    siteCache_ = std::move(in.encodedWorkspaces);
 
     // One save once all are in, so the file ends up holding exactly the loaded values and never
     // a mix of loaded values and defaults.
@@ -241,7 +207,7 @@ void SettingsStore::assigned(Property property) {
 }
 
 void SettingsStore::setWorkspaces(std::vector<SiteWorkspace> value) {
-    workspaces_ = std::move(value);
+    workspaces_ = std::make_shared<const std::vector<SiteWorkspace>>(std::move(value));
     assigned(Property::Workspaces);
 }
 void SettingsStore::setActiveWorkspaceID(std::optional<Uuid> value) {

@@ -24,14 +24,13 @@
 namespace qv {
 
 class SettingsFileRead;
-struct EncodedSettingsSite;
 
 // The user's settings and sites for the whole run, kept in one JSON file. Main thread only.
 //
 // Every assignment of one of the twenty saved settings, even of an equal value, hands the whole
-// file's text to a background writer (which replaces the file atomically, 0600, and waits for
-// the disk off the main thread; the newest text wins), then runs `onPersist`, then emits
-// `signalChanged()`. `flush()` waits for the file. The three derived sets are not saved.
+// file to a background writer (which encodes the sites, replaces the file atomically, 0600, and
+// waits for the disk off the main thread; the newest save wins), then runs `onPersist`, then
+// emits `signalChanged()`. `flush()` waits for the file. The three derived sets are not saved.
 //
 // Create it with std::make_shared: work that finishes later on the main loop holds it through
 // weak_from_this(), never keeping it alive.
@@ -111,7 +110,8 @@ public:
 
     const std::shared_ptr<Keychain>& keychain() const { return keychain_; }
 
-    const std::vector<SiteWorkspace>& workspaces() const { return workspaces_; }
+    // Valid until the sites are assigned again.
+    const std::vector<SiteWorkspace>& workspaces() const { return *workspaces_; }
     const std::optional<Uuid>& activeWorkspaceID() const { return activeWorkspaceID_; }
     const std::string& providerID() const { return providerID_; }
     const std::string& model() const { return model_; }
@@ -167,10 +167,6 @@ public:
     Json encode() const;
 
 private:
-    using EncodedSite = EncodedSettingsSite;
-
-    // The file's text; sites equal to those of the previous save reuse their encoded text.
-    std::string encodeText();
     Json encodeSettings(bool withWorkspaces) const;
     void load(std::shared_ptr<SettingsFileRead> read);
     void assigned(Property property);
@@ -182,11 +178,13 @@ private:
     sigc::signal<void(Property)> changed_;
     // Set when the file on disk held something that the next save would throw away.
     bool setAsideBeforeWrite_ = false;
-    std::vector<std::shared_ptr<const EncodedSite>> siteCache_;
     std::optional<std::string> loadError_;
     bool loading_ = false;
 
-    std::vector<SiteWorkspace> workspaces_;
+    // Never changed in place: a save hands the writer the sites as they are, without a copy, and
+    // an assignment replaces them.
+    std::shared_ptr<const std::vector<SiteWorkspace>> workspaces_ =
+        std::make_shared<const std::vector<SiteWorkspace>>();
     std::optional<Uuid> activeWorkspaceID_;
     std::string providerID_ = "openai";
     std::string model_;

@@ -157,6 +157,69 @@ TEST_F(SettingsStoreTest, FileFollowsEveryChangeOfTheSites) {
     check();
 }
 
+// A site's memory and rules are what makes a settings file large. After a load and the save
+// that follows it the store holds each site's texts once (no copy kept for later saves), and
+// the file is written back byte for byte.
+TEST_F(SettingsStoreTest, ALoadedFileIsWrittenBackAsItWasAndItsTextsAreHeldOnce) {
+    auto text = [](std::string_view line, std::size_t bytes) {
+        std::string out;
+        while (out.size() < bytes) out += line;
+        return out;
+    };
+    auto site = [](std::string name, std::string memory, std::string rules) {
+        SiteWorkspace s;
+        s.name = std::move(name);
+        s.memory = std::move(memory);
+        s.customRules = std::move(rules);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::vector<SiteWorkspace> sites;
+    };
+    const Case cases[] = {
+        {"one site, 1 MB of memory and of rules",
+         {site("Shop", text("Keep the footer in sync.\n", 1 << 20),
+               text("Never edit /legal.\n", 1 << 20))}},
+        {"texts to escape and beyond ASCII",
+         {site("Caf\u00e9 \"quoted\"",
+               text("tab\t back\\slash \"q\" \x01 \u00e9 \U0001F642\n", 300000),
+               "\u2028 separators \u2029"),
+          site("Empty texts", "", "")}},
+        {"three sites, the middle one large",
+         {site("a", "short", ""), site("b", text("m", 2 << 20), text("r", 2 << 20)),
+          site("c", "", "rules only")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file_);
+        std::string written;
+        {
+            auto writer = std::make_shared<SettingsStore>(file_, keychain_, production_);
+            writer->setWorkspaces(c.sites);
+            writer->setActiveWorkspaceID(c.sites.front().id);
+            writer->setModel("gpt");
+            writer->flush();
+            written = files::read(file_).value_or("<missing>");
+        }
+        auto read = SettingsFileRead::start(file_);
+        auto store = std::make_shared<SettingsStore>(file_, keychain_, production_, read);
+        store->flush();
+        EXPECT_EQ(files::read(file_).value_or("<missing>"), written);
+        ASSERT_EQ(store->workspaces(), c.sites);
+        for (const SiteWorkspace& loaded : store->workspaces()) {
+            EXPECT_LE(loaded.memory.holders(), 1) << loaded.name;
+            EXPECT_LE(loaded.customRules.holders(), 1) << loaded.name;
+        }
+        // A later save of another setting writes the sites as they were.
+        store->setThemeMode(ThemeMode::Dark);
+        store->flush();
+        EXPECT_EQ(files::read(file_).value_or("<missing>"), dumpJson(store->encode()));
+        EXPECT_EQ(parseJson(files::read(file_).value_or(""))->at("workspaces"),
+                  parseJson(written)->at("workspaces"));
+    }
+}
+
 TEST_F(SettingsStoreTest, EmptyObjectLoadsDefaultsAndIsRewrittenAtOnce) {
     writeFile(R"({"unknown":1})");
     auto store = open();
