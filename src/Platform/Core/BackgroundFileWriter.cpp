@@ -8,9 +8,17 @@
 #include <utility>
 
 #include "Platform/Core/Files.h"
+#include "Platform/Core/HeapTrim.h"
 #include "Platform/Core/StoreFiles.h"
 
 namespace qv {
+
+namespace {
+
+// Past this, what making a text left free is given back to the system after the write.
+constexpr size_t kLargeTextBytes = 1u << 20;
+
+}  // namespace
 
 // Carries outcomes to the main loop; outlives the writer while a report is on its way.
 struct BackgroundFileWriter::Relay {
@@ -84,7 +92,9 @@ void BackgroundFileWriter::run() {
             setAsideOwed_ = false;
             busy_ = true;
         }
-        const std::string text = job.produce();
+        std::string text = job.produce();
+        // What the text was made from is not needed for writing it.
+        job.produce = nullptr;
         std::optional<std::string> outcome;
         if (text.size() > maxBytes_) {
             // Its reader would refuse the file at the next start and begin with nothing.
@@ -101,6 +111,11 @@ void BackgroundFileWriter::run() {
             auto written = files::writeAtomic(file_, text, 0600);
             if (!written) outcome = written.error().detail;
         }
+        // Making a large text leaves as much again free in this thread's heap, which the
+        // allocator would keep for the rest of the run.
+        const bool large = text.size() >= kLargeTextBytes;
+        std::string().swap(text);
+        if (large) releaseFreeHeap();
         bool changed = false;
         bool settled = false;
         {
