@@ -5,7 +5,6 @@
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/window.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <csignal>
@@ -18,6 +17,7 @@
 #include "Controllers/Settings/SettingsController.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Platform/Core/BuildInfo.h"
+#include "Platform/Core/HeapTrim.h"
 #include "Services/Notifications/AppNotifications.h"
 #include "Services/Settings/SettingsFileRead.h"
 #include "Services/Settings/SettingsStore.h"
@@ -136,7 +136,7 @@ void Application::watchWindow(MainWindow& window) {
             // read) that malloc keeps for reuse; an idle window does not need it back. The
             // launch work and the search above go on for a moment after this frame, and what
             // they free is returned too when the trim waits for them.
-            Glib::signal_timeout().connect_seconds_once([] { malloc_trim(0); }, 3,
+            Glib::signal_timeout().connect_seconds_once([] { releaseFreeHeap(); }, 3,
                                                         Glib::PRIORITY_LOW);
             return false;
         });
