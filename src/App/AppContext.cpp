@@ -37,6 +37,9 @@ AppEnvironment AppEnvironment::forRunningApp(std::function<bool()> requestQuit) 
     AppEnvironment environment;
     environment.settingsFile = SettingsStore::fileURL();
     environment.conversationsFile = ConversationStore::fileURL();
+    // The first screen shows no conversation: a long history is read after its first frame, so
+    // that its worker does not compete with building and drawing the window.
+    environment.readConversationsWhenAsked = true;
     environment.preferencesFile = Preferences::defaultFile();
     environment.bridgeFolder = LocalBridge::supportDir();
     environment.secrets = std::make_shared<LibsecretStore>(kAppId);
@@ -57,9 +60,11 @@ AppContext::AppContext(AppEnvironment environment) : environment_(std::move(envi
     SettingsStoreOperations::start(settings_);
     browser_ = std::make_shared<BrowserController>(AppNotifications::shared());
     cloudSync_ = std::make_shared<CloudSyncService>(environment_.sync);
-    // A long history must not hold up the first frame; it is read on a worker meanwhile.
-    conversations_ = std::make_shared<ConversationStore>(environment_.conversationsFile,
-                                                         ConversationStore::Load::InBackground);
+    // A long history must not hold up the first frame; it is read on a worker.
+    conversations_ = std::make_shared<ConversationStore>(
+        environment_.conversationsFile, environment_.readConversationsWhenAsked
+                                            ? ConversationStore::Load::WhenAsked
+                                            : ConversationStore::Load::InBackground);
     updater_ = std::make_shared<UpdateChecker>(environment_.updater);
     engine_ = std::make_shared<AgentEngine>(settings_, browser_, preferences_, environment_.engine);
     http_ = std::make_shared<HttpClient>();
@@ -174,6 +179,8 @@ void AppContext::checkForUpdates() {
 void AppContext::newChat() { engine_->newChat(); }
 
 void AppContext::lookForOnDeviceModel() { onDevice_->lookInBackground(); }
+
+void AppContext::readConversations() { conversations_->startLoading(); }
 
 void AppContext::saveForLifecycle() { engine_->saveForLifecycle(); }
 

@@ -37,6 +37,9 @@ struct AppEnvironment {
     // takes it when it names `settingsFile`, else reads the file itself.
     std::shared_ptr<SettingsFileRead> settingsRead;
     std::filesystem::path conversationsFile;
+    // When true the history is read only from `AppContext::readConversations()` on (or when
+    // something must wait for it); otherwise its read starts with the store.
+    bool readConversationsWhenAsked = false;
     std::filesystem::path preferencesFile;
     // Holds "bridge.token" and "bridge.port".
     std::filesystem::path bridgeFolder;
@@ -84,6 +87,9 @@ public:
 
     // Looks for a local model runtime in the background, as after the first frame.
     void lookForOnDeviceModel();
+    // Starts reading the saved conversations on a worker, as after the first frame; nothing when
+    // the read has started already.
+    void readConversations();
 
     // The window lost focus or was hidden: keep the open conversation.
     void saveForLifecycle();

@@ -126,12 +126,16 @@ void Application::watchWindow(MainWindow& window) {
     *launch = window.signal_map().connect([this, launch, &window] {
         launch->disconnect();
         if (context_) context_->runLaunchWork();
-        // The search for a local model runtime waits until the first frame is painted, so that
-        // it never delays the window: the second tick comes after that paint.
+        // The search for a local model runtime and the read of the saved conversations wait
+        // until the first frame is painted, so that they never delay the window: the second
+        // tick comes after that paint.
         auto ticks = std::make_shared<int>(0);
         window.add_tick_callback([this, ticks](const Glib::RefPtr<Gdk::FrameClock>&) {
             if (++*ticks < 2) return true;
-            if (context_) context_->lookForOnDeviceModel();
+            if (context_) {
+                context_->readConversations();
+                context_->lookForOnDeviceModel();
+            }
             // Start-up leaves megabytes of freed heap (styles parsed, icons decoded, files
             // read) that malloc keeps for reuse; an idle window does not need it back. The
             // launch work and the search above go on for a moment after this frame, and what

@@ -45,8 +45,9 @@ protected:
         edit(prepared);
     }
 
-    std::unique_ptr<AppContext> makeContext() {
+    std::unique_ptr<AppContext> makeContext(bool readConversationsWhenAsked = false) {
         AppEnvironment environment;
+        environment.readConversationsWhenAsked = readConversationsWhenAsked;
         environment.settingsFile = dir / "settings.json";
         environment.conversationsFile = dir / "conversations.json";
         environment.preferencesFile = dir / "preferences.ini";
@@ -227,6 +228,29 @@ TEST_F(AppContextTest, TheEngineGetsTheStoreAndReopensTheLastConversationAtLaunc
     EXPECT_TRUE(context->engine()->transcript().empty());
     EXPECT_EQ(context->engine()->currentConversationID(), std::nullopt);
     EXPECT_EQ(context->preferences()->string(AgentEngine::kCurrentConversationKey), std::nullopt);
+}
+
+// The running program reads the history after its first frame: until then the launch work only
+// waits for it.
+TEST_F(AppContextTest, AHistoryReadWhenAskedReopensTheLastConversationOnceAsked) {
+    Uuid remembered = Uuid::generate();
+    {
+        ConversationStore earlier(dir / "conversations.json");
+        earlier.save("Last", {userMessage("where were we")}, std::nullopt, remembered);
+        earlier.flush();
+        Preferences(dir / "preferences.ini")
+            .setString(AgentEngine::kCurrentConversationKey, remembered.str());
+    }
+    auto context = makeContext(true);
+    context->runLaunchWork();
+    test::spinFor(std::chrono::milliseconds(100));
+    EXPECT_TRUE(context->conversations()->loading());
+    EXPECT_TRUE(context->engine()->transcript().empty());
+
+    context->readConversations();
+    ASSERT_TRUE(test::spinUntil([&] { return !context->engine()->transcript().empty(); }));
+    EXPECT_EQ(context->engine()->transcript()[0].text, "where were we");
+    EXPECT_EQ(context->engine()->currentConversationID(), remembered);
 }
 
 TEST_F(AppContextTest, ShutdownWritesTheOpenConversationAtOnce) {

@@ -69,12 +69,19 @@ ConversationStore::ConversationStore(std::filesystem::path file, Load load, size
             publish(ConversationFileReader::read(file_, maxFileBytes_));
             break;
         case Load::InBackground:
+        case Load::WhenAsked:
             loading_ = true;
             loader_ = std::make_shared<Loader>();
             loader_->owner = this;
-            detach(readInBackground(loader_, file_, maxFileBytes_));
+            if (load == Load::InBackground) startLoading();
             break;
     }
+}
+
+void ConversationStore::startLoading() {
+    if (!loading_ || readStarted_) return;
+    readStarted_ = true;
+    detach(readInBackground(loader_, file_, maxFileBytes_));
 }
 
 ConversationStore::~ConversationStore() {
@@ -105,6 +112,7 @@ Task<void> ConversationStore::readInBackground(std::shared_ptr<Loader> loader,
 
 void ConversationStore::waitUntilLoaded() {
     if (!loading_) return;
+    startLoading();
     ConversationFileReader::Contents contents;
     {
         std::unique_lock lock(loader_->mutex);

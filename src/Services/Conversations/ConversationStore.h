@@ -36,7 +36,10 @@ using ConversationRef = std::shared_ptr<const SavedConversation>;
 // whole list is written once, so a save made during the load loses nothing on either side.
 class ConversationStore {
 public:
-    enum class Load { Now, InBackground };
+    // `WhenAsked` reads on a worker too, but starts only at `startLoading()`, or when something
+    // must wait for the list (`waitUntilLoaded()`, `flush()`, the store going away): the program
+    // starts it once the first frame is painted, which the history does not appear in.
+    enum class Load { Now, InBackground, WhenAsked };
 
     // A missing or unreadable file gives an empty list and is not written until the first change
     // (an unreadable one is then kept as a copy first).
@@ -51,6 +54,8 @@ public:
 
     // True from construction until the file has been read (background loading only).
     bool loading() const { return loading_; }
+    // Starts the background read unless it has started or the file is read.
+    void startLoading();
     // Emitted once, on the main loop, when a background read has been published (after
     // `signalChanged()`).
     sigc::signal<void()>& signalLoaded() { return loaded_; }
@@ -134,6 +139,7 @@ private:
     sigc::signal<void()> changed_;
     sigc::signal<void()> loaded_;
     bool loading_ = false;
+    bool readStarted_ = false;
     std::shared_ptr<Loader> loader_;
     std::vector<Change> changesWhileLoading_;
     bool persistWanted_ = false;

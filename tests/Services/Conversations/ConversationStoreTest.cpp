@@ -513,13 +513,19 @@ TEST_F(ConversationStoreTest, SavesDuringABackgroundLoadWaitForItAndKeepBothOldA
     const Uuid site = Uuid::generate();
     auto older = conversationAt(100, site), newer = conversationAt(200);
     enum class End { MainLoop, Flush, Destruction };
-    for (End end : {End::MainLoop, End::Flush, End::Destruction}) {
+    using Load = ConversationStore::Load;
+    std::vector<std::pair<Load, End>> cases;
+    for (Load load : {Load::InBackground, Load::WhenAsked}) {
+        for (End end : {End::MainLoop, End::Flush, End::Destruction}) cases.emplace_back(load, end);
+    }
+    for (const auto& [load, end] : cases) {
         SCOPED_TRACE(static_cast<int>(end));
+        SCOPED_TRACE(load == Load::WhenAsked ? "read when asked" : "read at once");
         writeFile({older, newer});
         const std::string before = fileText();
         const Uuid typed = Uuid::generate();
         {
-            ConversationStore store(file_, ConversationStore::Load::InBackground);
+            ConversationStore store(file_, load);
             ASSERT_TRUE(store.loading());
             // The conversation being typed, saved twice, renamed; one made and deleted again;
             // an update under the id of a stored conversation the list does not show yet.
@@ -538,6 +544,7 @@ TEST_F(ConversationStoreTest, SavesDuringABackgroundLoadWaitForItAndKeepBothOldA
 
             switch (end) {
                 case End::MainLoop:
+                    store.startLoading();
                     ASSERT_TRUE(test::spinUntil([&] { return !store.loading(); }));
                     store.flush();
                     break;
@@ -563,6 +570,27 @@ TEST_F(ConversationStoreTest, SavesDuringABackgroundLoadWaitForItAndKeepBothOldA
         EXPECT_EQ(disk[2].title, older.title);
         EXPECT_EQ(disk[2].messages[0].text, "older, continued");
     }
+}
+
+TEST_F(ConversationStoreTest, AStoreThatReadsWhenAskedReadsNothingBefore) {
+    auto older = conversationAt(100);
+    writeFile({older});
+    ConversationStore store(file_, ConversationStore::Load::WhenAsked);
+    int loaded = 0;
+    store.signalLoaded().connect([&] { ++loaded; });
+    test::spinFor(std::chrono::milliseconds(100));
+    EXPECT_TRUE(store.loading());
+    EXPECT_TRUE(store.conversations().empty());
+    EXPECT_EQ(loaded, 0);
+
+    store.startLoading();
+    ASSERT_TRUE(test::spinUntil([&] { return !store.loading(); }));
+    ASSERT_EQ(store.conversations().size(), 1u);
+    EXPECT_EQ(*store.conversations()[0], older);
+    // Asking again reads nothing again.
+    store.startLoading();
+    test::drainMainLoop();
+    EXPECT_EQ(loaded, 1);
 }
 
 TEST_F(ConversationStoreTest, AnUnreadableFileReadInTheBackgroundIsSetAsideAtTheFirstSave) {
