@@ -32,7 +32,7 @@ private:
 };
 
 // Asks for no width of its own, so that the layout can give it less than its child wants; what
-// does not fit is clipped.
+// does not fit is clipped. A width request is both its least and its most width.
 class ClipBin : public SingleChildBin {
 public:
     ClipBin();

@@ -82,6 +82,32 @@ TEST(TopBarTest, EachWidthShowsItsParts) {
     }
 }
 
+// A long name is cut at the width its budget allows: the control asks for no more than that, so
+// the destinations beside it keep their place.
+TEST(TopBarTest, AProjectNameTakesNoMoreThanItsBudget) {
+    auto naturalWidth = [](Gtk::Widget& widget) {
+        int minimum = 0;
+        int natural = 0;
+        int ignored = 0;
+        widget.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+        return natural;
+    };
+    SiteWorkspace site;
+    site.name = std::string(100, 'W');
+    ProjectControlModel named{site, true};
+    site.name = "A";
+    ProjectControlModel shortName{site, true};
+    ProjectControl control;
+    for (double barWidth : {1180.0, 1600.0}) {
+        SCOPED_TRACE(barWidth);
+        control.update(shortName, barWidth, false);
+        const int chrome = naturalWidth(control);
+        control.update(named, barWidth, false);
+        EXPECT_LE(naturalWidth(control), chrome + named.nameMaxWidth(barWidth));
+        EXPECT_GT(naturalWidth(control), chrome + named.nameMaxWidth(barWidth) / 2);
+    }
+}
+
 TEST(TopBarTest, DestinationItemsKeepTheirWidthAndReadTheirTitles) {
     TopBar bar;
     Gtk::Button& command = bar.destinationButton(Destination::CommandCenter);
