@@ -15,14 +15,7 @@ void SizeWatchBin::measure_vfunc(Gtk::Orientation orientation, int forSize, int&
                                  int& natural, int& minimumBaseline, int& naturalBaseline) const {
     SingleChildBin::measure_vfunc(orientation, forSize, minimum, natural, minimumBaseline,
                                   naturalBaseline);
-    if (orientation != Gtk::Orientation::HORIZONTAL) return;
-    minimum = 0;
-    // A width asked for is also the most it wants: a long child would otherwise make its
-    // parents grow to the child's whole width, although all of it past the cut stays hidden.
-    int width = -1;
-    int height = -1;
-    get_size_request(width, height);
-    if (width >= 0) natural = std::min(natural, width);
+    if (orientation == Gtk::Orientation::HORIZONTAL) minimum = 0;
 }
 
 void SizeWatchBin::size_allocate_vfunc(int width, int height, int baseline) {
