@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <gtkmm/icontheme.h>
 
-#include <fstream>
-
 #include "App/MainWindow.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Platform/Core/KeyValueSync.h"
@@ -13,6 +11,7 @@
 #include "Services/Notifications/AppNotifications.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Support/FakeServer.h"
+#include "Support/ProcessMaps.h"
 #include "Support/RunUntilDone.h"
 #include "Support/TempDir.h"
 #include "Support/Ui/Frames.h"
@@ -183,20 +182,6 @@ TEST_F(ApplicationTest, TheWindowRunsTheLaunchWorkWhenItShowsAndFollowsTheTheme)
     }
 }
 
-// Whether a shared library whose file name starts with `name` is mapped into this process.
-bool libraryMapped(std::string_view name) {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        const std::size_t slash = line.rfind('/');
-        if (slash != std::string::npos &&
-            std::string_view(line).substr(slash + 1).starts_with(name)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The application registers our icon folder with the theme as it starts; naming an icon must
 // not register it again, which would make the theme drop the index it read on a worker and
 // read it again on the main thread.
@@ -220,13 +205,13 @@ TEST_F(ApplicationTest, TheBundledIconsAreRegisteredOnce) {
 // renderer (librsvg, some 4 MiB with its XML parser) stays out of the process until a screen
 // shows an icon we leave to the toolkit.
 TEST_F(ApplicationTest, TheFirstScreenPaintsWithoutLoadingTheSvgRenderer) {
-    ASSERT_FALSE(libraryMapped("librsvg")) << "loaded before the window was built";
+    ASSERT_FALSE(test::libraryMapped("librsvg")) << "loaded before the window was built";
     application().context()->settings()->setHasCompletedOnboarding(true);
     auto* window = new MainWindow(application().context()->screenContext());
     window->set_default_size(1180, 780);
     window->present();
     ASSERT_TRUE(test::layoutSettles(*window));
-    EXPECT_FALSE(libraryMapped("librsvg")) << "the first screen loaded the SVG renderer";
+    EXPECT_FALSE(test::libraryMapped("librsvg")) << "the first screen loaded the SVG renderer";
     window->destroy();
     delete window;
 }

@@ -10,13 +10,13 @@
 
 #include <gtkmm/grid.h>
 #include <algorithm>
-#include <fstream>
 
 #include "DesignSystem/Components/RenderProbe.h"
 #include "DesignSystem/Components/SymbolDrawing.h"
 #include "DesignSystem/Components/ThemeCssProvider.h"
 #include "DesignSystem/SymbolMap.h"
 #include "DesignSystem/SymbolNamesInUse.h"
+#include "Support/ProcessMaps.h"
 
 namespace qv {
 namespace {
@@ -135,20 +135,6 @@ TEST(SymbolIcon, IconsRenderInTheTextColourInBothAppearances) {
     Gtk::StyleContext::remove_provider_for_display(Gdk::Display::get_default(), rules);
 }
 
-// Whether a shared library whose file name starts with `name` is mapped into this process.
-bool libraryMapped(std::string_view name) {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        const std::size_t slash = line.rfind('/');
-        if (slash != std::string::npos &&
-            std::string_view(line).substr(slash + 1).starts_with(name)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Our drawing of an icon against the toolkit's, side by side in the same colour: every symbol
 // in use, at the sizes the screens use (16 is where the stock theme has hand-drawn bitmaps,
 // which stay the toolkit's). Antialiasing may round differently along an edge, never more.
@@ -259,7 +245,7 @@ TEST(SymbolIcon, IconsWeDoNotReadAreDrawnByTheToolkit) {
     Gtk::Image* plain = SymbolIcon::image("folder", 15);
     frame.append(*plain);
     test::RenderProbe probe(frame);
-    EXPECT_FALSE(libraryMapped("librsvg")) << "a plain icon loaded the SVG renderer";
+    EXPECT_FALSE(test::libraryMapped("librsvg")) << "a plain icon loaded the SVG renderer";
 
     // At 20 pixels the theme has no bitmap of it, so the toolkit renders its SVG document.
     Gtk::Image* styled = SymbolIcon::image("book.fill", 20);
@@ -285,7 +271,8 @@ TEST(SymbolIcon, IconsWeDoNotReadAreDrawnByTheToolkit) {
     };
     ASSERT_NE(probe.renderUntil(frame, [&] { return inked() > 6; }), nullptr);
     EXPECT_GT(inked(), 6) << "the styled icon draws nothing in the text colour";
-    EXPECT_TRUE(libraryMapped("librsvg")) << "the toolkit drew a styled SVG without its renderer";
+    EXPECT_TRUE(test::libraryMapped("librsvg"))
+        << "the toolkit drew a styled SVG without its renderer";
     Gtk::StyleContext::remove_provider_for_display(Gdk::Display::get_default(), rules);
 }
 

@@ -3,11 +3,11 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 
 #include "App/ScreenFactories.h"
 #include "Controllers/Preview/PreviewRig.h"
+#include "Support/ProcessMaps.h"
 #include "Support/RunUntilDone.h"
 #include "Support/TempDir.h"
 #include "Views/Preview/PreviewCanvas.h"
@@ -22,15 +22,8 @@ namespace {
 
 // Whether a WebKit or JavaScriptCore library is mapped into this process.
 bool webKitMapped() {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        if (line.find("libwebkitgtk-6.0") != std::string::npos ||
-            line.find("libjavascriptcoregtk-6.0") != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
+    return test::libraryMapped("libwebkitgtk-6.0") ||
+           test::libraryMapped("libjavascriptcoregtk-6.0");
 }
 
 TEST(LazyWebEngineTest, WebKitIsMappedOnlyOnceTheEngineLoads) {
