@@ -25,6 +25,24 @@ using namespace std::chrono_literals;
 
 const std::string kGeneric = std::string(SymbolMap::genericIconName) + "-symbolic";
 
+// The app's colours and the samples' canvas and icon colour, for as long as a test runs.
+struct SampleStyles {
+    Glib::RefPtr<Gtk::CssProvider> rules = Gtk::CssProvider::create();
+    SampleStyles() {
+        ThemeCssProvider::install();
+        rules->load_from_data(
+            ".qv-sample-canvas { background-color: @qv_canvas; }\n"
+            ".qv-sample-icon { color: @qv_text_primary; }\n");
+        Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), rules,
+                                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    ~SampleStyles() {
+        Gtk::StyleContext::remove_provider_for_display(Gdk::Display::get_default(), rules);
+    }
+    SampleStyles(const SampleStyles&) = delete;
+    SampleStyles& operator=(const SampleStyles&) = delete;
+};
+
 TEST(SymbolIcon, EveryNameInUseResolvesToAnIconTheThemeHas) {
     auto theme = Gtk::IconTheme::get_for_display(Gdk::Display::get_default());
     for (std::string_view symbol : test::kSymbolNamesInUse) {
@@ -66,13 +84,7 @@ TEST(SymbolIcon, UnknownNamesShowTheGenericIcon) {
 // Renders every symbol in use, tinted with the primary text colour, in both appearances
 // (design-samples/icons-*.png), and checks that each one actually draws in that colour.
 TEST(SymbolIcon, IconsRenderInTheTextColourInBothAppearances) {
-    ThemeCssProvider::install();
-    auto rules = Gtk::CssProvider::create();
-    rules->load_from_data(
-        ".qv-sample-canvas { background-color: @qv_canvas; }\n"
-        ".qv-sample-icon { color: @qv_text_primary; }\n");
-    Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), rules,
-                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    const SampleStyles styles;
 
     Gtk::FlowBox grid;
     grid.set_max_children_per_line(16);
@@ -132,20 +144,13 @@ TEST(SymbolIcon, IconsRenderInTheTextColourInBothAppearances) {
     }
     adw_style_manager_set_color_scheme(adw_style_manager_get_default(),
                                        ADW_COLOR_SCHEME_FORCE_LIGHT);
-    Gtk::StyleContext::remove_provider_for_display(Gdk::Display::get_default(), rules);
 }
 
 // Our drawing of an icon against the toolkit's, side by side in the same colour: every symbol
 // in use, at the sizes the screens use (16 is where the stock theme has hand-drawn bitmaps,
 // which stay the toolkit's). Antialiasing may round differently along an edge, never more.
 TEST(SymbolIcon, IconsWeDrawLookAsTheToolkitDrawsThem) {
-    ThemeCssProvider::install();
-    auto rules = Gtk::CssProvider::create();
-    rules->load_from_data(
-        ".qv-sample-canvas { background-color: @qv_canvas; }\n"
-        ".qv-sample-icon { color: @qv_text_primary; }\n");
-    Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), rules,
-                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    const SampleStyles styles;
     struct Pair {
         std::string_view symbol;
         int size;
@@ -229,17 +234,12 @@ TEST(SymbolIcon, IconsWeDrawLookAsTheToolkitDrawsThem) {
     }
     adw_style_manager_set_color_scheme(adw_style_manager_get_default(),
                                        ADW_COLOR_SCHEME_FORCE_LIGHT);
-    Gtk::StyleContext::remove_provider_for_display(Gdk::Display::get_default(), rules);
 }
 
 // An icon whose document we do not read (this one styles its shapes) is drawn by the toolkit,
 // which loads its SVG renderer for it then, and not before.
 TEST(SymbolIcon, IconsWeDoNotReadAreDrawnByTheToolkit) {
-    ThemeCssProvider::install();
-    auto rules = Gtk::CssProvider::create();
-    rules->load_from_data(".qv-sample-icon { color: @qv_text_primary; }\n");
-    Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), rules,
-                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    const SampleStyles styles;
     Gtk::Box frame;
     // At 15 pixels the toolkit would render the plain icon from its SVG document too.
     Gtk::Image* plain = SymbolIcon::image("folder", 15);
@@ -273,7 +273,6 @@ TEST(SymbolIcon, IconsWeDoNotReadAreDrawnByTheToolkit) {
     EXPECT_GT(inked(), 6) << "the styled icon draws nothing in the text colour";
     EXPECT_TRUE(test::libraryMapped("librsvg"))
         << "the toolkit drew a styled SVG without its renderer";
-    Gtk::StyleContext::remove_provider_for_display(Gdk::Display::get_default(), rules);
 }
 
 }  // namespace
