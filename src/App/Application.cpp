@@ -1,9 +1,11 @@
 #include "App/Application.h"
 
 #include <adwaita.h>
+#include <gdkmm/display.h>
 #include <glib-unix.h>
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/icontheme.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "App/LoopStats.h"
 #include "App/MainWindow.h"
 #include "Controllers/Settings/SettingsController.h"
+#include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Platform/Core/BuildInfo.h"
 #include "Platform/Core/HeapTrim.h"
@@ -69,11 +72,17 @@ void Application::on_startup() {
     LoopStats::installFromEnvironment();
     // The bundled faces must be known before any widget measures text.
     Typography::registerBundledFonts();
-    Gtk::Application::on_startup();
-    // libadwaita's stylesheet and style manager; must come before the first window.
+    // The display's icon theme reads its index on a worker from the moment it is made, and a
+    // folder added once that read has begun throws it away: the first icon would wait for the
+    // worker and read the index again on this thread. libadwaita adds its folder as it makes
+    // the theme, so it goes first; our own icons are read from the resource bundle, and the
+    // base class adds no folder.
     adw_init();
+    g_application_set_resource_base_path(G_APPLICATION(gobj()), nullptr);
+    Gtk::Application::on_startup();
     installAppStyles();
-    // The mark ships in the resource bundle, so windows find it even when not installed.
+    // Installed, the mark is in the system's icon theme; the build tree's program finds it in
+    // the resource bundle once its first frame is painted (showBundledWindowIcon).
     Gtk::Window::set_default_icon_name(kAppId);
 
     // The stores exist before any window, for the whole run.
@@ -136,6 +145,7 @@ void Application::watchWindow(MainWindow& window) {
                 context_->readConversations();
                 context_->lookForOnDeviceModel();
             }
+            showBundledWindowIcon();
             // Start-up leaves megabytes of freed heap (styles parsed, icons decoded, files
             // read) that malloc keeps for reuse; an idle window does not need it back. The
             // launch work and the search above go on for a moment after this frame, and what
@@ -150,6 +160,14 @@ void Application::watchWindow(MainWindow& window) {
             if (!window.is_active() && context_) context_->saveForLifecycle();
         },
         window));
+}
+
+void Application::showBundledWindowIcon() {
+    auto display = Gdk::Display::get_default();
+    if (!display) return;
+    auto theme = Gtk::IconTheme::get_for_display(display);
+    // Adding the folder makes the theme read its index again, so only when the mark is missing.
+    if (!theme->has_icon(kAppId)) theme->add_resource_path(std::string(SymbolIcon::resourcePath));
 }
 
 void Application::showSettings() {

@@ -49,6 +49,8 @@ private:
     void updateCheckCommand();
     void applyThemeMode();
     void watchWindow(MainWindow& window);
+    // The application's mark as the windows' icon when the system's icon theme lacks it.
+    void showBundledWindowIcon();
     void showSettings();
 
     std::optional<AppEnvironment> environment_;

@@ -38,6 +38,8 @@ protected:
         environment.updater.currentVersion = "1.0.0";
         environment.updater.cachesFolder = *dir / "cache";
         environment.updater.privateTempFolder = *dir / "private";
+        resourcePathsBeforeStart =
+            Gtk::IconTheme::get_for_display(Gdk::Display::get_default())->get_resource_path();
         app = new Glib::RefPtr<Application>(Application::create(std::move(environment)));
         registered = (*app)->register_application();
     }
@@ -71,6 +73,7 @@ protected:
     static inline test::TempDir* dir = nullptr;
     static inline Glib::RefPtr<Application>* app = nullptr;
     static inline bool registered = false;
+    static inline std::vector<std::string> resourcePathsBeforeStart;
 };
 
 TEST_F(ApplicationTest, MenuCommandsHaveTheirShortcutsAndPostTheirRequests) {
@@ -182,23 +185,19 @@ TEST_F(ApplicationTest, TheWindowRunsTheLaunchWorkWhenItShowsAndFollowsTheTheme)
     }
 }
 
-// The application registers our icon folder with the theme as it starts; naming an icon must
-// not register it again, which would make the theme drop the index it read on a worker and
-// read it again on the main thread.
-TEST_F(ApplicationTest, TheBundledIconsAreRegisteredOnce) {
+// The display's icon theme reads its index on a worker as it is made; a folder added after that
+// throws the read away, and the first icon reads it again on the main thread. Starting and
+// showing the first screen add none: our icons come from the resource bundle.
+TEST_F(ApplicationTest, StartingAddsNoFolderToTheIconTheme) {
     auto theme = Gtk::IconTheme::get_for_display(Gdk::Display::get_default());
-    auto ours = [&] {
-        int count = 0;
-        for (std::string path : theme->get_resource_path()) {
-            if (path.ends_with('/')) path.pop_back();
-            if (path == SymbolIcon::resourcePath) ++count;
-        }
-        return count;
-    };
-    ASSERT_EQ(ours(), 1) << "the application registers the folder at start";
-    SymbolIcon::ensureBundledIcons();
-    SymbolIcon::iconName("sparkles");
-    EXPECT_EQ(ours(), 1);
+    EXPECT_EQ(theme->get_resource_path(), resourcePathsBeforeStart);
+    application().context()->settings()->setHasCompletedOnboarding(true);
+    auto* window = new MainWindow(application().context()->screenContext());
+    window->set_default_size(1180, 780);
+    window->present();
+    ASSERT_TRUE(test::layoutSettles(*window));
+    EXPECT_EQ(theme->get_resource_path(), resourcePathsBeforeStart);
+    window->destroy();
 }
 
 // The first screen's icons are plain symbolic SVG documents, which we draw ourselves: the SVG

@@ -8,6 +8,7 @@
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/Decorative.h"
 #include "DesignSystem/Components/QVPulse.h"
+#include "DesignSystem/Components/SymbolDrawing.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 
 namespace qv {
@@ -135,18 +136,14 @@ protected:
 private:
     void drawSparkle(GtkSnapshot* s, double w, double h) {
         const double glyph = 0.46 * size_;
-        auto theme = Gtk::IconTheme::get_for_display(get_display());
-        auto icon = theme->lookup_icon(
-            SymbolIcon::iconName("sparkle"), {}, static_cast<int>(std::ceil(glyph)),
-            get_scale_factor(), Gtk::TextDirection::LTR, Gtk::IconLookupFlags::FORCE_SYMBOLIC);
-        if (!icon) return;
         const GdkRGBA white = drawing::gdkRgba(kWhite.light);
         const GdkRGBA colors[4] = {white, white, white, white};
         gtk_snapshot_save(s);
         const graphene_point_t origin = drawing::point((w - glyph) / 2, (h - glyph) / 2);
         gtk_snapshot_translate(s, &origin);
-        gtk_symbolic_paintable_snapshot_symbolic(GTK_SYMBOLIC_PAINTABLE(icon->gobj()),
-                                                 GDK_SNAPSHOT(s), glyph, glyph, colors, 4);
+        symbol::snapshot(s, get_display()->gobj(), SymbolIcon::iconName("sparkle"),
+                         GTK_ICON_LOOKUP_FORCE_SYMBOLIC, glyph, glyph, get_scale_factor(),
+                         GTK_TEXT_DIR_LTR, colors, 4);
         gtk_snapshot_restore(s);
     }
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "DesignSystem/Components/DrawingSupport.h"
+#include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/SymbolicSVG.h"
 
 namespace qv::symbol {
@@ -55,6 +56,19 @@ void fill(GtkSnapshot* snapshot, const SymbolicSVG& document, double width, doub
         cairo_fill(cr);
     }
     cairo_destroy(cr);
+}
+
+// Our icon folder in the theme, once.
+void addBundledFolder(GtkIconTheme* theme) {
+    char** paths = gtk_icon_theme_get_resource_path(theme);
+    bool present = false;
+    for (char** p = paths; p != nullptr && *p != nullptr && !present; ++p) {
+        std::string_view path(*p);
+        if (path.ends_with('/')) path.remove_suffix(1);
+        present = path == SymbolIcon::resourcePath;
+    }
+    g_strfreev(paths);
+    if (!present) gtk_icon_theme_add_resource_path(theme, std::string(SymbolIcon::resourcePath).c_str());
 }
 
 // ---------------------------------------------------------------------------- the paintable
@@ -180,13 +194,36 @@ void qv_symbol_paintable_init(QvSymbolPaintable* p) {
 
 }  // namespace
 
+const SymbolicSVG* bundledSymbol(const std::string& iconName) {
+    if (!iconName.starts_with("qv-")) return nullptr;
+    const std::string path = std::string(SymbolIcon::resourcePath) + "/scalable/actions/" +
+                             iconName + ".svg";
+    if (!g_resources_get_info(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr, nullptr,
+                              nullptr)) {
+        return nullptr;
+    }
+    GFile* file = g_file_new_for_uri(("resource://" + path).c_str());
+    const std::optional<SymbolicSVG>& document = documentAt(file);
+    g_object_unref(file);
+    return document.has_value() ? &*document : nullptr;
+}
+
 void snapshot(GtkSnapshot* snapshot, GdkDisplay* display, const std::string& iconName,
               GtkIconLookupFlags flags, double width, double height, int scale,
               GtkTextDirection direction, const GdkRGBA* colors, gsize colorCount) {
     // An image squeezed below a pixel (a revealer half open) has nothing to show, and the theme
     // takes no size below one.
     if (display == nullptr || colorCount == 0 || !(width >= 1) || !(height >= 1)) return;
+    if (const SymbolicSVG* ours = bundledSymbol(iconName)) {
+        fill(snapshot, *ours, width, height, colors[0]);
+        return;
+    }
     GtkIconTheme* theme = gtk_icon_theme_get_for_display(display);
+    if (iconName.starts_with("qv-")) {
+        // One of ours that we do not read: the toolkit draws it, from our folder in the theme
+        // (which then reads its index again, once).
+        addBundledFolder(theme);
+    }
     const int size = static_cast<int>(std::ceil(std::max(width, height)));
     // No preload: that would decode the icon on a worker whether or not we draw it ourselves.
     GtkIconPaintable* icon =

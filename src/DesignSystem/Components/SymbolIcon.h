@@ -17,8 +17,6 @@ class SymbolIcon {
 public:
     SymbolIcon() = delete;
 
-    // Makes the bundled icons visible to the icon theme of the default display. Safe to repeat.
-    static void ensureBundledIcons();
     // The icon name to draw a symbol with.
     static std::string iconName(std::string_view symbol);
     // A managed image of the symbol, tinted by the CSS colour, `pixelSize` pixels square. It is

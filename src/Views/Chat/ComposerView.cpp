@@ -13,6 +13,7 @@
 #include "DesignSystem/Components/ActivityBorder.h"
 #include "DesignSystem/Components/CommandCard.h"
 #include "DesignSystem/Components/ReduceMotion.h"
+#include "DesignSystem/Components/SymbolDrawing.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Platform/Core/Text.h"
 #include "Views/Chat/RowLayout.h"
@@ -295,7 +296,7 @@ void ComposerView::renderActions() {
     const bool busy = controller_->busy();
     showsStop_ = busy;
     const bool canSend = controller_->canSend();
-    actionIcon_->set_from_icon_name(SymbolIcon::iconName(busy ? "stop.fill" : "arrow.up"));
+    symbol::show(*actionIcon_, SymbolIcon::iconName(busy ? "stop.fill" : "arrow.up"));
     setClass(action_, "qv-stop", busy);
     setClass(action_, "qv-send", !busy && canSend);
     setClass(action_, "qv-idle", !busy && !canSend);

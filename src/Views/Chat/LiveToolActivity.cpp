@@ -6,6 +6,7 @@
 
 #include "Controllers/Chat/ToolActivityGroup.h"
 #include "DesignSystem/Components/Accessible.h"
+#include "DesignSystem/Components/SymbolDrawing.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/TextPieces.h"
 #include "DesignSystem/Theme.h"
@@ -129,7 +130,7 @@ struct LiveToolActivity::Group {
             Gtk::Widget& row = *line.row;
             Gtk::Image* image = line.icon;
             Gtk::Label* text = line.text;
-            image->set_from_icon_name(SymbolIcon::iconName(ToolActivityGroup::statusIcon(event)));
+            symbol::show(*image, SymbolIcon::iconName(ToolActivityGroup::statusIcon(event)));
             a11y::setLabel(*image, statusName(event.status));
             setTint(*image, ToolActivityGroup::statusTint(event.status));
             // A clamped label shows no more than the start of a long summary.

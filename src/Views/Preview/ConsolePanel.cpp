@@ -8,6 +8,7 @@
 #include "Controllers/Preview/InspectorFormat.h"
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/LongText.h"
+#include "DesignSystem/Components/SymbolDrawing.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Views/Preview/InspectorItems.h"
 #include "Views/Preview/SegmentedPicker.h"
@@ -84,7 +85,7 @@ public:
         if (levelClass_ != nullptr) symbol_.remove_css_class(levelClass_);
         levelClass_ = levelClass(level);
         symbol_.add_css_class(levelClass_);
-        symbol_.set_from_icon_name(SymbolIcon::iconName(inspector_format::consoleSymbol(level)));
+        symbol::show(symbol_, SymbolIcon::iconName(inspector_format::consoleSymbol(level)));
         a11y::setLabel(symbol_, levelName(level));
         // Page text, shown as plain text.
         text_.setText(text);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "DesignSystem/Components/Decorative.h"
+#include "DesignSystem/Components/SymbolDrawing.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 
 namespace qv {
@@ -12,7 +13,7 @@ IconLabel::IconLabel(std::string symbol, std::string title, int symbolSize, int 
     a11y::layoutOnly(*this);
     a11y::decorative(image_);
     image_.set_pixel_size(symbolSize);
-    if (hasSymbol_) image_.set_from_icon_name(SymbolIcon::iconName(symbol));
+    if (hasSymbol_) symbol::show(image_, SymbolIcon::iconName(symbol));
     label_.set_text(title);
     image_.set_parent(*this);
     label_.set_parent(*this);
@@ -33,7 +34,7 @@ void IconLabel::release() {
 
 void IconLabel::setSymbol(const std::string& symbol) {
     hasSymbol_ = !symbol.empty();
-    if (hasSymbol_) image_.set_from_icon_name(SymbolIcon::iconName(symbol));
+    if (hasSymbol_) symbol::show(image_, SymbolIcon::iconName(symbol));
     image_.set_visible(hasSymbol_);
 }
 

@@ -5,6 +5,7 @@
 #include "Controllers/Preview/PreviewDevice.h"
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/Decorative.h"
+#include "DesignSystem/Components/SymbolDrawing.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Views/Preview/SegmentedPicker.h"
 
@@ -48,7 +49,7 @@ PreviewControlBar::PreviewControlBar()
 
     pill_.add_css_class("qv-address-pill");
     pill_.set_valign(Gtk::Align::CENTER);
-    lock_.set_from_icon_name(SymbolIcon::iconName("lock.fill"));
+    symbol::show(lock_, SymbolIcon::iconName("lock.fill"));
     lock_.set_pixel_size(10);
     // The lock's colour only repeats what the pill's name says (an address or none); it checks
     // nothing about the connection, so it must not be read as "secure".

@@ -10,6 +10,7 @@
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/CommandCard.h"
 #include "DesignSystem/Components/Decorative.h"
+#include "DesignSystem/Components/SymbolDrawing.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/TintedSymbol.h"
 #include "DesignSystem/SiteAccent.h"
@@ -338,7 +339,7 @@ void SiteCard::buildChip(Chip& chip) {
 void SiteCard::setChip(Chip& chip, std::string_view symbol, std::string_view text) {
     if (chip.label.get_text().raw() == text) return;
     chip.label.set_text(std::string(text));
-    chip.image->set_from_icon_name(SymbolIcon::iconName(symbol));
+    symbol::show(*chip.image, SymbolIcon::iconName(symbol));
 }
 
 void SiteCard::renderPreview() {

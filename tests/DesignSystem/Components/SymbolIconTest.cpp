@@ -43,12 +43,18 @@ struct SampleStyles {
     SampleStyles& operator=(const SampleStyles&) = delete;
 };
 
-TEST(SymbolIcon, EveryNameInUseResolvesToAnIconTheThemeHas) {
+// Ours come from the resource bundle, never through the icon theme, so each must be a document
+// we fill ourselves; the others are the stock theme's.
+TEST(SymbolIcon, EveryNameInUseResolvesToAnIcon) {
     auto theme = Gtk::IconTheme::get_for_display(Gdk::Display::get_default());
     for (std::string_view symbol : test::kSymbolNamesInUse) {
         std::string name = SymbolIcon::iconName(symbol);
         EXPECT_NE(name, kGeneric) << symbol << " falls back to the generic icon";
-        EXPECT_TRUE(theme->has_icon(name)) << symbol << " -> " << name;
+        if (name.starts_with("qv-")) {
+            EXPECT_NE(symbol::bundledSymbol(name), nullptr) << symbol << " -> " << name;
+        } else {
+            EXPECT_TRUE(theme->has_icon(name)) << symbol << " -> " << name;
+        }
     }
 }
 
@@ -72,7 +78,7 @@ TEST(SymbolIcon, UnknownNamesShowTheGenericIcon) {
     for (std::string_view symbol : {"", "no.such.symbol", "folder.fill.fill"}) {
         EXPECT_EQ(SymbolIcon::iconName(symbol), kGeneric) << symbol;
     }
-    EXPECT_TRUE(theme->has_icon(kGeneric));
+    EXPECT_NE(symbol::bundledSymbol(kGeneric), nullptr);
     Gtk::Image* image = SymbolIcon::image("no.such.symbol", 24);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(symbol::iconName(*image), kGeneric);
@@ -151,6 +157,15 @@ TEST(SymbolIcon, IconsRenderInTheTextColourInBothAppearances) {
 // which stay the toolkit's). Antialiasing may round differently along an edge, never more.
 TEST(SymbolIcon, IconsWeDrawLookAsTheToolkitDrawsThem) {
     const SampleStyles styles;
+    // The toolkit draws ours by name once the theme has our folder (the program keeps it out).
+    auto theme = Gtk::IconTheme::get_for_display(Gdk::Display::get_default());
+    const std::vector<std::string> themeFolders = theme->get_resource_path();
+    theme->add_resource_path(std::string(SymbolIcon::resourcePath));
+    struct Restore {
+        Glib::RefPtr<Gtk::IconTheme> theme;
+        std::vector<std::string> folders;
+        ~Restore() { theme->set_resource_path(folders); }
+    } restore{theme, themeFolders};
     struct Pair {
         std::string_view symbol;
         int size;
