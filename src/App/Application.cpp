@@ -30,6 +30,11 @@
 namespace qv {
 namespace {
 
+// libadwaita's empty stand-in for the toolkit's stock theme.
+constexpr const char* kEmptyStockTheme = "Adwaita-empty";
+// GTK_THEME was set by us until the display's settings are made.
+bool stockThemeOverridden = false;
+
 constexpr const char* kCheckTitle = "Check for Updates\u2026";
 constexpr const char* kCheckingTitle = "Checking for Updates\u2026";
 
@@ -63,7 +68,14 @@ Glib::RefPtr<Application> Application::create(std::optional<AppEnvironment> envi
     // The settings file is read and parsed on a worker from here, while the toolkit starts (the
     // base class's constructor opens the display); the store takes the result at start-up.
     std::shared_ptr<SettingsFileRead> settingsRead;
-    if (!environment) settingsRead = SettingsFileRead::start(SettingsStore::fileURL());
+    if (!environment) {
+        // Set here, before any thread runs (see on_startup).
+        if (g_getenv("GTK_THEME") == nullptr) {
+            g_setenv("GTK_THEME", kEmptyStockTheme, TRUE);
+            stockThemeOverridden = true;
+        }
+        settingsRead = SettingsFileRead::start(SettingsStore::fileURL());
+    }
     return Glib::make_refptr_for_instance<Application>(
         new Application(std::move(environment), std::move(settingsRead)));
 }
@@ -77,6 +89,17 @@ void Application::on_startup() {
     // worker and read the index again on this thread. libadwaita adds its folder as it makes
     // the theme, so it goes first; our own icons are read from the resource bundle, and the
     // base class adds no folder.
+    if (stockThemeOverridden) {
+        // libadwaita swaps the toolkit's stock theme for an empty one and brings its own
+        // stylesheet, but the stock theme (some 80 M instructions) is parsed first, when the
+        // display's settings are made, only to be thrown away. They are made here with the empty
+        // theme already named through the toolkit's override, which is lifted before libadwaita
+        // looks at it (it leaves the styles alone while the override is set). A theme the user
+        // forces that way was left as it is.
+        gtk_settings_get_default();
+        g_unsetenv("GTK_THEME");
+        stockThemeOverridden = false;
+    }
     adw_init();
     g_application_set_resource_base_path(G_APPLICATION(gobj()), nullptr);
     Gtk::Application::on_startup();
