@@ -33,6 +33,10 @@ namespace qv {
 // screen, the completion and error sounds, when the update alerts show, the update check after
 // launch and the add-site hand-off; and what the top bar, its popovers, the palette and the
 // update alerts read and change. Main thread only.
+// Its definitions are split by concern: RootController.cpp (the gate, the destination, sounds,
+// the new-chat question, store errors), RootControllerUpdates.cpp (alerts, the launch check, the
+// updater's state), RootControllerCommands.cpp (sheets, VS Code, new chat, the preview switch,
+// the palette) and RootControllerTopBar.cpp (what the top bar shows and changes).
 class RootController {
 public:
     static constexpr const char* kDestinationKey = "shell.destination";
