@@ -2,14 +2,12 @@
 
 #include <gdkmm/clipboard.h>
 #include <gdkmm/display.h>
-#include <gtkmm/window.h>
 
 #include "Controllers/Chat/AgentWorkspaceController.h"
 #include "Controllers/Chat/ConversationsController.h"
 #include "Controllers/Preview/DebugBriefController.h"
 #include "Controllers/Preview/PreviewController.h"
 #include "Controllers/ScreenContext.h"
-#include "DesignSystem/Components/StateViews.h"
 #include "Views/Chat/AgentWorkspaceView.h"
 #include "Views/Chat/ConversationsSheet.h"
 #include "Views/CommandCenter/CommandCenterView.h"
@@ -33,22 +31,6 @@ PreviewPages previewPages(std::shared_ptr<BrowserController> browser) {
 }
 
 }  // namespace
-
-Gtk::Widget* makeComingNextView(const std::string& title, const std::string& symbol) {
-    auto* view = Gtk::make_managed<EmptyStateView>(symbol, title + " is coming next", std::nullopt,
-                                                   std::nullopt, nullptr, false);
-    view->set_hexpand(true);
-    view->set_vexpand(true);
-    return view;
-}
-
-Gtk::Window* makeComingNextSheet(const std::string& title, const std::string& symbol) {
-    auto* sheet = Gtk::make_managed<Gtk::Window>();
-    sheet->set_title(title);
-    sheet->set_default_size(520, 360);
-    sheet->set_child(*makeComingNextView(title, symbol));
-    return sheet;
-}
 
 RootView* makeRootView(ScreenContext context, RootController::Options options) {
     auto controller = std::make_shared<RootController>(std::move(context), std::move(options));

@@ -35,8 +35,4 @@ SheetWindow* makeConversationsSheet(const ScreenContext& context);
 // The screen of a destination, through the functions above.
 Gtk::Widget* makeDestinationView(Destination destination, const ScreenContext& context);
 
-// What stands in for a screen that is not built yet: "<title> is coming next".
-Gtk::Widget* makeComingNextView(const std::string& title, const std::string& symbol);
-Gtk::Window* makeComingNextSheet(const std::string& title, const std::string& symbol);
-
 }  // namespace qv
