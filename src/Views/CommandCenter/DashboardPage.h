@@ -1,18 +1,17 @@
 #pragma once
 
-#include <gtkmm/widget.h>
+#include "DesignSystem/Components/SingleChildBin.h"
 
 namespace qv {
 
 // The dashboard's page inside its scroller: lays its content out with the padding its own width
 // calls for, on both sides, and a fixed margin above and below. The padding is applied while
 // laying out, so a resize never needs a second pass.
-class DashboardPage : public Gtk::Widget {
+class DashboardPage : public SingleChildBin {
 public:
     static constexpr int kVerticalPadding = 20;
 
     explicit DashboardPage(Gtk::Widget& content);
-    ~DashboardPage() override;
 
     // The horizontal padding of the latest layout.
     int padding() const { return padding_; }
@@ -26,12 +25,8 @@ protected:
     void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
-    void release();
-
-    Gtk::Widget* content_;
     int padding_ = 20;
     int width_ = 0;
-    sigc::connection destroyed_;
 };
 
 }  // namespace qv
