@@ -1,5 +1,7 @@
 #include "DesignSystem/ThemeCss.h"
 
+#include "DesignSystem/SiteAccent.h"
+
 namespace qv {
 
 std::string ThemeCss::colorName(ThemeToken token) {
@@ -34,6 +36,11 @@ std::string ThemeCss::build(Appearance appearance) {
     // program shares one surface scale instead of the stock theme's greys.
     for (const auto& [stock, token] : stockSurfaces()) {
         css += "@define-color " + std::string(stock) + " " + colorName(token) + ";\n";
+    }
+    // The sites' accent palette, for the add-site sheet's swatches: the colours live here once.
+    for (std::size_t i = 0; i < SiteAccent::accentPalette.size(); ++i) {
+        css += "@define-color qv_site_accent_" + std::to_string(i) + " " +
+               std::string(SiteAccent::accentPalette[i]) + ";\n";
     }
     return css;
 }

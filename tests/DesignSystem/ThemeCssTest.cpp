@@ -11,6 +11,7 @@
 
 #include "DesignSystem/CardStyle.h"
 #include "DesignSystem/Motion.h"
+#include "DesignSystem/SiteAccent.h"
 #include "Support/SourceDir.h"
 
 namespace qv {
@@ -33,6 +34,29 @@ TEST(ThemeCss, DefinesEveryTokenForTheAppearance) {
                          "@define-color qv_border_subtle rgba(255,255,255,0.12);"));
     EXPECT_TRUE(contains(ThemeCss::build(Appearance::Light),
                          "@define-color qv_border_subtle rgba(227,229,232,1);"));
+}
+
+// The swatches of the add-site sheet name these; the palette itself is written once, in C++.
+TEST(ThemeCss, DefinesTheSiteAccentPalette) {
+    const std::string css = ThemeCss::build(Appearance::Dark);
+    for (std::size_t i = 0; i < SiteAccent::accentPalette.size(); ++i) {
+        const std::string name = "qv_site_accent_" + std::to_string(i);
+        EXPECT_TRUE(contains(css, "@define-color " + name + " " +
+                                      std::string(SiteAccent::accentPalette[i]) + ";\n"))
+            << name;
+    }
+    std::ifstream in(test::sourceDir() / "resources" / "css" / "sites.css");
+    std::stringstream sheet;
+    sheet << in.rdbuf();
+    const std::string text = sheet.str();
+    for (std::size_t i = 0; i < SiteAccent::accentPalette.size(); ++i) {
+        const std::string n = std::to_string(i);
+        EXPECT_TRUE(contains(text, "button.qv-accent-swatch-" + n +
+                                       " { background-color: @qv_site_accent_" + n + "; }"))
+            << "swatch " << n;
+    }
+    EXPECT_FALSE(std::regex_search(text, std::regex("qv-accent-swatch-[0-9][^}]*#[0-9A-Fa-f]")))
+        << "a swatch names its colour again";
 }
 
 TEST(ThemeCss, NamesTheStockAccentAfterOurs) {
