@@ -7,10 +7,7 @@
 #include <vector>
 
 #include "Engine/AgentEngine.h"
-#include "Platform/Core/Base64.h"
-#include "Platform/Core/Json.h"
 #include "Services/Deploy/DeploymentService.h"
-#include "Services/GitHub/GitHubNames.h"
 #include "Services/Settings/SettingsStore.h"
 
 namespace qv {
@@ -18,23 +15,6 @@ namespace qv {
 namespace {
 
 constexpr const char* kMissingSiteText = "Missing workspace or GitHub token.";
-
-// The commit counts as made only when the reply names the new commit's SHA.
-Result<void, GitHubError> checkCommitReply(std::string_view body) {
-    std::optional<Json> json = parseJson(body);
-    if (!json || !json->is_object()) {
-        return std::unexpected(GitHubError::decoding("commit result"));
-    }
-    auto commit = json->find("commit");
-    if (commit == json->end() || !commit->is_object()) {
-        return std::unexpected(GitHubError::decoding("commit result"));
-    }
-    auto sha = commit->find("sha");
-    if (sha == commit->end() || !sha->is_string()) {
-        return std::unexpected(GitHubError::decoding("commit result"));
-    }
-    return {};
-}
 
 Task<DeployResult> triggerDeployment(DeploymentService service, SiteWorkspace site) {
     Task<DeployResult> trigger = service.trigger(std::move(site));
@@ -121,36 +101,10 @@ Task<bool> AgentEngine::approve(PendingChange change) {
         setState(AgentState::Committing);
     }
 
-    Result<void, GitHubError> outcome;
-    // Names and the path go into the URL: anything that could steer the request elsewhere is
-    // refused before it is sent.
-    if (!GitHubNames::isValidOwner(site->gitOwner)) {
-        outcome = std::unexpected(GitHubError::invalidName(site->gitOwner));
-    } else if (!GitHubNames::isValidRepo(site->gitRepo)) {
-        outcome = std::unexpected(GitHubError::invalidName(site->gitRepo));
-    } else if (!GitHubNames::isValidBranch(site->gitBranch)) {
-        outcome = std::unexpected(GitHubError::invalidName(site->gitBranch));
-    } else if (change.path.empty() || !GitHubNames::isValidRepoPath(change.path)) {
-        outcome = std::unexpected(GitHubError::invalidName(change.path));
-    } else {
-        Json body = Json::object();
-        body["message"] = change.message;
-        body["content"] = base64Encode(change.newContent);
-        body["branch"] = site->gitBranch;
-        if (change.baseSHA) {
-            body["sha"] = *change.baseSHA;
-        }
-        std::string path = "/repos/" + site->gitOwner + "/" + site->gitRepo + "/contents/" +
-                           GitHubNames::encodePath(change.path);
-        Task<Result<GitHubClient::Reply, GitHubError>> put =
-            client->request(std::move(path), "PUT", std::move(body));
-        Result<GitHubClient::Reply, GitHubError> reply = co_await put;
-        if (!reply) {
-            outcome = std::unexpected(reply.error());
-        } else {
-            outcome = checkCommitReply(reply->body);
-        }
-    }
+    Task<Result<void, GitHubError>> commit =
+        client->commitFile({site->gitOwner, site->gitRepo, site->gitBranch, change.path,
+                            change.message, change.newContent, change.baseSHA});
+    Result<void, GitHubError> outcome = co_await commit;
     if (!outcome) {
         if (generation == conversationGeneration_) {
             setLastError(userMessage(outcome.error()));

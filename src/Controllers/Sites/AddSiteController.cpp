@@ -6,7 +6,6 @@
 #include "Platform/Core/Keychain.h"
 #include "Services/Deploy/DeploymentService.h"
 #include "Services/GitHub/GitHubClient.h"
-#include "Services/GitHub/GitHubNames.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Settings/SettingsStoreOperations.h"
 
@@ -73,9 +72,7 @@ struct AddSiteController::Access {
         if (cancel.isCancelled()) co_return;
         if (token && !token->empty()) {
             GitHubClient client(std::move(*token), baseURL, std::move(http));
-            const std::string path = "/repos/" + GitHubNames::encodePath(site.gitOwner) + "/" +
-                                     GitHubNames::encodePath(site.gitRepo);
-            auto askRepo = client.request(path, "GET", std::nullopt, cancel);
+            auto askRepo = client.repository(site.gitOwner, site.gitRepo, cancel);
             auto repoReply = co_await std::move(askRepo);
             if (cancel.isCancelled()) co_return;
             if (isNotFound(repoReply)) {
@@ -85,8 +82,7 @@ struct AddSiteController::Access {
             // No answer about the repository (offline, rate limited) does not block the save.
             if (repoReply) {
                 auto askBranch =
-                    client.request(path + "/branches/" + GitHubNames::encodePath(site.gitBranch),
-                                   "GET", std::nullopt, cancel);
+                    client.branch(site.gitOwner, site.gitRepo, site.gitBranch, cancel);
                 auto branchReply = co_await std::move(askBranch);
                 if (cancel.isCancelled()) co_return;
                 if (isNotFound(branchReply)) {

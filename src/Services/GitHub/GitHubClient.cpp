@@ -5,6 +5,8 @@
 #include <chrono>
 #include <utility>
 
+#include "Platform/Core/Base64.h"
+#include "Platform/Core/Json.h"
 #include "Platform/Core/Text.h"
 #include "Services/GitHub/GitHubNames.h"
 
@@ -88,6 +90,34 @@ Task<Result<GitHubClient::AccountInfo, GitHubError>> accountInfoOf(GitHubClient 
     auto reply = co_await std::move(call);
     if (!reply) co_return std::unexpected(reply.error());
     co_return GitHubClient::readAccountInfo(reply->response, reply->body);
+}
+
+Task<Result<void, GitHubError>> commitFileOf(GitHubClient client, GitHubClient::FileCommit commit) {
+    // Names and the path go into the URL: anything that could steer the request elsewhere is
+    // refused before it is sent.
+    if (!GitHubNames::isValidOwner(commit.owner)) {
+        co_return std::unexpected(GitHubError::invalidName(commit.owner));
+    }
+    if (!GitHubNames::isValidRepo(commit.repo)) {
+        co_return std::unexpected(GitHubError::invalidName(commit.repo));
+    }
+    if (!GitHubNames::isValidBranch(commit.branch)) {
+        co_return std::unexpected(GitHubError::invalidName(commit.branch));
+    }
+    if (commit.path.empty() || !GitHubNames::isValidRepoPath(commit.path)) {
+        co_return std::unexpected(GitHubError::invalidName(commit.path));
+    }
+    Json body = Json::object();
+    body["message"] = commit.message;
+    body["content"] = base64Encode(commit.content);
+    body["branch"] = commit.branch;
+    if (commit.baseSHA) body["sha"] = *commit.baseSHA;
+    std::string path = "/repos/" + commit.owner + "/" + commit.repo + "/contents/" +
+                       GitHubNames::encodePath(commit.path);
+    auto call = client.request(std::move(path), "PUT", std::move(body));
+    auto reply = co_await std::move(call);
+    if (!reply) co_return std::unexpected(reply.error());
+    co_return GitHubClient::readCommitReply(reply->body);
 }
 
 Task<Result<GitHubClient::Reply, GitHubError>> requestOf(GitHubClient client, std::string path,
@@ -189,6 +219,42 @@ Task<Result<std::vector<CommitEntry>, GitHubError>> GitHubClient::commits(
 Task<Result<GitHubClient::AccountInfo, GitHubError>> GitHubClient::accountInfo(
     Cancellable cancel) const {
     return accountInfoOf(*this, std::move(cancel));
+}
+
+Task<Result<GitHubClient::Reply, GitHubError>> GitHubClient::repository(
+    std::string owner, std::string repo, Cancellable cancel) const {
+    return request("/repos/" + GitHubNames::encodePath(owner) + "/" + GitHubNames::encodePath(repo),
+                   "GET", std::nullopt, std::move(cancel));
+}
+
+Task<Result<GitHubClient::Reply, GitHubError>> GitHubClient::branch(std::string owner,
+                                                                   std::string repo,
+                                                                   std::string branch,
+                                                                   Cancellable cancel) const {
+    return request("/repos/" + GitHubNames::encodePath(owner) + "/" +
+                       GitHubNames::encodePath(repo) + "/branches/" +
+                       GitHubNames::encodePath(branch),
+                   "GET", std::nullopt, std::move(cancel));
+}
+
+Task<Result<void, GitHubError>> GitHubClient::commitFile(FileCommit commit) const {
+    return commitFileOf(*this, std::move(commit));
+}
+
+Result<void, GitHubError> GitHubClient::readCommitReply(std::string_view body) {
+    std::optional<Json> json = parseJson(body);
+    if (!json || !json->is_object()) {
+        return std::unexpected(GitHubError::decoding("commit result"));
+    }
+    auto commit = json->find("commit");
+    if (commit == json->end() || !commit->is_object()) {
+        return std::unexpected(GitHubError::decoding("commit result"));
+    }
+    auto sha = commit->find("sha");
+    if (sha == commit->end() || !sha->is_string()) {
+        return std::unexpected(GitHubError::decoding("commit result"));
+    }
+    return {};
 }
 
 Result<std::string, GitHubError> GitHubClient::contentsPath(std::string_view owner,

@@ -84,6 +84,28 @@ public:
         std::string owner, std::string repo, std::string branch, int limit,
         Cancellable cancel = Cancellable()) const;
     Task<Result<AccountInfo, GitHubError>> accountInfo(Cancellable cancel = Cancellable()) const;
+    // The repository, and one of its branches: the add-site check tells a missing one (Http 404)
+    // from no answer at all. The names are encoded as they stand.
+    Task<Result<Reply, GitHubError>> repository(std::string owner, std::string repo,
+                                                Cancellable cancel = Cancellable()) const;
+    Task<Result<Reply, GitHubError>> branch(std::string owner, std::string repo,
+                                            std::string branch,
+                                            Cancellable cancel = Cancellable()) const;
+
+    // One file written as one commit on a branch. `baseSHA` is the blob the new content replaces;
+    // none for a new file.
+    struct FileCommit {
+        std::string owner;
+        std::string repo;
+        std::string branch;
+        std::string path;
+        std::string message;
+        std::string content;
+        std::optional<std::string> baseSHA;
+    };
+    // Names and path are checked first and refused with InvalidName. The commit counts as made
+    // only when the reply names the new commit's SHA (else Decoding).
+    Task<Result<void, GitHubError>> commitFile(FileCommit commit) const;
 
     // "/repos/OWNER/REPO/contents/PATH?ref=BRANCH" with the path and branch encoded, or
     // InvalidName when a part breaks the naming rules. `listedByGitHub`: the path came from a
@@ -99,6 +121,7 @@ public:
     static Result<std::vector<RepoEntry>, GitHubError> readContents(std::string_view body);
     static Result<FileContent, GitHubError> readFileContent(std::string_view body);
     static Result<std::vector<CommitEntry>, GitHubError> readCommits(std::string_view body);
+    static Result<void, GitHubError> readCommitReply(std::string_view body);
     static AccountInfo readAccountInfo(const HttpResponse& response, std::string_view body);
     // Strict RFC 3339 date-time without fractional seconds.
     static std::optional<Date> parseInternetDate(std::string_view text);

@@ -413,6 +413,53 @@ TEST_F(GitHubClientTest, PutSendsCompactJsonAndReturnsTheReply) {
     EXPECT_EQ(r.body, R"({"message":"Update index","content":"PGgxPg==","branch":"main"})");
 }
 
+TEST_F(GitHubClientTest, CommitFilePutsTheFileAndNeedsTheNewCommitsSha) {
+    server.enqueue(FakeResponse::json(200, R"({"content": {}, "commit": {"sha": "c0ffee"}})"));
+    server.enqueue(FakeResponse::json(201, R"({"content": {"sha": "new"}})"));
+    GitHubClient::FileCommit commit{"me", "site", "main", "docs/a b.html", "Fix typo", "<h1>",
+                                    std::string("abc123")};
+    EXPECT_TRUE(runUntilDone(client.commitFile(commit)).has_value());
+    commit.baseSHA.reset();
+    auto unread = runUntilDone(client.commitFile(commit));
+    ASSERT_FALSE(unread.has_value());
+    EXPECT_EQ(unread.error().kind, GitHubError::Kind::Decoding);
+    ASSERT_EQ(server.requests().size(), 2u);
+    const FakeRequest& put = server.requests()[0];
+    EXPECT_EQ(put.method, "PUT");
+    EXPECT_EQ(put.path, "/repos/me/site/contents/docs/a b.html");
+    EXPECT_EQ(put.body, R"({"message":"Fix typo","content":")" + base64Encode("<h1>") +
+                            R"(","branch":"main","sha":"abc123"})");
+    EXPECT_EQ(server.requests()[1].body.find("sha"), std::string::npos) << "a new file";
+
+    // Anything that could steer the request elsewhere is refused before it is sent.
+    const GitHubClient::FileCommit refused[] = {
+        {"me/x", "site", "main", "a.html", "m", "", std::nullopt},
+        {"me", "..", "main", "a.html", "m", "", std::nullopt},
+        {"me", "site", "a..b", "a.html", "m", "", std::nullopt},
+        {"me", "site", "main", "../a.html", "m", "", std::nullopt},
+        {"me", "site", "main", "", "m", "", std::nullopt},
+    };
+    for (const auto& c : refused) {
+        auto result = runUntilDone(client.commitFile(c));
+        ASSERT_FALSE(result.has_value()) << c.owner << " " << c.repo << " " << c.path;
+        EXPECT_EQ(result.error().kind, GitHubError::Kind::InvalidName);
+    }
+    EXPECT_EQ(server.requests().size(), 2u);
+}
+
+TEST_F(GitHubClientTest, RepositoryAndBranchTellAMissingOneByItsStatus) {
+    server.enqueue(FakeResponse::json(200, "{}"));
+    server.enqueue(FakeResponse::json(404, R"({"message": "Branch not found"})"));
+    EXPECT_TRUE(runUntilDone(client.repository("me", "my site")).has_value());
+    auto missing = runUntilDone(client.branch("me", "my site", "feature/x"));
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().kind, GitHubError::Kind::Http);
+    EXPECT_EQ(missing.error().status, 404);
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests()[0].path, "/repos/me/my site");
+    EXPECT_EQ(server.requests()[1].path, "/repos/me/my site/branches/feature/x");
+}
+
 TEST_F(GitHubClientTest, RedirectsAreNotFollowedWithTheToken) {
     FakeServer elsewhere;
     FakeResponse moved = FakeResponse::json(302, "");
