@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <deque>
 #include <fstream>
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,101 @@ const std::regex& seamRule() {
     return rule;
 }
 
+// The first header matching `forbidden` that `file` reaches through `#include "..."` lines, as
+// the chain that reaches it ("a.h -> b.h -> Engine/X.h"); empty when none does. Includes are
+// resolved against `root`; one that names no file there (a system or generated header) is not
+// followed, and each file is read once, so cycles end.
+std::string forbiddenReach(const std::filesystem::path& root, const std::string& file,
+                           const std::regex& forbidden) {
+    static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    std::map<std::string, std::string> cameFrom{{file, ""}};
+    std::deque<std::string> queue{file};
+    while (!queue.empty()) {
+        const std::string current = queue.front();
+        queue.pop_front();
+        std::ifstream in(root / current);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::smatch match;
+            if (!std::regex_search(line, match, include)) continue;
+            const std::string target = match[1];
+            if (cameFrom.count(target)) continue;
+            cameFrom[target] = current;
+            if (std::regex_search("#include \"" + target + "\"", forbidden)) {
+                std::string chain = target;
+                for (std::string at = current; !at.empty(); at = cameFrom[at]) {
+                    chain = at + " -> " + chain;
+                }
+                return chain;
+            }
+            if (std::filesystem::is_regular_file(root / target)) queue.push_back(target);
+        }
+    }
+    return "";
+}
+
+// Each file under `root`/`folder` and what it reaches past the seam, for those that do.
+std::map<std::string, std::string> reachingPastTheSeam(const std::filesystem::path& root,
+                                                       const std::string& folder) {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / folder)) {
+        if (!entry.is_regular_file()) continue;
+        const auto extension = entry.path().extension();
+        if (extension != ".h" && extension != ".cpp") continue;
+        const std::string file = std::filesystem::relative(entry.path(), root).string();
+        std::string chain = forbiddenReach(root, file, seamRule());
+        if (!chain.empty()) found[file] = std::move(chain);
+    }
+    return found;
+}
+
+// Views that still reach the core through a controller's header. The list only shrinks: a
+// file on it that no longer does fails the test until it is taken off.
+const std::set<std::string> kStillReachingThroughAHeader = {
+    "Views/Chat/AgentWorkspaceView.cpp",
+    "Views/Chat/AgentWorkspaceView.h",
+    "Views/Chat/ChatView.cpp",
+    "Views/Chat/ChatView.h",
+    "Views/Chat/ComposerView.cpp",
+    "Views/Chat/ComposerView.h",
+    "Views/Chat/ConversationsSheet.cpp",
+    "Views/Chat/ConversationsSheet.h",
+    "Views/Chat/PendingChangesBar.cpp",
+    "Views/Chat/PendingChangesBar.h",
+    "Views/Chat/StarterTasksView.cpp",
+    "Views/Chat/TranscriptView.cpp",
+    "Views/Chat/TranscriptView.h",
+    "Views/CommandCenter/CommandCenterView.cpp",
+    "Views/CommandCenter/CommandCenterView.h",
+    "Views/Preview/ConsolePanel.cpp",
+    "Views/Preview/ConsolePanel.h",
+    "Views/Preview/DebugBriefSheet.cpp",
+    "Views/Preview/DebugBriefSheet.h",
+    "Views/Preview/InspectorPanel.cpp",
+    "Views/Preview/InspectorPanel.h",
+    "Views/Preview/NetworkPanel.cpp",
+    "Views/Preview/NetworkPanel.h",
+    "Views/Preview/PerformancePanel.cpp",
+    "Views/Preview/PerformancePanel.h",
+    "Views/Preview/PreviewCanvas.cpp",
+    "Views/Preview/PreviewFactory.cpp",
+    "Views/Preview/PreviewView.cpp",
+    "Views/Preview/PreviewView.h",
+    "Views/Settings/AboutSettingsPage.cpp",
+    "Views/Settings/AboutSettingsPage.h",
+    "Views/Settings/SettingsView.cpp",
+    "Views/Shell/RootView.cpp",
+    "Views/Shell/RootView.h",
+    "Views/Shell/RootViewAlerts.cpp",
+    "Views/Shell/ShellPopovers.cpp",
+    "Views/Sites/AddSiteSheet.cpp",
+    "Views/Sites/AddSiteSheet.h",
+    "Views/Sites/DeploymentSheet.cpp",
+    "Views/Sites/DeploymentSheet.h",
+    "Views/Sites/SitesView.cpp",
+    "Views/Sites/SitesView.h",
+};
+
 }  // namespace
 
 // Screens reach the stores, the engine and the backends only through their controllers, so
@@ -64,4 +162,48 @@ TEST(ViewSeam, TheRuleSeesAnInclude) {
     std::filesystem::remove_all(folder);
     ASSERT_EQ(offenders.size(), 1u);
     EXPECT_NE(offenders[0].find("Engine/AgentEngine.h"), std::string::npos);
+}
+
+// A header a view includes brings in everything it includes in turn: a controller's header that
+// includes the engine hands the engine to every view that includes the controller.
+TEST(ViewSeam, NoViewReachesTheCoreThroughAHeader) {
+    const auto reaching = reachingPastTheSeam(qv::test::sourceDir() / "src", "Views");
+    std::string unexpected;
+    for (const auto& [file, chain] : reaching) {
+        if (!kStillReachingThroughAHeader.count(file)) unexpected += "\n  " + chain;
+    }
+    EXPECT_TRUE(unexpected.empty()) << "views that reach past their controllers:" << unexpected;
+    std::string mended;
+    for (const std::string& file : kStillReachingThroughAHeader) {
+        if (!reaching.count(file)) mended += "\n  " + file;
+    }
+    EXPECT_TRUE(mended.empty()) << "no longer reach the core; take them off the list:" << mended;
+}
+
+TEST(ViewSeam, TheWalkFollowsHeadersAndEndsOnCycles) {
+    const auto root = std::filesystem::temp_directory_path() /
+                      ("qv-view-closure-probe-" + std::to_string(::getpid()));
+    const std::map<std::string, std::string> files = {
+        {"Views/Direct.cpp", "#include \"Engine/AgentEngine.h\"\n"},
+        {"Views/TwoHops.cpp", "#include <gtkmm.h>\n#include \"Controllers/A.h\"\n"},
+        {"Controllers/A.h", "#include \"Controllers/B.h\"\n"},
+        {"Controllers/B.h", "#include \"Services/Store.h\"\n"},
+        {"Views/Commented.cpp", "// #include \"Controllers/B.h\"\n"},
+        {"Views/Cycle.h", "#include \"Views/CycleOther.h\"\n"},
+        {"Views/CycleOther.h", "#include \"Views/Cycle.h\"\n#include \"Missing/None.h\"\n"},
+        {"Views/Context.h", "#include \"Controllers/ScreenContext.h\"\n"},
+    };
+    for (const auto& [name, text] : files) {
+        std::filesystem::create_directories((root / name).parent_path());
+        std::ofstream(root / name) << text;
+    }
+    const auto reaching = reachingPastTheSeam(root, "Views");
+    std::filesystem::remove_all(root);
+    const std::map<std::string, std::string> expected = {
+        {"Views/Direct.cpp", "Views/Direct.cpp -> Engine/AgentEngine.h"},
+        {"Views/TwoHops.cpp",
+         "Views/TwoHops.cpp -> Controllers/A.h -> Controllers/B.h -> Services/Store.h"},
+        {"Views/Context.h", "Views/Context.h -> Controllers/ScreenContext.h"},
+    };
+    EXPECT_EQ(reaching, expected);
 }
