@@ -196,16 +196,22 @@ void qv_symbol_paintable_init(QvSymbolPaintable* p) {
 
 const SymbolicSVG* bundledSymbol(const std::string& iconName) {
     if (!iconName.starts_with("qv-")) return nullptr;
+    // Asked on every draw of every icon: the answer is kept by name (the bundle never changes).
+    static std::map<std::string, const SymbolicSVG*, std::less<>> known;
+    auto it = known.find(iconName);
+    if (it != known.end()) return it->second;
+    const SymbolicSVG* found = nullptr;
     const std::string path = std::string(SymbolIcon::resourcePath) + "/scalable/actions/" +
                              iconName + ".svg";
-    if (!g_resources_get_info(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr, nullptr,
-                              nullptr)) {
-        return nullptr;
+    if (g_resources_get_info(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr, nullptr,
+                             nullptr)) {
+        GFile* file = g_file_new_for_uri(("resource://" + path).c_str());
+        const std::optional<SymbolicSVG>& document = documentAt(file);
+        g_object_unref(file);
+        if (document.has_value()) found = &*document;
     }
-    GFile* file = g_file_new_for_uri(("resource://" + path).c_str());
-    const std::optional<SymbolicSVG>& document = documentAt(file);
-    g_object_unref(file);
-    return document.has_value() ? &*document : nullptr;
+    known.emplace(iconName, found);
+    return found;
 }
 
 void snapshot(GtkSnapshot* snapshot, GdkDisplay* display, const std::string& iconName,
