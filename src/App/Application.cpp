@@ -84,11 +84,6 @@ void Application::on_startup() {
     LoopStats::installFromEnvironment();
     // The bundled faces must be known before any widget measures text.
     Typography::registerBundledFonts();
-    // The display's icon theme reads its index on a worker from the moment it is made, and a
-    // folder added once that read has begun throws it away: the first icon would wait for the
-    // worker and read the index again on this thread. libadwaita adds its folder as it makes
-    // the theme, so it goes first; our own icons are read from the resource bundle, and the
-    // base class adds no folder.
     if (stockThemeOverridden) {
         // libadwaita swaps the toolkit's stock theme for an empty one and brings its own
         // stylesheet, but the stock theme (some 80 M instructions) is parsed first, when the
@@ -100,6 +95,11 @@ void Application::on_startup() {
         g_unsetenv("GTK_THEME");
         stockThemeOverridden = false;
     }
+    // The display's icon theme reads its index on a worker from the moment it is made, and a
+    // folder added once that read has begun throws it away: the first icon would wait for the
+    // worker and read the index again on this thread. libadwaita adds its folder as it makes
+    // the theme, so it goes first; our own icons are read from the resource bundle, and the
+    // base class adds no folder.
     adw_init();
     g_application_set_resource_base_path(G_APPLICATION(gobj()), nullptr);
     Gtk::Application::on_startup();
