@@ -190,7 +190,7 @@ void Application::showBundledWindowIcon() {
     if (!display) return;
     auto theme = Gtk::IconTheme::get_for_display(display);
     // Adding the folder makes the theme read its index again, so only when the mark is missing.
-    if (!theme->has_icon(kAppId)) theme->add_resource_path(std::string(SymbolIcon::resourcePath));
+    if (!theme->has_icon(kAppId)) SymbolIcon::addBundledFolder(theme->gobj());
 }
 
 void Application::showSettings() {

@@ -41,8 +41,8 @@ TEST(ThemeCss, DefinesTheSiteAccentPalette) {
     const std::string css = ThemeCss::build(Appearance::Dark);
     for (std::size_t i = 0; i < SiteAccent::accentPalette.size(); ++i) {
         const std::string name = "qv_site_accent_" + std::to_string(i);
-        EXPECT_TRUE(contains(css, "@define-color " + name + " " +
-                                      std::string(SiteAccent::accentPalette[i]) + ";\n"))
+        EXPECT_TRUE(contains(
+            css, "@define-color " + name + " " + std::string(SiteAccent::accentPalette[i]) + ";\n"))
             << name;
     }
     std::ifstream in(test::sourceDir() / "resources" / "css" / "sites.css");

@@ -9,7 +9,6 @@
 
 namespace qv {
 
-
 RootController::RootController(ScreenContext context) : RootController(std::move(context), {}) {}
 
 RootController::RootController(ScreenContext context, Options options)

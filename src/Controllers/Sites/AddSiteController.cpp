@@ -81,8 +81,7 @@ struct AddSiteController::Access {
             }
             // No answer about the repository (offline, rate limited) does not block the save.
             if (repoReply) {
-                auto askBranch =
-                    client.branch(site.gitOwner, site.gitRepo, site.gitBranch, cancel);
+                auto askBranch = client.branch(site.gitOwner, site.gitRepo, site.gitBranch, cancel);
                 auto branchReply = co_await std::move(askBranch);
                 if (cancel.isCancelled()) co_return;
                 if (isNotFound(branchReply)) {

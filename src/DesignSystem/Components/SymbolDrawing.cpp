@@ -58,19 +58,6 @@ void fill(GtkSnapshot* snapshot, const SymbolicSVG& document, double width, doub
     cairo_destroy(cr);
 }
 
-// Our icon folder in the theme, once.
-void addBundledFolder(GtkIconTheme* theme) {
-    char** paths = gtk_icon_theme_get_resource_path(theme);
-    bool present = false;
-    for (char** p = paths; p != nullptr && *p != nullptr && !present; ++p) {
-        std::string_view path(*p);
-        if (path.ends_with('/')) path.remove_suffix(1);
-        present = path == SymbolIcon::resourcePath;
-    }
-    g_strfreev(paths);
-    if (!present) gtk_icon_theme_add_resource_path(theme, std::string(SymbolIcon::resourcePath).c_str());
-}
-
 // ---------------------------------------------------------------------------- the paintable
 
 // A paintable for an image: it draws its icon through `snapshot` at the image's pixel size,
@@ -201,8 +188,8 @@ const SymbolicSVG* bundledSymbol(const std::string& iconName) {
     auto it = known.find(iconName);
     if (it != known.end()) return it->second;
     const SymbolicSVG* found = nullptr;
-    const std::string path = std::string(SymbolIcon::resourcePath) + "/scalable/actions/" +
-                             iconName + ".svg";
+    const std::string path =
+        std::string(SymbolIcon::resourcePath) + "/scalable/actions/" + iconName + ".svg";
     if (g_resources_get_info(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr, nullptr,
                              nullptr)) {
         GFile* file = g_file_new_for_uri(("resource://" + path).c_str());
@@ -228,7 +215,7 @@ void snapshot(GtkSnapshot* snapshot, GdkDisplay* display, const std::string& ico
     if (iconName.starts_with("qv-")) {
         // One of ours that we do not read: the toolkit draws it, from our folder in the theme
         // (which then reads its index again, once).
-        addBundledFolder(theme);
+        SymbolIcon::addBundledFolder(theme);
     }
     const int size = static_cast<int>(std::ceil(std::max(width, height)));
     // No preload: that would decode the icon on a worker whether or not we draw it ourselves.

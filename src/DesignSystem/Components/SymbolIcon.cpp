@@ -9,6 +9,18 @@
 
 namespace qv {
 
+void SymbolIcon::addBundledFolder(GtkIconTheme* theme) {
+    char** paths = gtk_icon_theme_get_resource_path(theme);
+    bool present = false;
+    for (char** p = paths; p != nullptr && *p != nullptr && !present; ++p) {
+        std::string_view path(*p);
+        if (path.ends_with('/')) path.remove_suffix(1);
+        present = path == resourcePath;
+    }
+    g_strfreev(paths);
+    if (!present) gtk_icon_theme_add_resource_path(theme, std::string(resourcePath).c_str());
+}
+
 std::string SymbolIcon::iconName(std::string_view symbol) {
     // Decided from the map alone: asking the theme whether it has the icon would load the whole
     // theme while the window is still being built. The map names only our bundled icons and

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtk/gtk.h>
+
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,9 @@ class SymbolIcon {
 public:
     SymbolIcon() = delete;
 
+    // Adds our icon folder to `theme` unless it has it. The theme then reads its index again, so
+    // only where the toolkit itself must find one of ours by name.
+    static void addBundledFolder(GtkIconTheme* theme);
     // The icon name to draw a symbol with.
     static std::string iconName(std::string_view symbol);
     // A managed image of the symbol, tinted by the CSS colour, `pixelSize` pixels square. It is

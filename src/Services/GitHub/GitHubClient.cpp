@@ -221,16 +221,17 @@ Task<Result<GitHubClient::AccountInfo, GitHubError>> GitHubClient::accountInfo(
     return accountInfoOf(*this, std::move(cancel));
 }
 
-Task<Result<GitHubClient::Reply, GitHubError>> GitHubClient::repository(
-    std::string owner, std::string repo, Cancellable cancel) const {
+Task<Result<GitHubClient::Reply, GitHubError>> GitHubClient::repository(std::string owner,
+                                                                        std::string repo,
+                                                                        Cancellable cancel) const {
     return request("/repos/" + GitHubNames::encodePath(owner) + "/" + GitHubNames::encodePath(repo),
                    "GET", std::nullopt, std::move(cancel));
 }
 
 Task<Result<GitHubClient::Reply, GitHubError>> GitHubClient::branch(std::string owner,
-                                                                   std::string repo,
-                                                                   std::string branch,
-                                                                   Cancellable cancel) const {
+                                                                    std::string repo,
+                                                                    std::string branch,
+                                                                    Cancellable cancel) const {
     return request("/repos/" + GitHubNames::encodePath(owner) + "/" +
                        GitHubNames::encodePath(repo) + "/branches/" +
                        GitHubNames::encodePath(branch),

@@ -88,8 +88,7 @@ public:
     // from no answer at all. The names are encoded as they stand.
     Task<Result<Reply, GitHubError>> repository(std::string owner, std::string repo,
                                                 Cancellable cancel = Cancellable()) const;
-    Task<Result<Reply, GitHubError>> branch(std::string owner, std::string repo,
-                                            std::string branch,
+    Task<Result<Reply, GitHubError>> branch(std::string owner, std::string repo, std::string branch,
                                             Cancellable cancel = Cancellable()) const;
 
     // One file written as one commit on a branch. `baseSHA` is the blob the new content replaces;

@@ -39,8 +39,7 @@ void DashboardPage::size_allocate_vfunc(int width, int height, int) {
     if (!child_) return;
     const int innerWidth = std::max(0, width - 2 * padding_);
     const int innerHeight = std::max(0, height - 2 * kVerticalPadding);
-    child_->size_allocate(Gtk::Allocation(padding_, kVerticalPadding, innerWidth, innerHeight),
-                            -1);
+    child_->size_allocate(Gtk::Allocation(padding_, kVerticalPadding, innerWidth, innerHeight), -1);
 }
 
 }  // namespace qv

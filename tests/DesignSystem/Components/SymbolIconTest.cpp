@@ -160,7 +160,7 @@ TEST(SymbolIcon, IconsWeDrawLookAsTheToolkitDrawsThem) {
     // The toolkit draws ours by name once the theme has our folder (the program keeps it out).
     auto theme = Gtk::IconTheme::get_for_display(Gdk::Display::get_default());
     const std::vector<std::string> themeFolders = theme->get_resource_path();
-    theme->add_resource_path(std::string(SymbolIcon::resourcePath));
+    SymbolIcon::addBundledFolder(theme->gobj());
     struct Restore {
         Glib::RefPtr<Gtk::IconTheme> theme;
         std::vector<std::string> folders;

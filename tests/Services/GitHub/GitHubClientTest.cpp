@@ -416,8 +416,8 @@ TEST_F(GitHubClientTest, PutSendsCompactJsonAndReturnsTheReply) {
 TEST_F(GitHubClientTest, CommitFilePutsTheFileAndNeedsTheNewCommitsSha) {
     server.enqueue(FakeResponse::json(200, R"({"content": {}, "commit": {"sha": "c0ffee"}})"));
     server.enqueue(FakeResponse::json(201, R"({"content": {"sha": "new"}})"));
-    GitHubClient::FileCommit commit{"me", "site", "main", "docs/a b.html", "Fix typo", "<h1>",
-                                    std::string("abc123")};
+    GitHubClient::FileCommit commit{
+        "me", "site", "main", "docs/a b.html", "Fix typo", "<h1>", std::string("abc123")};
     EXPECT_TRUE(runUntilDone(client.commitFile(commit)).has_value());
     commit.baseSHA.reset();
     auto unread = runUntilDone(client.commitFile(commit));
