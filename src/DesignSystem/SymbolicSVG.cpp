@@ -104,13 +104,58 @@ bool readFill(const Attributes& attributes, Inherited& state) {
     return true;
 }
 
+// Drawing programs leave properties on shapes and groups that change nothing about a filled
+// shape: text settings (a shape holds no text), markers switched off, blending and display at
+// what they would be anyway, the overflow of an element that makes no viewport. The stock theme's
+// older icons carry them; any other value keeps the document with the toolkit.
+bool changesNothing(std::string_view property, std::string_view value) {
+    static constexpr std::string_view anyValue[] = {
+        "overflow",       "line-height",       "letter-spacing", "word-spacing",
+        "writing-mode",   "direction",         "white-space",    "shape-padding",
+        "baseline-shift", "dominant-baseline", "color"};
+    static constexpr std::string_view anyValuePrefix[] = {"font-", "text-", "-inkscape-"};
+    if (std::find(std::begin(anyValue), std::end(anyValue), property) != std::end(anyValue)) {
+        return true;
+    }
+    for (std::string_view prefix : anyValuePrefix) {
+        if (property.starts_with(prefix)) return true;
+    }
+    if (property == "marker" || property == "marker-start" || property == "marker-mid" ||
+        property == "marker-end") {
+        return value == "none";
+    }
+    if (property == "isolation") return value == "auto";
+    if (property == "mix-blend-mode") return value == "normal";
+    if (property == "visibility") return value == "visible";
+    if (property == "display") return value == "inline" || value == "block";
+    return false;
+}
+
+// A style attribute of declarations that change nothing (see above); a fill, an opacity or
+// anything else in it is more than we read.
+bool styleChangesNothing(std::string_view style) {
+    while (!style.empty()) {
+        const std::size_t end = style.find(';');
+        std::string_view declaration = trimmed(style.substr(0, end));
+        style = end == std::string_view::npos ? std::string_view() : style.substr(end + 1);
+        if (declaration.empty()) continue;
+        const std::size_t colon = declaration.find(':');
+        if (colon == std::string_view::npos) return false;
+        if (!changesNothing(trimmed(declaration.substr(0, colon)),
+                            trimmed(declaration.substr(colon + 1)))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool onlyKnownAttributes(const Attributes& attributes,
                          std::initializer_list<std::string_view> own) {
-    static constexpr std::string_view common[] = {"id", "fill", "fill-rule", "fill-opacity",
-                                                  "color"};
+    static constexpr std::string_view common[] = {"id", "fill", "fill-rule", "fill-opacity"};
     for (const auto& [name, value] : attributes) {
         if (std::find(std::begin(common), std::end(common), name) != std::end(common)) continue;
         if (std::find(own.begin(), own.end(), name) != own.end()) continue;
+        if (name == "style" ? styleChangesNothing(value) : changesNothing(name, value)) continue;
         return false;
     }
     return true;

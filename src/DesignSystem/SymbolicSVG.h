@@ -12,7 +12,8 @@ namespace qv {
 // ourselves instead of loading the toolkit's SVG renderer. Symbolic icons are recoloured: every
 // shape is filled with the foreground colour, whatever fill the document names, which is why the
 // fill colours are not kept. Only plain documents are read: an svg element holding paths,
-// circles, rectangles and groups, with fills, fill rules and opacities. Anything else (strokes,
+// circles, rectangles and groups, with fills, fill rules and opacities (and the text and marker
+// settings drawing programs leave on shapes, which change nothing). Anything else (strokes,
 // transforms, style sheets, classes that pick another colour, text, references) makes `read`
 // give nothing, and the caller leaves the icon to the toolkit.
 struct SymbolicSVG {

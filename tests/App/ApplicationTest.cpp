@@ -38,6 +38,8 @@ protected:
         environment.updater.currentVersion = "1.0.0";
         environment.updater.cachesFolder = *dir / "cache";
         environment.updater.privateTempFolder = *dir / "private";
+        // A site's screens ask GitHub; nothing here answers, and nothing leaves the machine.
+        environment.engine.gitHubBaseURL = "http://127.0.0.1:9";
         resourcePathsBeforeStart =
             Gtk::IconTheme::get_for_display(Gdk::Display::get_default())->get_resource_path();
         app = new Glib::RefPtr<Application>(Application::create(std::move(environment)));
@@ -202,15 +204,26 @@ TEST_F(ApplicationTest, StartingAddsNoFolderToTheIconTheme) {
 
 // The first screen's icons are plain symbolic SVG documents, which we draw ourselves: the SVG
 // renderer (librsvg, some 4 MiB with its XML parser) stays out of the process until a screen
-// shows an icon we leave to the toolkit.
+// shows an icon we leave to the toolkit. With a site, the first screen is its dashboard, whose
+// tiles show some of the stock theme's older icons.
 TEST_F(ApplicationTest, TheFirstScreenPaintsWithoutLoadingTheSvgRenderer) {
     ASSERT_FALSE(test::libraryMapped("librsvg")) << "loaded before the window was built";
-    application().context()->settings()->setHasCompletedOnboarding(true);
+    auto settings = application().context()->settings();
+    settings->setHasCompletedOnboarding(true);
     auto* window = new MainWindow(application().context()->screenContext());
     window->set_default_size(1180, 780);
     window->present();
     ASSERT_TRUE(test::layoutSettles(*window));
     EXPECT_FALSE(test::libraryMapped("librsvg")) << "the first screen loaded the SVG renderer";
+
+    SiteWorkspace site;
+    site.name = "Site";
+    site.gitOwner = "octo";
+    site.gitRepo = "site";
+    settings->setWorkspaces({site});
+    settings->setActiveWorkspaceID(site.id);
+    ASSERT_TRUE(test::layoutSettles(*window));
+    EXPECT_FALSE(test::libraryMapped("librsvg")) << "a site's dashboard loaded the SVG renderer";
     window->destroy();
     delete window;
 }

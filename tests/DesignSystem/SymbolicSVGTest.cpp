@@ -53,6 +53,9 @@ TEST(SymbolicSVG, ReadsThePlainDocumentsSymbolicIconsAreMadeOf) {
         {"a fill of the current colour",
          svg(R"(<g color="#000" fill="currentColor"><path d="M0 0h1v1z"/></g>)"),
          {{false, 1}}},
+        {"what a drawing program leaves on shapes that changes nothing about a fill",
+         svg(R"(<g color="#000" fill="#474747"><path d="M0 0h4v4z" style="marker:none" display="block" overflow="visible"/><path d="M0 0h4v4z" style="line-height:normal;-inkscape-font-specification:Sans; text-indent:0;isolation:auto;mix-blend-mode:normal;marker:none;" font-weight="400" font-family="Sans" overflow="visible" opacity=".3"/></g>)"),
+         {{false, 1}, {false, 0.3}}},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,6 +112,14 @@ TEST(SymbolicSVG, LeavesEverythingElseToTheToolkit) {
          R"(<svg xmlns="http://www.w3.org/2000/svg" width="16mm" height="16mm"><path d="M0 0h1v1z"/></svg>)"},
         {"a stroke", svg(R"(<path d="M0 0h1v1z" stroke="#000"/>)")},
         {"a style attribute", svg(R"(<path d="M0 0h1v1z" style="fill:#000"/>)")},
+        {"a fill in a style beside what changes nothing",
+         svg(R"(<path d="M0 0h1v1z" style="marker:none;fill:#000"/>)")},
+        {"a hidden shape", svg(R"(<path d="M0 0h1v1z" display="none"/>)")},
+        {"a hidden group", svg(R"(<g style="display:none"><path d="M0 0h1v1z"/></g>)")},
+        {"an invisible shape", svg(R"(<path d="M0 0h1v1z" visibility="hidden"/>)")},
+        {"a marker", svg(R"svg(<path d="M0 0h1v1z" style="marker:url(#m)"/>)svg")},
+        {"a blend mode", svg(R"(<path d="M0 0h1v1z" style="mix-blend-mode:multiply"/>)")},
+        {"a declaration without a value", svg(R"(<path d="M0 0h1v1z" style="marker"/>)")},
         {"a class that picks another colour", svg(R"(<path d="M0 0h1v1z" class="error"/>)")},
         {"a transform", svg(R"svg(<g transform="scale(2)"><path d="M0 0h1v1z"/></g>)svg")},
         {"a group opacity", svg(R"(<g opacity="0.5"><path d="M0 0h1v1z"/></g>)")},

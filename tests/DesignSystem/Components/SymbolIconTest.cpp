@@ -251,8 +251,8 @@ TEST(SymbolIcon, IconsWeDrawLookAsTheToolkitDrawsThem) {
                                        ADW_COLOR_SCHEME_FORCE_LIGHT);
 }
 
-// An icon whose document we do not read (this one styles its shapes) is drawn by the toolkit,
-// which loads its SVG renderer for it then, and not before.
+// An icon whose document we do not read is drawn by the toolkit, which loads its SVG renderer
+// for it then, and not before.
 TEST(SymbolIcon, IconsWeDoNotReadAreDrawnByTheToolkit) {
     const SampleStyles styles;
     Gtk::Box frame;
@@ -262,8 +262,11 @@ TEST(SymbolIcon, IconsWeDoNotReadAreDrawnByTheToolkit) {
     test::RenderProbe probe(frame);
     EXPECT_FALSE(test::libraryMapped("librsvg")) << "a plain icon loaded the SVG renderer";
 
-    // At 20 pixels the theme has no bitmap of it, so the toolkit renders its SVG document.
-    Gtk::Image* styled = SymbolIcon::image("book.fill", 20);
+    // At 20 pixels the theme has no bitmap of it, so the toolkit renders its SVG document. None
+    // of the icons in use is drawn so; this one transforms its shapes.
+    auto* styled = Gtk::make_managed<Gtk::Image>();
+    styled->set_pixel_size(20);
+    symbol::show(*styled, "preferences-desktop-appearance-symbolic");
     styled->add_css_class("qv-sample-icon");
     frame.append(*styled);
     const Color ink = Theme::resolve(Theme::textPrimary, Appearance::Light);
@@ -285,9 +288,9 @@ TEST(SymbolIcon, IconsWeDoNotReadAreDrawnByTheToolkit) {
         return count;
     };
     ASSERT_NE(probe.renderUntil(frame, [&] { return inked() > 6; }), nullptr);
-    EXPECT_GT(inked(), 6) << "the styled icon draws nothing in the text colour";
+    EXPECT_GT(inked(), 6) << "the toolkit's icon draws nothing in the text colour";
     EXPECT_TRUE(test::libraryMapped("librsvg"))
-        << "the toolkit drew a styled SVG without its renderer";
+        << "the toolkit drew a transformed SVG without its renderer";
 }
 
 }  // namespace
