@@ -861,8 +861,11 @@ bool emoji() {
         "  emoji: first showing, longest main-loop turn %.1f ms; %zu bytes on screen of "
         "%zu\n",
         first, onScreen.size(), joinedEmoji().size());
+    // A round's first paint of the screenful lands on one of two timings some 15 ms apart, in the
+    // program and the anchor alike and independently: nine rounds keep the median ratio from
+    // following a few rounds where the two fell apart.
     std::vector<double> programs, anchors, ratios;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 9; ++round) {
         double program = 0;
         double anchor = 0;
         if (round % 2 == 0) {
