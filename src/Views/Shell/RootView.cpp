@@ -268,9 +268,35 @@ void RootView::primaryAction() { controller_->primaryAction(); }
 
 void RootView::newChat() { controller_->newChatHere(); }
 
-void RootView::runApplicationAction(const char* name) {
+void RootView::newChatInAgent() {
+    controller_->newChatInAgent();
+    controller_->setDestination(Destination::Agent);
+}
+
+void RootView::goTo(Destination destination) {
+    if (destination != controller_->shownDestination()) controller_->setDestination(destination);
+}
+
+void RootView::showDebugBrief() {
+    if (!palette_) {
+        controller_->request(Sheet::DebugBrief);
+        return;
+    }
+    paletteHandOff_ =
+        TimeoutSource(kPaletteHandOff, [this] { controller_->request(Sheet::DebugBrief); });
+}
+
+void RootView::addSite() {
+    if (!palette_ || controller_->shownDestination() != Destination::Sites) {
+        controller_->addSite();
+        return;
+    }
+    paletteHandOff_ = TimeoutSource(kPaletteHandOff, [this] { controller_->addSite(); });
+}
+
+void RootView::runAction(const char* detailedName) {
     // The menu's and the shortcuts' action: one handler, whatever runs the command.
-    gtk_widget_activate_action(GTK_WIDGET(gobj()), (std::string("app.") + name).c_str(), nullptr);
+    gtk_widget_activate_action(GTK_WIDGET(gobj()), detailedName, nullptr);
 }
 
 // ---- Popovers -----------------------------------------------------------------------------
@@ -386,38 +412,19 @@ void RootView::installCommands() {
     auto text = [](const Glib::VariantBase& value) {
         return Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw();
     };
-    commands_->add_action_with_parameter(
-        names::kGoTo, Glib::VARIANT_TYPE_STRING, [this, text](const Glib::VariantBase& value) {
-            // The screen already shown stays as it is: building it again would lose its state.
-            const auto d = destinationFromTitle(text(value));
-            if (d && *d != controller_->shownDestination()) controller_->setDestination(*d);
-        });
-    commands_->add_action_with_parameter(
-        names::kSwitchSite, Glib::VARIANT_TYPE_STRING,
-        [this, text](const Glib::VariantBase& value) {
-            if (auto id = Uuid::parse(text(value))) controller_->switchSite(*id);
-        });
-    commands_->add_action(names::kNewChatInAgent, [this] {
-        controller_->newChatInAgent();
-        controller_->setDestination(Destination::Agent);
-    });
-    // The palette runs these two as it closes; the sheet they open then waits until it has begun
-    // to.
-    commands_->add_action(names::kDebug, [this] {
-        if (!palette_) {
-            controller_->request(Sheet::DebugBrief);
-            return;
-        }
-        paletteHandOff_ =
-            TimeoutSource(kPaletteHandOff, [this] { controller_->request(Sheet::DebugBrief); });
-    });
-    commands_->add_action(names::kAddSite, [this] {
-        if (!palette_ || controller_->shownDestination() != Destination::Sites) {
-            controller_->addSite();
-            return;
-        }
-        paletteHandOff_ = TimeoutSource(kPaletteHandOff, [this] { controller_->addSite(); });
-    });
+    commands_->add_action_with_parameter(names::kGoTo, Glib::VARIANT_TYPE_STRING,
+                                         [this, text](const Glib::VariantBase& value) {
+                                             if (const auto d = destinationFromTitle(text(value)))
+                                                 goTo(*d);
+                                         });
+    commands_->add_action_with_parameter(names::kSwitchSite, Glib::VARIANT_TYPE_STRING,
+                                         [this, text](const Glib::VariantBase& value) {
+                                             if (auto id = Uuid::parse(text(value)))
+                                                 controller_->switchSite(*id);
+                                         });
+    commands_->add_action(names::kNewChatInAgent, [this] { newChatInAgent(); });
+    commands_->add_action(names::kDebug, [this] { showDebugBrief(); });
+    commands_->add_action(names::kAddSite, [this] { addSite(); });
     commands_->add_action_with_parameter(
         names::kSetPreview, Glib::VARIANT_TYPE_BOOL, [this](const Glib::VariantBase& value) {
             setShowsPreview(Glib::VariantBase::cast_dynamic<Glib::Variant<bool>>(value).get());
@@ -427,14 +434,9 @@ void RootView::installCommands() {
     });
     commands_->add_action(names::kPalette,
                           [controller = controller_] { controller->request(Sheet::Palette); });
-    commands_->add_action(names::kCheckForUpdates,
-                          [this] { runApplicationAction("check-for-updates"); });
-    commands_->add_action(names::kReviewChanges, [this] {
-        if (controller_->shownDestination() != Destination::Agent) {
-            controller_->setDestination(Destination::Agent);
-        }
-    });
-    commands_->add_action(names::kSettings, [this] { runApplicationAction("preferences"); });
+    commands_->add_action(names::kCheckForUpdates, [this] { runAction("win.check-for-updates"); });
+    commands_->add_action(names::kReviewChanges, [this] { goTo(Destination::Agent); });
+    commands_->add_action(names::kSettings, [this] { runAction("app.preferences"); });
     commands_->add_action(names::kOpenInVSCode,
                           [controller = controller_] { controller->requestOpenInVSCode(); });
     insert_action_group(names::kGroup, commands_);

@@ -73,6 +73,14 @@ public:
 
     // New Chat as Ctrl+N gives it: asks first when changes are staged.
     void newChat();
+    // New Chat as the palette gives it: starts one and shows the Agent screen.
+    void newChatInAgent();
+    // The screen already shown stays as it is: building it again would lose its state.
+    void goTo(Destination destination);
+    // The palette runs these two as it closes; the sheet they open then waits until it has begun
+    // to.
+    void showDebugBrief();
+    void addSite();
     // The open "Discard N staged changes?" question, or null.
     AdwMessageDialog* discardQuestion() const { return discardQuestion_; }
 
@@ -96,7 +104,7 @@ private:
     void presentAlert(RootController::Alert kind);
     void refreshAlerts();
     void askToDiscardStaged(const RootController::DiscardQuestion& question);
-    void runApplicationAction(const char* name);
+    void runAction(const char* detailedName);
     void closeSheets();
     void markFirstFrame();
     void showToast(const std::string& text, bool lasting);
