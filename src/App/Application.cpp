@@ -144,7 +144,9 @@ void Application::on_activate() {
             checkForUpdates_.reset();
             delete window_;
             window_ = nullptr;
+            shareWindowCommands();
         });
+        shareWindowCommands();
     }
     window_->present();
 }
@@ -207,8 +209,17 @@ void Application::showSettings() {
             delete settingsWindow_;
             settingsWindow_ = nullptr;
         });
+        shareWindowCommands();
     }
     settingsWindow_->present();
+}
+
+void Application::shareWindowCommands() {
+    if (settingsWindow_ == nullptr) return;
+    // The window's keys (Ctrl+K and the rest) work from the settings window as from the main one;
+    // with no main window they run nothing, and the settings window never holds on to a gone one.
+    gtk_widget_insert_action_group(GTK_WIDGET(settingsWindow_->gobj()), "win",
+                                   window_ ? G_ACTION_GROUP(window_->gobj()) : nullptr);
 }
 
 void Application::applyThemeMode() {

@@ -43,6 +43,7 @@ private:
     // The application's mark as the windows' icon when the system's icon theme lacks it.
     void showBundledWindowIcon();
     void showSettings();
+    void shareWindowCommands();
 
     std::optional<AppEnvironment> environment_;
     std::shared_ptr<SettingsFileRead> settingsRead_;

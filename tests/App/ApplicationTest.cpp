@@ -17,11 +17,39 @@
 #include "Support/TempDir.h"
 #include "Support/Ui/Frames.h"
 #include "Views/Settings/SettingsWindow.h"
+#include "Views/Shell/RootView.h"
 
 namespace qv {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Runs what pressing the key in `window` runs: the action its shortcut controllers (the
+// application's accelerators among them) bind to the key, resolved from the window.
+bool pressKey(Gtk::Window& window, guint key, GdkModifierType modifiers) {
+    GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(window.gobj()));
+    GtkShortcutTrigger* trigger = gtk_keyval_trigger_new(key, modifiers);
+    bool pressed = false;
+    for (guint i = 0; i < g_list_model_get_n_items(controllers) && !pressed; ++i) {
+        auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers, i));
+        if (GTK_IS_SHORTCUT_CONTROLLER(controller)) {
+            GListModel* shortcuts = G_LIST_MODEL(controller);
+            for (guint j = 0; j < g_list_model_get_n_items(shortcuts) && !pressed; ++j) {
+                auto* shortcut = static_cast<GtkShortcut*>(g_list_model_get_item(shortcuts, j));
+                if (gtk_shortcut_trigger_equal(gtk_shortcut_get_trigger(shortcut), trigger)) {
+                    pressed = gtk_shortcut_action_activate(
+                        gtk_shortcut_get_action(shortcut), GTK_SHORTCUT_ACTION_EXCLUSIVE,
+                        GTK_WIDGET(window.gobj()), gtk_shortcut_get_arguments(shortcut));
+                }
+                g_object_unref(shortcut);
+            }
+        }
+        g_object_unref(controller);
+    }
+    g_object_unref(trigger);
+    g_object_unref(controllers);
+    return pressed;
+}
 
 class ApplicationTest : public ::testing::Test {
 protected:
@@ -234,6 +262,26 @@ TEST_F(ApplicationTest, CheckForUpdatesReadsCheckingAndIsDisabledWhileItRuns) {
     EXPECT_TRUE(enabled(window, commands::kCheckForUpdates));
     EXPECT_EQ(feed.requests().size(), 1u);
     closeWindow();
+}
+
+// The settings window is a window of its own; the main window's keys still work from it, and
+// once the main window is gone they run nothing.
+TEST_F(ApplicationTest, TheMainWindowsKeysWorkFromTheSettingsWindow) {
+    MainWindow& main = openWindow();
+    application().activate_action(std::string(commands::kPreferences));
+    SettingsWindow* settings = nullptr;
+    for (Gtk::Window* window : application().get_windows()) {
+        if (auto* found = dynamic_cast<SettingsWindow*>(window)) settings = found;
+    }
+    ASSERT_NE(settings, nullptr);
+    ASSERT_EQ(main.rootView().palette(), nullptr);
+    EXPECT_TRUE(pressKey(*settings, GDK_KEY_k, GDK_CONTROL_MASK));
+    EXPECT_NE(main.rootView().palette(), nullptr);
+
+    closeWindow();
+    ASSERT_EQ(application().mainWindow(), nullptr);
+    EXPECT_FALSE(pressKey(*settings, GDK_KEY_k, GDK_CONTROL_MASK));
+    settings->close();
 }
 
 }  // namespace
