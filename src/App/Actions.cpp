@@ -56,7 +56,9 @@ void installWindowActions(Gio::ActionMap& map, RootView& root,
     add(map, kSavedChats, [&root] { root.controller().request(RootView::Sheet::Conversations); });
     add(map, kReviewChanges, [&root] { root.goTo(Destination::Agent); });
     add(map, kAddSite, [&root] { root.addSite(); });
-    add(map, kCheckForUpdates, std::move(checkForUpdates));
+    add(map, kCheckForUpdates, [run = std::move(checkForUpdates)] {
+        if (run) run();
+    });
 }
 
 void installAppActions(Gio::ActionMap& map, std::function<void()> preferences) {

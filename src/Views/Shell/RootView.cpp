@@ -10,7 +10,7 @@
 #include "Views/Shared/Sheet.h"
 #include "Views/Shell/CommandPaletteWindow.h"
 #include "Views/Shell/PopoverLayer.h"
-#include "Views/Shell/ShellActions.h"
+#include "Views/Shell/RunCommand.h"
 #include "Views/Shell/ShellPopovers.h"
 
 namespace qv {
@@ -20,8 +20,6 @@ RootView::RootView(std::shared_ptr<RootController> controller, ShellScreens scre
     add_css_class("qv-root");
     set_hexpand(true);
     set_vexpand(true);
-    installCommands();
-
     connections_.push_back(
         controller_->signalGateChanged().connect(sigc::mem_fun(*this, &RootView::showGate)));
     connections_.push_back(controller_->signalDestinationChanged().connect(
@@ -294,11 +292,6 @@ void RootView::addSite() {
     paletteHandOff_ = TimeoutSource(kPaletteHandOff, [this] { controller_->addSite(); });
 }
 
-void RootView::runAction(const char* detailedName) {
-    // The menu's and the shortcuts' action: one handler, whatever runs the command.
-    gtk_widget_activate_action(GTK_WIDGET(gobj()), detailedName, nullptr);
-}
-
 // ---- Popovers -----------------------------------------------------------------------------
 
 void RootView::togglePopover(TopBarPopoverKind kind) {
@@ -350,7 +343,7 @@ Gtk::Widget* RootView::buildPopover(TopBarPopoverKind kind) {
     const double height = shellWatch_ ? shellWatch_->reportedHeight() : 0;
     PopoverActions actions;
     actions.close = [this] { closePopover(); };
-    actions.commands = commands_;
+    actions.run = [this](const commands::Invocation& command) { runCommand(*this, command); };
 
     switch (kind) {
         case TopBarPopoverKind::Project:
@@ -406,42 +399,6 @@ void RootView::presentSheet(Sheet kind, const std::function<SheetWindow*()>& mak
     sheet->present();
 }
 
-void RootView::installCommands() {
-    namespace names = shell_actions;
-    commands_ = Gio::SimpleActionGroup::create();
-    auto text = [](const Glib::VariantBase& value) {
-        return Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw();
-    };
-    commands_->add_action_with_parameter(names::kGoTo, Glib::VARIANT_TYPE_STRING,
-                                         [this, text](const Glib::VariantBase& value) {
-                                             if (const auto d = destinationFromTitle(text(value)))
-                                                 goTo(*d);
-                                         });
-    commands_->add_action_with_parameter(names::kSwitchSite, Glib::VARIANT_TYPE_STRING,
-                                         [this, text](const Glib::VariantBase& value) {
-                                             if (auto id = Uuid::parse(text(value)))
-                                                 controller_->switchSite(*id);
-                                         });
-    commands_->add_action(names::kNewChatInAgent, [this] { newChatInAgent(); });
-    commands_->add_action(names::kDebug, [this] { showDebugBrief(); });
-    commands_->add_action(names::kAddSite, [this] { addSite(); });
-    commands_->add_action_with_parameter(
-        names::kSetPreview, Glib::VARIANT_TYPE_BOOL, [this](const Glib::VariantBase& value) {
-            setShowsPreview(Glib::VariantBase::cast_dynamic<Glib::Variant<bool>>(value).get());
-        });
-    commands_->add_action(names::kConversations, [controller = controller_] {
-        controller->request(Sheet::Conversations);
-    });
-    commands_->add_action(names::kPalette,
-                          [controller = controller_] { controller->request(Sheet::Palette); });
-    commands_->add_action(names::kCheckForUpdates, [this] { runAction("win.check-for-updates"); });
-    commands_->add_action(names::kReviewChanges, [this] { goTo(Destination::Agent); });
-    commands_->add_action(names::kSettings, [this] { runAction("app.preferences"); });
-    commands_->add_action(names::kOpenInVSCode,
-                          [controller = controller_] { controller->requestOpenInVSCode(); });
-    insert_action_group(names::kGroup, commands_);
-}
-
 void RootView::presentPalette() {
     if (palette_) {
         palette_->present();
@@ -449,7 +406,9 @@ void RootView::presentPalette() {
     }
     closePopover();
     CommandPaletteModel model(controller_->paletteActions());
-    palette_ = Gtk::make_managed<CommandPaletteWindow>(std::move(model), commands_);
+    palette_ = Gtk::make_managed<CommandPaletteWindow>(
+        std::move(model),
+        [this](const commands::Invocation& command) { runCommand(*this, command); });
     if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) palette_->set_transient_for(*window);
     palette_->set_destroy_with_parent(true);
     CommandPaletteWindow* opened = palette_;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <giomm/simpleactiongroup.h>
 #include <gtkmm/box.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/overlay.h>
@@ -57,8 +56,6 @@ public:
     // The open sheet of that kind, or null.
     Gtk::Window* sheet(Sheet kind) const;
     CommandPaletteWindow* palette() const;
-    // The commands the palette runs, inserted as the "shell" action group (ShellActions.h).
-    Glib::RefPtr<Gio::ActionGroup> commands() const { return commands_; }
     // The open update alert of that kind, or null.
     AdwMessageDialog* alert(RootController::Alert kind) const;
     // For tests: the install's progress bar while the alert shows it.
@@ -99,12 +96,10 @@ private:
     void refreshOverflow();
     void primaryAction();
     void presentSheet(Sheet kind, const std::function<SheetWindow*()>& make);
-    void installCommands();
     void presentPalette();
     void presentAlert(RootController::Alert kind);
     void refreshAlerts();
     void askToDiscardStaged(const RootController::DiscardQuestion& question);
-    void runAction(const char* detailedName);
     void closeSheets();
     void markFirstFrame();
     void showToast(const std::string& text, bool lasting);
@@ -135,7 +130,6 @@ private:
     // The install's progress inside the "Update available" alert; owned by the alert.
     GtkProgressBar* installProgress_ = nullptr;
     TimeoutSource paletteHandOff_;
-    Glib::RefPtr<Gio::SimpleActionGroup> commands_;
     Glib::RefPtr<Gtk::EventControllerKey> escapeKeys_;
     Gtk::Window* escapeWindow_ = nullptr;
     std::vector<sigc::connection> connections_;
