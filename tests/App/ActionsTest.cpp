@@ -18,6 +18,9 @@
 #include "Services/Settings/SettingsStore.h"
 #include "Support/SourceDir.h"
 #include "Support/TempDir.h"
+#include "Views/ScreenStage.h"
+#include "Views/Shell/PopoverParts.h"
+#include "Views/Shell/ShellPopovers.h"
 
 namespace qv {
 namespace {
@@ -224,6 +227,32 @@ TEST_F(ActionsTest, EveryKeyTheReadmeListsRunsExactlyOneCommand) {
         if (!spec.accel.empty()) {
             EXPECT_TRUE(listed.count(canonical(std::string(spec.accel)))) << spec.name;
         }
+    }
+}
+
+TEST_F(ActionsTest, EveryRowOfTheNavigationAndOverflowPopoversRunsARegisteredCommand) {
+    OverflowState everything;
+    everything.showsPreviewRow = true;
+    everything.hasActiveSite = true;
+    std::vector<commands::Invocation> ran;
+    PopoverActions record;
+    record.run = [&](const commands::Invocation& invocation) { ran.push_back(invocation); };
+    for (Gtk::Box* panel : {ShellPopovers::navigation(Destination::Agent, record),
+                            ShellPopovers::overflow(everything, record)}) {
+        auto* holder = Gtk::make_managed<Gtk::Box>();
+        holder->append(*panel);
+        const auto rows = test::descendants<PopoverRow>(*holder);
+        ASSERT_FALSE(rows.empty());
+        for (PopoverRow* row : rows) {
+            const size_t before = ran.size();
+            test::press(*row);
+            ASSERT_EQ(ran.size(), before + 1) << row->title();
+            const auto* spec = commands::find(ran.back().name);
+            ASSERT_NE(spec, nullptr) << row->title();
+            EXPECT_TRUE(groupOf(*spec).has_action(std::string(spec->name))) << row->title();
+        }
+        g_object_ref_sink(holder->gobj());
+        g_object_unref(holder->gobj());
     }
 }
 
