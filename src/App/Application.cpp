@@ -13,15 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "App/Actions.h"
 #include "App/AppStyles.h"
 #include "App/LoopStats.h"
 #include "App/MainWindow.h"
 #include "Controllers/Settings/SettingsController.h"
+#include "Controllers/Shell/Commands.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Platform/Core/BuildInfo.h"
 #include "Platform/Core/HeapTrim.h"
-#include "Services/Notifications/AppNotifications.h"
 #include "Services/Settings/SettingsFileRead.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Views/Settings/SettingsWindow.h"
@@ -41,10 +42,6 @@ constexpr const char* kCheckingTitle = "Checking for Updates\u2026";
 gboolean quitOnSignal(gpointer app) {
     static_cast<Application*>(app)->quit();
     return G_SOURCE_CONTINUE;
-}
-
-Glib::RefPtr<Gio::MenuItem> item(const char* title, const char* action) {
-    return Gio::MenuItem::create(title, std::string("app.") + action);
 }
 
 }  // namespace
@@ -134,13 +131,22 @@ void Application::on_startup() {
 void Application::on_activate() {
     if (window_ == nullptr) {
         window_ = new MainWindow(context_->screenContext());
+        actions::installWindowActions(*window_, window_->rootView(), [this] {
+            if (context_) context_->checkForUpdates();
+        });
+        checkForUpdates_ = std::dynamic_pointer_cast<Gio::SimpleAction>(
+            window_->lookup_action(std::string(commands::kCheckForUpdates)));
+        updateCheckCommand();
         add_window(*window_);
         watchWindow(*window_);
         window_->signal_hide().connect([this] {
             if (context_) context_->saveForLifecycle();
+            checkForUpdates_.reset();
             delete window_;
             window_ = nullptr;
+            shareWindowCommands();
         });
+        shareWindowCommands();
     }
     window_->present();
 }
@@ -203,8 +209,17 @@ void Application::showSettings() {
             delete settingsWindow_;
             settingsWindow_ = nullptr;
         });
+        shareWindowCommands();
     }
     settingsWindow_->present();
+}
+
+void Application::shareWindowCommands() {
+    if (settingsWindow_ == nullptr) return;
+    // The window's keys (Ctrl+K and the rest) work from the settings window as from the main one;
+    // with no main window they run nothing, and the settings window never holds on to a gone one.
+    gtk_widget_insert_action_group(GTK_WIDGET(settingsWindow_->gobj()), "win",
+                                   window_ ? G_ACTION_GROUP(window_->gobj()) : nullptr);
 }
 
 void Application::applyThemeMode() {
@@ -224,46 +239,9 @@ void Application::applyThemeMode() {
 }
 
 void Application::addMenuCommands() {
-    auto& hub = AppNotifications::shared();
-    // Through the window, which asks before staged changes are dropped.
-    add_action(kNewChat, [this] {
-        if (window_) {
-            window_->rootView().newChat();
-        } else {
-            context_->newChat();
-        }
-    });
-    add_action(kCommandPalette, [&hub] { hub.requestPalette.emit(); });
-    checkForUpdates_ = add_action(kCheckForUpdates, [this] { context_->checkForUpdates(); });
-    add_action(kOpenInVSCode, [&hub] { hub.openInVSCode.emit(); });
-    add_action(kRefreshPreview, [&hub] { hub.refreshPreview.emit(); });
-    add_action(kDebugCurrentSite, [&hub] { hub.requestDebug.emit(); });
-    add_action(kPreferences, [this] { showSettings(); });
-
-    set_accel_for_action(Glib::ustring::compose("app.%1", kNewChat), "<Control>n");
-    set_accel_for_action(Glib::ustring::compose("app.%1", kCommandPalette), "<Control>k");
-    set_accel_for_action(Glib::ustring::compose("app.%1", kOpenInVSCode), "<Control><Shift>v");
-    set_accel_for_action(Glib::ustring::compose("app.%1", kRefreshPreview), "<Control><Shift>r");
-    set_accel_for_action(Glib::ustring::compose("app.%1", kDebugCurrentSite), "<Control><Shift>d");
-    set_accel_for_action(Glib::ustring::compose("app.%1", kPreferences), "<Control>comma");
-
-    auto bar = Gio::Menu::create();
-    appSection_ = Gio::Menu::create();
-    appSection_->append_item(item(kCheckTitle, kCheckForUpdates));
-    appSection_->append_item(item("Settings\u2026", kPreferences));
-    bar->append_submenu("Quorvane", appSection_);
-    auto file = Gio::Menu::create();
-    file->append_item(item("New Chat", kNewChat));
-    bar->append_submenu("File", file);
-    auto view = Gio::Menu::create();
-    view->append_item(item("Command Palette\u2026", kCommandPalette));
-    bar->append_submenu("View", view);
-    auto site = Gio::Menu::create();
-    site->append_item(item("Open in VSCode", kOpenInVSCode));
-    site->append_item(item("Refresh Preview", kRefreshPreview));
-    site->append_item(item("Debug Current Site", kDebugCurrentSite));
-    bar->append_submenu("Site", site);
-    set_menubar(bar);
+    actions::installAppActions(*this, [this] { showSettings(); });
+    actions::installAccelerators(*this);
+    set_menubar(actions::menuBar(kCheckTitle, appSection_));
 
     context_->updater()->signalChanged().connect(
         sigc::track_obj([this] { updateCheckCommand(); }, *this));
@@ -272,10 +250,11 @@ void Application::addMenuCommands() {
 
 void Application::updateCheckCommand() {
     const auto& updater = *context_->updater();
-    checkForUpdates_->set_enabled(!updater.checking() && !updater.installing());
+    if (checkForUpdates_)
+        checkForUpdates_->set_enabled(!updater.checking() && !updater.installing());
     const char* title = updater.checking() ? kCheckingTitle : kCheckTitle;
     appSection_->remove(0);
-    appSection_->insert_item(0, item(title, kCheckForUpdates));
+    appSection_->insert_item(0, actions::menuItem(title, commands::kCheckForUpdates));
 }
 
 }  // namespace qv

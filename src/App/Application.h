@@ -15,8 +15,8 @@ class MainWindow;
 class SettingsWindow;
 
 // The single application instance: builds the long-lived objects once at start-up, opens one main
-// window on activation, runs the launch work when that window first shows, carries the menu
-// commands as application actions and saves everything when the run ends.
+// window on activation, runs the launch work when that window first shows, gives the window its
+// commands and the menu and keys that run them, and saves everything when the run ends.
 class Application : public Gtk::Application {
 public:
     // `environment` replaces the running application's folders and services (for tests); without
@@ -27,15 +27,6 @@ public:
     // Null before start-up.
     AppContext* context() const { return context_.get(); }
     MainWindow* mainWindow() const { return window_; }
-
-    // The action names of the menu commands, in the "app." group.
-    static constexpr const char* kNewChat = "new-chat";
-    static constexpr const char* kCommandPalette = "command-palette";
-    static constexpr const char* kCheckForUpdates = "check-for-updates";
-    static constexpr const char* kOpenInVSCode = "open-in-vscode";
-    static constexpr const char* kRefreshPreview = "refresh-preview";
-    static constexpr const char* kDebugCurrentSite = "debug-current-site";
-    static constexpr const char* kPreferences = "preferences";
 
 protected:
     Application(std::optional<AppEnvironment> environment,
@@ -52,12 +43,14 @@ private:
     // The application's mark as the windows' icon when the system's icon theme lacks it.
     void showBundledWindowIcon();
     void showSettings();
+    void shareWindowCommands();
 
     std::optional<AppEnvironment> environment_;
     std::shared_ptr<SettingsFileRead> settingsRead_;
     std::unique_ptr<AppContext> context_;
     MainWindow* window_ = nullptr;
     SettingsWindow* settingsWindow_ = nullptr;
+    // The open window's; null without one.
     Glib::RefPtr<Gio::SimpleAction> checkForUpdates_;
     Glib::RefPtr<Gio::Menu> appSection_;
     unsigned termSource_ = 0;

@@ -5,6 +5,7 @@
 #include <gtkmm/icontheme.h>
 
 #include "App/MainWindow.h"
+#include "Controllers/Shell/Commands.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Platform/Core/KeyValueSync.h"
 #include "Platform/Core/SecretStore.h"
@@ -16,11 +17,39 @@
 #include "Support/TempDir.h"
 #include "Support/Ui/Frames.h"
 #include "Views/Settings/SettingsWindow.h"
+#include "Views/Shell/RootView.h"
 
 namespace qv {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Runs what pressing the key in `window` runs: the action its shortcut controllers (the
+// application's accelerators among them) bind to the key, resolved from the window.
+bool pressKey(Gtk::Window& window, guint key, GdkModifierType modifiers) {
+    GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(window.gobj()));
+    GtkShortcutTrigger* trigger = gtk_keyval_trigger_new(key, modifiers);
+    bool pressed = false;
+    for (guint i = 0; i < g_list_model_get_n_items(controllers) && !pressed; ++i) {
+        auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers, i));
+        if (GTK_IS_SHORTCUT_CONTROLLER(controller)) {
+            GListModel* shortcuts = G_LIST_MODEL(controller);
+            for (guint j = 0; j < g_list_model_get_n_items(shortcuts) && !pressed; ++j) {
+                auto* shortcut = static_cast<GtkShortcut*>(g_list_model_get_item(shortcuts, j));
+                if (gtk_shortcut_trigger_equal(gtk_shortcut_get_trigger(shortcut), trigger)) {
+                    pressed = gtk_shortcut_action_activate(
+                        gtk_shortcut_get_action(shortcut), GTK_SHORTCUT_ACTION_EXCLUSIVE,
+                        GTK_WIDGET(window.gobj()), gtk_shortcut_get_arguments(shortcut));
+                }
+                g_object_unref(shortcut);
+            }
+        }
+        g_object_unref(controller);
+    }
+    g_object_unref(trigger);
+    g_object_unref(controllers);
+    return pressed;
+}
 
 class ApplicationTest : public ::testing::Test {
 protected:
@@ -65,10 +94,21 @@ protected:
         return title;
     }
 
-    bool enabled(const char* action) {
+    bool enabled(MainWindow& window, std::string_view action) {
         auto simple =
-            std::dynamic_pointer_cast<Gio::SimpleAction>(application().lookup_action(action));
+            std::dynamic_pointer_cast<Gio::SimpleAction>(window.lookup_action(std::string(action)));
         return simple && simple->get_enabled();
+    }
+
+    // The onboarding pages: the update check after launch waits for the shell, so none starts.
+    static MainWindow& openWindow() {
+        application().context()->settings()->setHasCompletedOnboarding(false);
+        application().activate();
+        return *application().mainWindow();
+    }
+
+    static void closeWindow() {
+        if (auto* window = application().mainWindow()) window->hide();
     }
 
     // Left to the end of the process, like the application they stand for.
@@ -77,38 +117,6 @@ protected:
     static inline bool registered = false;
     static inline std::vector<std::string> resourcePathsBeforeStart;
 };
-
-TEST_F(ApplicationTest, MenuCommandsHaveTheirShortcutsAndPostTheirRequests) {
-    struct Case {
-        const char* action;
-        const char* accel;
-        sigc::signal<void()>* notification;
-    };
-    auto& hub = AppNotifications::shared();
-    const Case cases[] = {
-        {Application::kNewChat, "<Control>n", nullptr},
-        {Application::kCommandPalette, "<Control>k", &hub.requestPalette},
-        {Application::kOpenInVSCode, "<Shift><Control>v", &hub.openInVSCode},
-        {Application::kRefreshPreview, "<Shift><Control>r", &hub.refreshPreview},
-        {Application::kDebugCurrentSite, "<Shift><Control>d", &hub.requestDebug},
-        {Application::kPreferences, "<Control>comma", nullptr},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.action);
-        auto accels = application().get_accels_for_action(std::string("app.") + c.action);
-        ASSERT_EQ(accels.size(), 1u);
-        EXPECT_EQ(accels[0], c.accel);
-        if (c.notification == nullptr) continue;
-        int posted = 0;
-        auto connection = c.notification->connect([&] { ++posted; });
-        application().activate_action(c.action);
-        connection.disconnect();
-        EXPECT_EQ(posted, 1);
-    }
-    EXPECT_TRUE(application()
-                    .get_accels_for_action(std::string("app.") + Application::kCheckForUpdates)
-                    .empty());
-}
 
 // One settings window at a time: asking again brings it forward; closing it lets it go.
 TEST_F(ApplicationTest, SettingsOpensOneWindowAndClosingReleasesIt) {
@@ -120,8 +128,8 @@ TEST_F(ApplicationTest, SettingsOpensOneWindowAndClosingReleasesIt) {
         return found;
     };
     ASSERT_TRUE(settingsWindows().empty());
-    application().activate_action(Application::kPreferences);
-    application().activate_action(Application::kPreferences);
+    application().activate_action(std::string(commands::kPreferences));
+    application().activate_action(std::string(commands::kPreferences));
     ASSERT_EQ(settingsWindows().size(), 1u);
     SettingsWindow& window = *settingsWindows().front();
     EXPECT_EQ(window.get_title(), "GitHub");
@@ -129,41 +137,6 @@ TEST_F(ApplicationTest, SettingsOpensOneWindowAndClosingReleasesIt) {
     ASSERT_TRUE(test::spinUntil([&] { return window.get_mapped(); }));
     window.close();
     ASSERT_TRUE(test::spinUntil([&] { return settingsWindows().empty(); }));
-}
-
-TEST_F(ApplicationTest, NewChatEmptiesTheTranscriptWithoutAWindow) {
-    ChatMessage message;
-    message.role = ChatRole::User;
-    message.text = "hello";
-    application().context()->engine()->setTranscript({message});
-    application().activate_action(Application::kNewChat);
-    EXPECT_TRUE(application().context()->engine()->transcript().empty());
-    EXPECT_EQ(application().mainWindow(), nullptr);
-}
-
-TEST_F(ApplicationTest, CheckForUpdatesReadsCheckingAndIsDisabledWhileItRuns) {
-    test::FakeServer feed;
-    feed.route("GET", "/feed.json", [](const test::FakeRequest&) {
-        auto response =
-            test::FakeResponse::json(200, R"({"version":"1.0.0","url":"","notes":"","sha256":""})");
-        response.delay = 300ms;
-        return response;
-    });
-    application().context()->settings()->setUpdateFeedURL(feed.url("/feed.json"));
-    EXPECT_EQ(checkCommandTitle(), "Check for Updates\u2026");
-    EXPECT_TRUE(enabled(Application::kCheckForUpdates));
-
-    application().activate_action(Application::kCheckForUpdates);
-    EXPECT_TRUE(application().context()->updater()->checking());
-    EXPECT_EQ(checkCommandTitle(), "Checking for Updates\u2026");
-    EXPECT_FALSE(enabled(Application::kCheckForUpdates));
-
-    ASSERT_TRUE(test::spinUntil([&] { return !application().context()->updater()->checking(); }));
-    EXPECT_TRUE(
-        application().context()->updater()->upToDate());  // the user asked, so the answer shows
-    EXPECT_EQ(checkCommandTitle(), "Check for Updates\u2026");
-    EXPECT_TRUE(enabled(Application::kCheckForUpdates));
-    EXPECT_EQ(feed.requests().size(), 1u);
 }
 
 TEST_F(ApplicationTest, TheWindowRunsTheLaunchWorkWhenItShowsAndFollowsTheTheme) {
@@ -226,6 +199,102 @@ TEST_F(ApplicationTest, TheFirstScreenPaintsWithoutLoadingTheSvgRenderer) {
     EXPECT_FALSE(test::libraryMapped("librsvg")) << "a site's dashboard loaded the SVG renderer";
     window->destroy();
     delete window;
+}
+
+// The window's commands live on the window, so these tests open it; they come last, after the
+// tests of what happens before the first window shows.
+TEST_F(ApplicationTest, MenuCommandsHaveTheirShortcutsAndPostTheirRequests) {
+    struct Case {
+        std::string_view action;
+        const char* accel;
+        sigc::signal<void()>* notification;
+    };
+    auto& hub = AppNotifications::shared();
+    const Case cases[] = {
+        {commands::kNewChat, "<Control>n", nullptr},
+        {commands::kCommandPalette, "<Control>k", &hub.requestPalette},
+        {commands::kOpenInVSCode, "<Shift><Control>v", &hub.openInVSCode},
+        {commands::kRefreshPreview, "<Shift><Control>r", &hub.refreshPreview},
+        {commands::kDebugCurrentSite, "<Shift><Control>d", &hub.requestDebug},
+        {commands::kPreferences, "<Control>comma", nullptr},
+    };
+    MainWindow& window = openWindow();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        const auto* spec = commands::find(c.action);
+        ASSERT_NE(spec, nullptr);
+        auto accels = application().get_accels_for_action(commands::detailedName(*spec));
+        ASSERT_EQ(accels.size(), 1u);
+        EXPECT_EQ(accels[0], c.accel);
+        if (c.notification == nullptr) continue;
+        int posted = 0;
+        auto connection = c.notification->connect([&] { ++posted; });
+        EXPECT_TRUE(window.activate_action(commands::detailedName(*spec)));
+        // With the palette open, the debug sheet waits until the palette has begun to close.
+        EXPECT_TRUE(test::spinUntil([&] { return posted > 0; }));
+        connection.disconnect();
+        EXPECT_EQ(posted, 1);
+    }
+    EXPECT_TRUE(application().get_accels_for_action("win.check-for-updates").empty());
+    closeWindow();
+}
+
+TEST_F(ApplicationTest, NewChatEmptiesTheTranscript) {
+    MainWindow& window = openWindow();
+    ChatMessage message;
+    message.role = ChatRole::User;
+    message.text = "hello";
+    application().context()->engine()->setTranscript({message});
+    EXPECT_TRUE(window.activate_action("win.new-chat"));
+    EXPECT_TRUE(application().context()->engine()->transcript().empty());
+    closeWindow();
+}
+
+TEST_F(ApplicationTest, CheckForUpdatesReadsCheckingAndIsDisabledWhileItRuns) {
+    test::FakeServer feed;
+    feed.route("GET", "/feed.json", [](const test::FakeRequest&) {
+        auto response =
+            test::FakeResponse::json(200, R"({"version":"1.0.0","url":"","notes":"","sha256":""})");
+        response.delay = 300ms;
+        return response;
+    });
+    application().context()->settings()->setUpdateFeedURL(feed.url("/feed.json"));
+    MainWindow& window = openWindow();
+    EXPECT_EQ(checkCommandTitle(), "Check for Updates\u2026");
+    EXPECT_TRUE(enabled(window, commands::kCheckForUpdates));
+
+    EXPECT_TRUE(window.activate_action("win.check-for-updates"));
+    EXPECT_TRUE(application().context()->updater()->checking());
+    EXPECT_EQ(checkCommandTitle(), "Checking for Updates\u2026");
+    EXPECT_FALSE(enabled(window, commands::kCheckForUpdates));
+
+    ASSERT_TRUE(test::spinUntil([&] { return !application().context()->updater()->checking(); }));
+    EXPECT_TRUE(
+        application().context()->updater()->upToDate());  // the user asked, so the answer shows
+    EXPECT_EQ(checkCommandTitle(), "Check for Updates\u2026");
+    EXPECT_TRUE(enabled(window, commands::kCheckForUpdates));
+    EXPECT_EQ(feed.requests().size(), 1u);
+    closeWindow();
+}
+
+// The settings window is a window of its own; the main window's keys still work from it, and
+// once the main window is gone they run nothing.
+TEST_F(ApplicationTest, TheMainWindowsKeysWorkFromTheSettingsWindow) {
+    MainWindow& main = openWindow();
+    application().activate_action(std::string(commands::kPreferences));
+    SettingsWindow* settings = nullptr;
+    for (Gtk::Window* window : application().get_windows()) {
+        if (auto* found = dynamic_cast<SettingsWindow*>(window)) settings = found;
+    }
+    ASSERT_NE(settings, nullptr);
+    ASSERT_EQ(main.rootView().palette(), nullptr);
+    EXPECT_TRUE(pressKey(*settings, GDK_KEY_k, GDK_CONTROL_MASK));
+    EXPECT_NE(main.rootView().palette(), nullptr);
+
+    closeWindow();
+    ASSERT_EQ(application().mainWindow(), nullptr);
+    EXPECT_FALSE(pressKey(*settings, GDK_KEY_k, GDK_CONTROL_MASK));
+    settings->close();
 }
 
 }  // namespace

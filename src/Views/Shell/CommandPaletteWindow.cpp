@@ -9,13 +9,11 @@
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
-#include "Views/Shell/ShellActions.h"
 
 namespace qv {
 
-CommandPaletteWindow::CommandPaletteWindow(CommandPaletteModel model,
-                                           Glib::RefPtr<Gio::ActionGroup> commands)
-    : model_(std::move(model)), commands_(std::move(commands)) {
+CommandPaletteWindow::CommandPaletteWindow(CommandPaletteModel model, CommandRunner run)
+    : model_(std::move(model)), run_(std::move(run)) {
     set_title("Command Palette");
     set_modal(true);
     set_resizable(false);
@@ -199,14 +197,17 @@ void CommandPaletteWindow::run(const CommandPaletteModel::Action& action) {
     ran_ = true;
     // Settings closes first and then opens its window; every other entry does its work first.
     // Closing can destroy this window: what runs afterwards uses copies only.
-    const auto invocation = shell_actions::invocationFor(action);
-    const Glib::RefPtr<Gio::ActionGroup> commands = commands_;
+    const auto invocation = commands::invocationFor(action);
+    const CommandRunner run = run_;
+    auto runIt = [&run, &invocation] {
+        if (run && invocation) run(*invocation);
+    };
     if (action.command == CommandPaletteModel::Command::Settings) {
         close();
-        shell_actions::activate(commands, invocation);
+        runIt();
         return;
     }
-    shell_actions::activate(commands, invocation);
+    runIt();
     close();
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <giomm/actiongroup.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "Controllers/Shell/CommandPaletteModel.h"
+#include "Views/Shell/RunCommand.h"
 
 namespace qv {
 
@@ -21,8 +21,8 @@ class CommandPaletteWindow : public Gtk::Window {
 public:
     static constexpr int kWidth = 520;
 
-    // An entry runs its command in `commands`, the root view's "shell" group (see ShellActions).
-    CommandPaletteWindow(CommandPaletteModel model, Glib::RefPtr<Gio::ActionGroup> commands);
+    // An entry runs its command through `run`.
+    CommandPaletteWindow(CommandPaletteModel model, CommandRunner run);
 
     CommandPaletteModel& model() { return model_; }
     Gtk::Entry& searchEntry() { return entry_; }
@@ -42,7 +42,7 @@ private:
     void scrollToCursor();
 
     CommandPaletteModel model_;
-    Glib::RefPtr<Gio::ActionGroup> commands_;
+    CommandRunner run_;
     Gtk::Box column_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Box searchRow_{Gtk::Orientation::HORIZONTAL, 8};
     Gtk::Entry entry_;

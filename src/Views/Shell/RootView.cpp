@@ -10,7 +10,7 @@
 #include "Views/Shared/Sheet.h"
 #include "Views/Shell/CommandPaletteWindow.h"
 #include "Views/Shell/PopoverLayer.h"
-#include "Views/Shell/ShellActions.h"
+#include "Views/Shell/RunCommand.h"
 #include "Views/Shell/ShellPopovers.h"
 
 namespace qv {
@@ -20,8 +20,6 @@ RootView::RootView(std::shared_ptr<RootController> controller, ShellScreens scre
     add_css_class("qv-root");
     set_hexpand(true);
     set_vexpand(true);
-    installCommands();
-
     connections_.push_back(
         controller_->signalGateChanged().connect(sigc::mem_fun(*this, &RootView::showGate)));
     connections_.push_back(controller_->signalDestinationChanged().connect(
@@ -268,9 +266,30 @@ void RootView::primaryAction() { controller_->primaryAction(); }
 
 void RootView::newChat() { controller_->newChatHere(); }
 
-void RootView::runApplicationAction(const char* name) {
-    // The menu's and the shortcuts' action: one handler, whatever runs the command.
-    gtk_widget_activate_action(GTK_WIDGET(gobj()), (std::string("app.") + name).c_str(), nullptr);
+void RootView::newChatInAgent() {
+    controller_->newChatInAgent();
+    controller_->setDestination(Destination::Agent);
+}
+
+void RootView::goTo(Destination destination) {
+    if (destination != controller_->shownDestination()) controller_->setDestination(destination);
+}
+
+void RootView::showDebugBrief() {
+    if (!palette_) {
+        controller_->request(Sheet::DebugBrief);
+        return;
+    }
+    paletteHandOff_ =
+        TimeoutSource(kPaletteHandOff, [this] { controller_->request(Sheet::DebugBrief); });
+}
+
+void RootView::addSite() {
+    if (!palette_ || controller_->shownDestination() != Destination::Sites) {
+        controller_->addSite();
+        return;
+    }
+    paletteHandOff_ = TimeoutSource(kPaletteHandOff, [this] { controller_->addSite(); });
 }
 
 // ---- Popovers -----------------------------------------------------------------------------
@@ -324,7 +343,7 @@ Gtk::Widget* RootView::buildPopover(TopBarPopoverKind kind) {
     const double height = shellWatch_ ? shellWatch_->reportedHeight() : 0;
     PopoverActions actions;
     actions.close = [this] { closePopover(); };
-    actions.commands = commands_;
+    actions.run = [this](const commands::Invocation& command) { runCommand(*this, command); };
 
     switch (kind) {
         case TopBarPopoverKind::Project:
@@ -380,66 +399,6 @@ void RootView::presentSheet(Sheet kind, const std::function<SheetWindow*()>& mak
     sheet->present();
 }
 
-void RootView::installCommands() {
-    namespace names = shell_actions;
-    commands_ = Gio::SimpleActionGroup::create();
-    auto text = [](const Glib::VariantBase& value) {
-        return Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw();
-    };
-    commands_->add_action_with_parameter(
-        names::kGoTo, Glib::VARIANT_TYPE_STRING, [this, text](const Glib::VariantBase& value) {
-            // The screen already shown stays as it is: building it again would lose its state.
-            const auto d = destinationFromTitle(text(value));
-            if (d && *d != controller_->shownDestination()) controller_->setDestination(*d);
-        });
-    commands_->add_action_with_parameter(
-        names::kSwitchSite, Glib::VARIANT_TYPE_STRING,
-        [this, text](const Glib::VariantBase& value) {
-            if (auto id = Uuid::parse(text(value))) controller_->switchSite(*id);
-        });
-    commands_->add_action(names::kNewChatInAgent, [this] {
-        controller_->newChatInAgent();
-        controller_->setDestination(Destination::Agent);
-    });
-    // The palette runs these two as it closes; the sheet they open then waits until it has begun
-    // to.
-    commands_->add_action(names::kDebug, [this] {
-        if (!palette_) {
-            controller_->request(Sheet::DebugBrief);
-            return;
-        }
-        paletteHandOff_ =
-            TimeoutSource(kPaletteHandOff, [this] { controller_->request(Sheet::DebugBrief); });
-    });
-    commands_->add_action(names::kAddSite, [this] {
-        if (!palette_ || controller_->shownDestination() != Destination::Sites) {
-            controller_->addSite();
-            return;
-        }
-        paletteHandOff_ = TimeoutSource(kPaletteHandOff, [this] { controller_->addSite(); });
-    });
-    commands_->add_action_with_parameter(
-        names::kSetPreview, Glib::VARIANT_TYPE_BOOL, [this](const Glib::VariantBase& value) {
-            setShowsPreview(Glib::VariantBase::cast_dynamic<Glib::Variant<bool>>(value).get());
-        });
-    commands_->add_action(names::kConversations, [controller = controller_] {
-        controller->request(Sheet::Conversations);
-    });
-    commands_->add_action(names::kPalette,
-                          [controller = controller_] { controller->request(Sheet::Palette); });
-    commands_->add_action(names::kCheckForUpdates,
-                          [this] { runApplicationAction("check-for-updates"); });
-    commands_->add_action(names::kReviewChanges, [this] {
-        if (controller_->shownDestination() != Destination::Agent) {
-            controller_->setDestination(Destination::Agent);
-        }
-    });
-    commands_->add_action(names::kSettings, [this] { runApplicationAction("preferences"); });
-    commands_->add_action(names::kOpenInVSCode,
-                          [controller = controller_] { controller->requestOpenInVSCode(); });
-    insert_action_group(names::kGroup, commands_);
-}
-
 void RootView::presentPalette() {
     if (palette_) {
         palette_->present();
@@ -447,7 +406,9 @@ void RootView::presentPalette() {
     }
     closePopover();
     CommandPaletteModel model(controller_->paletteActions());
-    palette_ = Gtk::make_managed<CommandPaletteWindow>(std::move(model), commands_);
+    palette_ = Gtk::make_managed<CommandPaletteWindow>(
+        std::move(model),
+        [this](const commands::Invocation& command) { runCommand(*this, command); });
     if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) palette_->set_transient_for(*window);
     palette_->set_destroy_with_parent(true);
     CommandPaletteWindow* opened = palette_;

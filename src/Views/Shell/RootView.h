@@ -1,6 +1,5 @@
 #pragma once
 
-#include <giomm/simpleactiongroup.h>
 #include <gtkmm/box.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/overlay.h>
@@ -57,8 +56,6 @@ public:
     // The open sheet of that kind, or null.
     Gtk::Window* sheet(Sheet kind) const;
     CommandPaletteWindow* palette() const;
-    // The commands the palette runs, inserted as the "shell" action group (ShellActions.h).
-    Glib::RefPtr<Gio::ActionGroup> commands() const { return commands_; }
     // The open update alert of that kind, or null.
     AdwMessageDialog* alert(RootController::Alert kind) const;
     // For tests: the install's progress bar while the alert shows it.
@@ -73,6 +70,14 @@ public:
 
     // New Chat as Ctrl+N gives it: asks first when changes are staged.
     void newChat();
+    // New Chat as the palette gives it: starts one and shows the Agent screen.
+    void newChatInAgent();
+    // The screen already shown stays as it is: building it again would lose its state.
+    void goTo(Destination destination);
+    // The palette runs these two as it closes; the sheet they open then waits until it has begun
+    // to.
+    void showDebugBrief();
+    void addSite();
     // The open "Discard N staged changes?" question, or null.
     AdwMessageDialog* discardQuestion() const { return discardQuestion_; }
 
@@ -91,12 +96,10 @@ private:
     void refreshOverflow();
     void primaryAction();
     void presentSheet(Sheet kind, const std::function<SheetWindow*()>& make);
-    void installCommands();
     void presentPalette();
     void presentAlert(RootController::Alert kind);
     void refreshAlerts();
     void askToDiscardStaged(const RootController::DiscardQuestion& question);
-    void runApplicationAction(const char* name);
     void closeSheets();
     void markFirstFrame();
     void showToast(const std::string& text, bool lasting);
@@ -127,7 +130,6 @@ private:
     // The install's progress inside the "Update available" alert; owned by the alert.
     GtkProgressBar* installProgress_ = nullptr;
     TimeoutSource paletteHandOff_;
-    Glib::RefPtr<Gio::SimpleActionGroup> commands_;
     Glib::RefPtr<Gtk::EventControllerKey> escapeKeys_;
     Gtk::Window* escapeWindow_ = nullptr;
     std::vector<sigc::connection> connections_;

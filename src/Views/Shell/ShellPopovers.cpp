@@ -23,7 +23,6 @@
 #include "DesignSystem/TextPieces.h"
 #include "Models/ProviderCatalog.h"
 #include "Platform/Core/Text.h"
-#include "Views/Shell/ShellActions.h"
 #include "Views/Shell/TopBarChrome.h"
 
 namespace qv {
@@ -32,12 +31,14 @@ namespace {
 int widthOf(TopBarPopoverKind kind) { return static_cast<int>(PopoverPlacement::width(kind)); }
 
 // Runs the command after the popover has been closed.
-std::function<void()> closing(const PopoverActions& actions, shell_actions::Invocation command) {
-    return [close = actions.close, commands = actions.commands, command = std::move(command)] {
+std::function<void()> closing(const PopoverActions& actions, commands::Invocation command) {
+    return [close = actions.close, run = actions.run, command = std::move(command)] {
         if (close) close();
-        shell_actions::activate(commands, command);
+        if (run) run(command);
     };
 }
+
+commands::Invocation plain(std::string_view name) { return commands::Invocation{name, {}}; }
 
 PopoverRow* menuRow(const std::string& title, std::string_view symbol, bool selected, bool enabled,
                     std::function<void()> run) {
@@ -84,7 +85,7 @@ Gtk::Box* navigation(Destination current, const PopoverActions& actions) {
     Gtk::Box* panel = PopoverParts::panel(widthOf(TopBarPopoverKind::Navigation));
     for (Destination d : kAllDestinations) {
         panel->append(*menuRow(std::string(title(d)), icon(d), d == current, true,
-                               closing(actions, shell_actions::goTo(d))));
+                               closing(actions, plain(commands::showCommand(d)))));
     }
     return panel;
 }
@@ -95,27 +96,24 @@ Gtk::Box* overflow(const OverflowState& state, const PopoverActions& actions) {
         const bool shows = state.showsPreview;
         panel->append(*menuRow(
             shows ? "Hide live preview" : "Show live preview", "rectangle.split.2x1", shows, true,
-            closing(actions, shell_actions::command(shell_actions::kSetPreview,
-                                                    Glib::Variant<bool>::create(!shows)))));
+            closing(actions, commands::Invocation{commands::kSetPreview, !shows})));
         panel->append(*PopoverParts::separator());
     }
-    panel->append(
-        *menuRow("Saved chats", "tray.full", false, true,
-                 closing(actions, shell_actions::command(shell_actions::kConversations))));
+    panel->append(*menuRow("Saved chats", "tray.full", false, true,
+                           closing(actions, plain(commands::kSavedChats))));
     panel->append(*menuRow("Command Palette\u2026", "command", false, true,
-                           closing(actions, shell_actions::command(shell_actions::kPalette))));
+                           closing(actions, plain(commands::kCommandPalette))));
     panel->append(*menuRow("Debug Current Site\u2026", "ladybug", false, state.hasActiveSite,
-                           closing(actions, shell_actions::command(shell_actions::kDebug))));
+                           closing(actions, plain(commands::kDebugCurrentSite))));
     panel->append(*PopoverParts::separator());
     panel->append(*menuRow("Add Website\u2026", "plus", false, true,
-                           closing(actions, shell_actions::command(shell_actions::kAddSite))));
-    panel->append(
-        *menuRow(state.updateTitle(),
-                 state.availableVersion ? "arrow.down.app" : "arrow.triangle.2.circlepath", false,
-                 !state.checking && !state.installing,
-                 closing(actions, shell_actions::command(shell_actions::kCheckForUpdates))));
+                           closing(actions, plain(commands::kAddSite))));
+    panel->append(*menuRow(
+        state.updateTitle(),
+        state.availableVersion ? "arrow.down.app" : "arrow.triangle.2.circlepath", false,
+        !state.checking && !state.installing, closing(actions, plain(commands::kCheckForUpdates))));
     panel->append(*menuRow("Settings\u2026", "gearshape", false, true,
-                           closing(actions, shell_actions::command(shell_actions::kSettings))));
+                           closing(actions, plain(commands::kPreferences))));
     return panel;
 }
 
@@ -191,7 +189,7 @@ void ProjectPopover::build() {
     }
     append(*PopoverParts::separator());
     append(*menuRow("Add Website\u2026", "plus", false, true,
-                    closing(actions_, shell_actions::command(shell_actions::kAddSite))));
+                    closing(actions_, plain(commands::kAddSite))));
 }
 
 std::vector<PopoverRow*> ProjectPopover::rows() const {
@@ -222,7 +220,8 @@ void ProjectPopover::rebuildList() {
             SiteCardRules::shownName(site.name), site.gitOwner + "/" + site.gitRepo,
             active && *active == site.id, true, mark,
             TopBarChrome::dot(ready.contains(site.id) ? "success" : "warning"));
-        row->signal_clicked().connect(closing(actions_, shell_actions::switchSite(site.id)));
+        row->signal_clicked().connect(
+            closing(actions_, commands::Invocation{commands::kSwitchSite, site.id.str()}));
         list_->append(*row);
     }
     if (matches.empty()) {
@@ -398,8 +397,7 @@ void StatusPopover::rebuild() {
         append(*PopoverParts::separator());
         auto* row = Gtk::make_managed<PopoverRow>(reviewTitle(pending), std::nullopt, false, true,
                                                   PopoverParts::rowIcon("tray.full", "warning"));
-        row->signal_clicked().connect(
-            closing(actions_, shell_actions::command(shell_actions::kReviewChanges)));
+        row->signal_clicked().connect(closing(actions_, plain(commands::kReviewChanges)));
         append(*row);
     }
 

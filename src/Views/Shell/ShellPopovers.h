@@ -17,17 +17,17 @@
 #include "Controllers/Shell/TopBarPopoverKind.h"
 #include "Models/SiteWorkspace.h"
 #include "Views/Shell/PopoverParts.h"
+#include "Views/Shell/RunCommand.h"
 
 namespace qv {
 
 class RootController;
 
 // What the popovers' rows do. Each row first closes its popover (`close`), then does its work.
-// What a popover's rows run: they close it, then run a command of the root view's "shell"
-// group (ShellActions.h) by name.
+// What a popover's rows run: they close it, then run a command by name.
 struct PopoverActions {
     std::function<void()> close;
-    Glib::RefPtr<Gio::ActionGroup> commands;
+    CommandRunner run;
 };
 
 // What the overflow menu shows besides its fixed rows.

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "App/Actions.h"
 #include "App/ScreenFactories.h"
+#include "Controllers/Shell/Commands.h"
 #include "Controllers/Shell/ShellTestKit.h"
 #include "Support/RunUntilDone.h"
 #include "Views/ScreenStage.h"
 #include "Views/Shell/RootView.h"
-#include "Views/Shell/ShellActions.h"
 
 namespace qv {
 namespace {
@@ -44,6 +45,9 @@ protected:
         window->set_default_size(1200, 800);
         root = makeRootView(world.context());
         window->set_child(*root);
+        // The main window's commands, as it carries them.
+        actions::installWindowActions(*commands, *root, {});
+        window->insert_action_group("win", commands);
         window->present();
         test::spinUntil([&] { return root->get_mapped(); });
     }
@@ -72,6 +76,7 @@ protected:
     test::ShellWorld world;
     Gtk::Window* window;
     RootView* root;
+    Glib::RefPtr<Gio::SimpleActionGroup> commands = Gio::SimpleActionGroup::create();
 };
 
 TEST_F(CommandPaletteWindowTest, OpensModalWithTheQueryEmptyAndTheFirstRowHighlighted) {
@@ -155,15 +160,18 @@ TEST_F(CommandPaletteWindowTest, AfterEveryQueryChangeOnlyTheCursorRowIsHighligh
 TEST_F(CommandPaletteWindowTest, EveryEntryIsACommandOfTheRootViewThatAnythingCanRun) {
     CommandPaletteWindow& palette = open();
     for (const auto& action : palette.model().actions()) {
-        const auto invocation = shell_actions::invocationFor(action);
+        const auto invocation = commands::invocationFor(action);
         ASSERT_TRUE(invocation) << action.id;
-        EXPECT_TRUE(root->commands()->has_action(invocation->name)) << action.id;
+        const auto* spec = commands::find(invocation->name);
+        ASSERT_NE(spec, nullptr) << action.id;
+        if (spec->scope == commands::Scope::Window) {
+            EXPECT_TRUE(this->commands->has_action(std::string(spec->name))) << action.id;
+        }
     }
     palette.close();
     ASSERT_TRUE(test::spinUntil([&] { return root->palette() == nullptr; }, 10s));
     // Run by name from inside the window, a command does what its entry does.
-    EXPECT_TRUE(
-        gtk_widget_activate_action(GTK_WIDGET(root->gobj()), "shell.go-to", "s", "History"));
+    EXPECT_TRUE(gtk_widget_activate_action(GTK_WIDGET(root->gobj()), "win.show-history", nullptr));
     EXPECT_EQ(root->controller().shownDestination(), Destination::History);
 }
 

@@ -1,6 +1,7 @@
 #include "Views/Shell/RootView.h"
 
 #include <adwaita.h>
+#include <giomm/simpleactiongroup.h>
 #include <gtest/gtest.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
@@ -12,6 +13,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "App/Actions.h"
 #include "App/ScreenFactories.h"
 #include "Controllers/CommandCenter/CommandCenterController.h"
 #include "Controllers/Shell/ShellTestKit.h"
@@ -32,6 +34,10 @@ struct Shown {
         root = makeRootView(world.context());
         window->set_default_size(1500, 900);
         window->set_child(*root);
+        // The main window's commands, as it carries them.
+        auto commands = Gio::SimpleActionGroup::create();
+        actions::installWindowActions(*commands, *root, {});
+        window->insert_action_group("win", commands);
         window->present();
         test::spinUntil([&] { return root->get_mapped(); });
     }

@@ -1,5 +1,6 @@
 #include "Views/Shell/ShellPopovers.h"
 
+#include <giomm/simpleactiongroup.h>
 #include <gtest/gtest.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Actions.h"
 #include "App/ScreenFactories.h"
 #include "Controllers/Shell/ModelSelection.h"
 #include "Controllers/Shell/ShellTestKit.h"
@@ -104,6 +106,10 @@ protected:
         window->set_default_size(width, height);
         root = makeRootView(world.context());
         window->set_child(*root);
+        // The main window's commands, as it carries them.
+        auto commands = Gio::SimpleActionGroup::create();
+        actions::installWindowActions(*commands, *root, {});
+        window->insert_action_group("win", commands);
         window->present();
         ASSERT_TRUE(test::spinUntil([&] { return root->get_mapped(); }));
     }

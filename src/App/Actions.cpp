@@ -1,0 +1,101 @@
+#include "App/Actions.h"
+
+#include <giomm/simpleaction.h>
+#include <glibmm/variant.h>
+
+#include <string>
+#include <utility>
+
+#include "Controllers/Shell/Commands.h"
+#include "Platform/Core/Uuid.h"
+#include "Services/Notifications/AppNotifications.h"
+#include "Views/Shell/RootView.h"
+
+namespace qv::actions {
+
+namespace {
+
+using namespace commands;
+
+std::string textOf(const Glib::VariantBase& value) {
+    return Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw();
+}
+
+bool boolOf(const Glib::VariantBase& value) {
+    return Glib::VariantBase::cast_dynamic<Glib::Variant<bool>>(value).get();
+}
+
+void add(Gio::ActionMap& map, std::string_view name, std::function<void()> run) {
+    map.add_action(std::string(name), std::move(run));
+}
+
+}  // namespace
+
+void installWindowActions(Gio::ActionMap& map, RootView& root,
+                          std::function<void()> checkForUpdates) {
+    for (Destination d : kAllDestinations) {
+        add(map, showCommand(d), [&root, d] { root.goTo(d); });
+    }
+    map.add_action_with_parameter(std::string(kSwitchSite), Glib::VARIANT_TYPE_STRING,
+                                  [&root](const Glib::VariantBase& value) {
+                                      if (auto id = Uuid::parse(textOf(value))) {
+                                          root.controller().switchSite(*id);
+                                      }
+                                  });
+    // Asks first when changes are staged.
+    add(map, kNewChat, [&root] { root.newChat(); });
+    add(map, kNewChatInAgent, [&root] { root.newChatInAgent(); });
+    add(map, kCommandPalette, [&root] { root.controller().request(RootView::Sheet::Palette); });
+    add(map, kDebugCurrentSite, [&root] { root.showDebugBrief(); });
+    add(map, kOpenInVSCode, [&root] { root.controller().requestOpenInVSCode(); });
+    // The preview on screen listens for it; with none, there is nothing to refresh.
+    add(map, kRefreshPreview, [] { AppNotifications::shared().refreshPreview.emit(); });
+    map.add_action_with_parameter(
+        std::string(kSetPreview), Glib::VARIANT_TYPE_BOOL,
+        [&root](const Glib::VariantBase& value) { root.setShowsPreview(boolOf(value)); });
+    add(map, kSavedChats, [&root] { root.controller().request(RootView::Sheet::Conversations); });
+    add(map, kReviewChanges, [&root] { root.goTo(Destination::Agent); });
+    add(map, kAddSite, [&root] { root.addSite(); });
+    add(map, kCheckForUpdates, [run = std::move(checkForUpdates)] {
+        if (run) run();
+    });
+}
+
+void installAppActions(Gio::ActionMap& map, std::function<void()> preferences) {
+    add(map, kPreferences, std::move(preferences));
+}
+
+void installAccelerators(Gtk::Application& app) {
+    for (const auto& spec : all()) {
+        if (!spec.accel.empty()) {
+            app.set_accel_for_action(detailedName(spec), Glib::ustring(std::string(spec.accel)));
+        }
+    }
+}
+
+Glib::RefPtr<Gio::MenuItem> menuItem(const char* title, std::string_view name) {
+    const CommandSpec* spec = find(name);
+    return Gio::MenuItem::create(title, spec ? detailedName(*spec) : std::string(name));
+}
+
+Glib::RefPtr<Gio::Menu> menuBar(const char* checkTitle, Glib::RefPtr<Gio::Menu>& appSection) {
+    auto bar = Gio::Menu::create();
+    appSection = Gio::Menu::create();
+    appSection->append_item(menuItem(checkTitle, kCheckForUpdates));
+    appSection->append_item(menuItem("Settings\u2026", kPreferences));
+    bar->append_submenu("Quorvane", appSection);
+    auto file = Gio::Menu::create();
+    file->append_item(menuItem("New Chat", kNewChat));
+    bar->append_submenu("File", file);
+    auto view = Gio::Menu::create();
+    view->append_item(menuItem("Command Palette\u2026", kCommandPalette));
+    bar->append_submenu("View", view);
+    auto site = Gio::Menu::create();
+    site->append_item(menuItem("Open in VSCode", kOpenInVSCode));
+    site->append_item(menuItem("Refresh Preview", kRefreshPreview));
+    site->append_item(menuItem("Debug Current Site", kDebugCurrentSite));
+    bar->append_submenu("Site", site);
+    return bar;
+}
+
+}  // namespace qv::actions

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "Controllers/Shell/CommandPaletteModel.h"
+#include "Controllers/Shell/Destination.h"
+
+namespace qv::commands {
+
+// Where a command's action lives: the main window's "win" group, or the application's "app"
+// group for what outlives a window.
+enum class Scope { Window, App };
+// What a command's action takes: nothing, a string or a boolean.
+enum class Param { None, Text, Bool };
+
+struct CommandSpec {
+    Scope scope;
+    std::string_view name;
+    Param param;
+    // In GTK's accelerator syntax; empty for a command without a key.
+    std::string_view accel;
+};
+
+inline constexpr std::string_view kShowCommandCenter = "show-command-center";
+inline constexpr std::string_view kShowSites = "show-sites";
+inline constexpr std::string_view kShowAgent = "show-agent";
+inline constexpr std::string_view kShowPreview = "show-preview";
+inline constexpr std::string_view kShowHistory = "show-history";
+inline constexpr std::string_view kSwitchSite = "switch-site";  // s: a site id
+inline constexpr std::string_view kNewChat = "new-chat";        // the destination stays
+inline constexpr std::string_view kNewChatInAgent = "new-chat-in-agent";
+inline constexpr std::string_view kCommandPalette = "command-palette";
+inline constexpr std::string_view kDebugCurrentSite = "debug-current-site";
+inline constexpr std::string_view kOpenInVSCode = "open-in-vscode";
+inline constexpr std::string_view kRefreshPreview = "refresh-preview";
+inline constexpr std::string_view kSetPreview = "set-preview";  // b: whether the preview shows
+inline constexpr std::string_view kSavedChats = "saved-chats";
+inline constexpr std::string_view kReviewChanges = "review-changes";
+inline constexpr std::string_view kAddSite = "add-site";
+inline constexpr std::string_view kCheckForUpdates = "check-for-updates";
+inline constexpr std::string_view kPreferences = "preferences";
+
+// Every command once, in menu-ish order.
+std::span<const CommandSpec> all();
+// The entry named `name`; null for a name the table lacks.
+const CommandSpec* find(std::string_view name);
+// "win.x" or "app.x", as menus and accelerators name the action.
+std::string detailedName(const CommandSpec& spec);
+
+// The command that shows `destination`.
+std::string_view showCommand(Destination destination);
+
+using Argument = std::variant<std::monostate, std::string, bool>;
+
+// A command to run: its name in the table and the argument its parameter takes.
+struct Invocation {
+    std::string_view name;
+    Argument argument;
+    bool operator==(const Invocation&) const = default;
+};
+
+// The command a palette entry runs; none for an entry that lacks what its command needs.
+std::optional<Invocation> invocationFor(const CommandPaletteModel::Action& action);
+
+}  // namespace qv::commands

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <gtkmm/widget.h>
+
+#include <functional>
+
+#include "Controllers/Shell/Commands.h"
+
+namespace qv {
+
+// Runs a command's action as the menu and the keys do, from the "win" or "app" group `anchor`
+// sees; nothing for a name the table lacks or a group out of its sight.
+void runCommand(Gtk::Widget& anchor, const commands::Invocation& invocation);
+
+// What a palette entry or a popover row calls to run its command.
+using CommandRunner = std::function<void(const commands::Invocation&)>;
+
+}  // namespace qv

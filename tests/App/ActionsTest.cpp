@@ -1,0 +1,260 @@
+#include "App/Actions.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "App/Application.h"
+#include "App/MainWindow.h"
+#include "Controllers/Shell/CommandPaletteModel.h"
+#include "Controllers/Shell/Commands.h"
+#include "Platform/Core/KeyValueSync.h"
+#include "Platform/Core/SecretStore.h"
+#include "Services/Settings/SettingsStore.h"
+#include "Support/SourceDir.h"
+#include "Support/TempDir.h"
+#include "Views/ScreenStage.h"
+#include "Views/Shell/PopoverParts.h"
+#include "Views/Shell/ShellPopovers.h"
+
+namespace qv {
+namespace {
+
+using commands::CommandSpec;
+using commands::Param;
+using commands::Scope;
+
+// One key in GTK's canonical form, so that "<Control><Shift>v" and "<Shift><Control>v" agree.
+std::string canonical(const std::string& accel) {
+    guint key = 0;
+    GdkModifierType modifiers{};
+    if (!gtk_accelerator_parse(accel.c_str(), &key, &modifiers) || key == 0) return "?" + accel;
+    gchar* name = gtk_accelerator_name(key, modifiers);
+    std::string out = name;
+    g_free(name);
+    return out;
+}
+
+// "Ctrl+Shift+D" as GTK writes it.
+std::string fromReadme(const std::string& keys) {
+    std::string accel;
+    std::string rest = keys;
+    for (size_t plus; (plus = rest.find('+')) != std::string::npos; rest = rest.substr(plus + 1)) {
+        const std::string modifier = rest.substr(0, plus);
+        if (modifier == "Ctrl")
+            accel += "<Control>";
+        else if (modifier == "Shift")
+            accel += "<Shift>";
+        else if (modifier == "Alt")
+            accel += "<Alt>";
+        else
+            return "?" + keys;
+    }
+    std::string key = rest;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return canonical(accel + key);
+}
+
+std::set<std::string> tableNames(Scope scope) {
+    std::set<std::string> names;
+    for (const auto& spec : commands::all()) {
+        if (spec.scope == scope) names.insert(std::string(spec.name));
+    }
+    return names;
+}
+
+const GVariantType* parameterType(Param param) {
+    switch (param) {
+        case Param::None:
+            return nullptr;
+        case Param::Text:
+            return G_VARIANT_TYPE_STRING;
+        case Param::Bool:
+            return G_VARIANT_TYPE_BOOLEAN;
+    }
+    return nullptr;
+}
+
+// Every "action" attribute of the menu and its submenus.
+void menuActions(GMenuModel* menu, std::vector<std::string>& out) {
+    for (int i = 0; i < g_menu_model_get_n_items(menu); ++i) {
+        gchar* action = nullptr;
+        if (g_menu_model_get_item_attribute(menu, i, G_MENU_ATTRIBUTE_ACTION, "s", &action)) {
+            out.emplace_back(action);
+            g_free(action);
+        }
+        for (const char* link : {G_MENU_LINK_SUBMENU, G_MENU_LINK_SECTION}) {
+            if (GMenuModel* inner = g_menu_model_get_item_link(menu, i, link)) {
+                menuActions(inner, out);
+                g_object_unref(inner);
+            }
+        }
+    }
+}
+
+class ActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppEnvironment environment;
+        environment.settingsFile = dir / "settings.json";
+        environment.conversationsFile = dir / "conversations.json";
+        environment.preferencesFile = dir / "preferences.ini";
+        environment.bridgeFolder = dir / "bridge";
+        environment.secrets = std::make_shared<MemorySecretStore>();
+        environment.sync = std::make_shared<InMemoryKeyValueSync>();
+        environment.updater.http = std::make_shared<HttpClient>();
+        environment.updater.currentVersion = "1.0.0";
+        environment.updater.cachesFolder = dir / "cache";
+        environment.updater.privateTempFolder = dir / "private";
+        app = Application::create(std::move(environment));
+        ASSERT_TRUE(app->register_application());
+        app->activate();
+        ASSERT_NE(app->mainWindow(), nullptr);
+    }
+
+    void TearDown() override {
+        if (app && app->mainWindow()) app->mainWindow()->hide();
+    }
+
+    MainWindow& window() { return *app->mainWindow(); }
+
+    // The group a table entry lives in.
+    Gio::ActionGroup& groupOf(const CommandSpec& spec) {
+        if (spec.scope == Scope::App) return *app;
+        return static_cast<Gio::ActionGroup&>(window());
+    }
+
+    test::TempDir dir;
+    Glib::RefPtr<Application> app;
+};
+
+TEST_F(ActionsTest, TheWindowAndTheApplicationRegisterExactlyTheTablesCommands) {
+    std::set<std::string> onWindow;
+    for (const auto& name : window().list_actions()) {
+        if (name != "show-menubar") onWindow.insert(name);  // GTK's own
+    }
+    EXPECT_EQ(onWindow, tableNames(Scope::Window));
+    std::set<std::string> onApp;
+    for (const auto& name : app->list_actions()) onApp.insert(name);
+    EXPECT_EQ(onApp, tableNames(Scope::App));
+
+    for (const auto& spec : commands::all()) {
+        SCOPED_TRACE(std::string(spec.name));
+        auto& group = groupOf(spec);
+        ASSERT_TRUE(group.has_action(std::string(spec.name)));
+        const GVariantType* expected = parameterType(spec.param);
+        const GVariantType* actual =
+            g_action_group_get_action_parameter_type(group.gobj(), std::string(spec.name).c_str());
+        if (expected == nullptr) {
+            EXPECT_EQ(actual, nullptr);
+        } else {
+            ASSERT_NE(actual, nullptr);
+            EXPECT_TRUE(g_variant_type_equal(actual, expected));
+        }
+    }
+}
+
+TEST_F(ActionsTest, EveryMenuItemAndPaletteEntryNamesARegisteredCommand) {
+    std::vector<std::string> items;
+    menuActions(app->get_menubar()->gobj(), items);
+    ASSERT_FALSE(items.empty());
+    for (const auto& item : items) {
+        const auto dot = item.find('.');
+        ASSERT_NE(dot, std::string::npos) << item;
+        const auto* spec = commands::find(item.substr(dot + 1));
+        ASSERT_NE(spec, nullptr) << item;
+        EXPECT_EQ(commands::detailedName(*spec), item);
+    }
+
+    SiteWorkspace first;
+    first.name = "Harbor Lights";
+    SiteWorkspace second;
+    second.name = "Cargo Docs";
+    for (const auto& entry : CommandPaletteModel::actionsFor({first, second}, second.id)) {
+        const auto invocation = commands::invocationFor(entry);
+        ASSERT_TRUE(invocation) << entry.id;
+        const auto* spec = commands::find(invocation->name);
+        ASSERT_NE(spec, nullptr) << entry.id;
+        EXPECT_TRUE(groupOf(*spec).has_action(std::string(spec->name))) << entry.id;
+    }
+}
+
+TEST_F(ActionsTest, EachKeyIsOnItsTableCommandAndOnNothingElse) {
+    for (const auto& spec : commands::all()) {
+        SCOPED_TRACE(std::string(spec.name));
+        const auto accels = app->get_accels_for_action(commands::detailedName(spec));
+        if (spec.accel.empty()) {
+            EXPECT_TRUE(accels.empty());
+        } else {
+            ASSERT_EQ(accels.size(), 1u);
+            EXPECT_EQ(canonical(accels[0]), canonical(std::string(spec.accel)));
+        }
+    }
+    for (const auto& action : app->list_action_descriptions()) {
+        if (app->get_accels_for_action(action).empty()) continue;
+        const auto dot = action.find('.');
+        const auto* spec = commands::find(action.raw().substr(dot + 1));
+        ASSERT_NE(spec, nullptr) << action << " has a key but is not a command";
+        EXPECT_EQ(commands::detailedName(*spec), action.raw());
+    }
+}
+
+TEST_F(ActionsTest, EveryKeyTheReadmeListsRunsExactlyOneCommand) {
+    std::ifstream readme(test::sourceDir() / "README.md");
+    ASSERT_TRUE(readme) << "README.md";
+    const std::regex row(R"(^\| ((?:Ctrl|Shift|Alt)\+[^ |]+) \|)");
+    bool inKeyboard = false;
+    std::set<std::string> listed;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind("## ", 0) == 0) inKeyboard = line == "## Keyboard";
+        std::smatch match;
+        if (!inKeyboard || !std::regex_search(line, match, row)) continue;
+        const std::string accel = fromReadme(match[1]);
+        int owners = 0;
+        for (const auto& spec : commands::all()) {
+            if (!spec.accel.empty() && canonical(std::string(spec.accel)) == accel) ++owners;
+        }
+        EXPECT_EQ(owners, 1) << match[1];
+        listed.insert(accel);
+    }
+    // Every command with a key is listed.
+    for (const auto& spec : commands::all()) {
+        if (!spec.accel.empty()) {
+            EXPECT_TRUE(listed.count(canonical(std::string(spec.accel)))) << spec.name;
+        }
+    }
+}
+
+TEST_F(ActionsTest, EveryRowOfTheNavigationAndOverflowPopoversRunsARegisteredCommand) {
+    OverflowState everything;
+    everything.showsPreviewRow = true;
+    everything.hasActiveSite = true;
+    std::vector<commands::Invocation> ran;
+    PopoverActions record;
+    record.run = [&](const commands::Invocation& invocation) { ran.push_back(invocation); };
+    for (Gtk::Box* panel : {ShellPopovers::navigation(Destination::Agent, record),
+                            ShellPopovers::overflow(everything, record)}) {
+        auto* holder = Gtk::make_managed<Gtk::Box>();
+        holder->append(*panel);
+        const auto rows = test::descendants<PopoverRow>(*holder);
+        ASSERT_FALSE(rows.empty());
+        for (PopoverRow* row : rows) {
+            const size_t before = ran.size();
+            test::press(*row);
+            ASSERT_EQ(ran.size(), before + 1) << row->title();
+            const auto* spec = commands::find(ran.back().name);
+            ASSERT_NE(spec, nullptr) << row->title();
+            EXPECT_TRUE(groupOf(*spec).has_action(std::string(spec->name))) << row->title();
+        }
+        g_object_ref_sink(holder->gobj());
+        g_object_unref(holder->gobj());
+    }
+}
+
+}  // namespace
+}  // namespace qv
