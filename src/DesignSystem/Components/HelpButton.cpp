@@ -4,6 +4,7 @@
 
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ButtonStyles.h"
+#include "DesignSystem/Components/Labels.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/TintedSymbol.h"
 #include "DesignSystem/Components/Typography.h"
@@ -14,14 +15,8 @@ namespace {
 constexpr int kPopoverWidth = 330;
 constexpr int kPopoverPadding = 16;
 
-Gtk::Label& plainLabel(const std::string& text, const char* style, double size, FontWeight weight) {
-    auto* label = Gtk::make_managed<Gtk::Label>();
-    label->set_use_markup(false);
-    label->set_text(text);
-    label->set_xalign(0);
-    label->add_css_class(style);
-    Typography::apply(*label, size, weight);
-    return *label;
+LabelStyle helpText(const char* style, double size, FontWeight weight) {
+    return {.classes = {style}, .xalign = 0, .font = LabelStyle::Font{size, weight}};
 }
 }  // namespace
 
@@ -65,8 +60,8 @@ void HelpButton::buildPopover() {
     content_.set_size_request(kPopoverWidth - 2 * kPopoverPadding, -1);
     content_.set_halign(Gtk::Align::START);
 
-    content_.append(plainLabel(topic_.title, "qv-help-title", 13, FontWeight::Semibold));
-    auto& message = plainLabel(topic_.message, "qv-help-message", 12, FontWeight::Regular);
+    content_.append(label(topic_.title, helpText("qv-help-title", 13, FontWeight::Semibold)));
+    auto& message = label(topic_.message, helpText("qv-help-message", 12, FontWeight::Regular));
     message.add_css_class("qv-text-secondary");
     message.set_wrap(true);
     message.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
@@ -79,7 +74,7 @@ void HelpButton::buildPopover() {
         links->set_margin_top(2);
         for (const auto& link : topic_.links) {
             auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
-            auto& text = plainLabel(link.label, "qv-help-link", 12, FontWeight::Medium);
+            auto& text = label(link.label, helpText("qv-help-link", 12, FontWeight::Medium));
             row->append(text);
             row->append(*Gtk::make_managed<TintedSymbol>("arrow.up.right", 10,
                                                          Theme::adaptive(Theme::accent)));

@@ -6,6 +6,7 @@
 #include "DesignSystem/Components/Clamp.h"
 #include "DesignSystem/Components/Decorative.h"
 #include "DesignSystem/Components/DrawingSupport.h"
+#include "DesignSystem/Components/Labels.h"
 #include "DesignSystem/Components/LivingTabMark.h"
 #include "DesignSystem/Components/TintedSymbol.h"
 
@@ -54,14 +55,11 @@ private:
     AppearanceObserver observer_;
 };
 
-Gtk::Label& plainLabel(const std::string& text) {
-    auto* label = Gtk::make_managed<Gtk::Label>();
-    label->set_use_markup(false);
-    label->set_text(text);
-    label->set_wrap(true);
-    label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    label->set_justify(Gtk::Justification::CENTER);
-    return *label;
+// Centred text that wraps even inside one long word.
+LabelStyle centredText(std::vector<const char*> classes) {
+    return {.classes = std::move(classes),
+            .wrap = Pango::WrapMode::WORD_CHAR,
+            .justify = Gtk::Justification::CENTER};
 }
 
 // The view takes all the space it is given and centres its stack in it.
@@ -108,14 +106,10 @@ EmptyStateView::EmptyStateView(std::string systemImage, std::string title,
     art->add_overlay(*Gtk::make_managed<SymbolBadge>(systemImage));
     stack.append(*art);
 
-    auto& heading = plainLabel(title);
-    heading.add_css_class("qv-title3");
-    stack.append(heading);
+    stack.append(label(title, centredText({"qv-title3"})));
 
     if (message) {
-        auto& text = plainLabel(*message);
-        text.add_css_class("qv-callout");
-        text.add_css_class("qv-text-secondary");
+        auto& text = label(*message, centredText({"qv-callout", "qv-text-secondary"}));
         stack.append(clampWidth(text, 360));
     }
 
@@ -146,14 +140,9 @@ ErrorStateView::ErrorStateView(std::string title, std::string message, std::stri
     mark_ = std::make_unique<LivingTabMark>(58, LivingTabMark::Style::Monochrome, false);
     stack.append(*mark_);
 
-    auto& heading = plainLabel(title);
-    heading.add_css_class("qv-title3");
-    heading.add_css_class("qv-text-primary");
-    stack.append(heading);
+    stack.append(label(title, centredText({"qv-title3", "qv-text-primary"})));
 
-    auto& text = plainLabel(message);
-    text.add_css_class("qv-callout");
-    text.add_css_class("qv-text-secondary");
+    auto& text = label(message, centredText({"qv-callout", "qv-text-secondary"}));
     stack.append(clampWidth(text, 420));
 
     button_.set_label(retryTitle);

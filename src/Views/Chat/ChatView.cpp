@@ -133,7 +133,7 @@ ChatView::ChatView(std::shared_ptr<ChatController> controller)
 ChatView::~ChatView() {
     controllerChanged_.disconnect();
     focusIdle_.disconnect();
-    if (reviewSheet_) reviewSheet_->destroy();
+    review_.destroyNow();
     controller_->close();
     pendingSlot_.unset_child();
     bar_.reset();
@@ -213,22 +213,15 @@ void ChatView::onControllerChanged(ChatController::Property property) {
     }
 }
 
+Gtk::Window* ChatView::reviewSheet() { return review_.get(); }
+
 void ChatView::openReview() {
     const std::optional<PendingChange>& change = controller_->reviewingChange();
-    if (!change || reviewSheet_) return;
-    auto review = controller_->reviewFor(*change);
-    auto* sheet = layout::make<DiffApprovalView>(review);
-    reviewSheet_ = sheet;
-    sheet->attachTo(*this);
-    // However the sheet goes (its buttons, Escape, the window's close), the review ends.
-    sheet->signal_destroy().connect(sigc::track_obj(
-        [this, sheet] {
-            if (reviewSheet_ != sheet) return;
-            reviewSheet_ = nullptr;
-            controller_->setReviewingChange(std::nullopt);
-        },
-        *this));
-    sheet->present();
+    if (!change || review_.get()) return;
+    review_.present(
+        *this, [&] { return layout::make<DiffApprovalView>(controller_->reviewFor(*change)); },
+        // However the sheet goes (its buttons, Escape, the window's close), the review ends.
+        [this] { controller_->setReviewingChange(std::nullopt); });
 }
 
 void ChatView::renderError() {

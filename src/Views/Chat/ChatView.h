@@ -11,6 +11,7 @@
 
 #include "Controllers/Chat/ChatController.h"
 #include "Controllers/Chat/ChatMetrics.h"
+#include "Views/Shared/SheetSlot.h"
 
 namespace qv {
 
@@ -52,7 +53,7 @@ public:
     PendingChangesBar* pendingBar() { return bar_.get(); }
     AgentExecutionRail* rail() { return rail_.get(); }
     // The review sheet on screen, if any.
-    Gtk::Window* reviewSheet() { return reviewSheet_; }
+    Gtk::Window* reviewSheet();
 
 private:
     void renderError();
@@ -84,7 +85,7 @@ private:
     std::unique_ptr<PendingChangesBar> bar_;
     std::unique_ptr<AgentExecutionRail> rail_;
     std::unique_ptr<ColumnWidthBin> railColumn_;
-    Gtk::Window* reviewSheet_ = nullptr;
+    SheetSlot review_;
     sigc::connection controllerChanged_;
 };
 

@@ -7,9 +7,9 @@
 #include "Controllers/History/CommitDates.h"
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ButtonStyles.h"
+#include "DesignSystem/Components/Labels.h"
 #include "DesignSystem/Components/LongText.h"
 #include "DesignSystem/Components/SymbolIcon.h"
-#include "Views/Shared/Labels.h"
 
 namespace qv {
 

@@ -11,6 +11,7 @@
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/Clamp.h"
 #include "DesignSystem/Components/DrawingSupport.h"
+#include "DesignSystem/Components/Labels.h"
 #include "DesignSystem/Components/TintedSymbol.h"
 #include "Views/Shared/Layout.h"
 
@@ -19,13 +20,10 @@ namespace {
 
 std::string pageName(int index) { return "page" + std::to_string(index); }
 
-Gtk::Label& pageLabel(std::string_view text, const char* style) {
-    auto* label = Gtk::make_managed<Gtk::Label>(std::string(text));
-    label->set_wrap(true);
-    label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    label->set_justify(Gtk::Justification::CENTER);
-    label->add_css_class(style);
-    return *label;
+LabelStyle pageText(const char* style) {
+    return {.classes = {style},
+            .wrap = Pango::WrapMode::WORD_CHAR,
+            .justify = Gtk::Justification::CENTER};
 }
 
 }  // namespace
@@ -59,8 +57,8 @@ OnboardingView::OnboardingView(BaseObjectType* cobject, const Glib::RefPtr<Gtk::
 
         auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
         texts->set_halign(Gtk::Align::CENTER);
-        texts->append(pageLabel(page.title, "qv-onboarding-title"));
-        Gtk::Label& body = pageLabel(page.body, "qv-onboarding-body");
+        texts->append(label(std::string(page.title), pageText("qv-onboarding-title")));
+        Gtk::Label& body = label(std::string(page.body), pageText("qv-onboarding-body"));
         body.add_css_class("qv-text-secondary");
         texts->append(clampWidth(body, 460));
         pageStack_->add(*texts, pageName(static_cast<int>(i)));

@@ -12,6 +12,7 @@
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/CommandCard.h"
+#include "DesignSystem/Components/Labels.h"
 #include "DesignSystem/Components/LongText.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Platform/Core/Text.h"
@@ -45,13 +46,8 @@ std::string capturedTime(Date when) {
     return out;
 }
 
-Gtk::Label* smallLabel(const std::string& text, const char* colourClass) {
-    auto* label = Gtk::make_managed<Gtk::Label>();
-    label->set_text(text);
-    label->add_css_class("qv-preview-caption");
-    label->add_css_class(colourClass);
-    label->set_xalign(0);
-    return label;
+LabelStyle captionText(const char* colourClass) {
+    return {.classes = {"qv-preview-caption", colourClass}, .xalign = 0};
 }
 
 Gtk::Widget* sectionCard(const debug_brief::Section& section) {
@@ -63,10 +59,10 @@ Gtk::Widget* sectionCard(const debug_brief::Section& section) {
     auto* title = Gtk::make_managed<Gtk::Label>(section.title);
     title->add_css_class("qv-section-title");
     header->append(*title);
-    header->append(*smallLabel(std::to_string(section.count), "qv-text-secondary"));
+    header->append(label(std::to_string(section.count), captionText("qv-text-secondary")));
     column->append(*header);
     if (section.rows.empty()) {
-        column->append(*smallLabel(section.emptyText, "qv-text-secondary"));
+        column->append(label(section.emptyText, captionText("qv-text-secondary")));
     }
     for (const std::string& row : section.rows) {
         // Page text of any length (a console error, a failed URL): shown whole, selectable,
@@ -93,10 +89,10 @@ Gtk::Widget* contextCard(const DebugBrief& brief, const std::optional<std::strin
     column->append(*header);
     for (const auto& [label, value] : debug_brief::contextRows(brief, repoPath)) {
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-        auto* name = smallLabel(label, "qv-text-secondary");
-        name->set_size_request(70, -1);
-        name->set_valign(Gtk::Align::START);
-        row->append(*name);
+        Gtk::Label& name = qv::label(label, captionText("qv-text-secondary"));
+        name.set_size_request(70, -1);
+        name.set_valign(Gtk::Align::START);
+        row->append(name);
         // The live URL and the agent's last error come from outside, at any length.
         auto* text = Gtk::make_managed<LongText>();
         for (const char* cssClass : {"qv-preview-caption", "qv-text-primary"}) {

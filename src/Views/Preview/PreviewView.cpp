@@ -151,11 +151,7 @@ void PreviewView::release() {
         if (*handler != 0) g_signal_handler_disconnect(split_.gobj(), *handler);
         *handler = 0;
     }
-    if (audit_ != nullptr) {
-        AuditSheet* sheet = audit_;
-        audit_ = nullptr;
-        sheet->destroy();
-    }
+    audit_.destroyNow();
     if (bar_ != nullptr && bar_->get_parent() != nullptr) bar_->unparent();
     bar_ = nullptr;
     if (card_.get_parent() != nullptr) card_.unparent();
@@ -272,36 +268,33 @@ void PreviewView::placeInspector() {
         std::clamp(split_.get_height() - inspectorHeight_, kMinimumCanvasHeight, max));
 }
 
+AuditSheet* PreviewView::auditSheet() { return audit_.as<AuditSheet>(); }
+
 void PreviewView::renderAudit() {
     if (!controller_->showAudit()) {
-        if (audit_ != nullptr) {
-            // "Fix with AI" closes the sheet from inside its own button's handler: it is hidden
-            // now and destroyed once that handler has returned.
-            AuditSheet* sheet = audit_;
-            audit_ = nullptr;
+        if (audit_.get()) {
+            // "Fix with AI" closes the sheet from inside its own button's handler.
             auditController_.reset();
-            sheet->set_visible(false);
-            Glib::signal_idle().connect_once([sheet] { sheet->destroy(); });
+            audit_.dismissLater();
         }
         return;
     }
-    if (audit_ != nullptr) {
+    if (audit_.get()) {
         auditController_->setFindings(controller_->auditIssues(), controller_->addressText());
         return;
     }
     auditController_ = controller_->makeAudit();
-    audit_ = layout::make<AuditSheet>(auditController_);
-    audit_->attachTo(*this);
-    audit_->signal_close_request().connect(
+    SheetWindow* sheet =
+        audit_.present(*this, [this] { return layout::make<AuditSheet>(auditController_); });
+    sheet->signal_close_request().connect(
         [this] {
             // Closing by the button, Escape or the window frame: the sheet goes away.
-            audit_ = nullptr;
+            audit_.forget();
             auditController_.reset();
             controller_->closeAudit();
             return false;
         },
         false);
-    audit_->present();
 }
 
 void PreviewView::renderBar() {

@@ -8,6 +8,7 @@
 
 #include "Controllers/Preview/PreviewController.h"
 #include "Views/Preview/PreviewPages.h"
+#include "Views/Shared/SheetSlot.h"
 
 namespace qv {
 
@@ -34,7 +35,7 @@ public:
     PreviewCanvas* canvas() { return canvas_; }
     InspectorPanel* inspector() { return inspector_; }
     EmptyStateView* emptyState() { return empty_; }
-    AuditSheet* auditSheet() { return audit_; }
+    AuditSheet* auditSheet();
 
     double gutter() const { return gutter_; }
     // The console counts the badges show.
@@ -75,7 +76,7 @@ private:
     PreviewCanvas* canvas_ = nullptr;
     InspectorPanel* inspector_ = nullptr;
     EmptyStateView* empty_ = nullptr;
-    AuditSheet* audit_ = nullptr;
+    SheetSlot audit_;
     std::shared_ptr<AuditController> auditController_;
     int inspectorHeight_ = kIdealInspectorHeight;
     bool draggingDivider_ = false;

@@ -3,6 +3,7 @@
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/IconTile.h"
+#include "DesignSystem/Components/Labels.h"
 #include "DesignSystem/Components/StatusDot.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
@@ -16,15 +17,8 @@ constexpr const char* kAccountsFootnote =
     "Each site uses one account. Add as many as you need \u2014 e.g. one for work, one for "
     "personal repos. Tokens are stored only in the system keyring.";
 
-Gtk::Label* textLabel(const std::string& text, double size, FontWeight weight,
-                      const char* colourClass) {
-    auto* label = Gtk::make_managed<Gtk::Label>();
-    label->set_use_markup(false);
-    label->set_text(text);
-    label->set_xalign(0);
-    label->add_css_class(colourClass);
-    Typography::apply(*label, size, weight);
-    return label;
+LabelStyle rowText(double size, FontWeight weight, const char* colourClass) {
+    return {.classes = {colourClass}, .xalign = 0, .font = LabelStyle::Font{size, weight}};
 }
 
 }  // namespace
@@ -136,10 +130,10 @@ void GitHubSettingsPage::renderAccounts() {
         auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
         texts->set_valign(Gtk::Align::CENTER);
         texts->set_hexpand(true);
-        auto* title = textLabel(row.title, 13, FontWeight::Semibold, "qv-text-primary");
-        title->set_ellipsize(Pango::EllipsizeMode::END);
-        texts->append(*title);
-        texts->append(*textLabel(row.subtitle, 11, FontWeight::Regular, "qv-text-secondary"));
+        Gtk::Label& title = label(row.title, rowText(13, FontWeight::Semibold, "qv-text-primary"));
+        title.set_ellipsize(Pango::EllipsizeMode::END);
+        texts->append(title);
+        texts->append(label(row.subtitle, rowText(11, FontWeight::Regular, "qv-text-secondary")));
         line->append(*texts);
         line->append(
             *Gtk::make_managed<StatusDot>(Theme::adaptive(row.tint), false, 9, row.statusLabel));

@@ -4,6 +4,7 @@
 
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/Decorative.h"
+#include "DesignSystem/Components/Labels.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
 
@@ -19,13 +20,10 @@ Gtk::Box* panel(int width) {
 }
 
 Gtk::Label* sectionLabel(const std::string& text) {
-    auto* label = Gtk::make_managed<Gtk::Label>();
-    label->set_text(text);
-    label->add_css_class("qv-popover-section");
-    label->set_xalign(0);
-    label->set_hexpand(true);
-    Typography::apply(*label, 11, FontWeight::Semibold);
-    return label;
+    return &label(text, {.classes = {"qv-popover-section"},
+                         .xalign = 0,
+                         .font = LabelStyle::Font{11, FontWeight::Semibold},
+                         .hexpand = true});
 }
 
 Gtk::Widget* rowIcon(std::string_view symbol, std::string_view tint) {

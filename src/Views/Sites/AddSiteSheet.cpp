@@ -6,12 +6,12 @@
 #include "DesignSystem/Components/CommandCard.h"
 #include "DesignSystem/Components/HelpButton.h"
 #include "DesignSystem/Components/IconTile.h"
+#include "DesignSystem/Components/Labels.h"
 #include "DesignSystem/Components/SectionHeader.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/SiteAccent.h"
 #include "Platform/Core/Text.h"
 #include "Views/Shared/ChoiceMenuButton.h"
-#include "Views/Shared/Labels.h"
 #include "Views/Shared/Layout.h"
 
 namespace qv {

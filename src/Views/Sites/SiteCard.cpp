@@ -10,6 +10,7 @@
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/CommandCard.h"
 #include "DesignSystem/Components/Decorative.h"
+#include "DesignSystem/Components/Labels.h"
 #include "DesignSystem/Components/SymbolDrawing.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/TintedSymbol.h"
@@ -19,12 +20,6 @@
 namespace qv {
 
 namespace {
-
-Gtk::Label* makeLabel(const std::string& text, std::initializer_list<const char*> classes) {
-    auto* label = Gtk::make_managed<Gtk::Label>(text);
-    for (const char* name : classes) label->add_css_class(name);
-    return label;
-}
 
 // A button showing a symbol before its title.
 void iconAndTitle(Gtk::Button& button, const std::string& symbol, const std::string& title) {
@@ -206,9 +201,10 @@ void SiteCard::buildFailedCover() {
     failedInner->set_valign(Gtk::Align::CENTER);
     failedInner->set_vexpand(true);
     failedInner->append(*SymbolIcon::image("exclamationmark.icloud", 22));
-    failedInner->append(*makeLabel("Preview unavailable", {"qv-site-preview-failed-title"}));
     failedInner->append(
-        *makeLabel("Open the full preview to try again", {"qv-site-preview-failed-hint"}));
+        label("Preview unavailable", {.classes = {"qv-site-preview-failed-title"}}));
+    failedInner->append(
+        label("Open the full preview to try again", {.classes = {"qv-site-preview-failed-hint"}}));
     failedCover_.append(*failedInner);
 }
 
@@ -221,7 +217,8 @@ void SiteCard::buildPlaceholder() {
     inner->set_halign(Gtk::Align::CENTER);
     inner->set_vexpand(true);
     inner->append(*SymbolIcon::image("globe.badge.chevron.backward", 22));
-    inner->append(*makeLabel("Add a live URL to show a preview", {"qv-site-placeholder-title"}));
+    inner->append(
+        label("Add a live URL to show a preview", {.classes = {"qv-site-placeholder-title"}}));
     deploymentLink_.set_label("Deployment Settings…");
     deploymentLink_.set_has_frame(false);
     deploymentLink_.add_css_class("qv-link-button");

@@ -94,7 +94,7 @@ SitesView::~SitesView() {
     addRequests_.disconnect();
     visibilityPass_.disconnect();
     mapped_.disconnect();
-    if (sheet_) sheet_->destroy();
+    sheet_.destroyNow();
     for (SiteCard* card : bound_) card->unbind();
     bound_.clear();
 }
@@ -188,10 +188,12 @@ SiteCard::Actions SitesView::cardActions() {
                     [item](const std::string& status) { item->setVSCodeStatus(status); });
     };
     actions.showDeployment = [this](const SiteWorkspace& site) {
-        present(layout::make<DeploymentSheet>(controller_->deploymentFor(site)));
+        sheet_.present(
+            *this, [&] { return layout::make<DeploymentSheet>(controller_->deploymentFor(site)); });
     };
     actions.showMemory = [this](const SiteWorkspace& site) {
-        present(layout::make<MemorySheet>(controller_->memoryFor(site)));
+        sheet_.present(*this,
+                       [&] { return layout::make<MemorySheet>(controller_->memoryFor(site)); });
     };
     actions.remove = [this](const SiteWorkspace& site) { controller_->remove(site); };
     return actions;
@@ -369,10 +371,12 @@ void SitesView::checkVisibility() {
     }
 }
 
+Gtk::Window* SitesView::sheet() const { return sheet_.get(); }
+
 void SitesView::showAddSheet() {
-    if (sheet_) {
+    if (SheetWindow* open = sheet_.get()) {
         // One sheet at a time; a repeated request leaves the open one where it is.
-        if (dynamic_cast<AddSiteSheet*>(sheet_)) sheet_->present();
+        if (dynamic_cast<AddSiteSheet*>(open)) open->present();
         return;
     }
     if (!get_mapped() || !dynamic_cast<Gtk::Window*>(get_root())) {
@@ -380,20 +384,7 @@ void SitesView::showAddSheet() {
         return;
     }
     wantsAddSheet_ = false;
-    present(layout::make<AddSiteSheet>(controller_->addSite()));
-}
-
-void SitesView::present(SheetWindow* sheet) {
-    if (sheet_) {
-        sheet_->present();
-        return;
-    }
-    sheet_ = sheet;
-    sheet->attachTo(*this);
-    sheet->signal_destroy().connect([this, sheet] {
-        if (sheet_ == sheet) sheet_ = nullptr;
-    });
-    sheet->present();
+    sheet_.present(*this, [this] { return layout::make<AddSiteSheet>(controller_->addSite()); });
 }
 
 }  // namespace qv

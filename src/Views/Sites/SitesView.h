@@ -20,6 +20,7 @@
 #include "Controllers/Sites/OpenInVSCode.h"
 #include "Controllers/Sites/SiteListRules.h"
 #include "Controllers/Sites/SitesController.h"
+#include "Views/Shared/SheetSlot.h"
 #include "Views/Shared/WorkspaceActionButton.h"
 #include "Views/Shared/WorkspaceSearchField.h"
 #include "Views/Sites/SiteCard.h"
@@ -57,7 +58,7 @@ public:
     GridColumns columns() const { return columns_; }
 
     // The add-site sheet, or the card sheet that is open; null when none is.
-    Gtk::Window* sheet() const { return sheet_; }
+    Gtk::Window* sheet() const;
     void showAddSheet();
 
     // The cards the grid has bound now, and which of them are in view (checked at once).
@@ -84,7 +85,6 @@ private:
     void resort();
     void scheduleVisibility();
     bool growShown();
-    void present(SheetWindow* sheet);
     SiteCard::Actions cardActions();
 
     static gboolean matchItem(gpointer item, gpointer self);
@@ -120,7 +120,7 @@ private:
     Gtk::ScrolledWindow scroller_;
     Gtk::GridView* grid_ = nullptr;
 
-    Gtk::Window* sheet_ = nullptr;
+    SheetSlot sheet_;
     sigc::connection storeChanges_;
     sigc::connection activeChanges_;
     sigc::connection addRequests_;
