@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,5 +29,9 @@ struct SavedConversation {
     // The same, taking the texts out of a document that is dropped afterwards.
     static std::optional<SavedConversation> fromJson(Json&& json);
 };
+
+// Conversations are shared and never changed once in the list: a change replaces the entry
+// with a new object, so a reference stays valid and unchanged for as long as it is held.
+using ConversationRef = std::shared_ptr<const SavedConversation>;
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 #include "Controllers/Preview/DebugBriefController.h"
 #include "Controllers/Preview/PreviewRig.h"
 #include "Services/Editor/EditorBridge.h"
+#include "Services/GitHub/LocalWorkspaceStore.h"
 
 namespace qv {
 namespace {
@@ -42,7 +43,8 @@ protected:
         deps.browser = browser;
         deps.engine = rig.engine;
         deps.editors = std::make_shared<EditorBridge>(std::move(env));
-        deps.workspaces = LocalWorkspaceStore(LocalWorkspaceStore::Options{rig.dir / "Workspaces"});
+        deps.workspaces = std::make_shared<LocalWorkspaceStore>(
+            LocalWorkspaceStore::Options{rig.dir / "Workspaces"});
         auto controller = DebugBriefController::create(std::move(deps));
         controller->capture();
         EXPECT_TRUE(spinUntil([&] { return controller->isCaptured(); }, kCallTimeout));

@@ -6,6 +6,7 @@
 #include "Controllers/Chat/ComposerRules.h"
 #include "Controllers/Diff/ReviewController.h"
 #include "Controllers/Shell/ModelSelection.h"
+#include "Engine/AgentEngine.h"
 #include "Platform/Core/Preferences.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Settings/SettingsStoreOperations.h"
@@ -38,6 +39,10 @@ ChatController::ChatController(std::shared_ptr<AgentEngine> engine,
 
 ChatController::~ChatController() { close(); }
 
+struct ChatController::EngineFeed {
+    static void relay(ChatController& self, AgentEngine::Property property);
+};
+
 void ChatController::start() {
     if (preferences_) {
         draft_ = preferences_->string(kDraftKey).value_or("");
@@ -45,7 +50,7 @@ void ChatController::start() {
     std::weak_ptr<ChatController> weak = weak_from_this();
     engineChanged_ = engine_->signalChanged().connect([weak](AgentEngine::Property property) {
         if (std::shared_ptr<ChatController> self = weak.lock()) {
-            self->onEngineChanged(property);
+            EngineFeed::relay(*self, property);
         }
     });
     if (settings_) {
@@ -76,34 +81,52 @@ void ChatController::close() {
     }
 }
 
-void ChatController::onEngineChanged(AgentEngine::Property property) {
+const std::vector<ChatMessage>& ChatController::transcript() const { return engine_->transcript(); }
+
+const std::string& ChatController::liveAnswer() const { return engine_->liveAssistantText(); }
+
+const std::string& ChatController::liveReasoning() const { return engine_->liveReasoningText(); }
+
+const std::vector<ToolEvent>& ChatController::liveToolEvents() const {
+    return engine_->liveToolEvents();
+}
+
+const std::vector<PendingChange>& ChatController::pendingChanges() const {
+    return engine_->pendingChanges();
+}
+
+AgentState ChatController::state() const { return engine_->state(); }
+
+const std::optional<std::string>& ChatController::lastError() const { return engine_->lastError(); }
+
+void ChatController::EngineFeed::relay(ChatController& self, AgentEngine::Property property) {
     switch (property) {
         case AgentEngine::Property::PrefilledPrompt:
-            takePrefilledPrompt();
+            self.takePrefilledPrompt();
             break;
         case AgentEngine::Property::State:
-            changed(Property::Sendability);
-            changed(Property::RunState);
+            self.changed(Property::Sendability);
+            self.changed(Property::RunState);
             break;
         case AgentEngine::Property::PendingChanges:
-            pendingChangesChanged();
-            changed(Property::PendingChanges);
+            self.pendingChangesChanged();
+            self.changed(Property::PendingChanges);
             break;
         case AgentEngine::Property::LastError:
-            if (!engine_->lastError()) {
-                refusedText_.reset();
+            if (!self.engine_->lastError()) {
+                self.refusedText_.reset();
             }
-            changed(Property::Error);
+            self.changed(Property::Error);
             break;
         case AgentEngine::Property::Transcript:
-            changed(Property::Transcript);
+            self.changed(Property::Transcript);
             break;
         case AgentEngine::Property::LiveAssistantText:
         case AgentEngine::Property::LiveReasoningText:
-            changed(Property::LiveAnswer);
+            self.changed(Property::LiveAnswer);
             break;
         case AgentEngine::Property::LiveToolEvents:
-            changed(Property::LiveToolEvents);
+            self.changed(Property::LiveToolEvents);
             break;
         default:
             break;

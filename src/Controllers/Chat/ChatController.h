@@ -11,14 +11,20 @@
 
 #include "Controllers/Chat/AttachmentImport.h"
 #include "Controllers/Chat/StarterTasks.h"
-#include "Engine/AgentEngine.h"
+#include "Models/AgentState.h"
 #include "Models/Attachment.h"
+#include "Models/ChatMessage.h"
 #include "Models/PendingChange.h"
+#include "Models/SiteWorkspace.h"
+#include "Models/ToolEvent.h"
 #include "Platform/Core/Async.h"
 #include "Platform/Core/Cancellable.h"
+#include "Platform/Core/Task.h"
+#include "Platform/Core/Uuid.h"
 
 namespace qv {
 
+class AgentEngine;
 class Preferences;
 class ReviewController;
 class SettingsStore;
@@ -76,13 +82,13 @@ public:
     sigc::signal<void()>& signalFocusComposer() { return focusComposer_; }
 
     // What the transcript shows, read from the engine on each call.
-    const std::vector<ChatMessage>& transcript() const { return engine_->transcript(); }
-    const std::string& liveAnswer() const { return engine_->liveAssistantText(); }
-    const std::string& liveReasoning() const { return engine_->liveReasoningText(); }
-    const std::vector<ToolEvent>& liveToolEvents() const { return engine_->liveToolEvents(); }
-    const std::vector<PendingChange>& pendingChanges() const { return engine_->pendingChanges(); }
-    AgentState state() const { return engine_->state(); }
-    const std::optional<std::string>& lastError() const { return engine_->lastError(); }
+    const std::vector<ChatMessage>& transcript() const;
+    const std::string& liveAnswer() const;
+    const std::string& liveReasoning() const;
+    const std::vector<ToolEvent>& liveToolEvents() const;
+    const std::vector<PendingChange>& pendingChanges() const;
+    AgentState state() const;
+    const std::optional<std::string>& lastError() const;
     // The provider the answers come from, for their avatars; none without settings.
     std::optional<std::string> providerID() const;
 
@@ -138,7 +144,9 @@ private:
     ChatController(std::shared_ptr<AgentEngine> engine, std::shared_ptr<SettingsStore> settings,
                    std::shared_ptr<Preferences> preferences, Options options);
     void start();
-    void onEngineChanged(AgentEngine::Property property);
+    // Relays the engine's changes; defined in the .cpp so that the views including this header
+    // never see the engine's.
+    struct EngineFeed;
     void takePrefilledPrompt();
     void sendOutcome(bool accepted);
     void saveDraft();

@@ -4,6 +4,7 @@
 
 #include "Controllers/History/CommitDates.h"
 #include "Engine/AgentEngine.h"
+#include "Services/Conversations/ConversationStore.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Settings/SettingsStoreOperations.h"
 

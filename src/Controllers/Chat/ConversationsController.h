@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "Models/SavedConversation.h"
 #include "Platform/Core/Uuid.h"
-#include "Services/Conversations/ConversationStore.h"
 
 namespace qv {
 
 class AgentEngine;
+class ConversationStore;
 class SettingsStore;
 
 // The saved-conversations sheet: which conversations it lists, renaming, opening and deleting.

@@ -1,5 +1,7 @@
 #include "Controllers/Preview/ConsoleTail.h"
 
+#include "Services/Inspection/WebInspectorModel.h"
+
 namespace qv {
 
 ConsoleTail::Step ConsoleTail::advance(const WebInspectorModel& store) {

@@ -2,9 +2,10 @@
 
 #include "Controllers/Preview/RecordTail.h"
 #include "Models/ConsoleLog.h"
-#include "Services/Inspection/WebInspectorModel.h"
 
 namespace qv {
+
+class WebInspectorModel;
 
 // The console list's tail together with the store's error and warning counts, kept up by
 // counting only the lines each step brings.

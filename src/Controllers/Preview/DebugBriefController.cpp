@@ -8,6 +8,8 @@
 #include "Engine/PromptGuard.h"
 #include "Platform/Core/Async.h"
 #include "Platform/Core/BuildInfo.h"
+#include "Services/Editor/EditorBridge.h"
+#include "Services/GitHub/LocalWorkspaceStore.h"
 #include "Services/Inspection/BrowserController.h"
 #include "Services/Inspection/SiteAuditor.h"
 #include "Services/Settings/SettingsStore.h"
@@ -60,7 +62,7 @@ DebugBrief::Context contextOf(const std::optional<SiteWorkspace>& site,
 DebugBriefController::Dependencies DebugBriefController::standardDependencies() {
     Dependencies deps;
     deps.editors = EditorBridge::shared();
-    deps.workspaces = LocalWorkspaceStore::standard();
+    deps.workspaces = std::make_shared<LocalWorkspaceStore>(LocalWorkspaceStore::standard());
     deps.appVersion = kAppVersion;
     deps.clock = [] { return now(); };
     return deps;

@@ -11,15 +11,16 @@
 
 #include "Models/AgentTarget.h"
 #include "Models/DebugBrief.h"
+#include "Models/DetectedTools.h"
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Task.h"
-#include "Services/Editor/EditorBridge.h"
-#include "Services/GitHub/LocalWorkspaceStore.h"
 
 namespace qv {
 
 class AgentEngine;
 class BrowserController;
+class EditorBridge;
+class LocalWorkspaceStore;
 class SettingsStore;
 
 // One diagnosis of the active site's live page and its hand-offs: captures once, writes the
@@ -37,7 +38,7 @@ public:
         // Finds and launches the outside tools and writes the brief file.
         std::shared_ptr<EditorBridge> editors;
         // Where the site clones live.
-        std::optional<LocalWorkspaceStore> workspaces;
+        std::shared_ptr<LocalWorkspaceStore> workspaces;
         // The application's version text; "dev" when empty.
         std::string appVersion;
         std::function<Date()> clock;
@@ -66,8 +67,8 @@ public:
     const std::optional<DebugBrief>& brief() const { return brief_; }
     const std::optional<std::string>& briefPath() const { return briefPath_; }
     const std::optional<std::string>& repoPath() const { return repoPath_; }
-    const std::vector<EditorBridge::DetectedEditor>& guiEditors() const { return guiEditors_; }
-    const std::vector<EditorBridge::DetectedAgent>& cliAgents() const { return cliAgents_; }
+    const std::vector<DetectedEditor>& guiEditors() const { return guiEditors_; }
+    const std::vector<DetectedAgent>& cliAgents() const { return cliAgents_; }
     const std::optional<std::string>& status() const { return status_; }
     const std::optional<TerminalRequest>& confirmTerminal() const { return confirmTerminal_; }
 
@@ -92,8 +93,8 @@ private:
     std::optional<DebugBrief> brief_;
     std::optional<std::string> briefPath_;
     std::optional<std::string> repoPath_;
-    std::vector<EditorBridge::DetectedEditor> guiEditors_;
-    std::vector<EditorBridge::DetectedAgent> cliAgents_;
+    std::vector<DetectedEditor> guiEditors_;
+    std::vector<DetectedAgent> cliAgents_;
     std::optional<std::string> status_;
     std::optional<TerminalRequest> confirmTerminal_;
     sigc::signal<void(Property)> changed_;

@@ -7,50 +7,47 @@
 #include <optional>
 
 #include "Controllers/Preview/ConsoleTail.h"
+#include "Models/ConsoleFilter.h"
 #include "Models/ConsoleLog.h"
 #include "Models/InspectedElement.h"
 #include "Models/NetworkRequest.h"
 #include "Models/PerformanceMetrics.h"
-#include "Services/Inspection/WebInspectorModel.h"
 
 namespace qv {
+
+class WebInspectorModel;
 
 // The docked inspector's side of the previewed pages' records: what the panels list, the two
 // switches they write back, and the console counts the preview's badges show. Main thread only.
 class InspectorController {
 public:
-    using ConsoleFilter = WebInspectorModel::ConsoleFilter;
-    static constexpr const ConsoleFilter (&kAllConsoleFilters)[4] =
-        WebInspectorModel::kAllConsoleFilters;
+    using ConsoleFilter = qv::ConsoleFilter;
+    static constexpr const ConsoleFilter (&kAllConsoleFilters)[4] = qv::kAllConsoleFilters;
 
     explicit InspectorController(std::shared_ptr<WebInspectorModel> records);
 
     // Oldest first.
-    const std::deque<ConsoleLog>& consoleLogs() const { return records_->consoleLogs(); }
-    const std::deque<NetworkRequest>& networkRequests() const {
-        return records_->networkRequests();
-    }
-    const PerformanceMetrics& performance() const { return records_->performance(); }
-    const std::optional<InspectedElement>& inspectedElement() const {
-        return records_->inspectedElement();
-    }
-    bool inspectMode() const { return records_->inspectMode(); }
-    ConsoleFilter consoleFilter() const { return records_->consoleFilter(); }
+    const std::deque<ConsoleLog>& consoleLogs() const;
+    const std::deque<NetworkRequest>& networkRequests() const;
+    const PerformanceMetrics& performance() const;
+    const std::optional<InspectedElement>& inspectedElement() const;
+    bool inspectMode() const;
+    ConsoleFilter consoleFilter() const;
 
-    void setInspectMode(bool on) { records_->setInspectMode(on); }
-    void setConsoleFilter(ConsoleFilter filter) { records_->setConsoleFilter(filter); }
+    void setInspectMode(bool on);
+    void setConsoleFilter(ConsoleFilter filter);
     // "Clear": the records go, the switches stay.
-    void clear() { records_->reset(); }
+    void clear();
 
-    sigc::signal<void()>& signalConsoleLogs() { return records_->signalConsoleLogs(); }
-    sigc::signal<void()>& signalNetworkRequests() { return records_->signalNetworkRequests(); }
-    sigc::signal<void()>& signalPerformance() { return records_->signalPerformance(); }
-    sigc::signal<void()>& signalInspectedElement() { return records_->signalInspectedElement(); }
-    sigc::signal<void()>& signalInspectMode() { return records_->signalInspectMode(); }
-    sigc::signal<void()>& signalConsoleFilter() { return records_->signalConsoleFilter(); }
+    sigc::signal<void()>& signalConsoleLogs();
+    sigc::signal<void()>& signalNetworkRequests();
+    sigc::signal<void()>& signalPerformance();
+    sigc::signal<void()>& signalInspectedElement();
+    sigc::signal<void()>& signalInspectMode();
+    sigc::signal<void()>& signalConsoleFilter();
 
     // Counts the console lines that arrived since the last call.
-    void countConsole() { tail_.advance(*records_); }
+    void countConsole();
     int consoleErrors() const { return tail_.errors(); }
     int consoleWarnings() const { return tail_.warnings(); }
 

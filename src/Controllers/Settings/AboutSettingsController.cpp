@@ -8,6 +8,7 @@
 
 #include "Platform/Core/Text.h"
 #include "Services/Settings/SettingsStore.h"
+#include "Services/Update/UpdateChecker.h"
 
 namespace qv {
 namespace {

@@ -9,11 +9,12 @@
 #include <string>
 #include <string_view>
 
-#include "Services/Update/UpdateChecker.h"
+#include "Models/UpdateRelease.h"
 
 namespace qv {
 
 class SettingsStore;
+class UpdateChecker;
 
 // The About tab: what it says about the update feed and the update checker's state, the feed
 // setting, and its three buttons. The checker itself outlives the tab and runs the work; a result
@@ -56,15 +57,15 @@ public:
     UpdateState updateState() const { return updateState(*services_.updater); }
     // Offered only for a 64-hex-digit checksum and a ".zip" address, on a copy that can replace
     // itself.
-    static bool installable(const UpdateChecker::Release& release, bool canSelfInstall);
+    static bool installable(const UpdateRelease& release, bool canSelfInstall);
     // Offered only for an https address (plain http only to this computer): a feed must not make
     // the desktop open any other kind of address.
-    static bool downloadable(const UpdateChecker::Release& release);
+    static bool downloadable(const UpdateRelease& release);
 
     // What the update block shows in each state: the check's failure, the release offered and
     // which of its buttons apply, and an install's progress.
     std::string failure() const;
-    const std::optional<UpdateChecker::Release>& release() const;
+    const std::optional<UpdateRelease>& release() const;
     bool installOffered() const;
     bool downloadOffered() const;
     bool installing() const;

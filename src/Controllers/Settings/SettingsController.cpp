@@ -6,6 +6,7 @@
 #include "Controllers/Settings/GitHubAccountsController.h"
 #include "Controllers/Settings/OnDeviceSettingsController.h"
 #include "Controllers/Settings/ProviderSettingsController.h"
+#include "Services/Update/UpdateChecker.h"
 
 namespace qv {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Platform/Core/Text.h"
+#include "Services/Update/UpdateChecker.h"
 
 namespace qv {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "Services/Update/UpdateChecker.h"
+#include "Models/UpdateRelease.h"
 
 namespace qv {
 
@@ -25,8 +25,8 @@ struct UpdatePrompt {
 
     // A SHA-256 of 64 lower-case hex digits (as the installer checks it) and an address ending
     // in ".zip" (any letter case).
-    static bool isInstallable(const UpdateChecker::Release& release);
-    static UpdatePrompt forRelease(const UpdateChecker::Release& release, bool canSelfInstall);
+    static bool isInstallable(const UpdateRelease& release);
+    static UpdatePrompt forRelease(const UpdateRelease& release, bool canSelfInstall);
     static std::string upToDateMessage(std::string_view currentVersion);
     // The alert's heading once the install has started: it is no longer an offer.
     static std::string installingHeading(std::string_view version);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Controllers/Sites/AddSiteForm.h"
+#include "Models/AccountOption.h"
 #include "Platform/Core/Cancellable.h"
-#include "Services/Settings/AccountOption.h"
 
 namespace qv {
 

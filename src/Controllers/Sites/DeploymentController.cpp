@@ -3,10 +3,14 @@
 #include <utility>
 
 #include "Controllers/Sites/AddSiteForm.h"
-#include "Platform/Core/Text.h"
 #include "Platform/Core/Keychain.h"
+#include "Platform/Core/Text.h"
+#include "Services/Deploy/DeploymentService.h"
 
 namespace qv {
+
+const std::chrono::milliseconds DeploymentController::kDefaultHookTimeout =
+    DeploymentService::kHookTimeout;
 
 DeploymentHostText deploymentHostText(DeploymentType deployment) {
     switch (deployment) {

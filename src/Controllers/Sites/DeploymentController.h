@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "Models/DeployResult.h"
+#include "Models/DeploymentType.h"
 #include "Models/SiteWorkspace.h"
-#include "Services/Deploy/DeployResult.h"
-#include "Services/Deploy/DeploymentService.h"
 
 namespace qv {
 
@@ -38,10 +38,13 @@ bool deployResultIsSuccess(const DeployResult& result);
 // then dropped. Main thread only; create with `create`.
 class DeploymentController : public std::enable_shared_from_this<DeploymentController> {
 public:
+    // The deployment service's own bound on a hook request.
+    static const std::chrono::milliseconds kDefaultHookTimeout;
+
     struct Dependencies {
         std::shared_ptr<Keychain> keychain;
         std::shared_ptr<HttpClient> http;
-        std::chrono::milliseconds hookTimeout = DeploymentService::kHookTimeout;
+        std::chrono::milliseconds hookTimeout = kDefaultHookTimeout;
     };
 
     static std::shared_ptr<DeploymentController> create(Dependencies dependencies,

@@ -6,6 +6,7 @@
 #include "Controllers/Sites/DeploymentController.h"
 #include "Controllers/Sites/MemoryController.h"
 #include "Engine/AgentEngine.h"
+#include "Services/Deploy/DeploymentService.h"
 #include "Services/Notifications/AppNotifications.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Settings/SettingsStoreOperations.h"

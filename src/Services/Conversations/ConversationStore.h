@@ -19,10 +19,6 @@
 
 namespace qv {
 
-// Conversations are shared and never changed once in the list: a change replaces the entry
-// with a new object, so a reference stays valid and unchanged for as long as it is held.
-using ConversationRef = std::shared_ptr<const SavedConversation>;
-
 // Every saved conversation, kept in one JSON file (an array, newest first when loaded). Main
 // thread only.
 //

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/DebugBrief.h"
+#include "Models/DetectedTools.h"
 #include "Platform/Core/Task.h"
 
 #include <chrono>
@@ -20,36 +21,10 @@ namespace qv {
 // running look-ups keep the bridge alive.
 class EditorBridge : public std::enable_shared_from_this<EditorBridge> {
 public:
-    struct GUIEditor {
-        std::string id;
-        std::string displayName;
-        std::string icon;
-        std::vector<std::string> cliCandidates;
-        std::vector<std::string> cliNames;
-        // Desktop entry ids (as in "code.desktop") looked for in the applications folders.
-        std::vector<std::string> desktopEntries;
-        bool operator==(const GUIEditor&) const = default;
-    };
-
-    struct CLIAgent {
-        std::string id;
-        std::string displayName;
-        std::string icon;
-        std::vector<std::string> cliNames;
-        bool operator==(const CLIAgent&) const = default;
-    };
-
-    struct DetectedEditor {
-        GUIEditor editor;
-        std::optional<std::string> cli;
-        bool operator==(const DetectedEditor&) const = default;
-    };
-
-    struct DetectedAgent {
-        CLIAgent agent;
-        std::string cli;
-        bool operator==(const DetectedAgent&) const = default;
-    };
+    using GUIEditor = qv::GUIEditor;
+    using CLIAgent = qv::CLIAgent;
+    using DetectedEditor = qv::DetectedEditor;
+    using DetectedAgent = qv::DetectedAgent;
 
     // Where the bridge looks; tests point every field at a temporary folder.
     struct Environment {

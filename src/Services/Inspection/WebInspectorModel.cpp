@@ -56,27 +56,6 @@ std::string cutToBytes(std::string text, std::size_t limit) {
 
 }  // namespace
 
-std::string_view rawValue(WebInspectorModel::ConsoleFilter filter) {
-    switch (filter) {
-        case WebInspectorModel::ConsoleFilter::All:
-            return "All";
-        case WebInspectorModel::ConsoleFilter::Logs:
-            return "Logs";
-        case WebInspectorModel::ConsoleFilter::Warnings:
-            return "Warnings";
-        case WebInspectorModel::ConsoleFilter::Errors:
-            return "Errors";
-    }
-    return "All";
-}
-
-std::optional<WebInspectorModel::ConsoleFilter> consoleFilterFromRaw(std::string_view raw) {
-    for (auto filter : WebInspectorModel::kAllConsoleFilters) {
-        if (rawValue(filter) == raw) return filter;
-    }
-    return std::nullopt;
-}
-
 void WebInspectorModel::setInspectMode(bool on) {
     inspectMode_ = on;
     signalInspectMode_.emit();

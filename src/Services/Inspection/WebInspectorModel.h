@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Models/ConsoleFilter.h"
 #include "Models/ConsoleLog.h"
 #include "Models/InspectedElement.h"
 #include "Models/NetworkRequest.h"
@@ -31,9 +32,8 @@ public:
     static constexpr std::size_t kMaxNetworkURLBytes = 8 * 1024;
     static constexpr std::size_t kMaxNetworkMethodBytes = 32;
 
-    enum class ConsoleFilter { All, Logs, Warnings, Errors };
-    static constexpr ConsoleFilter kAllConsoleFilters[] = {
-        ConsoleFilter::All, ConsoleFilter::Logs, ConsoleFilter::Warnings, ConsoleFilter::Errors};
+    using ConsoleFilter = qv::ConsoleFilter;
+    static constexpr const ConsoleFilter (&kAllConsoleFilters)[4] = qv::kAllConsoleFilters;
 
     // Oldest first.
     const std::deque<ConsoleLog>& consoleLogs() const { return consoleLogs_; }
@@ -85,9 +85,5 @@ private:
     sigc::signal<void()> signalInspectMode_;
     sigc::signal<void()> signalConsoleFilter_;
 };
-
-// The raw value is also the display title ("All", "Logs", "Warnings", "Errors").
-std::string_view rawValue(WebInspectorModel::ConsoleFilter filter);
-std::optional<WebInspectorModel::ConsoleFilter> consoleFilterFromRaw(std::string_view raw);
 
 }  // namespace qv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Models/UpdateRelease.h"
 #include "Platform/Core/Cancellable.h"
 #include "Platform/Core/Error.h"
 #include "Platform/Core/Http.h"
@@ -22,13 +23,7 @@ namespace qv {
 // signalChanged(). Create it with std::make_shared: running operations keep it alive.
 class UpdateChecker : public std::enable_shared_from_this<UpdateChecker> {
 public:
-    struct Release {
-        std::string version;
-        std::string url;
-        std::string notes;
-        std::string sha256;
-        bool operator==(const Release&) const = default;
-    };
+    using Release = UpdateRelease;
 
     struct Environment {
         std::shared_ptr<HttpClient> http;

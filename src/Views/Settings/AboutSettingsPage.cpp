@@ -85,7 +85,7 @@ void AboutSettingsPage::render() {
     } else if (state == Shown::UpToDate) {
         stateLine_.set({"You're on the latest version.", "checkmark.circle.fill", Theme::success});
     } else if (state == Shown::Release) {
-        const UpdateChecker::Release& release = *controller_->release();
+        const UpdateRelease& release = *controller_->release();
         releaseLine_.set({"Update " + release.version + " is available.", "arrow.down.circle.fill",
                           Theme::accent});
         releaseNotes_.set_visible(!release.notes.empty());

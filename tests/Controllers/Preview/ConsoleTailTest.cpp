@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Platform/Core/Json.h"
+#include "Services/Inspection/WebInspectorModel.h"
 
 namespace qv {
 namespace {

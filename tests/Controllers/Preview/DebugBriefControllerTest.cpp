@@ -8,6 +8,8 @@
 #include "Controllers/Preview/DebugBriefRules.h"
 #include "Controllers/Preview/PreviewRig.h"
 #include "Engine/EngineTestKit.h"
+#include "Services/Editor/EditorBridge.h"
+#include "Services/GitHub/LocalWorkspaceStore.h"
 #include "Services/PollUntil.h"
 #include "Support/RunUntilDone.h"
 #include "Support/TempDir.h"
@@ -55,7 +57,8 @@ protected:
         deps.browser = rig.browser;
         deps.engine = rig.engine;
         deps.editors = std::make_shared<EditorBridge>(std::move(env));
-        deps.workspaces = LocalWorkspaceStore(LocalWorkspaceStore::Options{rig.dir / "Workspaces"});
+        deps.workspaces = std::make_shared<LocalWorkspaceStore>(
+            LocalWorkspaceStore::Options{rig.dir / "Workspaces"});
         deps.appVersion = std::move(version);
         deps.clock = [] { return fromReferenceSeconds(800'000'000); };
         deps.copyText = [this](const std::string& text) { clipboard.push_back(text); };

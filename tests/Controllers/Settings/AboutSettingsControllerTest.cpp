@@ -7,6 +7,7 @@
 #include "Platform/Core/Keychain.h"
 #include "Platform/Core/SecretStore.h"
 #include "Services/Settings/SettingsStore.h"
+#include "Services/Update/UpdateChecker.h"
 #include "Support/FakeServer.h"
 #include "Support/RunUntilDone.h"
 #include "Support/TempDir.h"

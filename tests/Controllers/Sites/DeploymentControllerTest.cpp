@@ -4,6 +4,7 @@
 
 #include "Platform/Core/Http.h"
 #include "Platform/Core/Keychain.h"
+#include "Services/Deploy/DeploymentService.h"
 #include "Support/ControlledSecretStore.h"
 #include "Support/FakeServer.h"
 #include "Support/RunUntilDone.h"

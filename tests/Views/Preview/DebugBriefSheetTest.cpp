@@ -10,6 +10,8 @@
 #include "DesignSystem/Components/LongText.h"
 #include "DesignSystem/TextPieces.h"
 #include "Engine/EngineTestKit.h"
+#include "Services/Editor/EditorBridge.h"
+#include "Services/GitHub/LocalWorkspaceStore.h"
 #include "Views/Preview/BriefFooterRow.h"
 #include "Views/Preview/PreviewViewKit.h"
 #include "Views/Preview/ScoreRing.h"
@@ -50,7 +52,7 @@ protected:
         deps.browser = rig.browser;
         deps.engine = rig.engine;
         deps.editors = std::make_shared<EditorBridge>(std::move(env));
-        deps.workspaces = LocalWorkspaceStore(
+        deps.workspaces = std::make_shared<LocalWorkspaceStore>(
             LocalWorkspaceStore::Options{workspaces.empty() ? rig.dir / "Workspaces" : workspaces});
         deps.appVersion = "1.0";
         deps.copyText = [this](const std::string& text) { clipboard = text; };

@@ -6,6 +6,8 @@
 #include "Controllers/Preview/InspectorController.h"
 #include "Controllers/Preview/PreviewRig.h"
 #include "Platform/Core/Json.h"
+#include "Services/Editor/EditorBridge.h"
+#include "Services/GitHub/LocalWorkspaceStore.h"
 #include "Support/Ui/Gallery.h"
 #include "Views/Preview/AuditSheet.h"
 #include "Views/Preview/BriefFooterRow.h"
@@ -153,7 +155,8 @@ TEST(PreviewGallery, DebugBrief) {
         deps.browser = rig.browser;
         deps.engine = rig.engine;
         deps.editors = std::make_shared<EditorBridge>(std::move(env));
-        deps.workspaces = LocalWorkspaceStore(LocalWorkspaceStore::Options{rig.dir / "Workspaces"});
+        deps.workspaces = std::make_shared<LocalWorkspaceStore>(
+            LocalWorkspaceStore::Options{rig.dir / "Workspaces"});
         deps.appVersion = "1.0";
         return DebugBriefController::create(std::move(deps));
     };

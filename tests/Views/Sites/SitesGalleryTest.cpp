@@ -4,6 +4,7 @@
 
 #include "Controllers/Shared/TokenPresence.h"
 #include "Controllers/Shell/ShellTestKit.h"
+#include "Services/Deploy/DeploymentService.h"
 #include "Services/Settings/SettingsStoreOperations.h"
 #include "Support/FakeServer.h"
 #include "Support/RunUntilDone.h"

@@ -1,4 +1,4 @@
-#include "Services/Deploy/DeployResult.h"
+#include "Models/DeployResult.h"
 
 namespace qv {
 
