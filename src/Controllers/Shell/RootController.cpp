@@ -17,25 +17,28 @@ RootController::RootController(ScreenContext context, Options options)
       self_(std::make_shared<RootController*>(this)) {
     if (!options_.playSound) options_.playSound = &AudioNotificationPlayer::play;
 
-    // Screens may hand the context to work that outlives this window; a weak handle makes their
+    // Screens may hand the hooks to work that outlives this window; a weak handle makes their
     // navigation a no-op then instead of a dangling call.
     std::weak_ptr<RootController*> weak = self_;
-    context_.destination = [weak]() -> std::optional<Destination> {
+    hooks_.destination = [weak]() -> std::optional<Destination> {
         auto self = weak.lock();
         return self ? (*self)->destination_ : std::nullopt;
     };
-    context_.navigateTo = [weak](Destination to) {
+    hooks_.navigateTo = [weak](Destination to) {
         if (auto self = weak.lock()) (*self)->setDestination(to);
     };
-    context_.takePendingAddSite = [weak] {
+    hooks_.takePendingAddSite = [weak] {
         auto self = weak.lock();
         if (!self) return false;
         return std::exchange((*self)->pendingAddSite_, false);
     };
-
-    context_.confirmNewChat = [weak](std::function<void()> start) {
+    hooks_.confirmNewChat = [weak](std::function<void()> start) {
         if (auto self = weak.lock()) (*self)->newChat(std::move(start));
     };
+    context_.destination = hooks_.destination;
+    context_.navigateTo = hooks_.navigateTo;
+    context_.takePendingAddSite = hooks_.takePendingAddSite;
+    context_.confirmNewChat = hooks_.confirmNewChat;
 
     destination_ = storedDestination(context_).value_or(Destination::CommandCenter);
     watchSettings();

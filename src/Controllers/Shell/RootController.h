@@ -18,6 +18,7 @@
 #include "Controllers/Shell/ProjectControlModel.h"
 #include "Controllers/Shell/TopBarPopoverKind.h"
 #include "Controllers/Shell/UpdatePrompt.h"
+#include "Controllers/Shell/WindowHooks.h"
 #include "Models/AgentState.h"
 #include "Models/NotificationSound.h"
 #include "Models/ProviderInfo.h"
@@ -61,6 +62,9 @@ public:
     // The context for the screens, with this window's navigation installed. Its navigation
     // does nothing once the controller is gone.
     const ScreenContext& context() const { return context_; }
+    // This window's navigation, new-chat question and add-site hand-off for its screens. They
+    // do nothing once the controller is gone.
+    const WindowHooks& hooks() const { return hooks_; }
 
     // The view came on screen: starts the update check after launch.
     void appeared();
@@ -218,6 +222,7 @@ private:
 
     ScreenContext context_;
     Options options_;
+    WindowHooks hooks_;
     std::shared_ptr<RootController*> self_;
     std::optional<Destination> destination_;
     bool showsOnboarding_ = false;

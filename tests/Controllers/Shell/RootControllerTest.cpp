@@ -168,8 +168,8 @@ TEST(RootControllerTest, AddSiteFromElsewhereLeavesAFlagTheNewScreenTakesOnce) {
     std::vector<bool> takenWhileBuilding;
     controller.signalDestinationChanged().connect([&] {
         // The sites screen is built here, during the switch.
-        takenWhileBuilding.push_back(controller.context().consumePendingAddSite());
-        takenWhileBuilding.push_back(controller.context().consumePendingAddSite());
+        takenWhileBuilding.push_back(controller.hooks().consumePendingAddSite());
+        takenWhileBuilding.push_back(controller.hooks().consumePendingAddSite());
     });
 
     controller.addSite();
@@ -177,7 +177,7 @@ TEST(RootControllerTest, AddSiteFromElsewhereLeavesAFlagTheNewScreenTakesOnce) {
     EXPECT_EQ(takenWhileBuilding, (std::vector<bool>{true, false}));
     EXPECT_EQ(posted, 0);
     // Nothing lingers for a later sites screen.
-    EXPECT_FALSE(controller.context().consumePendingAddSite());
+    EXPECT_FALSE(controller.hooks().consumePendingAddSite());
 
     // Already on Sites: the screen that shows gets the request.
     controller.addSite();
@@ -186,10 +186,10 @@ TEST(RootControllerTest, AddSiteFromElsewhereLeavesAFlagTheNewScreenTakesOnce) {
 
 TEST(RootControllerTest, NavigationOutlivingTheControllerDoesNothing) {
     test::ShellWorld world;
-    ScreenContext kept;
+    WindowHooks kept;
     {
         RootController controller(world.context());
-        kept = controller.context();
+        kept = controller.hooks();
         kept.navigate(Destination::History);
         EXPECT_EQ(kept.currentDestination(), Destination::History);
     }
@@ -199,7 +199,7 @@ TEST(RootControllerTest, NavigationOutlivingTheControllerDoesNothing) {
     EXPECT_EQ(world.preferences->string("shell.destination"), "History");
 }
 
-// New Chat through the context, from any screen: at once with nothing staged; with changes
+// New Chat through the window's hooks, from any screen: at once with nothing staged; with changes
 // staged, only after the window's question is answered yes. A question left unanswered (or a
 // window that cannot ask) changes nothing.
 TEST(RootControllerTest, NewChatWithStagedChangesWaitsForTheAnswer) {
@@ -207,18 +207,18 @@ TEST(RootControllerTest, NewChatWithStagedChangesWaitsForTheAnswer) {
     RootController controller(world.context());
     std::vector<RootController::DiscardQuestion> asked;
     int started = 0;
-    const ScreenContext& context = controller.context();
+    const WindowHooks& hooks = controller.hooks();
 
-    context.startNewChat([&] { ++started; });
+    hooks.startNewChat([&] { ++started; });
     EXPECT_EQ(started, 1);
 
     AgentEngineTestPeer::setPendingChanges(*world.engine, {PendingChange{}, PendingChange{}});
-    context.startNewChat([&] { ++started; });
+    hooks.startNewChat([&] { ++started; });
     EXPECT_EQ(started, 1) << "no window to ask in: nothing is dropped";
 
     auto asking = controller.signalConfirmNewChat().connect(
         [&](const RootController::DiscardQuestion& question) { asked.push_back(question); });
-    context.startNewChat([&] { ++started; });
+    hooks.startNewChat([&] { ++started; });
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].staged, 2u);
     EXPECT_EQ(RootController::discardHeading(asked[0].staged), "Discard 2 staged changes?");
