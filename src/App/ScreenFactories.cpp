@@ -8,6 +8,7 @@
 #include "Controllers/Preview/DebugBriefController.h"
 #include "Controllers/Preview/PreviewController.h"
 #include "Controllers/ScreenContext.h"
+#include "Controllers/Settings/SettingsController.h"
 #include "Views/Chat/AgentWorkspaceView.h"
 #include "Views/Chat/ConversationsSheet.h"
 #include "Views/CommandCenter/CommandCenterView.h"
@@ -94,6 +95,18 @@ SheetWindow* makeDebugBriefSheet(const ScreenContext& context,
 SheetWindow* makeConversationsSheet(const ScreenContext& context) {
     return layout::make<ConversationsSheet>(std::make_shared<ConversationsController>(
         context.engine, context.settings, context.conversations));
+}
+
+std::shared_ptr<SettingsController> makeSettingsController(const ScreenContext& context) {
+    return std::make_shared<SettingsController>(SettingsController::Dependencies{
+        .settings = context.settings,
+        .updater = context.updater,
+        .cloudSync = context.cloudSync,
+        .bridge = context.bridge,
+        .onDevice = context.onDevice,
+        .http = context.http,
+        .gitHubBaseURL = context.gitHubBaseURL,
+    });
 }
 
 Gtk::Widget* makeDestinationView(Destination destination, const ScreenContext& context) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "Controllers/Shell/RootController.h"
@@ -10,6 +11,7 @@ namespace qv {
 
 struct ScreenContext;
 class RootView;
+class SettingsController;
 class SheetWindow;
 
 // The main window's content: the root controller over the context, and the root view over the
@@ -31,6 +33,9 @@ Gtk::Widget* makeHistoryView(const ScreenContext& context);
 SheetWindow* makeDebugBriefSheet(const ScreenContext& context,
                                  std::function<void(std::string)> onSendToAgent);
 SheetWindow* makeConversationsSheet(const ScreenContext& context);
+
+// The settings window's controller, over the services the window's tabs use.
+std::shared_ptr<SettingsController> makeSettingsController(const ScreenContext& context);
 
 // The screen of a destination, through the functions above.
 Gtk::Widget* makeDestinationView(Destination destination, const ScreenContext& context);
