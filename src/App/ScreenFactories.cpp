@@ -25,6 +25,15 @@ namespace qv {
 
 namespace {
 
+WindowHooks hooksOf(const ScreenContext& context) {
+    return WindowHooks{
+        .destination = context.destination,
+        .navigateTo = context.navigateTo,
+        .takePendingAddSite = context.takePendingAddSite,
+        .confirmNewChat = context.confirmNewChat,
+    };
+}
+
 PreviewPages previewPages(std::shared_ptr<BrowserController> browser) {
     return [browser](const std::string& url, const Uuid& reloadToken) {
         return web_engine::makePreviewPage(browser, url, reloadToken);
@@ -53,7 +62,15 @@ ShellScreens shellScreens(const RootController& controller) {
 }
 
 Gtk::Widget* makeCommandCenterView(const ScreenContext& context) {
-    return layout::make<CommandCenterView>(std::make_shared<CommandCenterController>(context));
+    return layout::make<CommandCenterView>(
+        std::make_shared<CommandCenterController>(CommandCenterController::Dependencies{
+            .settings = context.settings,
+            .engine = context.engine,
+            .http = context.http,
+            .gitHubBaseURL = context.gitHubBaseURL,
+            .notifications = context.notifications,
+            .hooks = hooksOf(context),
+        }));
 }
 
 Gtk::Widget* makeOnboardingView(const ScreenContext& context) {

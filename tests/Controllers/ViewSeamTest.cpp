@@ -108,8 +108,6 @@ const std::set<std::string> kStillReachingThroughAHeader = {
     "Views/Chat/StarterTasksView.cpp",
     "Views/Chat/TranscriptView.cpp",
     "Views/Chat/TranscriptView.h",
-    "Views/CommandCenter/CommandCenterView.cpp",
-    "Views/CommandCenter/CommandCenterView.h",
     "Views/Preview/ConsolePanel.cpp",
     "Views/Preview/ConsolePanel.h",
     "Views/Preview/DebugBriefSheet.cpp",

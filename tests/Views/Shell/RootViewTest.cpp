@@ -285,20 +285,26 @@ TEST(RootViewNewChatTest, WithStagedChangesEveryTriggerAsksFirst) {
         std::optional<std::string> prompt;  // what the composer is handed, if anything
     };
     const std::string suggestion(kDashboardSuggestions[2].prompt);
+    // A dashboard as the window builds one, over the world of the case being run.
+    test::ShellWorld* current = nullptr;
+    auto dashboardOf = [&current](RootView& r) {
+        return CommandCenterController::Dependencies{.engine = current->engine,
+                                                     .hooks = r.controller().hooks()};
+    };
     const Case cases[] = {
         {"top bar New",
          [](RootView& r) { g_signal_emit_by_name(r.topBar()->primaryButton().gobj(), "clicked"); },
          true, std::nullopt},
         {"Ctrl+N", [](RootView& r) { r.newChat(); }, false, std::nullopt},
         {"dashboard New Chat",
-         [](RootView& r) {
-             std::make_shared<CommandCenterController>(r.controller().context())
+         [&dashboardOf](RootView& r) {
+             std::make_shared<CommandCenterController>(dashboardOf(r))
                  ->perform(QuickAction::NewChat);
          },
          true, std::nullopt},
         {"suggestion card",
-         [](RootView& r) {
-             std::make_shared<CommandCenterController>(r.controller().context())
+         [&dashboardOf](RootView& r) {
+             std::make_shared<CommandCenterController>(dashboardOf(r))
                  ->askAgent(kDashboardSuggestions[2]);
          },
          true, suggestion},
@@ -308,6 +314,7 @@ TEST(RootViewNewChatTest, WithStagedChangesEveryTriggerAsksFirst) {
         for (const bool agree : {false, true}) {
             SCOPED_TRACE(agree ? "discard" : "cancel");
             test::ShellWorld world;
+            current = &world;
             Shown shown(world);
             RootView& root = *shown.root;
             ASSERT_NE(root.topBar(), nullptr);
