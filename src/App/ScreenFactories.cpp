@@ -78,7 +78,16 @@ Gtk::Widget* makeOnboardingView(const ScreenContext& context) {
 }
 
 Gtk::Widget* makeSitesView(const ScreenContext& context) {
-    return Gtk::make_managed<SitesView>(std::make_shared<SitesController>(context));
+    return Gtk::make_managed<SitesView>(
+        std::make_shared<SitesController>(SitesController::Dependencies{
+            .settings = context.settings,
+            .engine = context.engine,
+            .http = context.http,
+            .keychain = context.keychain,
+            .gitHubBaseURL = context.gitHubBaseURL,
+            .notifications = context.notifications,
+            .hooks = hooksOf(context),
+        }));
 }
 
 Gtk::Widget* makeAgentWorkspaceView(const ScreenContext& context) {
