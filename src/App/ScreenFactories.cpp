@@ -34,6 +34,17 @@ WindowHooks hooksOf(const ScreenContext& context) {
     };
 }
 
+PreviewController::Dependencies previewDependencies(const ScreenContext& context) {
+    return PreviewController::Dependencies{
+        .settings = context.settings,
+        .browser = context.browser,
+        .preferences = context.preferences,
+        .engine = context.engine,
+        .notifications = context.notifications,
+        .hooks = hooksOf(context),
+    };
+}
+
 PreviewPages previewPages(std::shared_ptr<BrowserController> browser) {
     return [browser](const std::string& url, const Uuid& reloadToken) {
         return web_engine::makePreviewPage(browser, url, reloadToken);
@@ -91,12 +102,21 @@ Gtk::Widget* makeSitesView(const ScreenContext& context) {
 }
 
 Gtk::Widget* makeAgentWorkspaceView(const ScreenContext& context) {
-    return Gtk::make_managed<AgentWorkspaceView>(AgentWorkspaceController::create(context),
+    auto controller = AgentWorkspaceController::create({
+        .engine = context.engine,
+        .settings = context.settings,
+        .preferences = context.preferences,
+        .notifications = context.notifications,
+        .makePreview =
+            [preview = previewDependencies(context)] { return PreviewController::create(preview); },
+    });
+    return Gtk::make_managed<AgentWorkspaceView>(std::move(controller),
                                                  previewPages(context.browser));
 }
 
 Gtk::Widget* makePreviewScreen(const ScreenContext& context) {
-    return makePreviewView(PreviewController::create(context), true, previewPages(context.browser));
+    return makePreviewView(PreviewController::create(previewDependencies(context)), true,
+                           previewPages(context.browser));
 }
 
 Gtk::Widget* makeHistoryView(const ScreenContext& context) {

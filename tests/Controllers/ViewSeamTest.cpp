@@ -96,7 +96,6 @@ std::map<std::string, std::string> reachingPastTheSeam(const std::filesystem::pa
 // file on it that no longer does fails the test until it is taken off.
 const std::set<std::string> kStillReachingThroughAHeader = {
     "Views/Chat/AgentWorkspaceView.cpp",
-    "Views/Chat/AgentWorkspaceView.h",
     "Views/Chat/ChatView.cpp",
     "Views/Chat/ChatView.h",
     "Views/Chat/ComposerView.cpp",
@@ -119,9 +118,7 @@ const std::set<std::string> kStillReachingThroughAHeader = {
     "Views/Preview/PerformancePanel.cpp",
     "Views/Preview/PerformancePanel.h",
     "Views/Preview/PreviewCanvas.cpp",
-    "Views/Preview/PreviewFactory.cpp",
     "Views/Preview/PreviewView.cpp",
-    "Views/Preview/PreviewView.h",
     "Views/Settings/AboutSettingsPage.cpp",
     "Views/Settings/AboutSettingsPage.h",
     "Views/Settings/SettingsView.cpp",

@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "Controllers/Preview/PreviewController.h"
 #include "Controllers/ScreenContext.h"
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Json.h"
+#include "Platform/Core/Keychain.h"
 #include "Platform/Core/Preferences.h"
 #include "Platform/Core/SecretStore.h"
-#include "Services/Notifications/AppNotifications.h"
 #include "Services/Inspection/BrowserController.h"
-#include "Platform/Core/Keychain.h"
+#include "Services/Notifications/AppNotifications.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Support/FakeBrowserPage.h"
 #include "Support/TempDir.h"
@@ -52,6 +53,22 @@ struct PreviewRig {
             navigations.push_back(to);
         };
         return ctx;
+    }
+
+    // What a preview screen's controller gets from the window, with the rig's navigation.
+    PreviewController::Dependencies dependencies() {
+        PreviewController::Dependencies deps;
+        deps.settings = settings;
+        deps.engine = engine;
+        deps.browser = browser;
+        deps.preferences = preferences;
+        deps.notifications = &notifications;
+        deps.hooks.destination = [this] { return destination; };
+        deps.hooks.navigateTo = [this](Destination to) {
+            destination = to;
+            navigations.push_back(to);
+        };
+        return deps;
     }
 
     // Registers the page double at `url`, answering the markup read with `markup`.
