@@ -25,23 +25,27 @@ namespace qv {
 
 namespace {
 
-WindowHooks hooksOf(const ScreenContext& context) {
-    return WindowHooks{
-        .destination = context.destination,
-        .navigateTo = context.navigateTo,
-        .takePendingAddSite = context.takePendingAddSite,
-        .confirmNewChat = context.confirmNewChat,
+RootController::Dependencies rootDependencies(const ScreenContext& context) {
+    return RootController::Dependencies{
+        .settings = context.settings,
+        .engine = context.engine,
+        .conversations = context.conversations,
+        .updater = context.updater,
+        .preferences = context.preferences,
+        .onDevice = context.onDevice,
+        .notifications = context.notifications,
     };
 }
 
-PreviewController::Dependencies previewDependencies(const ScreenContext& context) {
+PreviewController::Dependencies previewDependencies(const ScreenContext& context,
+                                                    const WindowHooks& hooks) {
     return PreviewController::Dependencies{
         .settings = context.settings,
         .browser = context.browser,
         .preferences = context.preferences,
         .engine = context.engine,
         .notifications = context.notifications,
-        .hooks = hooksOf(context),
+        .hooks = hooks,
     };
 }
 
@@ -54,17 +58,19 @@ PreviewPages previewPages(std::shared_ptr<BrowserController> browser) {
 }  // namespace
 
 RootView* makeRootView(ScreenContext context, RootController::Options options) {
-    auto controller = std::make_shared<RootController>(std::move(context), std::move(options));
-    ShellScreens screens = shellScreens(*controller);
+    auto controller =
+        std::make_shared<RootController>(rootDependencies(context), std::move(options));
+    ShellScreens screens = shellScreens(std::move(context), controller->hooks());
     return Gtk::make_managed<RootView>(std::move(controller), std::move(screens));
 }
 
-ShellScreens shellScreens(const RootController& controller) {
-    // A copy: the screens get the controller's navigation, which goes quiet with it.
-    const ScreenContext context = controller.context();
+ShellScreens shellScreens(ScreenContext context, WindowHooks hooks) {
+    // The hooks go quiet with the controller they came from.
     ShellScreens screens;
     screens.onboarding = [context] { return makeOnboardingView(context); };
-    screens.destination = [context](Destination d) { return makeDestinationView(d, context); };
+    screens.destination = [context, hooks](Destination d) {
+        return makeDestinationView(d, context, hooks);
+    };
     screens.debugBrief = [context](std::function<void(std::string)> onSendToAgent) {
         return makeDebugBriefSheet(context, std::move(onSendToAgent));
     };
@@ -72,7 +78,7 @@ ShellScreens shellScreens(const RootController& controller) {
     return screens;
 }
 
-Gtk::Widget* makeCommandCenterView(const ScreenContext& context) {
+Gtk::Widget* makeCommandCenterView(const ScreenContext& context, const WindowHooks& hooks) {
     return layout::make<CommandCenterView>(
         std::make_shared<CommandCenterController>(CommandCenterController::Dependencies{
             .settings = context.settings,
@@ -80,7 +86,7 @@ Gtk::Widget* makeCommandCenterView(const ScreenContext& context) {
             .http = context.http,
             .gitHubBaseURL = context.gitHubBaseURL,
             .notifications = context.notifications,
-            .hooks = hooksOf(context),
+            .hooks = hooks,
         }));
 }
 
@@ -88,7 +94,7 @@ Gtk::Widget* makeOnboardingView(const ScreenContext& context) {
     return layout::make<OnboardingView>(std::make_shared<OnboardingController>(context.settings));
 }
 
-Gtk::Widget* makeSitesView(const ScreenContext& context) {
+Gtk::Widget* makeSitesView(const ScreenContext& context, const WindowHooks& hooks) {
     return Gtk::make_managed<SitesView>(
         std::make_shared<SitesController>(SitesController::Dependencies{
             .settings = context.settings,
@@ -97,25 +103,25 @@ Gtk::Widget* makeSitesView(const ScreenContext& context) {
             .keychain = context.keychain,
             .gitHubBaseURL = context.gitHubBaseURL,
             .notifications = context.notifications,
-            .hooks = hooksOf(context),
+            .hooks = hooks,
         }));
 }
 
-Gtk::Widget* makeAgentWorkspaceView(const ScreenContext& context) {
+Gtk::Widget* makeAgentWorkspaceView(const ScreenContext& context, const WindowHooks& hooks) {
     auto controller = AgentWorkspaceController::create({
         .engine = context.engine,
         .settings = context.settings,
         .preferences = context.preferences,
         .notifications = context.notifications,
-        .makePreview =
-            [preview = previewDependencies(context)] { return PreviewController::create(preview); },
+        .makePreview = [preview = previewDependencies(
+                            context, hooks)] { return PreviewController::create(preview); },
     });
     return Gtk::make_managed<AgentWorkspaceView>(std::move(controller),
                                                  previewPages(context.browser));
 }
 
-Gtk::Widget* makePreviewScreen(const ScreenContext& context) {
-    return makePreviewView(PreviewController::create(previewDependencies(context)), true,
+Gtk::Widget* makePreviewScreen(const ScreenContext& context, const WindowHooks& hooks) {
+    return makePreviewView(PreviewController::create(previewDependencies(context, hooks)), true,
                            previewPages(context.browser));
 }
 
@@ -155,20 +161,21 @@ std::shared_ptr<SettingsController> makeSettingsController(const ScreenContext& 
     });
 }
 
-Gtk::Widget* makeDestinationView(Destination destination, const ScreenContext& context) {
+Gtk::Widget* makeDestinationView(Destination destination, const ScreenContext& context,
+                                 const WindowHooks& hooks) {
     switch (destination) {
         case Destination::CommandCenter:
-            return makeCommandCenterView(context);
+            return makeCommandCenterView(context, hooks);
         case Destination::Sites:
-            return makeSitesView(context);
+            return makeSitesView(context, hooks);
         case Destination::Agent:
-            return makeAgentWorkspaceView(context);
+            return makeAgentWorkspaceView(context, hooks);
         case Destination::Preview:
-            return makePreviewScreen(context);
+            return makePreviewScreen(context, hooks);
         case Destination::History:
             return makeHistoryView(context);
     }
-    return makeCommandCenterView(context);
+    return makeCommandCenterView(context, hooks);
 }
 
 }  // namespace qv

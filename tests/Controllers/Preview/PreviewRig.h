@@ -47,12 +47,18 @@ struct PreviewRig {
         ctx.preferences = preferences;
         ctx.keychain = keychain;
         ctx.notifications = &notifications;
-        ctx.destination = [this] { return destination; };
-        ctx.navigateTo = [this](Destination to) {
+        return ctx;
+    }
+
+    // A window destination the screen can set, recorded in `navigations`.
+    WindowHooks hooks() {
+        WindowHooks hooks;
+        hooks.destination = [this] { return destination; };
+        hooks.navigateTo = [this](Destination to) {
             destination = to;
             navigations.push_back(to);
         };
-        return ctx;
+        return hooks;
     }
 
     // What a preview screen's controller gets from the window, with the rig's navigation.
@@ -63,11 +69,7 @@ struct PreviewRig {
         deps.browser = browser;
         deps.preferences = preferences;
         deps.notifications = &notifications;
-        deps.hooks.destination = [this] { return destination; };
-        deps.hooks.navigateTo = [this](Destination to) {
-            destination = to;
-            navigations.push_back(to);
-        };
+        deps.hooks = hooks();
         return deps;
     }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "Controllers/ScreenContext.h"
+#include "Controllers/Shell/RootController.h"
 #include "Controllers/Sites/SitesController.h"
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Http.h"
@@ -61,6 +62,18 @@ struct ShellWorld {
             .keychain = keychain,
             .http = http,
             .gitHubBaseURL = "http://127.0.0.1:9",
+            .notifications = &notifications,
+        };
+    }
+
+    // The window controller's services.
+    RootController::Dependencies root() {
+        return {
+            .settings = settings,
+            .engine = engine,
+            .conversations = conversations,
+            .updater = updater,
+            .preferences = preferences,
             .notifications = &notifications,
         };
     }

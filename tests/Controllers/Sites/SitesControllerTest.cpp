@@ -32,7 +32,7 @@ struct SitesWorld {
 
     SitesWorld() {
         world.settings->setWorkspaces({first, second});
-        root = std::make_shared<RootController>(world.context());
+        root = std::make_shared<RootController>(world.root());
         sites = std::make_shared<SitesController>(world.sitesDependencies(root->hooks()));
     }
 };

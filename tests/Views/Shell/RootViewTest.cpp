@@ -70,8 +70,9 @@ std::string firstLabel(Gtk::Widget* widget) {
 
 // Whether the shown screen is what the factories make for the destination: same kind of widget,
 // same first text. Holds for placeholders and built screens alike.
-bool showsScreenOf(RootView& root, Destination destination) {
-    Gtk::Widget* fresh = makeDestinationView(destination, root.controller().context());
+bool showsScreenOf(test::ShellWorld& world, RootView& root, Destination destination) {
+    Gtk::Widget* fresh =
+        makeDestinationView(destination, world.context(), root.controller().hooks());
     g_object_ref_sink(fresh->gobj());
     const bool same = root.screen() && typeid(*root.screen()) == typeid(*fresh) &&
                       firstLabel(root.screen()) == firstLabel(fresh);
@@ -93,12 +94,12 @@ TEST(RootViewTest, RestoresTheStoredDestinationBeforeTheFirstFrame) {
         SCOPED_TRACE(c.stored.value_or("(nothing stored)"));
         test::ShellWorld world;
         if (c.stored) world.preferences->setString("shell.destination", *c.stored);
-        auto rootController = std::make_shared<RootController>(world.context());
-        RootView root(rootController, shellScreens(*rootController));
+        auto rootController = std::make_shared<RootController>(world.root());
+        RootView root(rootController, shellScreens(world.context(), rootController->hooks()));
         // Built, not yet shown: the screen is already the stored destination's.
         EXPECT_EQ(root.controller().shownDestination(), c.expected);
         ASSERT_NE(root.screen(), nullptr);
-        EXPECT_TRUE(showsScreenOf(root, c.expected));
+        EXPECT_TRUE(showsScreenOf(world, root, c.expected));
         // Restoring stores nothing; only navigating does.
         EXPECT_EQ(world.preferences->string("shell.destination"), c.stored);
     }
@@ -108,13 +109,13 @@ TEST(RootViewTest, NavigationThroughTheContextSwitchesStoresAndSelects) {
     test::ShellWorld world;
     Shown shown(world);
     RootView& root = *shown.root;
-    const ScreenContext& context = root.controller().context();
-    ASSERT_EQ(context.currentDestination(), Destination::CommandCenter);
+    const WindowHooks& hooks = root.controller().hooks();
+    ASSERT_EQ(hooks.currentDestination(), Destination::CommandCenter);
 
-    context.navigate(Destination::Sites);
-    EXPECT_EQ(context.currentDestination(), Destination::Sites);
+    hooks.navigate(Destination::Sites);
+    EXPECT_EQ(hooks.currentDestination(), Destination::Sites);
     EXPECT_EQ(world.preferences->string("shell.destination"), "Sites");
-    EXPECT_TRUE(showsScreenOf(root, Destination::Sites));
+    EXPECT_TRUE(showsScreenOf(world, root, Destination::Sites));
     ASSERT_NE(root.topBar(), nullptr);
     EXPECT_TRUE(root.topBar()->destinationButton(Destination::Sites).has_css_class("qv-selected"));
     EXPECT_FALSE(
@@ -179,7 +180,7 @@ TEST(RootViewTest, CompletingOnboardingShowsTheShellOnlyOnARealChange) {
     world.settings->setHasCompletedOnboarding(true);
     EXPECT_FALSE(root.showsOnboarding());
     ASSERT_NE(root.topBar(), nullptr);
-    EXPECT_TRUE(showsScreenOf(root, Destination::CommandCenter));
+    EXPECT_TRUE(showsScreenOf(world, root, Destination::CommandCenter));
 }
 
 TEST(RootViewTest, OpenInVSCodeAnswersForTheActiveSiteInAToast) {
