@@ -238,6 +238,13 @@ struct World {
         out.notifications = &notifications;
         return out;
     }
+    qv::SitesController::Dependencies sites(const std::string& gitHub) {
+        return {.settings = settings,
+                .http = http,
+                .keychain = keychain,
+                .gitHubBaseURL = gitHub,
+                .notifications = &notifications};
+    }
 };
 
 Gtk::Window* openWindow() {
@@ -275,7 +282,7 @@ void BM_SitesListBuiltAndPainted(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = Clock::now();
         auto* view = Gtk::make_managed<qv::SitesView>(
-            std::make_shared<qv::SitesController>(world.context("")), thumbnails);
+            std::make_shared<qv::SitesController>(world.sites("")), thumbnails);
         window->set_child(*view);
         constructed = std::max(constructed, msSince(start));
         // Until the grid has fitted its columns to the width and that frame is painted.
@@ -308,7 +315,7 @@ void BM_SitesSearchKeystroke(benchmark::State& state) {
     auto* window = openWindow();
     PaintWatch paints(*window);
     auto* view = Gtk::make_managed<qv::SitesView>(
-        std::make_shared<qv::SitesController>(world.context("")), thumbnails);
+        std::make_shared<qv::SitesController>(world.sites("")), thumbnails);
     window->set_child(*view);
     spinUntil(
         [&] {
@@ -350,7 +357,7 @@ void BM_SitesThumbnailsWhileScrollingAll(benchmark::State& state) {
     for (auto _ : state) {
         auto* window = openWindow();
         auto* view = Gtk::make_managed<qv::SitesView>(
-            std::make_shared<qv::SitesController>(world.context("")), thumbnails);
+            std::make_shared<qv::SitesController>(world.sites("")), thumbnails);
         window->set_child(*view);
         // The grid gets its sites a row a frame after the first screenful; a user scrolls after.
         spinUntil(

@@ -645,7 +645,7 @@ bool sites() {
     }
     world.settings->setWorkspaces(stored);
     world.settings->setActiveWorkspaceID(stored.front().id);
-    ScreenContext context;
+    SitesController::Dependencies context;
     context.settings = world.settings;
     context.notifications = &world.notifications;
     // No page is loaded for a thumbnail: the cards show their placeholders.

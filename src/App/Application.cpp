@@ -17,7 +17,7 @@
 #include "App/AppStyles.h"
 #include "App/LoopStats.h"
 #include "App/MainWindow.h"
-#include "Controllers/Settings/SettingsController.h"
+#include "App/ScreenFactories.h"
 #include "Controllers/Shell/Commands.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
@@ -201,8 +201,7 @@ void Application::showBundledWindowIcon() {
 
 void Application::showSettings() {
     if (settingsWindow_ == nullptr) {
-        settingsWindow_ =
-            new SettingsWindow(std::make_shared<SettingsController>(context_->screenContext()));
+        settingsWindow_ = new SettingsWindow(makeSettingsController(context_->screenContext()));
         add_window(*settingsWindow_);
         // Closed, it goes away, so that it never keeps the application running on its own.
         settingsWindow_->signal_hide().connect([this] {

@@ -8,6 +8,7 @@
 #include "Controllers/Preview/DebugBriefController.h"
 #include "Controllers/Preview/PreviewController.h"
 #include "Controllers/ScreenContext.h"
+#include "Controllers/Settings/SettingsController.h"
 #include "Views/Chat/AgentWorkspaceView.h"
 #include "Views/Chat/ConversationsSheet.h"
 #include "Views/CommandCenter/CommandCenterView.h"
@@ -24,6 +25,30 @@ namespace qv {
 
 namespace {
 
+RootController::Dependencies rootDependencies(const ScreenContext& context) {
+    return RootController::Dependencies{
+        .settings = context.settings,
+        .engine = context.engine,
+        .conversations = context.conversations,
+        .updater = context.updater,
+        .preferences = context.preferences,
+        .onDevice = context.onDevice,
+        .notifications = context.notifications,
+    };
+}
+
+PreviewController::Dependencies previewDependencies(const ScreenContext& context,
+                                                    const WindowHooks& hooks) {
+    return PreviewController::Dependencies{
+        .settings = context.settings,
+        .browser = context.browser,
+        .preferences = context.preferences,
+        .engine = context.engine,
+        .notifications = context.notifications,
+        .hooks = hooks,
+    };
+}
+
 PreviewPages previewPages(std::shared_ptr<BrowserController> browser) {
     return [browser](const std::string& url, const Uuid& reloadToken) {
         return web_engine::makePreviewPage(browser, url, reloadToken);
@@ -33,17 +58,19 @@ PreviewPages previewPages(std::shared_ptr<BrowserController> browser) {
 }  // namespace
 
 RootView* makeRootView(ScreenContext context, RootController::Options options) {
-    auto controller = std::make_shared<RootController>(std::move(context), std::move(options));
-    ShellScreens screens = shellScreens(*controller);
+    auto controller =
+        std::make_shared<RootController>(rootDependencies(context), std::move(options));
+    ShellScreens screens = shellScreens(std::move(context), controller->hooks());
     return Gtk::make_managed<RootView>(std::move(controller), std::move(screens));
 }
 
-ShellScreens shellScreens(const RootController& controller) {
-    // A copy: the screens get the controller's navigation, which goes quiet with it.
-    const ScreenContext context = controller.context();
+ShellScreens shellScreens(ScreenContext context, WindowHooks hooks) {
+    // The hooks go quiet with the controller they came from.
     ShellScreens screens;
     screens.onboarding = [context] { return makeOnboardingView(context); };
-    screens.destination = [context](Destination d) { return makeDestinationView(d, context); };
+    screens.destination = [context, hooks](Destination d) {
+        return makeDestinationView(d, context, hooks);
+    };
     screens.debugBrief = [context](std::function<void(std::string)> onSendToAgent) {
         return makeDebugBriefSheet(context, std::move(onSendToAgent));
     };
@@ -51,25 +78,51 @@ ShellScreens shellScreens(const RootController& controller) {
     return screens;
 }
 
-Gtk::Widget* makeCommandCenterView(const ScreenContext& context) {
-    return layout::make<CommandCenterView>(std::make_shared<CommandCenterController>(context));
+Gtk::Widget* makeCommandCenterView(const ScreenContext& context, const WindowHooks& hooks) {
+    return layout::make<CommandCenterView>(
+        std::make_shared<CommandCenterController>(CommandCenterController::Dependencies{
+            .settings = context.settings,
+            .engine = context.engine,
+            .http = context.http,
+            .gitHubBaseURL = context.gitHubBaseURL,
+            .notifications = context.notifications,
+            .hooks = hooks,
+        }));
 }
 
 Gtk::Widget* makeOnboardingView(const ScreenContext& context) {
     return layout::make<OnboardingView>(std::make_shared<OnboardingController>(context.settings));
 }
 
-Gtk::Widget* makeSitesView(const ScreenContext& context) {
-    return Gtk::make_managed<SitesView>(std::make_shared<SitesController>(context));
+Gtk::Widget* makeSitesView(const ScreenContext& context, const WindowHooks& hooks) {
+    return Gtk::make_managed<SitesView>(
+        std::make_shared<SitesController>(SitesController::Dependencies{
+            .settings = context.settings,
+            .engine = context.engine,
+            .http = context.http,
+            .keychain = context.keychain,
+            .gitHubBaseURL = context.gitHubBaseURL,
+            .notifications = context.notifications,
+            .hooks = hooks,
+        }));
 }
 
-Gtk::Widget* makeAgentWorkspaceView(const ScreenContext& context) {
-    return Gtk::make_managed<AgentWorkspaceView>(AgentWorkspaceController::create(context),
+Gtk::Widget* makeAgentWorkspaceView(const ScreenContext& context, const WindowHooks& hooks) {
+    auto controller = AgentWorkspaceController::create({
+        .engine = context.engine,
+        .settings = context.settings,
+        .preferences = context.preferences,
+        .notifications = context.notifications,
+        .makePreview = [preview = previewDependencies(
+                            context, hooks)] { return PreviewController::create(preview); },
+    });
+    return Gtk::make_managed<AgentWorkspaceView>(std::move(controller),
                                                  previewPages(context.browser));
 }
 
-Gtk::Widget* makePreviewScreen(const ScreenContext& context) {
-    return makePreviewView(PreviewController::create(context), true, previewPages(context.browser));
+Gtk::Widget* makePreviewScreen(const ScreenContext& context, const WindowHooks& hooks) {
+    return makePreviewView(PreviewController::create(previewDependencies(context, hooks)), true,
+                           previewPages(context.browser));
 }
 
 Gtk::Widget* makeHistoryView(const ScreenContext& context) {
@@ -96,20 +149,33 @@ SheetWindow* makeConversationsSheet(const ScreenContext& context) {
         context.engine, context.settings, context.conversations));
 }
 
-Gtk::Widget* makeDestinationView(Destination destination, const ScreenContext& context) {
+std::shared_ptr<SettingsController> makeSettingsController(const ScreenContext& context) {
+    return std::make_shared<SettingsController>(SettingsController::Dependencies{
+        .settings = context.settings,
+        .updater = context.updater,
+        .cloudSync = context.cloudSync,
+        .bridge = context.bridge,
+        .onDevice = context.onDevice,
+        .http = context.http,
+        .gitHubBaseURL = context.gitHubBaseURL,
+    });
+}
+
+Gtk::Widget* makeDestinationView(Destination destination, const ScreenContext& context,
+                                 const WindowHooks& hooks) {
     switch (destination) {
         case Destination::CommandCenter:
-            return makeCommandCenterView(context);
+            return makeCommandCenterView(context, hooks);
         case Destination::Sites:
-            return makeSitesView(context);
+            return makeSitesView(context, hooks);
         case Destination::Agent:
-            return makeAgentWorkspaceView(context);
+            return makeAgentWorkspaceView(context, hooks);
         case Destination::Preview:
-            return makePreviewScreen(context);
+            return makePreviewScreen(context, hooks);
         case Destination::History:
             return makeHistoryView(context);
     }
-    return makeCommandCenterView(context);
+    return makeCommandCenterView(context, hooks);
 }
 
 }  // namespace qv

@@ -1,30 +1,34 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "Controllers/Shell/RootController.h"
+#include "Controllers/Shell/WindowHooks.h"
 #include "Views/Shell/ShellScreens.h"
 
 namespace qv {
 
 struct ScreenContext;
 class RootView;
+class SettingsController;
 class SheetWindow;
 
 // The main window's content: the root controller over the context, and the root view over the
-// controller and the screens built from the controller's context (its navigation installed).
+// controller and the screens built from the context with the controller's hooks.
 RootView* makeRootView(ScreenContext context, RootController::Options options = {});
-ShellScreens shellScreens(const RootController& controller);
+ShellScreens shellScreens(ScreenContext context, WindowHooks hooks);
 
 // The one place where the root view gets the screens and sheets it shows. Each function builds a
 // fresh, managed widget (or window, for the sheets) from the context; the caller owns placing it.
-// A screen keeps what it needs of the context; the context's navigation reaches the root view.
-Gtk::Widget* makeCommandCenterView(const ScreenContext& context);
+// A screen's controller gets what it uses of the context; through `hooks` it reaches the window
+// (a screen outside a window gets none).
+Gtk::Widget* makeCommandCenterView(const ScreenContext& context, const WindowHooks& hooks = {});
 Gtk::Widget* makeOnboardingView(const ScreenContext& context);
-Gtk::Widget* makeSitesView(const ScreenContext& context);
-Gtk::Widget* makeAgentWorkspaceView(const ScreenContext& context);
-Gtk::Widget* makePreviewScreen(const ScreenContext& context);
+Gtk::Widget* makeSitesView(const ScreenContext& context, const WindowHooks& hooks = {});
+Gtk::Widget* makeAgentWorkspaceView(const ScreenContext& context, const WindowHooks& hooks = {});
+Gtk::Widget* makePreviewScreen(const ScreenContext& context, const WindowHooks& hooks = {});
 Gtk::Widget* makeHistoryView(const ScreenContext& context);
 
 // `onSendToAgent` receives the prepared prompt when the user hands the brief to the agent here.
@@ -32,7 +36,11 @@ SheetWindow* makeDebugBriefSheet(const ScreenContext& context,
                                  std::function<void(std::string)> onSendToAgent);
 SheetWindow* makeConversationsSheet(const ScreenContext& context);
 
+// The settings window's controller, over the services the window's tabs use.
+std::shared_ptr<SettingsController> makeSettingsController(const ScreenContext& context);
+
 // The screen of a destination, through the functions above.
-Gtk::Widget* makeDestinationView(Destination destination, const ScreenContext& context);
+Gtk::Widget* makeDestinationView(Destination destination, const ScreenContext& context,
+                                 const WindowHooks& hooks = {});
 
 }  // namespace qv

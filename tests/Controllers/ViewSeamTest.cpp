@@ -95,13 +95,6 @@ std::map<std::string, std::string> reachingPastTheSeam(const std::filesystem::pa
 // Views that still reach the core through a controller's header. The list only shrinks: a
 // file on it that no longer does fails the test until it is taken off.
 const std::set<std::string> kStillReachingThroughAHeader = {
-    "Views/Chat/AgentWorkspaceView.cpp",
-    "Views/Chat/AgentWorkspaceView.h",
-    "Views/CommandCenter/CommandCenterView.cpp",
-    "Views/CommandCenter/CommandCenterView.h",
-    "Views/Preview/PreviewFactory.cpp",
-    "Views/Preview/PreviewView.cpp",
-    "Views/Preview/PreviewView.h",
     "Views/Shell/RootView.cpp",
     "Views/Shell/RootView.h",
     "Views/Shell/RootViewAlerts.cpp",

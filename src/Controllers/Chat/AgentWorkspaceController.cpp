@@ -4,22 +4,22 @@
 #include <string>
 
 #include "Controllers/Chat/ChatController.h"
-#include "Controllers/Preview/PreviewController.h"
 #include "Platform/Core/Preferences.h"
 #include "Services/Notifications/AppNotifications.h"
 
 namespace qv {
 
-std::shared_ptr<AgentWorkspaceController> AgentWorkspaceController::create(ScreenContext context) {
+std::shared_ptr<AgentWorkspaceController> AgentWorkspaceController::create(
+    Dependencies dependencies) {
     std::shared_ptr<AgentWorkspaceController> controller(
-        new AgentWorkspaceController(std::move(context)));
+        new AgentWorkspaceController(std::move(dependencies)));
     controller->start();
     return controller;
 }
 
-AgentWorkspaceController::AgentWorkspaceController(ScreenContext context)
-    : context_(std::move(context)) {
-    chat_ = ChatController::create(context_.engine, context_.settings, context_.preferences);
+AgentWorkspaceController::AgentWorkspaceController(Dependencies dependencies)
+    : deps_(std::move(dependencies)) {
+    chat_ = ChatController::create(deps_.engine, deps_.settings, deps_.preferences);
 }
 
 AgentWorkspaceController::~AgentWorkspaceController() {
@@ -28,10 +28,10 @@ AgentWorkspaceController::~AgentWorkspaceController() {
 }
 
 void AgentWorkspaceController::start() {
-    if (!context_.preferences) return;
+    if (!deps_.preferences) return;
     std::weak_ptr<AgentWorkspaceController> weak = weak_from_this();
     preferencesChanged_ =
-        context_.preferences->signalChanged().connect([weak](const std::string& key) {
+        deps_.preferences->signalChanged().connect([weak](const std::string& key) {
             std::shared_ptr<AgentWorkspaceController> self = weak.lock();
             if (self && (key == kPreviewVisibleKey || key == kAgentWidthKey)) {
                 self->storedLayout_.emit();
@@ -40,39 +40,39 @@ void AgentWorkspaceController::start() {
 }
 
 std::shared_ptr<PreviewController> AgentWorkspaceController::makePreview() const {
-    return PreviewController::create(context_);
+    return deps_.makePreview ? deps_.makePreview() : nullptr;
 }
 
-bool AgentWorkspaceController::remembers() const { return context_.preferences != nullptr; }
+bool AgentWorkspaceController::remembers() const { return deps_.preferences != nullptr; }
 
 bool AgentWorkspaceController::storedPreviewVisible() const {
-    if (!context_.preferences) return true;
-    return context_.preferences->boolean(kPreviewVisibleKey).value_or(true);
+    if (!deps_.preferences) return true;
+    return deps_.preferences->boolean(kPreviewVisibleKey).value_or(true);
 }
 
 double AgentWorkspaceController::storedAgentWidth() const {
-    if (!context_.preferences) return 0;
-    const double stored = context_.preferences->number(kAgentWidthKey).value_or(0);
+    if (!deps_.preferences) return 0;
+    const double stored = deps_.preferences->number(kAgentWidthKey).value_or(0);
     return std::isfinite(stored) ? stored : 0;
 }
 
 void AgentWorkspaceController::rememberAgentWidth(double width) {
-    if (context_.preferences) context_.preferences->setNumber(kAgentWidthKey, width);
+    if (deps_.preferences) deps_.preferences->setNumber(kAgentWidthKey, width);
 }
 
 void AgentWorkspaceController::setOnScreen(bool onScreen) {
     previewRequest_.disconnect();
-    if (!onScreen || !context_.notifications) return;
+    if (!onScreen || !deps_.notifications) return;
     std::weak_ptr<AgentWorkspaceController> weak = weak_from_this();
-    previewRequest_ = context_.notifications->requestAgentPreview.connect([weak] {
+    previewRequest_ = deps_.notifications->requestAgentPreview.connect([weak] {
         if (std::shared_ptr<AgentWorkspaceController> self = weak.lock()) self->previewRequested();
     });
 }
 
 void AgentWorkspaceController::previewRequested() {
-    if (context_.preferences) {
+    if (deps_.preferences) {
         // The stored switch tells every workspace, this one through signalStoredLayout.
-        context_.preferences->setBoolean(kPreviewVisibleKey, true);
+        deps_.preferences->setBoolean(kPreviewVisibleKey, true);
     } else {
         previewRequested_.emit();
     }

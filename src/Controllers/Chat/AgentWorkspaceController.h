@@ -3,14 +3,17 @@
 #include <sigc++/connection.h>
 #include <sigc++/signal.h>
 
+#include <functional>
 #include <memory>
-
-#include "Controllers/ScreenContext.h"
 
 namespace qv {
 
+class AgentEngine;
+class AppNotifications;
 class ChatController;
+class Preferences;
 class PreviewController;
+class SettingsStore;
 
 // The agent destination's remembered layout (the preview switch and the chat width the user
 // chose), the agent's requests to show the page, and the controllers of its two panes.
@@ -20,7 +23,17 @@ public:
     static constexpr const char* kPreviewVisibleKey = "workspace.previewVisible";
     static constexpr const char* kAgentWidthKey = "workspace.agentWidth";
 
-    static std::shared_ptr<AgentWorkspaceController> create(ScreenContext context);
+    struct Dependencies {
+        std::shared_ptr<AgentEngine> engine;
+        std::shared_ptr<SettingsStore> settings;
+        std::shared_ptr<Preferences> preferences;
+        // Where the agent's requests for the page arrive.
+        AppNotifications* notifications = nullptr;
+        // Builds the preview pane's controller; the pane gets none without it.
+        std::function<std::shared_ptr<PreviewController>()> makePreview;
+    };
+
+    static std::shared_ptr<AgentWorkspaceController> create(Dependencies dependencies);
     ~AgentWorkspaceController();
     AgentWorkspaceController(const AgentWorkspaceController&) = delete;
     AgentWorkspaceController& operator=(const AgentWorkspaceController&) = delete;
@@ -45,11 +58,11 @@ public:
     void setOnScreen(bool onScreen);
 
 private:
-    explicit AgentWorkspaceController(ScreenContext context);
+    explicit AgentWorkspaceController(Dependencies dependencies);
     void start();
     void previewRequested();
 
-    ScreenContext context_;
+    Dependencies deps_;
     std::shared_ptr<ChatController> chat_;
     sigc::signal<void()> storedLayout_;
     sigc::signal<void()> previewRequested_;

@@ -8,13 +8,13 @@
 
 namespace qv {
 
-CommandCenterController::CommandCenterController(ScreenContext context)
-    : context_(std::move(context)),
-      gitHubBaseURL_(context_.gitHubBaseURL.empty() ? std::string(GitHubClient::kProductionBaseURL)
-                                                    : context_.gitHubBaseURL) {
-    if (context_.settings) {
+CommandCenterController::CommandCenterController(Dependencies dependencies)
+    : deps_(std::move(dependencies)),
+      gitHubBaseURL_(deps_.gitHubBaseURL.empty() ? std::string(GitHubClient::kProductionBaseURL)
+                                                 : deps_.gitHubBaseURL) {
+    if (deps_.settings) {
         settingsConnection_ =
-            context_.settings->signalChanged().connect([this](SettingsStore::Property p) {
+            deps_.settings->signalChanged().connect([this](SettingsStore::Property p) {
                 using P = SettingsStore::Property;
                 if (p == P::Workspaces || p == P::ActiveWorkspaceID || p == P::ProviderID ||
                     p == P::SmartRouting || p == P::RoutingStrategy) {
@@ -22,14 +22,13 @@ CommandCenterController::CommandCenterController(ScreenContext context)
                 }
             });
     }
-    if (context_.engine) {
-        engineConnection_ =
-            context_.engine->signalChanged().connect([this](AgentEngine::Property p) {
-                if (p == AgentEngine::Property::PendingChanges ||
-                    p == AgentEngine::Property::SessionCostUSD) {
-                    contentChanged_.emit();
-                }
-            });
+    if (deps_.engine) {
+        engineConnection_ = deps_.engine->signalChanged().connect([this](AgentEngine::Property p) {
+            if (p == AgentEngine::Property::PendingChanges ||
+                p == AgentEngine::Property::SessionCostUSD) {
+                contentChanged_.emit();
+            }
+        });
     }
 }
 
@@ -40,13 +39,13 @@ CommandCenterController::~CommandCenterController() {
 }
 
 const SiteWorkspace* CommandCenterController::activeSite() const {
-    if (!context_.settings) return nullptr;
-    return SettingsStoreOperations::activeWorkspaceInPlace(*context_.settings);
+    if (!deps_.settings) return nullptr;
+    return SettingsStoreOperations::activeWorkspaceInPlace(*deps_.settings);
 }
 
 std::vector<StatTileModel> CommandCenterController::statTiles() const {
-    const SettingsStore* settings = context_.settings.get();
-    const AgentEngine* engine = context_.engine.get();
+    const SettingsStore* settings = deps_.settings.get();
+    const AgentEngine* engine = deps_.engine.get();
     return CommandCenterContent::statTiles(
         settings ? settings->workspaces().size() : 0, engine ? engine->pendingChanges().size() : 0,
         settings ? settings->providerID() : "", settings && settings->smartRouting(),
@@ -116,7 +115,7 @@ Task<void> CommandCenterController::load(std::weak_ptr<CommandCenterController> 
     site->gitRepo = active->gitRepo;
     site->gitBranch = active->gitBranch;
     site->githubCredentialID = active->githubCredentialID;
-    std::weak_ptr<SettingsStore> store = self->context_.settings;
+    std::weak_ptr<SettingsStore> store = self->deps_.settings;
     self.reset();  // the key lookup must not keep the dashboard alive
 
     auto lookup = SettingsStoreOperations::resolvedGitHubTokenAsync(store, site);
@@ -129,7 +128,7 @@ Task<void> CommandCenterController::load(std::weak_ptr<CommandCenterController> 
     }
     self->publishCommits(self->recentCommits_, true);
 
-    GitHubClient client(std::move(*token), self->gitHubBaseURL_, self->context_.http);
+    GitHubClient client(std::move(*token), self->gitHubBaseURL_, self->deps_.http);
     self.reset();
     auto request =
         client.commits(site->gitOwner, site->gitRepo, site->gitBranch, kCommitLimit, cancel);
@@ -141,15 +140,15 @@ Task<void> CommandCenterController::load(std::weak_ptr<CommandCenterController> 
 }
 
 AppNotifications& CommandCenterController::notifications() const {
-    return context_.notifications ? *context_.notifications : AppNotifications::shared();
+    return deps_.notifications ? *deps_.notifications : AppNotifications::shared();
 }
 
 void CommandCenterController::perform(QuickAction action) {
     switch (action) {
         case QuickAction::NewChat:
-            context_.startNewChat([context = context_] {
-                if (context.engine) context.engine->newChat();
-                context.navigate(Destination::Agent);
+            deps_.hooks.startNewChat([engine = deps_.engine, hooks = deps_.hooks] {
+                if (engine) engine->newChat();
+                hooks.navigate(Destination::Agent);
             });
             return;
         case QuickAction::AddSite:
@@ -159,7 +158,7 @@ void CommandCenterController::perform(QuickAction action) {
             notifications().openInVSCode.emit();
             return;
         case QuickAction::Preview:
-            context_.navigate(Destination::Preview);
+            deps_.hooks.navigate(Destination::Preview);
             return;
         case QuickAction::DebugAndFix:
             notifications().requestDebug.emit();
@@ -169,19 +168,20 @@ void CommandCenterController::perform(QuickAction action) {
 
 void CommandCenterController::askAgent(const DashboardSuggestion& suggestion) {
     // Declined, nothing changes: the prompt is placed only along with the new chat.
-    context_.startNewChat([context = context_, prompt = std::string(suggestion.prompt)] {
-        if (context.engine) {
-            context.engine->setPrefilledPrompt(prompt);
-            // A new chat leaves the prefilled prompt where it is.
-            context.engine->newChat();
-        }
-        context.navigate(Destination::Agent);
-    });
+    deps_.hooks.startNewChat(
+        [engine = deps_.engine, hooks = deps_.hooks, prompt = std::string(suggestion.prompt)] {
+            if (engine) {
+                engine->setPrefilledPrompt(prompt);
+                // A new chat leaves the prefilled prompt where it is.
+                engine->newChat();
+            }
+            hooks.navigate(Destination::Agent);
+        });
 }
 
 void CommandCenterController::addSite() {
     // Only switches screens: the add-site sheet is the Sites screen's own business.
-    context_.navigate(Destination::Sites);
+    deps_.hooks.navigate(Destination::Sites);
 }
 
 }  // namespace qv

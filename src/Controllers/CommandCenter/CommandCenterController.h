@@ -11,7 +11,7 @@
 
 #include "Controllers/CommandCenter/CommandCenterContent.h"
 #include "Controllers/CommandCenter/StatTileModel.h"
-#include "Controllers/ScreenContext.h"
+#include "Controllers/Shell/WindowHooks.h"
 #include "Models/CommitEntry.h"
 #include "Models/SiteWorkspace.h"
 #include "Platform/Core/Cancellable.h"
@@ -20,7 +20,10 @@
 
 namespace qv {
 
+class AgentEngine;
 class AppNotifications;
+class HttpClient;
+class SettingsStore;
 
 // The dashboard's state and effects: what the header and tiles show, the active site's recent
 // commits, and the quick actions. Main thread only. Create it with std::make_shared; a commit
@@ -29,7 +32,18 @@ class CommandCenterController : public std::enable_shared_from_this<CommandCente
 public:
     static constexpr int kCommitLimit = 5;
 
-    explicit CommandCenterController(ScreenContext context);
+    struct Dependencies {
+        std::shared_ptr<SettingsStore> settings;
+        std::shared_ptr<AgentEngine> engine;
+        std::shared_ptr<HttpClient> http;
+        // The GitHub REST root; the production API when empty.
+        std::string gitHubBaseURL;
+        // The application's request hub; the shared one when none is given.
+        AppNotifications* notifications = nullptr;
+        WindowHooks hooks;
+    };
+
+    explicit CommandCenterController(Dependencies dependencies);
     ~CommandCenterController();
     CommandCenterController(const CommandCenterController&) = delete;
     CommandCenterController& operator=(const CommandCenterController&) = delete;
@@ -71,7 +85,7 @@ private:
     void settingsChanged();
     AppNotifications& notifications() const;
 
-    ScreenContext context_;
+    Dependencies deps_;
     std::string gitHubBaseURL_;
     sigc::signal<void()> contentChanged_;
     sigc::signal<void()> commitsChanged_;

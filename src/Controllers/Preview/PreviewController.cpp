@@ -14,13 +14,13 @@
 
 namespace qv {
 
-std::shared_ptr<PreviewController> PreviewController::create(ScreenContext context,
+std::shared_ptr<PreviewController> PreviewController::create(Dependencies dependencies,
                                                              std::chrono::milliseconds reloadHold) {
     std::shared_ptr<PreviewController> controller(
-        new PreviewController(std::move(context), reloadHold));
-    if (controller->context_.settings) {
+        new PreviewController(std::move(dependencies), reloadHold));
+    if (controller->deps_.settings) {
         std::weak_ptr<PreviewController> weak = controller;
-        controller->settingsConnection_ = controller->context_.settings->signalChanged().connect(
+        controller->settingsConnection_ = controller->deps_.settings->signalChanged().connect(
             [weak](SettingsStore::Property property) {
                 if (property != SettingsStore::Property::Workspaces &&
                     property != SettingsStore::Property::ActiveWorkspaceID) {
@@ -32,11 +32,12 @@ std::shared_ptr<PreviewController> PreviewController::create(ScreenContext conte
     return controller;
 }
 
-PreviewController::PreviewController(ScreenContext context, std::chrono::milliseconds reloadHold)
-    : context_(std::move(context)), reloadHold_(reloadHold) {
+PreviewController::PreviewController(Dependencies dependencies,
+                                     std::chrono::milliseconds reloadHold)
+    : deps_(std::move(dependencies)), reloadHold_(reloadHold) {
     lastLiveURL_ = liveURL();
-    if (context_.browser) {
-        inspector_ = std::make_shared<InspectorController>(context_.browser->inspector());
+    if (deps_.browser) {
+        inspector_ = std::make_shared<InspectorController>(deps_.browser->inspector());
     }
 }
 
@@ -48,8 +49,7 @@ PreviewController::~PreviewController() {
 void PreviewController::setOnScreen(bool onScreen) {
     refreshConnection_.disconnect();
     if (!onScreen) return;
-    AppNotifications& hub =
-        context_.notifications ? *context_.notifications : AppNotifications::shared();
+    AppNotifications& hub = deps_.notifications ? *deps_.notifications : AppNotifications::shared();
     std::weak_ptr<PreviewController> weak = weak_from_this();
     refreshConnection_ = hub.refreshPreview.connect([weak] {
         if (auto self = weak.lock()) self->reload();
@@ -64,8 +64,8 @@ std::shared_ptr<AuditController> PreviewController::makeAudit() {
 }
 
 std::optional<std::string> PreviewController::liveURL() const {
-    if (!context_.settings) return std::nullopt;
-    return previewLiveURL(*context_.settings);
+    if (!deps_.settings) return std::nullopt;
+    return previewLiveURL(*deps_.settings);
 }
 
 std::string PreviewController::addressText() const { return liveURL().value_or(""); }
@@ -79,7 +79,7 @@ void PreviewController::settingsChanged() {
 
 void PreviewController::restoreDevice() {
     std::optional<std::string> stored;
-    if (context_.preferences) stored = context_.preferences->string(kPreviewDeviceKey);
+    if (deps_.preferences) stored = deps_.preferences->string(kPreviewDeviceKey);
     setDevice(deviceFromPreference(stored ? std::optional<std::string_view>(*stored)
                                           : std::optional<std::string_view>()));
 }
@@ -88,8 +88,8 @@ void PreviewController::setDevice(PreviewDevice device) {
     // An unknown stored value stays as it is until a preset is actually chosen.
     if (device == device_) return;
     device_ = device;
-    if (context_.preferences) {
-        context_.preferences->setString(kPreviewDeviceKey, std::string(rawValue(device)));
+    if (deps_.preferences) {
+        deps_.preferences->setString(kPreviewDeviceKey, std::string(rawValue(device)));
     }
     emit(Property::Device);
 }
@@ -116,7 +116,7 @@ void PreviewController::setShowInspector(bool show) {
 }
 
 bool PreviewController::canReadPage() const {
-    return context_.browser && context_.browser->page() != nullptr && !loadFailure_;
+    return deps_.browser && deps_.browser->page() != nullptr && !loadFailure_;
 }
 
 void PreviewController::runAudit() {
@@ -127,15 +127,15 @@ void PreviewController::runAudit() {
 
 Task<void> PreviewController::audit(std::shared_ptr<PreviewController> self) {
     std::string markup;
-    if (self->context_.browser) {
+    if (self->deps_.browser) {
         Task<BrowserResult<std::string>> reading =
-            self->context_.browser->evaluate(SiteAuditor::kPageMarkupScript, Cancellable());
+            self->deps_.browser->evaluate(SiteAuditor::kPageMarkupScript, Cancellable());
         BrowserResult<std::string> read = co_await reading;
         // An unreadable page is audited as an empty one; the failure itself is not shown.
         if (read) markup = std::move(*read);
     }
-    if (self->context_.browser) {
-        self->auditIssues_ = SiteAuditor::audit(markup, *self->context_.browser->inspector());
+    if (self->deps_.browser) {
+        self->auditIssues_ = SiteAuditor::audit(markup, *self->deps_.browser->inspector());
     } else {
         self->auditIssues_ = SiteAuditor::audit(markup, WebInspectorModel());
     }
@@ -162,18 +162,18 @@ void PreviewController::fixWithAI() {
 void PreviewController::handOff(std::string prompt) {
     // The prompt is set first: a new chat keeps a prepared prompt, and the chat view takes it
     // into its composer when it shows. Nothing is sent from here.
-    context_.startNewChat([context = context_, prompt = std::move(prompt)] {
-        if (context.engine) {
-            context.engine->setPrefilledPrompt(prompt);
-            context.engine->newChat();
-        }
-        context.navigate(Destination::Agent);
-    });
+    deps_.hooks.startNewChat(
+        [engine = deps_.engine, hooks = deps_.hooks, prompt = std::move(prompt)] {
+            if (engine) {
+                engine->setPrefilledPrompt(prompt);
+                engine->newChat();
+            }
+            hooks.navigate(Destination::Agent);
+        });
 }
 
 void PreviewController::requestDebug() {
-    AppNotifications& hub =
-        context_.notifications ? *context_.notifications : AppNotifications::shared();
+    AppNotifications& hub = deps_.notifications ? *deps_.notifications : AppNotifications::shared();
     hub.requestDebug.emit();
 }
 

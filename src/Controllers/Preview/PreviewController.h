@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Controllers/Preview/PreviewDevice.h"
-#include "Controllers/ScreenContext.h"
+#include "Controllers/Shell/WindowHooks.h"
 #include "Models/SiteAuditIssue.h"
 #include "Platform/Core/Async.h"
 #include "Platform/Core/Task.h"
@@ -17,8 +17,13 @@
 
 namespace qv {
 
+class AgentEngine;
+class AppNotifications;
 class AuditController;
+class BrowserController;
 class InspectorController;
+class Preferences;
+class SettingsStore;
 
 // The state and actions of one preview screen: the chosen preset, the reload hold, the inspector
 // switch, the audit and the two hand-offs to the agent. Main thread only. Made with create(); an
@@ -47,14 +52,23 @@ public:
         bool operator==(const LoadFailure&) const = default;
     };
 
+    struct Dependencies {
+        std::shared_ptr<SettingsStore> settings;
+        std::shared_ptr<BrowserController> browser;
+        std::shared_ptr<Preferences> preferences;
+        std::shared_ptr<AgentEngine> engine;
+        // Where refresh requests arrive and debug requests go; the shared hub when none is given.
+        AppNotifications* notifications = nullptr;
+        WindowHooks hooks;
+    };
+
     static std::shared_ptr<PreviewController> create(
-        ScreenContext context, std::chrono::milliseconds reloadHold = kReloadHold);
+        Dependencies dependencies, std::chrono::milliseconds reloadHold = kReloadHold);
     ~PreviewController();
     PreviewController(const PreviewController&) = delete;
     PreviewController& operator=(const PreviewController&) = delete;
 
     sigc::signal<void(Property)>& signalChanged() { return changed_; }
-    const ScreenContext& context() const { return context_; }
 
     // The previewed pages' records; null without a browser to report them.
     const std::shared_ptr<InspectorController>& inspector() const { return inspector_; }
@@ -106,13 +120,13 @@ public:
     void pageLoadFailed(std::string message, std::string address);
 
 private:
-    PreviewController(ScreenContext context, std::chrono::milliseconds reloadHold);
+    PreviewController(Dependencies dependencies, std::chrono::milliseconds reloadHold);
     static Task<void> audit(std::shared_ptr<PreviewController> self);
     void handOff(std::string prompt);
     void emit(Property property) { changed_.emit(property); }
     void settingsChanged();
 
-    ScreenContext context_;
+    Dependencies deps_;
     std::chrono::milliseconds reloadHold_;
     PreviewDevice device_ = PreviewDevice::Desktop;
     Uuid reloadToken_ = Uuid::generate();

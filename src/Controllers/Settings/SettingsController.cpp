@@ -1,6 +1,5 @@
 #include "Controllers/Settings/SettingsController.h"
 
-#include "Controllers/ScreenContext.h"
 #include "Controllers/Settings/AboutSettingsController.h"
 #include "Controllers/Settings/BehaviorSettingsController.h"
 #include "Controllers/Settings/GitHubAccountsController.h"
@@ -10,38 +9,32 @@
 
 namespace qv {
 
-SettingsController::SettingsController(const ScreenContext& context)
-    : settings_(context.settings),
-      updater_(context.updater),
-      cloudSync_(context.cloudSync),
-      bridge_(context.bridge),
-      onDevice_(context.onDevice),
-      http_(context.http),
-      gitHubBaseURL_(context.gitHubBaseURL) {}
+SettingsController::SettingsController(Dependencies dependencies)
+    : deps_(std::move(dependencies)) {}
 
 std::shared_ptr<GitHubAccountsController> SettingsController::gitHubAccounts() const {
-    return GitHubAccountsController::create({settings_, http_, gitHubBaseURL_});
+    return GitHubAccountsController::create({deps_.settings, deps_.http, deps_.gitHubBaseURL});
 }
 
 std::shared_ptr<ProviderSettingsController> SettingsController::provider() const {
-    return ProviderSettingsController::create(settings_, onDevice_);
+    return ProviderSettingsController::create(deps_.settings, deps_.onDevice);
 }
 
 std::shared_ptr<BehaviorSettingsController> SettingsController::behavior(
     std::function<void(NotificationSound)> play) const {
-    return std::make_shared<BehaviorSettingsController>(
-        BehaviorSettingsController::Services{settings_, cloudSync_, bridge_, std::move(play)});
+    return std::make_shared<BehaviorSettingsController>(BehaviorSettingsController::Services{
+        deps_.settings, deps_.cloudSync, deps_.bridge, std::move(play)});
 }
 
 std::shared_ptr<OnDeviceSettingsController> SettingsController::onDevice() const {
-    return std::make_shared<OnDeviceSettingsController>(settings_, onDevice_);
+    return std::make_shared<OnDeviceSettingsController>(deps_.settings, deps_.onDevice);
 }
 
 std::shared_ptr<AboutSettingsController> SettingsController::about(
     std::function<void(const std::string&)> openURL) const {
     return std::make_shared<AboutSettingsController>(AboutSettingsController::Services{
-        settings_, updater_, updater_ ? updater_->builtInFeedURL() : std::string(),
-        std::move(openURL)});
+        deps_.settings, deps_.updater,
+        deps_.updater ? deps_.updater->builtInFeedURL() : std::string(), std::move(openURL)});
 }
 
 }  // namespace qv

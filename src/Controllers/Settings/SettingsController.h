@@ -19,13 +19,23 @@ class OnDeviceSettingsController;
 class ProviderSettingsController;
 class SettingsStore;
 class UpdateChecker;
-struct ScreenContext;
 
 // The settings window's services, kept for as long as the window lives, and the maker of each
 // tab's controller. A tab gets a fresh controller each time it is shown. Main thread only.
 class SettingsController {
 public:
-    explicit SettingsController(const ScreenContext& context);
+    struct Dependencies {
+        std::shared_ptr<SettingsStore> settings;
+        std::shared_ptr<UpdateChecker> updater;
+        std::shared_ptr<CloudSyncService> cloudSync;
+        std::shared_ptr<LocalBridge> bridge;
+        std::shared_ptr<OnDeviceModel> onDevice;
+        std::shared_ptr<HttpClient> http;
+        // The GitHub REST root the whole run uses (a loopback fake under test).
+        std::string gitHubBaseURL;
+    };
+
+    explicit SettingsController(Dependencies dependencies);
 
     std::shared_ptr<GitHubAccountsController> gitHubAccounts() const;
     std::shared_ptr<ProviderSettingsController> provider() const;
@@ -38,13 +48,7 @@ public:
         std::function<void(const std::string&)> openURL = {}) const;
 
 private:
-    std::shared_ptr<SettingsStore> settings_;
-    std::shared_ptr<UpdateChecker> updater_;
-    std::shared_ptr<CloudSyncService> cloudSync_;
-    std::shared_ptr<LocalBridge> bridge_;
-    std::shared_ptr<OnDeviceModel> onDevice_;
-    std::shared_ptr<HttpClient> http_;
-    std::string gitHubBaseURL_;
+    Dependencies deps_;
 };
 
 }  // namespace qv

@@ -9,35 +9,35 @@
 
 namespace qv {
 
-RootController::RootController(ScreenContext context) : RootController(std::move(context), {}) {}
+RootController::RootController(Dependencies dependencies)
+    : RootController(std::move(dependencies), {}) {}
 
-RootController::RootController(ScreenContext context, Options options)
-    : context_(std::move(context)),
+RootController::RootController(Dependencies dependencies, Options options)
+    : deps_(std::move(dependencies)),
       options_(std::move(options)),
       self_(std::make_shared<RootController*>(this)) {
     if (!options_.playSound) options_.playSound = &AudioNotificationPlayer::play;
 
-    // Screens may hand the context to work that outlives this window; a weak handle makes their
+    // Screens may hand the hooks to work that outlives this window; a weak handle makes their
     // navigation a no-op then instead of a dangling call.
     std::weak_ptr<RootController*> weak = self_;
-    context_.destination = [weak]() -> std::optional<Destination> {
+    hooks_.destination = [weak]() -> std::optional<Destination> {
         auto self = weak.lock();
         return self ? (*self)->destination_ : std::nullopt;
     };
-    context_.navigateTo = [weak](Destination to) {
+    hooks_.navigateTo = [weak](Destination to) {
         if (auto self = weak.lock()) (*self)->setDestination(to);
     };
-    context_.takePendingAddSite = [weak] {
+    hooks_.takePendingAddSite = [weak] {
         auto self = weak.lock();
         if (!self) return false;
         return std::exchange((*self)->pendingAddSite_, false);
     };
-
-    context_.confirmNewChat = [weak](std::function<void()> start) {
+    hooks_.confirmNewChat = [weak](std::function<void()> start) {
         if (auto self = weak.lock()) (*self)->newChat(std::move(start));
     };
 
-    destination_ = storedDestination(context_).value_or(Destination::CommandCenter);
+    destination_ = storedDestination(deps_.preferences.get()).value_or(Destination::CommandCenter);
     watchSettings();
     watchEngine();
     watchUpdater();
@@ -54,12 +54,12 @@ RootController::~RootController() {
 }
 
 void RootController::watchSettings() {
-    if (!context_.settings) return;
-    showsOnboarding_ = !context_.settings->hasCompletedOnboarding();
+    if (!deps_.settings) return;
+    showsOnboarding_ = !deps_.settings->hasCompletedOnboarding();
     settingsConnection_ =
-        context_.settings->signalChanged().connect([this](SettingsStore::Property p) {
+        deps_.settings->signalChanged().connect([this](SettingsStore::Property p) {
             if (p != SettingsStore::Property::HasCompletedOnboarding) return;
-            const bool onboarding = !context_.settings->hasCompletedOnboarding();
+            const bool onboarding = !deps_.settings->hasCompletedOnboarding();
             if (onboarding == showsOnboarding_) return;
             showsOnboarding_ = onboarding;
             // Only a real change restarts the wait before the check.
@@ -69,14 +69,14 @@ void RootController::watchSettings() {
 }
 
 void RootController::watchEngine() {
-    if (!context_.engine) return;
-    lastState_ = context_.engine->state();
-    engineConnection_ = context_.engine->signalChanged().connect([this](AgentEngine::Property p) {
+    if (!deps_.engine) return;
+    lastState_ = deps_.engine->state();
+    engineConnection_ = deps_.engine->signalChanged().connect([this](AgentEngine::Property p) {
         if (p != AgentEngine::Property::State) return;
-        const AgentState now = context_.engine->state();
+        const AgentState now = deps_.engine->state();
         const AgentState before = std::exchange(lastState_, now);
-        if (before == now || !context_.settings) return;
-        const auto& s = *context_.settings;
+        if (before == now || !deps_.settings) return;
+        const auto& s = *deps_.settings;
         if (auto sound = soundFor(before, now, s.notificationSoundsEnabled(), s.completionSound(),
                                   s.errorSound())) {
             options_.playSound(*sound);
@@ -96,7 +96,7 @@ std::optional<NotificationSound> RootController::soundFor(AgentState from, Agent
 
 void RootController::newChat(std::function<void()> start) {
     if (!start) return;
-    const std::size_t staged = context_.engine ? context_.engine->pendingChanges().size() : 0;
+    const std::size_t staged = deps_.engine ? deps_.engine->pendingChanges().size() : 0;
     // Unapproved edits are never lost to one click; with none there is nothing to ask.
     if (staged == 0 || confirmNewChat_.empty()) {
         if (staged == 0) start();
@@ -110,19 +110,19 @@ std::string RootController::discardHeading(std::size_t staged) {
            (staged == 1 ? " staged change?" : " staged changes?");
 }
 
-std::optional<Destination> RootController::storedDestination(const ScreenContext& context) {
-    if (!context.preferences) return std::nullopt;
-    auto stored = context.preferences->string(kDestinationKey);
+std::optional<Destination> RootController::storedDestination(const Preferences* preferences) {
+    if (!preferences) return std::nullopt;
+    auto stored = preferences->string(kDestinationKey);
     return stored ? destinationFromTitle(*stored) : std::nullopt;
 }
 
 void RootController::setDestination(Destination destination) {
     const bool changed = destination_ != destination;
     destination_ = destination;
-    if (context_.preferences) {
+    if (deps_.preferences) {
         const std::string stored(title(destination));
-        if (context_.preferences->string(kDestinationKey) != stored) {
-            context_.preferences->setString(kDestinationKey, stored);
+        if (deps_.preferences->string(kDestinationKey) != stored) {
+            deps_.preferences->setString(kDestinationKey, stored);
         }
     }
     if (changed) destinationChanged_.emit();
@@ -130,7 +130,7 @@ void RootController::setDestination(Destination destination) {
 
 void RootController::addSite() {
     if (shownDestination() == Destination::Sites) {
-        if (context_.notifications) context_.notifications->requestAddSite.emit();
+        if (deps_.notifications) deps_.notifications->requestAddSite.emit();
         return;
     }
     // A request posted now would reach no screen: the sites screen does not exist yet. It is
@@ -147,8 +147,8 @@ std::vector<std::string> RootController::takeStoreErrors() {
         shown = std::move(now);
         if (shown) fresh.push_back(*shown);
     };
-    if (context_.settings) take(settingsError_, context_.settings->lastError());
-    if (context_.conversations) take(conversationsError_, context_.conversations->lastError());
+    if (deps_.settings) take(settingsError_, deps_.settings->lastError());
+    if (deps_.conversations) take(conversationsError_, deps_.conversations->lastError());
     return fresh;
 }
 

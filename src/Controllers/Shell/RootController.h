@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "Controllers/ScreenContext.h"
 #include "Controllers/Shell/CommandPaletteModel.h"
 #include "Controllers/Shell/Destination.h"
 #include "Controllers/Shell/ModelSelection.h"
 #include "Controllers/Shell/ProjectControlModel.h"
 #include "Controllers/Shell/TopBarPopoverKind.h"
 #include "Controllers/Shell/UpdatePrompt.h"
+#include "Controllers/Shell/WindowHooks.h"
 #include "Models/AgentState.h"
 #include "Models/NotificationSound.h"
 #include "Models/ProviderInfo.h"
@@ -27,6 +27,13 @@
 #include "Services/Update/UpdateChecker.h"
 
 namespace qv {
+
+class AgentEngine;
+class AppNotifications;
+class ConversationStore;
+class OnDeviceModel;
+class Preferences;
+class SettingsStore;
 
 // The window-wide state behind the root view that needs no widget: which of onboarding and the
 // shell is shown, the destination with its stored form and the navigation it hands to every
@@ -48,19 +55,30 @@ public:
         std::chrono::milliseconds launchCheckDelay{2500};
     };
 
+    struct Dependencies {
+        std::shared_ptr<SettingsStore> settings;
+        std::shared_ptr<AgentEngine> engine;
+        std::shared_ptr<ConversationStore> conversations;
+        std::shared_ptr<UpdateChecker> updater;
+        std::shared_ptr<Preferences> preferences;
+        std::shared_ptr<OnDeviceModel> onDevice;
+        // The application's request hub; tests may pass their own.
+        AppNotifications* notifications = nullptr;
+    };
+
     enum class Alert { UpdateAvailable, UpToDate, UpdateError };
     enum class Sheet { DebugBrief, Conversations, Palette };
 
     // Restores the stored destination at once, so the first frame already shows it.
-    explicit RootController(ScreenContext context);
-    RootController(ScreenContext context, Options options);
+    explicit RootController(Dependencies dependencies);
+    RootController(Dependencies dependencies, Options options);
     ~RootController();
     RootController(const RootController&) = delete;
     RootController& operator=(const RootController&) = delete;
 
-    // The context for the screens, with this window's navigation installed. Its navigation
-    // does nothing once the controller is gone.
-    const ScreenContext& context() const { return context_; }
+    // This window's navigation, new-chat question and add-site hand-off for its screens. They
+    // do nothing once the controller is gone.
+    const WindowHooks& hooks() const { return hooks_; }
 
     // The view came on screen: starts the update check after launch.
     void appeared();
@@ -79,7 +97,7 @@ public:
     sigc::signal<void()>& signalDestinationChanged() { return destinationChanged_; }
 
     // The stored title parsed exactly; none for anything else.
-    static std::optional<Destination> storedDestination(const ScreenContext& context);
+    static std::optional<Destination> storedDestination(const Preferences* preferences);
 
     // "Add Website…" from anywhere: a shown sites screen gets the request at once; otherwise
     // the window switches to Sites and the new screen takes the request while it is built.
@@ -96,7 +114,7 @@ public:
     void installUpdate();
 
     // New Chat: `start` runs at once without staged changes; with some, signalConfirmNewChat
-    // asks first and `start` runs only when the user agrees. Installed in the context too.
+    // asks first and `start` runs only when the user agrees. The hooks' new-chat question.
     void newChat(std::function<void()> start);
     struct DiscardQuestion {
         std::size_t staged = 0;
@@ -216,8 +234,9 @@ private:
     void scheduleLaunchCheck();
     void show(Alert alert);
 
-    ScreenContext context_;
+    Dependencies deps_;
     Options options_;
+    WindowHooks hooks_;
     std::shared_ptr<RootController*> self_;
     std::optional<Destination> destination_;
     bool showsOnboarding_ = false;

@@ -9,7 +9,7 @@
 namespace qv {
 
 void RootController::request(Sheet sheet) {
-    AppNotifications* hub = context_.notifications;
+    AppNotifications* hub = deps_.notifications;
     if (!hub) return;
     switch (sheet) {
         case Sheet::DebugBrief:
@@ -25,18 +25,18 @@ void RootController::request(Sheet sheet) {
 }
 
 void RootController::requestOpenInVSCode() {
-    if (context_.notifications) context_.notifications->openInVSCode.emit();
+    if (deps_.notifications) deps_.notifications->openInVSCode.emit();
 }
 
 void RootController::sendBriefToAgent(std::string prompt) {
-    if (context_.engine) context_.engine->setPrefilledPrompt(std::move(prompt));
+    if (deps_.engine) deps_.engine->setPrefilledPrompt(std::move(prompt));
     setDestination(Destination::Agent);
 }
 
 void RootController::openActiveSiteInVSCode() {
-    if (!context_.settings) return;
+    if (!deps_.settings) return;
     OpenInVSCode::openActiveSite(
-        OpenInVSCode::Dependencies::standard(context_.settings),
+        OpenInVSCode::Dependencies::standard(deps_.settings),
         [weak = std::weak_ptr<RootController*>(self_)](const std::string& status) {
             auto self = weak.lock();
             if (!self) return;
@@ -46,39 +46,39 @@ void RootController::openActiveSiteInVSCode() {
 }
 
 void RootController::primaryAction() {
-    if (!context_.engine) return;
-    if (isBusy(context_.engine->state())) {
-        context_.engine->cancelGeneration();
+    if (!deps_.engine) return;
+    if (isBusy(deps_.engine->state())) {
+        deps_.engine->cancelGeneration();
         return;
     }
     newChatInAgent();
 }
 
 void RootController::newChatInAgent() {
-    newChat([context = context_] {
-        if (context.engine) context.engine->newChat();
-        context.navigate(Destination::Agent);
+    newChat([engine = deps_.engine, hooks = hooks_] {
+        if (engine) engine->newChat();
+        hooks.navigate(Destination::Agent);
     });
 }
 
 void RootController::newChatHere() {
-    newChat([engine = context_.engine] {
+    newChat([engine = deps_.engine] {
         if (engine) engine->newChat();
     });
 }
 
 bool RootController::showsPreview() const {
-    return context_.preferences ? context_.preferences->boolean(kPreviewKey).value_or(true) : true;
+    return deps_.preferences ? deps_.preferences->boolean(kPreviewKey).value_or(true) : true;
 }
 
 void RootController::setShowsPreview(bool value) {
     if (value == showsPreview()) return;
-    if (context_.preferences) context_.preferences->setBoolean(kPreviewKey, value);
+    if (deps_.preferences) deps_.preferences->setBoolean(kPreviewKey, value);
 }
 
 std::vector<CommandPaletteModel::Action> RootController::paletteActions() const {
-    return context_.settings ? CommandPaletteModel::actionsFor(*context_.settings)
-                             : CommandPaletteModel::actionsFor({}, std::nullopt);
+    return deps_.settings ? CommandPaletteModel::actionsFor(*deps_.settings)
+                          : CommandPaletteModel::actionsFor({}, std::nullopt);
 }
 
 }  // namespace qv

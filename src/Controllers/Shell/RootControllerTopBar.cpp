@@ -11,9 +11,9 @@
 namespace qv {
 
 void RootController::watchShell() {
-    if (context_.settings) {
+    if (deps_.settings) {
         shellConnections_.push_back(
-            context_.settings->signalChanged().connect([this](SettingsStore::Property p) {
+            deps_.settings->signalChanged().connect([this](SettingsStore::Property p) {
                 using P = SettingsStore::Property;
                 switch (p) {
                     case P::Workspaces:
@@ -36,9 +36,9 @@ void RootController::watchShell() {
                 }
             }));
     }
-    if (context_.engine) {
+    if (deps_.engine) {
         shellConnections_.push_back(
-            context_.engine->signalChanged().connect([this](AgentEngine::Property p) {
+            deps_.engine->signalChanged().connect([this](AgentEngine::Property p) {
                 using P = AgentEngine::Property;
                 if (p == P::State || p == P::PendingChanges) barChanged_.emit();
                 if (p == P::State || p == P::PendingChanges || p == P::LiveToolEvents ||
@@ -47,25 +47,25 @@ void RootController::watchShell() {
                 }
             }));
     }
-    if (context_.preferences) {
+    if (deps_.preferences) {
         shellConnections_.push_back(
-            context_.preferences->signalChanged().connect([this](const std::string& key) {
+            deps_.preferences->signalChanged().connect([this](const std::string& key) {
                 if (key == kPreviewKey) previewChanged_.emit();
             }));
     }
-    if (context_.updater) {
+    if (deps_.updater) {
         shellConnections_.push_back(
-            context_.updater->signalChanged().connect([this] { updaterChanged_.emit(); }));
+            deps_.updater->signalChanged().connect([this] { updaterChanged_.emit(); }));
     }
-    if (context_.settings) {
+    if (deps_.settings) {
         shellConnections_.push_back(
-            context_.settings->signalError().connect([this] { storeErrors_.emit(); }));
+            deps_.settings->signalError().connect([this] { storeErrors_.emit(); }));
     }
-    if (context_.conversations) {
+    if (deps_.conversations) {
         shellConnections_.push_back(
-            context_.conversations->signalError().connect([this] { storeErrors_.emit(); }));
+            deps_.conversations->signalError().connect([this] { storeErrors_.emit(); }));
     }
-    if (AppNotifications* hub = context_.notifications) {
+    if (AppNotifications* hub = deps_.notifications) {
         shellConnections_.push_back(
             hub->requestDebug.connect([this] { sheetRequested_.emit(Sheet::DebugBrief); }));
         shellConnections_.push_back(hub->requestConversations.connect(
@@ -79,65 +79,62 @@ void RootController::watchShell() {
 
 const std::vector<SiteWorkspace>& RootController::sites() const {
     static const std::vector<SiteWorkspace> none;
-    return context_.settings ? context_.settings->workspaces() : none;
+    return deps_.settings ? deps_.settings->workspaces() : none;
 }
 
 std::optional<Uuid> RootController::activeSiteID() const {
-    return context_.settings ? context_.settings->activeWorkspaceID() : std::nullopt;
+    return deps_.settings ? deps_.settings->activeWorkspaceID() : std::nullopt;
 }
 
 std::set<Uuid> RootController::readySiteIDs() const {
-    return context_.settings ? context_.settings->readyWorkspaceIDs() : std::set<Uuid>{};
+    return deps_.settings ? deps_.settings->readyWorkspaceIDs() : std::set<Uuid>{};
 }
 
 void RootController::switchSite(const Uuid& id) {
-    if (context_.settings) ActiveSite::choose(*context_.settings, id);
+    if (deps_.settings) ActiveSite::choose(*deps_.settings, id);
 }
 
 ProjectControlModel RootController::projectControl() const {
-    return context_.settings ? ProjectControlModel::from(*context_.settings)
-                             : ProjectControlModel{};
+    return deps_.settings ? ProjectControlModel::from(*deps_.settings) : ProjectControlModel{};
 }
 
 ModelSelection RootController::modelSelection() const {
-    return context_.settings ? ModelSelection::current(*context_.settings) : ModelSelection{};
+    return deps_.settings ? ModelSelection::current(*deps_.settings) : ModelSelection{};
 }
 
 std::string RootController::currentProviderID() const {
-    return context_.settings ? ModelSelection::effectiveProviderID(*context_.settings) : "";
+    return deps_.settings ? ModelSelection::effectiveProviderID(*deps_.settings) : "";
 }
 
 std::vector<ProviderInfo> RootController::pairedProviders() const {
-    if (!context_.settings) return {};
-    return ModelCatalog::pairedProviders(*context_.settings, context_.onDevice.get());
+    if (!deps_.settings) return {};
+    return ModelCatalog::pairedProviders(*deps_.settings, deps_.onDevice.get());
 }
 
 void RootController::chooseProvider(const ProviderInfo& provider) {
-    if (context_.settings) ModelCatalog::select(provider, *context_.settings);
+    if (deps_.settings) ModelCatalog::select(provider, *deps_.settings);
 }
 
-std::string RootController::model() const {
-    return context_.settings ? context_.settings->model() : "";
-}
+std::string RootController::model() const { return deps_.settings ? deps_.settings->model() : ""; }
 
 std::vector<ModelRow> RootController::modelRows() const {
-    if (!context_.settings) return {};
+    if (!deps_.settings) return {};
     auto info = ProviderRegistry::info(currentProviderID());
     if (!info) return {};
-    return ModelCatalog::modelRows(*context_.settings, *info);
+    return ModelCatalog::modelRows(*deps_.settings, *info);
 }
 
 void RootController::chooseModel(const std::string& model) {
-    if (context_.settings) context_.settings->setModel(model);
+    if (deps_.settings) deps_.settings->setModel(model);
 }
 
 bool RootController::offers(TopBarPopoverKind kind) const {
     switch (kind) {
         case TopBarPopoverKind::Project:
         case TopBarPopoverKind::Model:
-            return context_.settings != nullptr;
+            return deps_.settings != nullptr;
         case TopBarPopoverKind::Status:
-            return context_.engine != nullptr;
+            return deps_.engine != nullptr;
         case TopBarPopoverKind::Navigation:
         case TopBarPopoverKind::Overflow:
             return true;
@@ -146,20 +143,20 @@ bool RootController::offers(TopBarPopoverKind kind) const {
 }
 
 AgentState RootController::agentState() const {
-    return context_.engine ? context_.engine->state() : AgentState::Idle;
+    return deps_.engine ? deps_.engine->state() : AgentState::Idle;
 }
 
 std::size_t RootController::stagedCount() const {
-    return context_.engine ? context_.engine->pendingChanges().size() : 0;
+    return deps_.engine ? deps_.engine->pendingChanges().size() : 0;
 }
 
 std::optional<std::string> RootController::runError() const {
-    return context_.engine ? context_.engine->lastError() : std::nullopt;
+    return deps_.engine ? deps_.engine->lastError() : std::nullopt;
 }
 
 const std::vector<ToolEvent>& RootController::liveToolEvents() const {
     static const std::vector<ToolEvent> none;
-    return context_.engine ? context_.engine->liveToolEvents() : none;
+    return deps_.engine ? deps_.engine->liveToolEvents() : none;
 }
 
 }  // namespace qv

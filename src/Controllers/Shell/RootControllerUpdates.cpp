@@ -6,14 +6,14 @@
 namespace qv {
 
 void RootController::watchUpdater() {
-    if (!context_.updater) return;
-    const UpdateChecker& u = *context_.updater;
+    if (!deps_.updater) return;
+    const UpdateChecker& u = *deps_.updater;
     lastAvailable_ = u.available();
     lastError_ = u.lastError();
     lastUpToDate_ = u.upToDate();
     lastInstalling_ = u.installing();
-    updaterConnection_ = context_.updater->signalChanged().connect([this] {
-        const UpdateChecker& updater = *context_.updater;
+    updaterConnection_ = deps_.updater->signalChanged().connect([this] {
+        const UpdateChecker& updater = *deps_.updater;
         // The updater announces every write, equal values too: compare with what was seen.
         const bool newRelease = updater.available() && updater.available() != lastAvailable_;
         const bool newError = updater.lastError() && updater.lastError() != lastError_;
@@ -70,26 +70,26 @@ void RootController::alertClosed(Alert alert) {
 
 void RootController::dismissed(Alert alert) {
     alertClosed(alert);
-    if (!context_.updater) return;
+    if (!deps_.updater) return;
     switch (alert) {
         case Alert::UpdateAvailable:
-            context_.updater->dismissAvailable();
+            deps_.updater->dismissAvailable();
             break;
         case Alert::UpToDate:
-            context_.updater->clearUpToDate();
+            deps_.updater->clearUpToDate();
             break;
         case Alert::UpdateError:
-            context_.updater->clearLastError();
+            deps_.updater->clearLastError();
             break;
     }
 }
 
 void RootController::installUpdate() {
-    if (!context_.updater || !context_.updater->available() || context_.updater->installing()) {
+    if (!deps_.updater || !deps_.updater->available() || deps_.updater->installing()) {
         return;
     }
     installRequested_ = true;
-    detach(context_.updater->installAndRelaunch(*context_.updater->available()));
+    detach(deps_.updater->installAndRelaunch(*deps_.updater->available()));
     installRequested_ = false;
 }
 
@@ -102,45 +102,42 @@ void RootController::appeared() {
 void RootController::scheduleLaunchCheck() {
     // A cancelled wait starts nothing; only a completed one checks.
     launchCheck_.cancel();
-    if (!context_.settings || !context_.updater || !context_.settings->hasCompletedOnboarding()) {
+    if (!deps_.settings || !deps_.updater || !deps_.settings->hasCompletedOnboarding()) {
         return;
     }
     launchCheck_ = TimeoutSource(options_.launchCheckDelay, [this] {
-        detach(context_.updater->check(context_.settings->updateFeedURL(), false));
+        detach(deps_.updater->check(deps_.settings->updateFeedURL(), false));
     });
 }
 
 RootController::UpdaterStatus RootController::updaterStatus() const {
     UpdaterStatus status;
-    if (!context_.updater) return status;
+    if (!deps_.updater) return status;
     status.present = true;
-    status.checking = context_.updater->checking();
-    status.installing = context_.updater->installing();
-    status.installProgress = context_.updater->installProgress();
-    if (context_.updater->available())
-        status.availableVersion = context_.updater->available()->version;
+    status.checking = deps_.updater->checking();
+    status.installing = deps_.updater->installing();
+    status.installProgress = deps_.updater->installProgress();
+    if (deps_.updater->available()) status.availableVersion = deps_.updater->available()->version;
     return status;
 }
 
 std::optional<UpdatePrompt> RootController::updatePrompt() const {
-    if (!context_.updater || !context_.updater->available()) return std::nullopt;
-    return UpdatePrompt::forRelease(*context_.updater->available(),
-                                    context_.updater->canSelfInstall());
+    if (!deps_.updater || !deps_.updater->available()) return std::nullopt;
+    return UpdatePrompt::forRelease(*deps_.updater->available(), deps_.updater->canSelfInstall());
 }
 
 std::string RootController::upToDateMessage() const {
-    return context_.updater ? UpdatePrompt::upToDateMessage(context_.updater->currentVersion())
-                            : "";
+    return deps_.updater ? UpdatePrompt::upToDateMessage(deps_.updater->currentVersion()) : "";
 }
 
 std::string RootController::updateErrorText() const {
-    return context_.updater ? context_.updater->lastError().value_or("") : "";
+    return deps_.updater ? deps_.updater->lastError().value_or("") : "";
 }
 
 std::optional<std::string> RootController::downloadURL() const {
-    if (!context_.updater || !context_.updater->available()) return std::nullopt;
+    if (!deps_.updater || !deps_.updater->available()) return std::nullopt;
     // Only an address a browser may be handed; any other scheme the feed names is refused.
-    const std::string url = context_.updater->available()->url;
+    const std::string url = deps_.updater->available()->url;
     if (!UpdateChecker::isAllowed(url)) return std::nullopt;
     return url;
 }

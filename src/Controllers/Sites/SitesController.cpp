@@ -13,10 +13,10 @@
 
 namespace qv {
 
-SitesController::SitesController(ScreenContext context) : context_(std::move(context)) {
-    if (context_.settings) {
+SitesController::SitesController(Dependencies dependencies) : deps_(std::move(dependencies)) {
+    if (deps_.settings) {
         storeChanges_ =
-            context_.settings->signalChanged().connect([this](SettingsStore::Property property) {
+            deps_.settings->signalChanged().connect([this](SettingsStore::Property property) {
                 if (property == SettingsStore::Property::Workspaces) {
                     sitesChanged_.emit();
                 } else if (property == SettingsStore::Property::ActiveWorkspaceID) {
@@ -25,9 +25,9 @@ SitesController::SitesController(ScreenContext context) : context_(std::move(con
             });
     }
     // Listening from the start: a request posted while switching to the screen still counts.
-    if (context_.notifications) {
+    if (deps_.notifications) {
         addRequests_ =
-            context_.notifications->requestAddSite.connect([this] { addSiteRequested_.emit(); });
+            deps_.notifications->requestAddSite.connect([this] { addSiteRequested_.emit(); });
     }
 }
 
@@ -38,56 +38,56 @@ SitesController::~SitesController() {
 
 const std::vector<SiteWorkspace>& SitesController::sites() const {
     static const std::vector<SiteWorkspace> none;
-    return context_.settings ? context_.settings->workspaces() : none;
+    return deps_.settings ? deps_.settings->workspaces() : none;
 }
 
 std::optional<SiteWorkspace> SitesController::activeSite() const {
-    if (!context_.settings) return std::nullopt;
-    return SettingsStoreOperations::activeWorkspace(*context_.settings);
+    if (!deps_.settings) return std::nullopt;
+    return SettingsStoreOperations::activeWorkspace(*deps_.settings);
 }
 
 void SitesController::setActive(const SiteWorkspace& site) {
-    if (context_.settings) ActiveSite::choose(*context_.settings, site.id);
+    if (deps_.settings) ActiveSite::choose(*deps_.settings, site.id);
 }
 
 void SitesController::openAgent(const SiteWorkspace& site) {
     setActive(site);
-    context_.startNewChat([engine = context_.engine] {
+    deps_.hooks.startNewChat([engine = deps_.engine] {
         if (engine) engine->newChat();
     });
 }
 
 void SitesController::openPreview(const SiteWorkspace& site) {
     setActive(site);
-    context_.navigate(Destination::Preview);
+    deps_.hooks.navigate(Destination::Preview);
 }
 
 void SitesController::remove(const SiteWorkspace& site) {
-    if (context_.settings) SettingsStoreOperations::deleteWorkspace(*context_.settings, site.id);
+    if (deps_.settings) SettingsStoreOperations::deleteWorkspace(*deps_.settings, site.id);
 }
 
 void SitesController::openInVSCode(SiteWorkspace site, OpenInVSCode::Status status) {
     // The clone may outlive this screen; it then finds the store through a weak handle.
     OpenInVSCode::open(
-        OpenInVSCode::Dependencies::standard(std::weak_ptr<SettingsStore>(context_.settings)),
+        OpenInVSCode::Dependencies::standard(std::weak_ptr<SettingsStore>(deps_.settings)),
         std::move(site), std::move(status));
 }
 
-bool SitesController::takePendingAddSite() { return context_.consumePendingAddSite(); }
+bool SitesController::takePendingAddSite() { return deps_.hooks.consumePendingAddSite(); }
 
 std::shared_ptr<AddSiteController> SitesController::addSite() const {
-    return AddSiteController::create({context_.settings, TokenPresence::create(context_.settings),
-                                      context_.gitHubBaseURL, context_.http});
+    return AddSiteController::create(
+        {deps_.settings, TokenPresence::create(deps_.settings), deps_.gitHubBaseURL, deps_.http});
 }
 
 std::shared_ptr<DeploymentController> SitesController::deploymentFor(
     const SiteWorkspace& site) const {
     return DeploymentController::create(
-        {context_.keychain, context_.http, DeploymentService::kHookTimeout}, site);
+        {deps_.keychain, deps_.http, DeploymentService::kHookTimeout}, site);
 }
 
 std::shared_ptr<MemoryController> SitesController::memoryFor(const SiteWorkspace& site) const {
-    return std::make_shared<MemoryController>(context_.settings, site);
+    return std::make_shared<MemoryController>(deps_.settings, site);
 }
 
 }  // namespace qv

@@ -5,23 +5,41 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
-#include "Controllers/ScreenContext.h"
+#include "Controllers/Shell/WindowHooks.h"
 #include "Controllers/Sites/OpenInVSCode.h"
 #include "Models/SiteWorkspace.h"
 
 namespace qv {
 
 class AddSiteController;
+class AgentEngine;
+class AppNotifications;
 class DeploymentController;
+class HttpClient;
+class Keychain;
 class MemoryController;
+class SettingsStore;
 
 // The sites screen's state and work: the sites and the active one as stored, what a card's
 // buttons do, and the controllers of the sheets the screen opens. Main thread only.
 class SitesController {
 public:
-    explicit SitesController(ScreenContext context);
+    struct Dependencies {
+        std::shared_ptr<SettingsStore> settings;
+        std::shared_ptr<AgentEngine> engine;
+        std::shared_ptr<HttpClient> http;
+        std::shared_ptr<Keychain> keychain;
+        // The GitHub REST root the whole run uses (a loopback fake under test).
+        std::string gitHubBaseURL;
+        // Where "Add Website…" chosen elsewhere arrives while the screen shows.
+        AppNotifications* notifications = nullptr;
+        WindowHooks hooks;
+    };
+
+    explicit SitesController(Dependencies dependencies);
     ~SitesController();
     SitesController(const SitesController&) = delete;
     SitesController& operator=(const SitesController&) = delete;
@@ -51,7 +69,7 @@ public:
     std::shared_ptr<MemoryController> memoryFor(const SiteWorkspace& site) const;
 
 private:
-    ScreenContext context_;
+    Dependencies deps_;
     sigc::signal<void()> sitesChanged_;
     sigc::signal<void()> activeChanged_;
     sigc::signal<void()> addSiteRequested_;

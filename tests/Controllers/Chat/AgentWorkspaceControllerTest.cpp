@@ -17,13 +17,13 @@ struct WorkspaceRig {
     test::RunRig rig;
     AppNotifications notifications;
 
-    ScreenContext context(bool withPreferences = true) {
-        ScreenContext ctx;
-        ctx.settings = rig.settings;
-        ctx.engine = rig.engine;
-        ctx.preferences = withPreferences ? rig.preferences : nullptr;
-        ctx.notifications = &notifications;
-        return ctx;
+    AgentWorkspaceController::Dependencies dependencies(bool withPreferences = true) {
+        return {
+            .engine = rig.engine,
+            .settings = rig.settings,
+            .preferences = withPreferences ? rig.preferences : nullptr,
+            .notifications = &notifications,
+        };
     }
 };
 
@@ -55,7 +55,7 @@ TEST(AgentWorkspaceController, StoredLayoutIsReadSafely) {
         SCOPED_TRACE(c.name);
         WorkspaceRig w;
         c.store(*w.rig.preferences);
-        auto controller = AgentWorkspaceController::create(w.context());
+        auto controller = AgentWorkspaceController::create(w.dependencies());
         EXPECT_TRUE(controller->remembers());
         EXPECT_EQ(controller->storedPreviewVisible(), c.preview);
         EXPECT_EQ(controller->storedAgentWidth(), c.width);
@@ -65,7 +65,7 @@ TEST(AgentWorkspaceController, StoredLayoutIsReadSafely) {
 TEST(AgentWorkspaceController, AgentRequestsShowThePreviewOnlyWhileOnScreen) {
     WorkspaceRig w;
     w.rig.preferences->setBoolean(AgentWorkspaceController::kPreviewVisibleKey, false);
-    auto controller = AgentWorkspaceController::create(w.context());
+    auto controller = AgentWorkspaceController::create(w.dependencies());
     int stored = 0;
     controller->signalStoredLayout().connect([&stored] { ++stored; });
 
@@ -86,7 +86,7 @@ TEST(AgentWorkspaceController, AgentRequestsShowThePreviewOnlyWhileOnScreen) {
 
 TEST(AgentWorkspaceController, WithoutPreferencesARequestIsAnnounced) {
     WorkspaceRig w;
-    auto controller = AgentWorkspaceController::create(w.context(false));
+    auto controller = AgentWorkspaceController::create(w.dependencies(false));
     int requested = 0;
     controller->signalPreviewRequested().connect([&requested] { ++requested; });
     EXPECT_FALSE(controller->remembers());

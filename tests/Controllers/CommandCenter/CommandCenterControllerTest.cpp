@@ -40,13 +40,13 @@ struct DashboardRig {
         beta.gitBranch = "live";
         SettingsStoreOperations::addWorkspace(*rig.settings, beta);
 
-        ScreenContext context;
-        context.settings = rig.settings;
-        context.engine = rig.engine;
-        context.gitHubBaseURL = rig.server.url();
-        context.notifications = &rig.notifications;
-        context.navigateTo = [this](Destination d) { navigations.push_back(d); };
-        controller = std::make_shared<CommandCenterController>(context);
+        CommandCenterController::Dependencies deps;
+        deps.settings = rig.settings;
+        deps.engine = rig.engine;
+        deps.gitHubBaseURL = rig.server.url();
+        deps.notifications = &rig.notifications;
+        deps.hooks.navigateTo = [this](Destination d) { navigations.push_back(d); };
+        controller = std::make_shared<CommandCenterController>(deps);
         controller->signalCommitsChanged().connect([this] {
             if (loadingFlags.empty() || loadingFlags.back() != controller->isLoadingCommits()) {
                 loadingFlags.push_back(controller->isLoadingCommits());
@@ -116,11 +116,11 @@ TEST(CommandCenterControllerTest, EndsEmptyAndIdleWhenThereIsNothingToShow) {
             FakeResponse reply = *c.reply;
             rig.server.route("GET", kAcmeCommits, [reply](const auto&) { return reply; });
         }
-        ScreenContext context;
-        context.settings = rig.settings;
-        context.engine = rig.engine;
-        context.gitHubBaseURL = rig.server.url();
-        auto controller = std::make_shared<CommandCenterController>(context);
+        CommandCenterController::Dependencies deps;
+        deps.settings = rig.settings;
+        deps.engine = rig.engine;
+        deps.gitHubBaseURL = rig.server.url();
+        auto controller = std::make_shared<CommandCenterController>(deps);
         int changes = 0;
         controller->signalCommitsChanged().connect([&] { ++changes; });
         controller->startLoading();

@@ -18,7 +18,7 @@ using test::spinUntil;
 class PreviewControllerTest : public testing::Test {
 protected:
     std::shared_ptr<PreviewController> make(std::chrono::milliseconds hold = 150ms) {
-        auto controller = PreviewController::create(rig.context(), hold);
+        auto controller = PreviewController::create(rig.dependencies(), hold);
         controller->signalChanged().connect(
             [this](PreviewController::Property p) { changes.push_back(p); });
         return controller;
@@ -40,7 +40,7 @@ TEST_F(PreviewControllerTest, PresetComesFromThePreferenceAndIsRememberedWhenCho
 
     // An unknown value opens on Desktop and is left alone until a preset is chosen.
     rig.preferences->setString("preview.device", "junk");
-    auto other = PreviewController::create(rig.context());
+    auto other = PreviewController::create(rig.dependencies());
     other->restoreDevice();
     EXPECT_EQ(other->device(), PreviewDevice::Desktop);
     EXPECT_EQ(rig.preferences->string("preview.device"), "junk");
@@ -69,7 +69,7 @@ TEST_F(PreviewControllerTest, ReloadsCloserThanTheHoldReloadOnce) {
 
 TEST_F(PreviewControllerTest, NothingToReloadWithoutAnAddress) {
     test::PreviewRig bare(std::nullopt);
-    auto controller = PreviewController::create(bare.context());
+    auto controller = PreviewController::create(bare.dependencies());
     const Uuid token = controller->reloadToken();
     controller->reload();
     EXPECT_EQ(controller->reloadToken(), token);
@@ -93,12 +93,12 @@ TEST_F(PreviewControllerTest, AnalyzeHandsTheAddressToANewChat) {
 TEST_F(PreviewControllerTest, AuditOpensTheSheetAndFixClosesItBeforeTheSwitch) {
     std::shared_ptr<PreviewController> controller;
     std::optional<bool> sheetOpenAtSwitch;
-    ScreenContext context = rig.context();
-    context.navigateTo = [&](Destination to) {
+    PreviewController::Dependencies deps = rig.dependencies();
+    deps.hooks.navigateTo = [&](Destination to) {
         sheetOpenAtSwitch = controller->showAudit();
         rig.navigations.push_back(to);
     };
-    controller = PreviewController::create(context);
+    controller = PreviewController::create(deps);
     rig.showPage("https://acme.example/", "<html><head><title>Acme</title></head></html>");
     rig.console("error", "boom");
     ASSERT_TRUE(controller->canReadPage());
@@ -214,7 +214,7 @@ TEST_F(PreviewControllerTest, TheInspectorCountsTheConsoleLinesThePageReported) 
     EXPECT_EQ(controller->inspector()->consoleErrors(), 2);
     EXPECT_EQ(controller->inspector()->consoleWarnings(), 1);
 
-    ScreenContext noBrowser = rig.context();
+    PreviewController::Dependencies noBrowser = rig.dependencies();
     noBrowser.browser = nullptr;
     EXPECT_EQ(PreviewController::create(noBrowser)->inspector(), nullptr);
 }

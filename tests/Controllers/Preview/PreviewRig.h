@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "Controllers/Preview/PreviewController.h"
 #include "Controllers/ScreenContext.h"
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Json.h"
+#include "Platform/Core/Keychain.h"
 #include "Platform/Core/Preferences.h"
 #include "Platform/Core/SecretStore.h"
-#include "Services/Notifications/AppNotifications.h"
 #include "Services/Inspection/BrowserController.h"
-#include "Platform/Core/Keychain.h"
+#include "Services/Notifications/AppNotifications.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Support/FakeBrowserPage.h"
 #include "Support/TempDir.h"
@@ -46,12 +47,30 @@ struct PreviewRig {
         ctx.preferences = preferences;
         ctx.keychain = keychain;
         ctx.notifications = &notifications;
-        ctx.destination = [this] { return destination; };
-        ctx.navigateTo = [this](Destination to) {
+        return ctx;
+    }
+
+    // A window destination the screen can set, recorded in `navigations`.
+    WindowHooks hooks() {
+        WindowHooks hooks;
+        hooks.destination = [this] { return destination; };
+        hooks.navigateTo = [this](Destination to) {
             destination = to;
             navigations.push_back(to);
         };
-        return ctx;
+        return hooks;
+    }
+
+    // What a preview screen's controller gets from the window, with the rig's navigation.
+    PreviewController::Dependencies dependencies() {
+        PreviewController::Dependencies deps;
+        deps.settings = settings;
+        deps.engine = engine;
+        deps.browser = browser;
+        deps.preferences = preferences;
+        deps.notifications = &notifications;
+        deps.hooks = hooks();
+        return deps;
     }
 
     // Registers the page double at `url`, answering the markup read with `markup`.

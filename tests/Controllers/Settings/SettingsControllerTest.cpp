@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "Controllers/ScreenContext.h"
 #include "Controllers/Settings/AboutSettingsController.h"
 #include "Controllers/Settings/BehaviorSettingsController.h"
 #include "Controllers/Settings/OnDeviceSettingsController.h"
@@ -27,27 +26,26 @@ namespace {
 // controller of its own.
 TEST(SettingsControllerTest, EachTabsControllerUsesTheWindowsServices) {
     test::TempDir dir;
-    ScreenContext context;
-    context.settings = std::make_shared<SettingsStore>(
+    SettingsController::Dependencies deps;
+    deps.settings = std::make_shared<SettingsStore>(
         dir / "settings.json", std::make_shared<Keychain>(std::make_shared<MemorySecretStore>()),
         dir / "production" / "settings.json");
-    context.http = std::make_shared<HttpClient>();
+    deps.http = std::make_shared<HttpClient>();
     UpdateChecker::Environment environment;
-    environment.http = context.http;
+    environment.http = deps.http;
     environment.currentVersion = "2.3.4";
     environment.cachesFolder = dir / "caches";
     environment.privateTempFolder = dir / "private";
     environment.builtInFeedURL = "https://updates.example.org/qv-update.json";
-    context.updater = std::make_shared<UpdateChecker>(environment);
+    deps.updater = std::make_shared<UpdateChecker>(environment);
     std::filesystem::create_directories(dir / "bridge");
-    context.bridge = std::make_shared<LocalBridge>(dir / "bridge");
-    context.cloudSync =
-        std::make_shared<CloudSyncService>(std::make_shared<InMemoryKeyValueSync>());
+    deps.bridge = std::make_shared<LocalBridge>(dir / "bridge");
+    deps.cloudSync = std::make_shared<CloudSyncService>(std::make_shared<InMemoryKeyValueSync>());
     auto model = std::make_shared<test::StatedOnDeviceModel>(
         OnDeviceStatus{.availability = OnDeviceAvailability::Available});
-    context.onDevice = model;
-    context.gitHubBaseURL = "http://127.0.0.1:9/api";
-    const auto settings = std::make_shared<SettingsController>(context);
+    deps.onDevice = model;
+    deps.gitHubBaseURL = "http://127.0.0.1:9/api";
+    const auto settings = std::make_shared<SettingsController>(deps);
 
     auto about = settings->about();
     EXPECT_EQ(about->versionText(), "Version 2.3.4");
@@ -67,9 +65,9 @@ TEST(SettingsControllerTest, EachTabsControllerUsesTheWindowsServices) {
     auto behavior = settings->behavior([&](NotificationSound sound) { played.push_back(sound); });
     EXPECT_EQ(behavior->tokenFile().parent_path(), dir / "bridge");
     behavior->previewErrorSound();
-    EXPECT_EQ(played, std::vector<NotificationSound>{context.settings->errorSound()});
+    EXPECT_EQ(played, std::vector<NotificationSound>{deps.settings->errorSound()});
     behavior->setAutoCommit(true);
-    EXPECT_TRUE(context.settings->autoCommit());
+    EXPECT_TRUE(deps.settings->autoCommit());
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST(RootControllerTest, TheEnginePlaysThroughTheSeamAndRepeatedStatesStaySilent
     test::ShellWorld world;
     world.settings->setCompletionSound(NotificationSound::Submarine);
     std::vector<NotificationSound> played;
-    RootController controller(world.context(),
+    RootController controller(world.root(),
                               {.playSound = [&](NotificationSound s) { played.push_back(s); }});
     AgentEngineTestPeer::setState(*world.engine, AgentState::Thinking);
     AgentEngineTestPeer::setState(*world.engine, AgentState::Done);
@@ -71,7 +71,7 @@ protected:
 };
 
 TEST_F(LaunchCheckTest, WaitsForOnboardingAndRunsOnceItIsDone) {
-    RootController controller(world.context(), {.launchCheckDelay = 50ms});
+    RootController controller(world.root(), {.launchCheckDelay = 50ms});
     controller.appeared();
     test::spinFor(150ms);  // three delays: the check waits for onboarding, not for time
     EXPECT_TRUE(feed.requests().empty());
@@ -92,7 +92,7 @@ TEST_F(LaunchCheckTest, WaitsForOnboardingAndRunsOnceItIsDone) {
 TEST_F(LaunchCheckTest, ACancelledWaitStartsNothing) {
     world.settings->setHasCompletedOnboarding(true);
     {
-        RootController controller(world.context(), {.launchCheckDelay = 100ms});
+        RootController controller(world.root(), {.launchCheckDelay = 100ms});
         controller.appeared();
         EXPECT_TRUE(controller.launchCheckPending());
         // Back to onboarding during the wait cancels it.
@@ -121,7 +121,7 @@ protected:
     }
     test::FakeServer feed;
     test::ShellWorld world;
-    RootController controller{world.context()};
+    RootController controller{world.root()};
     std::vector<Alert> shown;
 };
 
@@ -162,14 +162,14 @@ TEST_F(UpdateAlertTest, AnErrorWhileAReleaseIsOfferedWaitsUntilNoInstallRuns) {
 
 TEST(RootControllerTest, AddSiteFromElsewhereLeavesAFlagTheNewScreenTakesOnce) {
     test::ShellWorld world;
-    RootController controller(world.context());
+    RootController controller(world.root());
     int posted = 0;
     world.notifications.requestAddSite.connect([&] { ++posted; });
     std::vector<bool> takenWhileBuilding;
     controller.signalDestinationChanged().connect([&] {
         // The sites screen is built here, during the switch.
-        takenWhileBuilding.push_back(controller.context().consumePendingAddSite());
-        takenWhileBuilding.push_back(controller.context().consumePendingAddSite());
+        takenWhileBuilding.push_back(controller.hooks().consumePendingAddSite());
+        takenWhileBuilding.push_back(controller.hooks().consumePendingAddSite());
     });
 
     controller.addSite();
@@ -177,7 +177,7 @@ TEST(RootControllerTest, AddSiteFromElsewhereLeavesAFlagTheNewScreenTakesOnce) {
     EXPECT_EQ(takenWhileBuilding, (std::vector<bool>{true, false}));
     EXPECT_EQ(posted, 0);
     // Nothing lingers for a later sites screen.
-    EXPECT_FALSE(controller.context().consumePendingAddSite());
+    EXPECT_FALSE(controller.hooks().consumePendingAddSite());
 
     // Already on Sites: the screen that shows gets the request.
     controller.addSite();
@@ -186,10 +186,10 @@ TEST(RootControllerTest, AddSiteFromElsewhereLeavesAFlagTheNewScreenTakesOnce) {
 
 TEST(RootControllerTest, NavigationOutlivingTheControllerDoesNothing) {
     test::ShellWorld world;
-    ScreenContext kept;
+    WindowHooks kept;
     {
-        RootController controller(world.context());
-        kept = controller.context();
+        RootController controller(world.root());
+        kept = controller.hooks();
         kept.navigate(Destination::History);
         EXPECT_EQ(kept.currentDestination(), Destination::History);
     }
@@ -199,26 +199,26 @@ TEST(RootControllerTest, NavigationOutlivingTheControllerDoesNothing) {
     EXPECT_EQ(world.preferences->string("shell.destination"), "History");
 }
 
-// New Chat through the context, from any screen: at once with nothing staged; with changes
+// New Chat through the window's hooks, from any screen: at once with nothing staged; with changes
 // staged, only after the window's question is answered yes. A question left unanswered (or a
 // window that cannot ask) changes nothing.
 TEST(RootControllerTest, NewChatWithStagedChangesWaitsForTheAnswer) {
     test::ShellWorld world;
-    RootController controller(world.context());
+    RootController controller(world.root());
     std::vector<RootController::DiscardQuestion> asked;
     int started = 0;
-    const ScreenContext& context = controller.context();
+    const WindowHooks& hooks = controller.hooks();
 
-    context.startNewChat([&] { ++started; });
+    hooks.startNewChat([&] { ++started; });
     EXPECT_EQ(started, 1);
 
     AgentEngineTestPeer::setPendingChanges(*world.engine, {PendingChange{}, PendingChange{}});
-    context.startNewChat([&] { ++started; });
+    hooks.startNewChat([&] { ++started; });
     EXPECT_EQ(started, 1) << "no window to ask in: nothing is dropped";
 
     auto asking = controller.signalConfirmNewChat().connect(
         [&](const RootController::DiscardQuestion& question) { asked.push_back(question); });
-    context.startNewChat([&] { ++started; });
+    hooks.startNewChat([&] { ++started; });
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].staged, 2u);
     EXPECT_EQ(RootController::discardHeading(asked[0].staged), "Discard 2 staged changes?");
@@ -233,7 +233,7 @@ TEST(RootControllerTest, NewChatWithStagedChangesWaitsForTheAnswer) {
 // what it shows.
 TEST(RootControllerTest, StoreChangesReachTheSignalsOfWhatTheyShow) {
     test::ShellWorld world;
-    RootController controller(world.context());
+    RootController controller(world.root());
     std::vector<std::string> heard;
     auto note = [&](const char* name) { return [&heard, name] { heard.push_back(name); }; };
     std::vector<sigc::connection> connections{
@@ -277,7 +277,7 @@ TEST(RootControllerTest, StoreChangesReachTheSignalsOfWhatTheyShow) {
 
 TEST(RootControllerTest, ThePreviewFlagIsStoredOnlyWhenItChanges) {
     test::ShellWorld world;
-    RootController controller(world.context());
+    RootController controller(world.root());
     EXPECT_TRUE(controller.showsPreview());
     EXPECT_EQ(world.preferences->boolean(RootController::kPreviewKey), std::nullopt);
     // Showing what already shows writes nothing.
@@ -287,7 +287,7 @@ TEST(RootControllerTest, ThePreviewFlagIsStoredOnlyWhenItChanges) {
     EXPECT_FALSE(controller.showsPreview());
     EXPECT_EQ(world.preferences->boolean(RootController::kPreviewKey), false);
     // Without preferences the preview shows.
-    ScreenContext bare;
+    RootController::Dependencies bare;
     EXPECT_TRUE(RootController(bare).showsPreview());
 }
 
@@ -311,7 +311,7 @@ TEST(RootControllerTest, ThePrimaryActionStopsABusyRunElseStartsAChatOnTheAgent)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(rawValue(c.state)) + " with " + std::to_string(c.staged));
         test::ShellWorld world;
-        RootController controller(world.context());
+        RootController controller(world.root());
         bool asked = false;
         auto asking = controller.signalConfirmNewChat().connect(
             [&](const RootController::DiscardQuestion&) { asked = true; });
@@ -327,7 +327,7 @@ TEST(RootControllerTest, ThePrimaryActionStopsABusyRunElseStartsAChatOnTheAgent)
 
 TEST(RootControllerTest, SwitchingASiteChangesOnlyTheActiveSite) {
     test::ShellWorld world;
-    RootController controller(world.context());
+    RootController controller(world.root());
     SiteWorkspace first;
     first.name = "First";
     SiteWorkspace second;
@@ -343,7 +343,7 @@ TEST(RootControllerTest, SwitchingASiteChangesOnlyTheActiveSite) {
 
 TEST(RootControllerTest, SheetRequestsGoThroughTheHubAndComeBackAsSheets) {
     test::ShellWorld world;
-    RootController controller(world.context());
+    RootController controller(world.root());
     std::vector<RootController::Sheet> requested;
     auto watch = controller.signalSheetRequested().connect(
         [&](RootController::Sheet sheet) { requested.push_back(sheet); });
@@ -368,7 +368,7 @@ TEST(RootControllerTest, SheetRequestsGoThroughTheHubAndComeBackAsSheets) {
 
 TEST(RootControllerTest, AStoreErrorIsHandedOutOnceUntilItChanges) {
     test::ShellWorld world;
-    RootController controller(world.context());
+    RootController controller(world.root());
     EXPECT_TRUE(controller.takeStoreErrors().empty());
     test::ReadOnlyFolder readOnly(world.dir.path());
     if (!readOnly.ready()) GTEST_SKIP() << "no read-only folder can be had here";
@@ -384,7 +384,7 @@ TEST(RootControllerTest, AStoreErrorIsHandedOutOnceUntilItChanges) {
 }
 
 TEST(RootControllerTest, WithoutStoresEveryReadHasItsEmptyValue) {
-    ScreenContext bare;
+    RootController::Dependencies bare;
     RootController controller(bare);
     EXPECT_TRUE(controller.sites().empty());
     EXPECT_EQ(controller.activeSiteID(), std::nullopt);

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "Controllers/ScreenContext.h"
+#include "Controllers/Shell/RootController.h"
+#include "Controllers/Sites/SitesController.h"
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Http.h"
 #include "Platform/Core/Keychain.h"
@@ -61,6 +63,31 @@ struct ShellWorld {
             .http = http,
             .gitHubBaseURL = "http://127.0.0.1:9",
             .notifications = &notifications,
+        };
+    }
+
+    // The window controller's services.
+    RootController::Dependencies root() {
+        return {
+            .settings = settings,
+            .engine = engine,
+            .conversations = conversations,
+            .updater = updater,
+            .preferences = preferences,
+            .notifications = &notifications,
+        };
+    }
+
+    // A sites screen's services as the window hands them, with the window's `hooks`.
+    SitesController::Dependencies sitesDependencies(WindowHooks hooks = {}) {
+        return {
+            .settings = settings,
+            .engine = engine,
+            .http = http,
+            .keychain = keychain,
+            .gitHubBaseURL = "http://127.0.0.1:9",
+            .notifications = &notifications,
+            .hooks = std::move(hooks),
         };
     }
 };

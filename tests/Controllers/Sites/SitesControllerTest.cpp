@@ -32,8 +32,8 @@ struct SitesWorld {
 
     SitesWorld() {
         world.settings->setWorkspaces({first, second});
-        root = std::make_shared<RootController>(world.context());
-        sites = std::make_shared<SitesController>(root->context());
+        root = std::make_shared<RootController>(world.root());
+        sites = std::make_shared<SitesController>(world.sitesDependencies(root->hooks()));
     }
 };
 
@@ -104,7 +104,7 @@ TEST(SitesControllerTest, AnAddSiteRequestReachesTheScreenOnceWhicheverWayItCame
     // Chosen elsewhere: the screen built during the switch takes the flag, once.
     std::vector<bool> taken;
     auto building = w.root->signalDestinationChanged().connect([&] {
-        auto screen = std::make_shared<SitesController>(w.root->context());
+        auto screen = std::make_shared<SitesController>(w.world.sitesDependencies(w.root->hooks()));
         taken.push_back(screen->takePendingAddSite());
         taken.push_back(screen->takePendingAddSite());
     });

@@ -5,7 +5,6 @@
 
 #include "Controllers/CommandCenter/CommandCenterController.h"
 #include "Controllers/CommandCenter/CommitFixtures.h"
-#include "Controllers/ScreenContext.h"
 #include "Engine/EngineTestKit.h"
 
 namespace qv::test {
@@ -17,19 +16,19 @@ inline constexpr const char* kCommitsPath = "/repos/acme/site/commits";
 struct DashboardViewRig {
     engine::EngineRig rig;
     std::vector<Destination> navigations;
-    ScreenContext context;
+    CommandCenterController::Dependencies deps;
 
     explicit DashboardViewRig(bool withSite = true) : rig(withSite) {
-        context.settings = rig.settings;
-        context.engine = rig.engine;
-        context.gitHubBaseURL = rig.server.url();
-        context.notifications = &rig.notifications;
-        context.navigateTo = [this](Destination d) { navigations.push_back(d); };
+        deps.settings = rig.settings;
+        deps.engine = rig.engine;
+        deps.gitHubBaseURL = rig.server.url();
+        deps.notifications = &rig.notifications;
+        deps.hooks.navigateTo = [this](Destination d) { navigations.push_back(d); };
     }
 
-    // A fresh controller over the context, as the window makes one for each showing.
+    // A fresh controller over the rig, as the window makes one for each showing.
     std::shared_ptr<CommandCenterController> controller() const {
-        return std::make_shared<CommandCenterController>(context);
+        return std::make_shared<CommandCenterController>(deps);
     }
 
     void serve(FakeResponse reply) {

@@ -39,7 +39,7 @@ protected:
             [&] {
                 rig.browser->inspector()->reset();
                 auto* window = Gtk::make_managed<Gtk::Window>();
-                view = static_cast<PreviewView*>(makePreviewScreen(rig.context()));
+                view = static_cast<PreviewView*>(makePreviewScreen(rig.context(), rig.hooks()));
                 if (inspector) view->controller().setShowInspector(true);
                 // The window's own background, so that the picture is not transparent.
                 auto* frame = Gtk::make_managed<Gtk::Box>();
@@ -76,8 +76,9 @@ TEST_F(WebPreviewGalleryTest, PreviewAtItsWidthsAndPresets) {
     EXPECT_EQ(shoot("preview-error", unreachable, {{900, 700}}).size(), 2u);
     test::PreviewRig noAddress{std::nullopt};
     EXPECT_EQ(
-        test::renderGallery("preview-no-address",
-                            [&] { return makePreviewScreen(noAddress.context()); }, {{900, 700}})
+        test::renderGallery(
+            "preview-no-address",
+            [&] { return makePreviewScreen(noAddress.context(), noAddress.hooks()); }, {{900, 700}})
             .size(),
         2u);
 }

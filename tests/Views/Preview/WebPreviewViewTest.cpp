@@ -80,7 +80,7 @@ protected:
 
     PreviewView& show(test::PreviewRig& on, int width = 1200, int height = 800) {
         window = std::make_unique<SizedWindow>(width, height);
-        view = static_cast<PreviewView*>(makePreviewScreen(on.context()));
+        view = static_cast<PreviewView*>(makePreviewScreen(on.context(), on.hooks()));
         window->show(*view);
         return *view;
     }

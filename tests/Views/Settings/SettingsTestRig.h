@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "Controllers/ScreenContext.h"
 #include "Controllers/Settings/AboutSettingsController.h"
 #include "Controllers/Settings/BehaviorSettingsController.h"
 #include "Controllers/Settings/GitHubAccountsController.h"
@@ -69,23 +68,22 @@ struct SettingsTestRig {
         saves = 0;
     }
 
-    ScreenContext context() const {
-        ScreenContext c;
-        c.settings = settings;
-        c.updater = updater;
-        c.cloudSync = cloudSync;
-        c.bridge = bridge;
-        c.keychain = keychain;
-        c.onDevice = onDevice;
-        c.http = http;
-        c.gitHubBaseURL = github.url();
-        return c;
+    SettingsController::Dependencies dependencies() const {
+        return {
+            .settings = settings,
+            .updater = updater,
+            .cloudSync = cloudSync,
+            .bridge = bridge,
+            .onDevice = onDevice,
+            .http = http,
+            .gitHubBaseURL = github.url(),
+        };
     }
 
     // The settings window's controller over the rig as it stands now: a test that swaps a
     // service asks for it afterwards.
     std::shared_ptr<SettingsController> controller() const {
-        return std::make_shared<SettingsController>(context());
+        return std::make_shared<SettingsController>(dependencies());
     }
 
     // Runs the reads and writes queued on the main loop (the controlled keyring answers on an

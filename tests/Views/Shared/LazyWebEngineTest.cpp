@@ -65,7 +65,7 @@ TEST(LazyWebEngineTest, WithoutTheModuleThePreviewSaysWhyAndTheScreenWorks) {
 
     test::PreviewRig rig("https://acme.example");
     test::SizedWindow window(1180, 800);
-    auto* screen = static_cast<PreviewView*>(makePreviewScreen(rig.context()));
+    auto* screen = static_cast<PreviewView*>(makePreviewScreen(rig.context(), rig.hooks()));
     window.show(*screen);
     g_unsetenv("QV_WEB_MODULE");
 

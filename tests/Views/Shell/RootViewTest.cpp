@@ -76,8 +76,9 @@ std::string firstLabel(Gtk::Widget* widget) {
 
 // Whether the shown screen is what the factories make for the destination: same kind of widget,
 // same first text. Holds for placeholders and built screens alike.
-bool showsScreenOf(RootView& root, Destination destination) {
-    Gtk::Widget* fresh = makeDestinationView(destination, root.controller().context());
+bool showsScreenOf(test::ShellWorld& world, RootView& root, Destination destination) {
+    Gtk::Widget* fresh =
+        makeDestinationView(destination, world.context(), root.controller().hooks());
     g_object_ref_sink(fresh->gobj());
     const bool same = root.screen() && typeid(*root.screen()) == typeid(*fresh) &&
                       firstLabel(root.screen()) == firstLabel(fresh);
@@ -99,12 +100,12 @@ TEST(RootViewTest, RestoresTheStoredDestinationBeforeTheFirstFrame) {
         SCOPED_TRACE(c.stored.value_or("(nothing stored)"));
         test::ShellWorld world;
         if (c.stored) world.preferences->setString("shell.destination", *c.stored);
-        auto rootController = std::make_shared<RootController>(world.context());
-        RootView root(rootController, shellScreens(*rootController));
+        auto rootController = std::make_shared<RootController>(world.root());
+        RootView root(rootController, shellScreens(world.context(), rootController->hooks()));
         // Built, not yet shown: the screen is already the stored destination's.
         EXPECT_EQ(root.controller().shownDestination(), c.expected);
         ASSERT_NE(root.screen(), nullptr);
-        EXPECT_TRUE(showsScreenOf(root, c.expected));
+        EXPECT_TRUE(showsScreenOf(world, root, c.expected));
         // Restoring stores nothing; only navigating does.
         EXPECT_EQ(world.preferences->string("shell.destination"), c.stored);
     }
@@ -114,13 +115,13 @@ TEST(RootViewTest, NavigationThroughTheContextSwitchesStoresAndSelects) {
     test::ShellWorld world;
     Shown shown(world);
     RootView& root = *shown.root;
-    const ScreenContext& context = root.controller().context();
-    ASSERT_EQ(context.currentDestination(), Destination::CommandCenter);
+    const WindowHooks& hooks = root.controller().hooks();
+    ASSERT_EQ(hooks.currentDestination(), Destination::CommandCenter);
 
-    context.navigate(Destination::Sites);
-    EXPECT_EQ(context.currentDestination(), Destination::Sites);
+    hooks.navigate(Destination::Sites);
+    EXPECT_EQ(hooks.currentDestination(), Destination::Sites);
     EXPECT_EQ(world.preferences->string("shell.destination"), "Sites");
-    EXPECT_TRUE(showsScreenOf(root, Destination::Sites));
+    EXPECT_TRUE(showsScreenOf(world, root, Destination::Sites));
     ASSERT_NE(root.topBar(), nullptr);
     EXPECT_TRUE(root.topBar()->destinationButton(Destination::Sites).has_css_class("qv-selected"));
     EXPECT_FALSE(
@@ -185,7 +186,7 @@ TEST(RootViewTest, CompletingOnboardingShowsTheShellOnlyOnARealChange) {
     world.settings->setHasCompletedOnboarding(true);
     EXPECT_FALSE(root.showsOnboarding());
     ASSERT_NE(root.topBar(), nullptr);
-    EXPECT_TRUE(showsScreenOf(root, Destination::CommandCenter));
+    EXPECT_TRUE(showsScreenOf(world, root, Destination::CommandCenter));
 }
 
 TEST(RootViewTest, OpenInVSCodeAnswersForTheActiveSiteInAToast) {
@@ -291,20 +292,26 @@ TEST(RootViewNewChatTest, WithStagedChangesEveryTriggerAsksFirst) {
         std::optional<std::string> prompt;  // what the composer is handed, if anything
     };
     const std::string suggestion(kDashboardSuggestions[2].prompt);
+    // A dashboard as the window builds one, over the world of the case being run.
+    test::ShellWorld* current = nullptr;
+    auto dashboardOf = [&current](RootView& r) {
+        return CommandCenterController::Dependencies{.engine = current->engine,
+                                                     .hooks = r.controller().hooks()};
+    };
     const Case cases[] = {
         {"top bar New",
          [](RootView& r) { g_signal_emit_by_name(r.topBar()->primaryButton().gobj(), "clicked"); },
          true, std::nullopt},
         {"Ctrl+N", [](RootView& r) { r.newChat(); }, false, std::nullopt},
         {"dashboard New Chat",
-         [](RootView& r) {
-             std::make_shared<CommandCenterController>(r.controller().context())
+         [&dashboardOf](RootView& r) {
+             std::make_shared<CommandCenterController>(dashboardOf(r))
                  ->perform(QuickAction::NewChat);
          },
          true, std::nullopt},
         {"suggestion card",
-         [](RootView& r) {
-             std::make_shared<CommandCenterController>(r.controller().context())
+         [&dashboardOf](RootView& r) {
+             std::make_shared<CommandCenterController>(dashboardOf(r))
                  ->askAgent(kDashboardSuggestions[2]);
          },
          true, suggestion},
@@ -314,6 +321,7 @@ TEST(RootViewNewChatTest, WithStagedChangesEveryTriggerAsksFirst) {
         for (const bool agree : {false, true}) {
             SCOPED_TRACE(agree ? "discard" : "cancel");
             test::ShellWorld world;
+            current = &world;
             Shown shown(world);
             RootView& root = *shown.root;
             ASSERT_NE(root.topBar(), nullptr);

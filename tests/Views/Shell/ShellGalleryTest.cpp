@@ -58,7 +58,7 @@ TEST(ShellGallery, ProjectPopoverWithNoneThreeAndTwelveSites) {
         auto files = test::renderGallery("popover-project-" + std::to_string(count) + "-sites",
                                          [&] {
                                              auto* popover = Gtk::make_managed<ProjectPopover>(
-                                                 std::make_shared<RootController>(world.context()),
+                                                 std::make_shared<RootController>(world.root()),
                                                  324, PopoverActions{});
                                              popover->set_valign(Gtk::Align::START);
                                              popover->set_halign(Gtk::Align::START);
@@ -106,7 +106,7 @@ TEST(ShellGallery, StatusPopoverInEachStatus) {
         auto files = test::renderGallery(std::string("popover-status-") + shot.name,
                                          [&] {
                                              auto* popover = Gtk::make_managed<StatusPopover>(
-                                                 std::make_shared<RootController>(world.context()),
+                                                 std::make_shared<RootController>(world.root()),
                                                  160, PopoverActions{});
                                              popover->set_valign(Gtk::Align::START);
                                              popover->set_halign(Gtk::Align::START);
@@ -144,7 +144,7 @@ TEST(ShellGallery, NavigationOverflowAndModelPopovers) {
     EXPECT_EQ(test::renderGallery("popover-model",
                                   [&] {
                                       return top(Gtk::make_managed<ModelPopover>(
-                                          std::make_shared<RootController>(world.context()), 456,
+                                          std::make_shared<RootController>(world.root()), 456,
                                           PopoverActions{}));
                                   },
                                   {{360, 520}})

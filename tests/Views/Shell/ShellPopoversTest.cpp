@@ -419,7 +419,7 @@ TEST_F(ShellPopoverTest, TheStatusPopoverShowsOnlyTheLeadOfALongToolSummary) {
     event.name = "read_file";
     event.summary = std::string(1024 * 1024, 'x');
     AgentEngineTestPeer::setLiveToolEvents(*world.engine, {event});
-    StatusPopover popover(std::make_shared<RootController>(world.context()), 160, {});
+    StatusPopover popover(std::make_shared<RootController>(world.root()), 160, {});
     bool sawSummary = false;
     for (Gtk::Label* label : test::descendants<Gtk::Label>(popover)) {
         if (!label->has_css_class("qv-status-summary")) continue;
@@ -438,7 +438,7 @@ TEST_F(ShellPopoverTest, TheStatusPopoverSaysWhenThereIsNothingToShow) {
                           Case{AgentState::Failed, "No operation details yet."}}) {
         SCOPED_TRACE(c.line);
         AgentEngineTestPeer::setState(*world.engine, c.state);
-        StatusPopover popover(std::make_shared<RootController>(world.context()), 160, {});
+        StatusPopover popover(std::make_shared<RootController>(world.root()), 160, {});
         EXPECT_TRUE(hasText(popover, c.line));
     }
 }
@@ -446,7 +446,7 @@ TEST_F(ShellPopoverTest, TheStatusPopoverSaysWhenThereIsNothingToShow) {
 TEST_F(ShellPopoverTest, TheModelPopoverOffersPairedProvidersAndTheCurrentModels) {
     world.settings->setProviderID("anthropic");
     {
-        ModelPopover popover(std::make_shared<RootController>(world.context()), 456, {});
+        ModelPopover popover(std::make_shared<RootController>(world.root()), 456, {});
         EXPECT_TRUE(hasText(popover, "No providers paired yet"));
         EXPECT_TRUE(hasText(popover, "Model"));
         auto rows = statesOf(popover);
@@ -459,7 +459,7 @@ TEST_F(ShellPopoverTest, TheModelPopoverOffersPairedProvidersAndTheCurrentModels
     world.settings->setProviderID("custom");
     world.settings->setCustomModel("qwen_coder");
     {
-        ModelPopover popover(std::make_shared<RootController>(world.context()), 456, {});
+        ModelPopover popover(std::make_shared<RootController>(world.root()), 456, {});
         auto rows = statesOf(popover);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows.front().title, "Default \u00b7 qwen_coder");
@@ -468,7 +468,7 @@ TEST_F(ShellPopoverTest, TheModelPopoverOffersPairedProvidersAndTheCurrentModels
     world.settings->setProviderID("anthropic");
     world.settings->setModel("claude-tuned");
     {
-        ModelPopover popover(std::make_shared<RootController>(world.context()), 456, {});
+        ModelPopover popover(std::make_shared<RootController>(world.root()), 456, {});
         auto rows = statesOf(popover);
         ASSERT_FALSE(rows.empty());
         EXPECT_FALSE(rows.front().selected);
@@ -484,7 +484,7 @@ TEST_F(ShellPopoverTest, TheModelPopoverOffersPairedProvidersAndTheCurrentModels
         int closed = 0;
         PopoverActions actions;
         actions.close = [&] { ++closed; };
-        ModelPopover popover(std::make_shared<RootController>(world.context()), 456, actions);
+        ModelPopover popover(std::make_shared<RootController>(world.root()), 456, actions);
         EXPECT_FALSE(hasText(popover, "Model"));
         click(*rowTitled(popover, ProviderRegistry::info("gemini")->displayName));
         EXPECT_EQ(world.settings->providerID(), "gemini");

@@ -187,8 +187,8 @@ TEST(TopBarTest, PreviewControlsChangeOnlyWhatDiffers) {
 
 TEST(TopBarTest, ThePrimaryActionFollowsTheRunState) {
     test::ShellWorld world;
-    auto rootController = std::make_shared<RootController>(world.context());
-    RootView root(rootController, shellScreens(*rootController));
+    auto rootController = std::make_shared<RootController>(world.root());
+    RootView root(rootController, shellScreens(world.context(), rootController->hooks()));
     TopBar& bar = *root.topBar();
     struct Case {
         AgentState state;

@@ -116,7 +116,7 @@ TEST_F(SitesGallery, TheListAtItsWidths) {
         "sites-list",
         [&] {
             auto* view = Gtk::make_managed<SitesView>(
-                std::make_shared<SitesController>(world.context()), thumbnails);
+                std::make_shared<SitesController>(world.sitesDependencies()), thumbnails);
             // A new screen tries failed pages again; this one failed since.
             thumbnails.keep({world.settings->workspaces()[1].id, "https://atlas.example/docs"}, {});
             return view;
@@ -125,13 +125,13 @@ TEST_F(SitesGallery, TheListAtItsWidths) {
     EXPECT_EQ(files.size(), 10u);
 
     test::ShellWorld empty;
-    auto none =
-        test::renderGallery("sites-empty",
-                            [&] {
-                                return Gtk::make_managed<SitesView>(
-                                    std::make_shared<SitesController>(empty.context()), thumbnails);
-                            },
-                            {{1000, 700}});
+    auto none = test::renderGallery(
+        "sites-empty",
+        [&] {
+            return Gtk::make_managed<SitesView>(
+                std::make_shared<SitesController>(empty.sitesDependencies()), thumbnails);
+        },
+        {{1000, 700}});
     EXPECT_EQ(none.size(), 2u);
 }
 

@@ -44,10 +44,11 @@ std::vector<std::string> names(const std::vector<SiteWorkspace>& sites) {
 struct Shown {
     explicit Shown(test::ShellWorld& world, int width = 1200, int height = 800)
         : thumbnails(SiteThumbnails::Options{.maxLoads = 0}), window(new Gtk::Window()) {
-        auto context = world.context();
-        context.destination = [this] { return destination; };
-        context.navigateTo = [this](Destination to) { destination = to; };
-        view = Gtk::make_managed<SitesView>(std::make_shared<SitesController>(context), thumbnails);
+        WindowHooks hooks;
+        hooks.destination = [this] { return destination; };
+        hooks.navigateTo = [this](Destination to) { destination = to; };
+        view = Gtk::make_managed<SitesView>(
+            std::make_shared<SitesController>(world.sitesDependencies(hooks)), thumbnails);
         window->set_default_size(width, height);
         window->set_child(*view);
         window->present();
@@ -273,8 +274,8 @@ TEST(SitesViewTest, AddRequestsOpenOneSheetEvenBeforeTheScreenShows) {
 
     // Posted while switching: the screen exists but is not on screen yet.
     auto* window = new Gtk::Window();
-    auto* early = Gtk::make_managed<SitesView>(std::make_shared<SitesController>(world.context()),
-                                               shown.thumbnails);
+    auto* early = Gtk::make_managed<SitesView>(
+        std::make_shared<SitesController>(world.sitesDependencies()), shown.thumbnails);
     world.notifications.requestAddSite.emit();
     EXPECT_EQ(early->sheet(), nullptr);
     window->set_child(*early);
@@ -326,8 +327,8 @@ TEST(SitesViewTest, ALargeListGetsAScreenfulFirstThenTheRestRowByRow) {
     SiteThumbnails thumbnails(SiteThumbnails::Options{.maxLoads = 0});
     auto* window = new Gtk::Window();
     window->set_default_size(1200, 800);
-    auto* view = Gtk::make_managed<SitesView>(std::make_shared<SitesController>(world.context()),
-                                              thumbnails);
+    auto* view = Gtk::make_managed<SitesView>(
+        std::make_shared<SitesController>(world.sitesDependencies()), thumbnails);
     window->set_child(*view);
     window->present();
     auto inGrid = [&] {

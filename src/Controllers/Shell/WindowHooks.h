@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include "Controllers/Shell/Destination.h"
+
+namespace qv {
+
+// What a screen may ask of the window it is placed in. The root controller hands these out
+// bound weakly to itself, so a screen's work that outlives the window finds them quiet. A
+// screen not placed under the root view gets empty hooks: it sees no destination and cannot
+// navigate.
+struct WindowHooks {
+    std::function<std::optional<Destination>()> destination;
+    std::function<void(Destination)> navigateTo;
+    // Set while the window switches to Sites for "Add Website…" chosen elsewhere: the sites
+    // screen, being built, takes it and opens its add-site sheet (a request posted during the
+    // switch would reach no screen). True at most once per request.
+    std::function<bool()> takePendingAddSite;
+    // New Chat from any trigger: runs `start` (which begins the new chat) at once when nothing
+    // is staged, otherwise only once the user agreed to discard the staged changes.
+    std::function<void(std::function<void()> start)> confirmNewChat;
+
+    void navigate(Destination to) const {
+        if (navigateTo) navigateTo(to);
+    }
+    std::optional<Destination> currentDestination() const {
+        return destination ? destination() : std::nullopt;
+    }
+    // Without a window to ask in, a new chat starts at once.
+    void startNewChat(std::function<void()> start) const {
+        if (confirmNewChat) {
+            confirmNewChat(std::move(start));
+        } else if (start) {
+            start();
+        }
+    }
+    bool consumePendingAddSite() const { return takePendingAddSite && takePendingAddSite(); }
+};
+
+}  // namespace qv
