@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "App/AppStyles.h"
+#include "App/ScreenContext.h"
 #include "BenchRuns.h"
 #include "BenchTargets.h"
-#include "Controllers/ScreenContext.h"
 #include "Platform/Core/Http.h"
 #include "Platform/Core/Keychain.h"
 #include "Platform/Core/SecretStore.h"

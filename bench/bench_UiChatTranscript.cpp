@@ -25,10 +25,10 @@
 #include <string>
 #include <vector>
 
+#include "App/ScreenContext.h"
 #include "BenchTargets.h"
 #include "BenchWindows.h"
 #include "Controllers/Chat/ChatController.h"
-#include "Controllers/ScreenContext.h"
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Keychain.h"
 #include "Platform/Core/Preferences.h"

@@ -25,12 +25,12 @@
 #include <string>
 #include <vector>
 
+#include "App/ScreenContext.h"
 #include "BenchTargets.h"
 #include "BenchWindows.h"
 #include "Controllers/Chat/ChatController.h"
 #include "Controllers/Preview/InspectorController.h"
 #include "Controllers/Preview/InspectorFormat.h"
-#include "Controllers/ScreenContext.h"
 #include "DesignSystem/Components/LongText.h"
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Keychain.h"

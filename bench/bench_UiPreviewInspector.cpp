@@ -30,10 +30,10 @@
 #include <string>
 #include <vector>
 
+#include "App/ScreenContext.h"
 #include "App/ScreenFactories.h"
 #include "BenchTargets.h"
 #include "Controllers/Preview/InspectorController.h"
-#include "Controllers/ScreenContext.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/ThemeCssProvider.h"
 #include "Engine/AgentEngine.h"

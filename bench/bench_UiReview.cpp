@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "App/ScreenContext.h"
 #include "BenchTargets.h"
 #include "BenchWindows.h"
 #include "Controllers/Chat/ConversationsController.h"
 #include "Controllers/Diff/DiffEngine.h"
 #include "Controllers/Diff/ReviewController.h"
 #include "Controllers/Diff/SyntaxHighlight.h"
-#include "Controllers/ScreenContext.h"
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Keychain.h"
 #include "Platform/Core/Preferences.h"

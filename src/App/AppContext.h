@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "Controllers/ScreenContext.h"
+#include "App/ScreenContext.h"
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Async.h"
 #include "Services/Update/UpdateChecker.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "Controllers/ScreenContext.h"
+#include "App/ScreenContext.h"
 
 namespace qv {
 

@@ -3,11 +3,11 @@
 #include <gdkmm/clipboard.h>
 #include <gdkmm/display.h>
 
+#include "App/ScreenContext.h"
 #include "Controllers/Chat/AgentWorkspaceController.h"
 #include "Controllers/Chat/ConversationsController.h"
 #include "Controllers/Preview/DebugBriefController.h"
 #include "Controllers/Preview/PreviewController.h"
-#include "Controllers/ScreenContext.h"
 #include "Controllers/Settings/SettingsController.h"
 #include "Views/Chat/AgentWorkspaceView.h"
 #include "Views/Chat/ConversationsSheet.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -37,10 +37,9 @@ std::vector<std::string> includesMatching(const std::filesystem::path& folder,
 }
 
 // What a view may not include: it reaches stores, the engine and the backends through its
-// controller only.
+// controller only, and the composition root (the run's services among it) not at all.
 const std::regex& seamRule() {
-    static const std::regex rule(
-        R"re(^\s*#\s*include\s*"(Services/|Engine/|Providers/|Controllers/ScreenContext\.h))re");
+    static const std::regex rule(R"re(^\s*#\s*include\s*"(Services/|Engine/|Providers/|App/))re");
     return rule;
 }
 
@@ -92,24 +91,12 @@ std::map<std::string, std::string> reachingPastTheSeam(const std::filesystem::pa
     return found;
 }
 
-// Views that still reach the core through a controller's header. The list only shrinks: a
-// file on it that no longer does fails the test until it is taken off.
-const std::set<std::string> kStillReachingThroughAHeader = {
-    "Views/Shell/RootView.cpp",
-    "Views/Shell/RootView.h",
-    "Views/Shell/RootViewAlerts.cpp",
-    "Views/Shell/ShellPopovers.cpp",
-    "Views/Sites/SitesView.cpp",
-    "Views/Sites/SitesView.h",
-};
-
 }  // namespace
 
 // Screens reach the stores, the engine and the backends only through their controllers, so
 // each screen's logic stays in one place that runs without a display.
-TEST(ViewSeam, ViewsIncludeNoServiceEngineProviderOrScreenContext) {
-    const auto offenders =
-        includesMatching(qv::test::sourceDir() / "src" / "Views", seamRule());
+TEST(ViewSeam, ViewsIncludeNoServiceEngineProviderOrCompositionRoot) {
+    const auto offenders = includesMatching(qv::test::sourceDir() / "src" / "Views", seamRule());
     std::string list;
     for (const auto& line : offenders) list += "\n  " + line;
     EXPECT_TRUE(offenders.empty()) << "views that reach past their controllers:" << list;
@@ -132,16 +119,9 @@ TEST(ViewSeam, TheRuleSeesAnInclude) {
 // includes the engine hands the engine to every view that includes the controller.
 TEST(ViewSeam, NoViewReachesTheCoreThroughAHeader) {
     const auto reaching = reachingPastTheSeam(qv::test::sourceDir() / "src", "Views");
-    std::string unexpected;
-    for (const auto& [file, chain] : reaching) {
-        if (!kStillReachingThroughAHeader.count(file)) unexpected += "\n  " + chain;
-    }
-    EXPECT_TRUE(unexpected.empty()) << "views that reach past their controllers:" << unexpected;
-    std::string mended;
-    for (const std::string& file : kStillReachingThroughAHeader) {
-        if (!reaching.count(file)) mended += "\n  " + file;
-    }
-    EXPECT_TRUE(mended.empty()) << "no longer reach the core; take them off the list:" << mended;
+    std::string chains;
+    for (const auto& [file, chain] : reaching) chains += "\n  " + chain;
+    EXPECT_TRUE(reaching.empty()) << "views that reach past their controllers:" << chains;
 }
 
 TEST(ViewSeam, TheWalkFollowsHeadersAndEndsOnCycles) {
@@ -155,7 +135,7 @@ TEST(ViewSeam, TheWalkFollowsHeadersAndEndsOnCycles) {
         {"Views/Commented.cpp", "// #include \"Controllers/B.h\"\n"},
         {"Views/Cycle.h", "#include \"Views/CycleOther.h\"\n"},
         {"Views/CycleOther.h", "#include \"Views/Cycle.h\"\n#include \"Missing/None.h\"\n"},
-        {"Views/Context.h", "#include \"Controllers/ScreenContext.h\"\n"},
+        {"Views/Context.h", "#include \"App/ScreenContext.h\"\n"},
     };
     for (const auto& [name, text] : files) {
         std::filesystem::create_directories((root / name).parent_path());
@@ -167,7 +147,7 @@ TEST(ViewSeam, TheWalkFollowsHeadersAndEndsOnCycles) {
         {"Views/Direct.cpp", "Views/Direct.cpp -> Engine/AgentEngine.h"},
         {"Views/TwoHops.cpp",
          "Views/TwoHops.cpp -> Controllers/A.h -> Controllers/B.h -> Services/Store.h"},
-        {"Views/Context.h", "Views/Context.h -> Controllers/ScreenContext.h"},
+        {"Views/Context.h", "Views/Context.h -> App/ScreenContext.h"},
     };
     EXPECT_EQ(reaching, expected);
 }

@@ -6,6 +6,7 @@
 #include "Services/Notifications/AppNotifications.h"
 #include "Services/Notifications/AudioNotificationPlayer.h"
 #include "Services/Settings/SettingsStore.h"
+#include "Services/Update/UpdateChecker.h"
 
 namespace qv {
 

@@ -23,8 +23,8 @@
 #include "Models/ProviderInfo.h"
 #include "Models/SiteWorkspace.h"
 #include "Models/ToolEvent.h"
+#include "Models/UpdateRelease.h"
 #include "Platform/Core/Async.h"
-#include "Services/Update/UpdateChecker.h"
 
 namespace qv {
 
@@ -34,6 +34,7 @@ class ConversationStore;
 class OnDeviceModel;
 class Preferences;
 class SettingsStore;
+class UpdateChecker;
 
 // The window-wide state behind the root view that needs no widget: which of onboarding and the
 // shell is shown, the destination with its stored form and the navigation it hands to every
@@ -244,7 +245,7 @@ private:
     bool pendingAddSite_ = false;
 
     AgentState lastState_ = AgentState::Idle;
-    std::optional<UpdateChecker::Release> lastAvailable_;
+    std::optional<UpdateRelease> lastAvailable_;
     std::optional<std::string> lastError_;
     bool lastUpToDate_ = false;
     bool lastInstalling_ = false;

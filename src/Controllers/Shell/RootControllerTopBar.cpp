@@ -7,6 +7,7 @@
 #include "Services/Conversations/ConversationStore.h"
 #include "Services/Notifications/AppNotifications.h"
 #include "Services/Settings/SettingsStore.h"
+#include "Services/Update/UpdateChecker.h"
 
 namespace qv {
 

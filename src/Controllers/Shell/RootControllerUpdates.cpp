@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Task.h"
 #include "Services/Settings/SettingsStore.h"
+#include "Services/Update/UpdateChecker.h"
 
 namespace qv {
 

@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "Services/Editor/EditorBridge.h"
+#include "Services/Editor/VSCodeBridge.h"
+#include "Services/GitHub/LocalWorkspaceStore.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Settings/SettingsStoreOperations.h"
 
@@ -17,14 +20,14 @@ Task<void> runFlow(OpenInVSCode::Dependencies deps, SiteWorkspace site,
         status(std::string(OpenInVSCode::kNoToken));
         co_return;
     }
-    auto clone = deps.workspaces.ensureClone(site, std::move(*token));
+    auto clone = deps.workspaces->ensureClone(site, std::move(*token));
     auto folder = co_await std::move(clone);
     // A clone holding work of its own is left as it is, not refreshed; it still opens, and
     // the message says why it may be behind GitHub.
     std::optional<std::string> notRefreshed;
     if (!folder && folder.error().kind == LocalWorkspaceError::Kind::LocalWork) {
         notRefreshed = userMessage(folder.error());
-        folder = *deps.workspaces.cloneDirectory(site);
+        folder = *deps.workspaces->cloneDirectory(site);
     }
     if (!folder) {
         status(userMessage(folder.error()));
@@ -44,7 +47,8 @@ Task<void> runFlow(OpenInVSCode::Dependencies deps, SiteWorkspace site,
 
 OpenInVSCode::Dependencies OpenInVSCode::Dependencies::standard(
     std::weak_ptr<SettingsStore> settings) {
-    return Dependencies{std::move(settings), LocalWorkspaceStore::standard(),
+    return Dependencies{std::move(settings),
+                        std::make_shared<LocalWorkspaceStore>(LocalWorkspaceStore::standard()),
                         EditorBridge::shared(), VSCodeBridge::openInFileManager};
 }
 

@@ -7,12 +7,11 @@
 #include <string_view>
 
 #include "Models/SiteWorkspace.h"
-#include "Services/Editor/EditorBridge.h"
-#include "Services/GitHub/LocalWorkspaceStore.h"
-#include "Services/Editor/VSCodeBridge.h"
 
 namespace qv {
 
+class EditorBridge;
+class LocalWorkspaceStore;
 class SettingsStore;
 
 // Opens a site's local clone in VS Code: the site's GitHub token, a fresh or refreshed clone, then
@@ -28,9 +27,10 @@ public:
 
     struct Dependencies {
         std::weak_ptr<SettingsStore> settings;
-        LocalWorkspaceStore workspaces;
+        std::shared_ptr<LocalWorkspaceStore> workspaces;
         std::shared_ptr<EditorBridge> editors;
-        VSCodeBridge::FolderOpener fileManager = VSCodeBridge::openInFileManager;
+        // Shows a folder when no editor opens it; true when it did.
+        std::function<bool(const std::string& folder)> fileManager;
 
         // The data folder's clones, the process-wide editor look-ups, the desktop's file manager.
         static Dependencies standard(std::weak_ptr<SettingsStore> settings);

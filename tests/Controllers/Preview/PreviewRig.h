@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "App/ScreenContext.h"
 #include "Controllers/Preview/PreviewController.h"
-#include "Controllers/ScreenContext.h"
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Json.h"
 #include "Platform/Core/Keychain.h"

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <memory>
 
-#include "Controllers/ScreenContext.h"
+#include "App/ScreenContext.h"
 #include "Controllers/Shell/RootController.h"
 #include "Controllers/Sites/SitesController.h"
 #include "Engine/AgentEngine.h"

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <memory>
 
+#include "Services/Editor/EditorBridge.h"
+#include "Services/GitHub/LocalWorkspaceStore.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Settings/SettingsStoreOperations.h"
 #include "Support/RunUntilDone.h"
@@ -52,7 +54,8 @@ protected:
     // A stand-in git: the clone folder's last argument gets a ".git", or git fails as told.
     OpenInVSCode::Dependencies deps(const std::string& gitBody) {
         writeExecutable(dir / "git", gitBody);
-        LocalWorkspaceStore store({dir / "Workspaces", (dir / "git").string(), "https://x/"});
+        auto store = std::make_shared<LocalWorkspaceStore>(
+            LocalWorkspaceStore::Options{dir / "Workspaces", (dir / "git").string(), "https://x/"});
         return OpenInVSCode::Dependencies{settings, store, editors, [this](const std::string& f) {
                                               fileManagerFolders.push_back(f);
                                               return true;
@@ -64,10 +67,9 @@ protected:
         // The flow drops its status callback when it ends: no message can come after that.
         auto held = std::make_shared<bool>(true);
         std::weak_ptr<bool> flowRuns = held;
-        OpenInVSCode::open(std::move(d), site,
-                           [&statuses, held = std::move(held)](const std::string& s) {
-                               statuses.push_back(s);
-                           });
+        OpenInVSCode::open(
+            std::move(d), site,
+            [&statuses, held = std::move(held)](const std::string& s) { statuses.push_back(s); });
         EXPECT_FALSE(statuses.empty());
         EXPECT_TRUE(test::waitFor([&] { return flowRuns.expired(); }, "the flow to end"));
         EXPECT_EQ(statuses.size(), 2u);

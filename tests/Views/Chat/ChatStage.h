@@ -7,9 +7,9 @@
 
 #include <memory>
 
+#include "App/ScreenContext.h"
 #include "Controllers/Chat/ChatController.h"
 #include "Controllers/Chat/ConversationsController.h"
-#include "Controllers/ScreenContext.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/ThemeCssProvider.h"
 #include "Engine/RunRig.h"

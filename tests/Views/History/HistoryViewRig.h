@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "App/ScreenContext.h"
 #include "Controllers/History/HistoryController.h"
-#include "Controllers/ScreenContext.h"
 
 namespace qv::test {
 
