@@ -54,7 +54,7 @@ TEST(SymbolicSVG, ReadsThePlainDocumentsSymbolicIconsAreMadeOf) {
          svg(R"(<g color="#000" fill="currentColor"><path d="M0 0h1v1z"/></g>)"),
          {{false, 1}}},
         {"what a drawing program leaves on shapes that changes nothing about a fill",
-         svg(R"(<g color="#000" fill="#474747"><path d="M0 0h4v4z" style="marker:none" display="block" overflow="visible"/><path d="M0 0h4v4z" style="line-height:normal;-inkscape-font-specification:Sans; text-indent:0;isolation:auto;mix-blend-mode:normal;marker:none;" font-weight="400" font-family="Sans" overflow="visible" opacity=".3"/></g>)"),
+         svg(R"(<g color="#000" fill="#474747"><path d="M0 0h4v4z" style="marker:none" display="block" overflow="visible"/><path d="M0 0h4v4z" style="line-height:normal;-inkscape-stroke:none; text-indent:0;isolation:auto;mix-blend-mode:normal;marker:none;" font-weight="400" font-family="Sans" overflow="visible" opacity=".3"/></g>)"),
          {{false, 1}, {false, 0.3}}},
     };
     for (const ReadCase& c : cases) {
