@@ -16,6 +16,7 @@
 #include "Support/RunUntilDone.h"
 #include "Support/TempDir.h"
 #include "Support/Ui/Frames.h"
+#include "Support/Ui/Keys.h"
 #include "Views/Settings/SettingsWindow.h"
 #include "Views/Shell/RootView.h"
 
@@ -23,33 +24,6 @@ namespace qv {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Runs what pressing the key in `window` runs: the action its shortcut controllers (the
-// application's accelerators among them) bind to the key, resolved from the window.
-bool pressKey(Gtk::Window& window, guint key, GdkModifierType modifiers) {
-    GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(window.gobj()));
-    GtkShortcutTrigger* trigger = gtk_keyval_trigger_new(key, modifiers);
-    bool pressed = false;
-    for (guint i = 0; i < g_list_model_get_n_items(controllers) && !pressed; ++i) {
-        auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers, i));
-        if (GTK_IS_SHORTCUT_CONTROLLER(controller)) {
-            GListModel* shortcuts = G_LIST_MODEL(controller);
-            for (guint j = 0; j < g_list_model_get_n_items(shortcuts) && !pressed; ++j) {
-                auto* shortcut = static_cast<GtkShortcut*>(g_list_model_get_item(shortcuts, j));
-                if (gtk_shortcut_trigger_equal(gtk_shortcut_get_trigger(shortcut), trigger)) {
-                    pressed = gtk_shortcut_action_activate(
-                        gtk_shortcut_get_action(shortcut), GTK_SHORTCUT_ACTION_EXCLUSIVE,
-                        GTK_WIDGET(window.gobj()), gtk_shortcut_get_arguments(shortcut));
-                }
-                g_object_unref(shortcut);
-            }
-        }
-        g_object_unref(controller);
-    }
-    g_object_unref(trigger);
-    g_object_unref(controllers);
-    return pressed;
-}
 
 class ApplicationTest : public ::testing::Test {
 protected:
@@ -288,12 +262,12 @@ TEST_F(ApplicationTest, TheMainWindowsKeysWorkFromTheSettingsWindow) {
     }
     ASSERT_NE(settings, nullptr);
     ASSERT_EQ(main.rootView().palette(), nullptr);
-    EXPECT_TRUE(pressKey(*settings, GDK_KEY_k, GDK_CONTROL_MASK));
+    EXPECT_TRUE(test::pressKey(*settings, GDK_KEY_k, GDK_CONTROL_MASK));
     EXPECT_NE(main.rootView().palette(), nullptr);
 
     closeWindow();
     ASSERT_EQ(application().mainWindow(), nullptr);
-    EXPECT_FALSE(pressKey(*settings, GDK_KEY_k, GDK_CONTROL_MASK));
+    EXPECT_FALSE(test::pressKey(*settings, GDK_KEY_k, GDK_CONTROL_MASK));
     settings->close();
 }
 
