@@ -1,5 +1,7 @@
 // Whole-program figures, under Xvfb with the cairo renderer (GSK_RENDERER=cairo, set here for
-// every program so that they are timed alike), each the median of 5 launches.
+// every program so that they are timed alike), each the median of 5 launches; the first frames
+// the median of 9 (a single round's ratio moves by half on an idle machine; the memory figures,
+// 10 s of idle each, come from the first 5).
 // The yardstick is the bare window: bare-gtkmm-window beside this program, a bare gtkmm window as
 // a gtkmm program is normally written (one Gtk::Application presenting one empty Gtk::Window of
 // the main window's default size, 1180x780), linked against gtkmm alone, so that it loads the
@@ -325,6 +327,7 @@ struct LaunchFigures {
 std::map<Profile, LaunchFigures> launchFigures;
 
 constexpr auto kIdle = std::chrono::seconds(10);
+constexpr int kMemoryRounds = 5;
 
 enum class Anchor { BareGtkmmWindow, PlainGtkWindow };
 
@@ -379,17 +382,20 @@ void BM_FirstFrameAndIdleMemory(benchmark::State& state) {
     // The anchors' memory is the yardstick once; the bare window's start-up is timed beside every
     // launch, the plain GTK window's only with the empty profile.
     const bool emptyProfile = profile == Profile::Empty;
+    int round = 0;
     for (auto _ : state) {
-        if (emptyProfile) {
+        const bool memory = round++ < kMemoryRounds;
+        if (emptyProfile && memory) {
             const AnchorRun plain = runAnchor(Anchor::PlainGtkWindow, bareMarker, true);
             if (plain.seconds >= 0) {
                 figures.plainFrame.push_back(plain.seconds);
                 figures.plainPss.push_back(static_cast<double>(plain.pss));
             }
         }
-        const AnchorRun bare = runAnchor(Anchor::BareGtkmmWindow, bareMarker, emptyProfile);
+        const AnchorRun bare =
+            runAnchor(Anchor::BareGtkmmWindow, bareMarker, emptyProfile && memory);
         const double bareSeconds = bare.seconds;
-        if (bareSeconds >= 0 && emptyProfile) {
+        if (bareSeconds >= 0 && emptyProfile && memory) {
             figures.barePss.push_back(static_cast<double>(bare.pss));
             figures.bareRss.push_back(static_cast<double>(bare.rss));
         }
@@ -398,7 +404,7 @@ void BM_FirstFrameAndIdleMemory(benchmark::State& state) {
         const auto start = Clock::now();
         pid_t app = spawn(program.string(), nullptr, environment);
         double appSeconds = app > 0 ? waitForFile(app, appMarker, start) : -1;
-        if (app > 0 && appSeconds >= 0) {
+        if (app > 0 && appSeconds >= 0 && memory) {
             std::this_thread::sleep_for(kIdle);
             figures.appPss.push_back(static_cast<double>(pssOf(app)));
             figures.appRss.push_back(static_cast<double>(rssOf(app)));
@@ -421,7 +427,7 @@ BENCHMARK(BM_FirstFrameAndIdleMemory)
     ->Arg(static_cast<int>(Profile::HeavySiteList))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(9);
 
 // ---------------------------------------------------------------------------- bridge
 
