@@ -51,6 +51,9 @@ RootView::RootView(std::shared_ptr<RootController> controller, ShellScreens scre
                 break;
         }
     }));
+    // A screen's command runs through the window's actions, as its menu item or key would.
+    connections_.push_back(controller_->signalRunCommand().connect(
+        [this](const commands::Invocation& command) { runCommand(*this, command); }));
     connections_.push_back(controller_->signalToast().connect(
         [this](const std::string& text, bool lasting) { showToast(text, lasting); }));
 
