@@ -221,10 +221,15 @@ void RootView::buildShell() {
     layer_ = Gtk::make_managed<PopoverLayer>();
     shell_->add_overlay(*layer_);
 
-    topBar_->signalSelect().connect([this](Destination d) { controller_->setDestination(d); });
+    // The bar's destinations and preview switch are the window's commands, as the menu, the
+    // palette and the popovers run them.
+    topBar_->signalSelect().connect(
+        [this](Destination d) { runCommand(*this, {commands::showCommand(d)}); });
     topBar_->signalToggle().connect([this](TopBarPopoverKind k) { togglePopover(k); });
     topBar_->signalPrimary().connect([this] { primaryAction(); });
-    topBar_->signalPreview().connect([this](bool value) { setShowsPreview(value); });
+    topBar_->signalPreview().connect([this](bool value) {
+        runCommand(*this, {commands::kSetPreview, value});
+    });
     layer_->signalDismiss().connect([this] { closePopover(); });
     shellWatch_->signalSizeChanged().connect(sigc::mem_fun(*this, &RootView::onShellResized));
     onShellResized(0, 0);
