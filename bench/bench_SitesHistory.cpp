@@ -239,11 +239,7 @@ struct World {
         return out;
     }
     qv::SitesController::Dependencies sites(const std::string& gitHub) {
-        return {.settings = settings,
-                .http = http,
-                .keychain = keychain,
-                .gitHubBaseURL = gitHub,
-                .notifications = &notifications};
+        return {.settings = settings, .http = http, .keychain = keychain, .gitHubBaseURL = gitHub};
     }
 };
 

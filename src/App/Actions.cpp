@@ -8,7 +8,6 @@
 
 #include "Controllers/Shell/Commands.h"
 #include "Platform/Core/Uuid.h"
-#include "Services/Notifications/AppNotifications.h"
 #include "Views/Shell/RootView.h"
 
 namespace qv::actions {
@@ -47,9 +46,9 @@ void installWindowActions(Gio::ActionMap& map, RootView& root,
     add(map, kNewChatInAgent, [&root] { root.newChatInAgent(); });
     add(map, kCommandPalette, [&root] { root.controller().request(RootView::Sheet::Palette); });
     add(map, kDebugCurrentSite, [&root] { root.showDebugBrief(); });
-    add(map, kOpenInVSCode, [&root] { root.controller().requestOpenInVSCode(); });
+    add(map, kOpenInVSCode, [&root] { root.controller().openActiveSiteInVSCode(); });
     // The preview on screen listens for it; with none, there is nothing to refresh.
-    add(map, kRefreshPreview, [] { AppNotifications::shared().refreshPreview.emit(); });
+    add(map, kRefreshPreview, [&root] { root.controller().refreshPreview(); });
     map.add_action_with_parameter(
         std::string(kSetPreview), Glib::VARIANT_TYPE_BOOL,
         [&root](const Glib::VariantBase& value) { root.setShowsPreview(boolOf(value)); });

@@ -33,7 +33,6 @@ RootController::Dependencies rootDependencies(const ScreenContext& context) {
         .updater = context.updater,
         .preferences = context.preferences,
         .onDevice = context.onDevice,
-        .notifications = context.notifications,
     };
 }
 
@@ -44,7 +43,6 @@ PreviewController::Dependencies previewDependencies(const ScreenContext& context
         .browser = context.browser,
         .preferences = context.preferences,
         .engine = context.engine,
-        .notifications = context.notifications,
         .hooks = hooks,
     };
 }
@@ -85,7 +83,6 @@ Gtk::Widget* makeCommandCenterView(const ScreenContext& context, const WindowHoo
             .engine = context.engine,
             .http = context.http,
             .gitHubBaseURL = context.gitHubBaseURL,
-            .notifications = context.notifications,
             .hooks = hooks,
         }));
 }
@@ -102,7 +99,6 @@ Gtk::Widget* makeSitesView(const ScreenContext& context, const WindowHooks& hook
             .http = context.http,
             .keychain = context.keychain,
             .gitHubBaseURL = context.gitHubBaseURL,
-            .notifications = context.notifications,
             .hooks = hooks,
         }));
 }

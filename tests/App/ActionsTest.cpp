@@ -1,5 +1,7 @@
 #include "App/Actions.h"
 
+#include <giomm/simpleaction.h>
+#include <giomm/simpleactiongroup.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -20,7 +22,9 @@
 #include "Support/TempDir.h"
 #include "Views/ScreenStage.h"
 #include "Views/Shell/PopoverParts.h"
+#include "Views/Shell/RootView.h"
 #include "Views/Shell/ShellPopovers.h"
+#include "Views/Shell/TopBar.h"
 
 namespace qv {
 namespace {
@@ -254,6 +258,83 @@ TEST_F(ActionsTest, EveryRowOfTheNavigationAndOverflowPopoversRunsARegisteredCom
         g_object_ref_sink(holder->gobj());
         g_object_unref(holder->gobj());
     }
+}
+
+TEST_F(ActionsTest, EveryTopBarButtonThatRunsACommandActivatesItsAction) {
+    app->context()->settings()->setHasCompletedOnboarding(true);
+    RootView& root = window().rootView();
+    ASSERT_NE(root.topBar(), nullptr);
+    TopBar& bar = *root.topBar();
+
+    // The table's window commands, recording instead of running, nearer to the bar than the
+    // window's own: what a button asks for is seen and no screen is built for it.
+    std::vector<commands::Invocation> ran;
+    auto recorder = Gio::SimpleActionGroup::create();
+    for (const auto& spec : commands::all()) {
+        if (spec.scope != Scope::Window) continue;
+        const std::string name(spec.name);
+        auto action =
+            spec.param == Param::Text   ? Gio::SimpleAction::create(name, Glib::VARIANT_TYPE_STRING)
+            : spec.param == Param::Bool ? Gio::SimpleAction::create(name, Glib::VARIANT_TYPE_BOOL)
+                                        : Gio::SimpleAction::create(name);
+        action->signal_activate().connect([&ran, name = spec.name](const Glib::VariantBase& v) {
+            commands::Argument argument;
+            if (v && v.is_of_type(Glib::VARIANT_TYPE_STRING)) {
+                argument = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(v).get();
+            } else if (v && v.is_of_type(Glib::VARIANT_TYPE_BOOL)) {
+                argument = Glib::VariantBase::cast_dynamic<Glib::Variant<bool>>(v).get();
+            }
+            ran.push_back({name, argument});
+        });
+        recorder->add_action(action);
+    }
+    root.insert_action_group("win", recorder);
+
+    struct Case {
+        std::string what;
+        Gtk::Button* button;
+        // What the bar shows before the press; a button that would change nothing runs nothing.
+        Destination shown;
+        bool showsPreview;
+        commands::Invocation expected;
+    };
+    std::vector<Case> cases;
+    for (Destination d : kAllDestinations) {
+        const Destination other =
+            d == Destination::CommandCenter ? Destination::History : Destination::CommandCenter;
+        cases.push_back({std::string(title(d)),
+                         &bar.destinationButton(d),
+                         other,
+                         true,
+                         {commands::showCommand(d)}});
+    }
+    cases.push_back({"conversation only",
+                     &bar.conversationOnlyButton(),
+                     Destination::Agent,
+                     true,
+                     {commands::kSetPreview, false}});
+    cases.push_back({"conversation and preview",
+                     &bar.conversationAndPreviewButton(),
+                     Destination::Agent,
+                     false,
+                     {commands::kSetPreview, true}});
+    cases.push_back({"preview toggle",
+                     &bar.previewToggle(),
+                     Destination::Agent,
+                     true,
+                     {commands::kSetPreview, false}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bar.setDestination(c.shown);
+        bar.setShowsPreview(c.showsPreview);
+        ran.clear();
+        g_signal_emit_by_name(c.button->gobj(), "clicked");
+        ASSERT_EQ(ran.size(), 1u);
+        EXPECT_EQ(ran[0].name, c.expected.name);
+        EXPECT_TRUE(ran[0].argument == c.expected.argument);
+        EXPECT_TRUE(commands::find(ran[0].name));
+    }
+    gtk_widget_insert_action_group(GTK_WIDGET(root.gobj()), "win", nullptr);
 }
 
 }  // namespace

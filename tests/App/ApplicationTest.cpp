@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <gtkmm/icontheme.h>
 
+#include <functional>
+#include <string>
+
 #include "App/MainWindow.h"
 #include "Controllers/Shell/Commands.h"
+#include "Controllers/Sites/OpenInVSCode.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Platform/Core/KeyValueSync.h"
 #include "Platform/Core/SecretStore.h"
-#include "Services/Notifications/AppNotifications.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Support/FakeServer.h"
 #include "Support/ProcessMaps.h"
@@ -178,18 +181,37 @@ TEST_F(ApplicationTest, TheFirstScreenPaintsWithoutLoadingTheSvgRenderer) {
 // The window's commands live on the window, so these tests open it; they come last, after the
 // tests of what happens before the first window shows.
 TEST_F(ApplicationTest, MenuCommandsHaveTheirShortcutsAndPostTheirRequests) {
+    using Sheet = RootController::Sheet;
+    using Posted = std::function<void()>;
+    // Counts, through `posted`, what the command asks of the window.
+    using Watch = std::function<sigc::connection(RootController&, Posted posted)>;
+    auto sheet = [](Sheet kind) -> Watch {
+        return [kind](RootController& root, Posted posted) {
+            return root.signalSheetRequested().connect([kind, posted](Sheet asked) {
+                if (asked == kind) posted();
+            });
+        };
+    };
     struct Case {
         std::string_view action;
         const char* accel;
-        sigc::signal<void()>* notification;
+        Watch watch;
     };
-    auto& hub = AppNotifications::shared();
     const Case cases[] = {
         {commands::kNewChat, "<Control>n", nullptr},
-        {commands::kCommandPalette, "<Control>k", &hub.requestPalette},
-        {commands::kOpenInVSCode, "<Shift><Control>v", &hub.openInVSCode},
-        {commands::kRefreshPreview, "<Shift><Control>r", &hub.refreshPreview},
-        {commands::kDebugCurrentSite, "<Shift><Control>d", &hub.requestDebug},
+        {commands::kCommandPalette, "<Control>k", sheet(Sheet::Palette)},
+        // Each run ends in one toast with its outcome.
+        {commands::kOpenInVSCode, "<Shift><Control>v",
+         [](RootController& root, Posted posted) {
+             return root.signalToast().connect([posted](const std::string& text, bool) {
+                 if (text != OpenInVSCode::kPreparing) posted();
+             });
+         }},
+        {commands::kRefreshPreview, "<Shift><Control>r",
+         [](RootController& root, Posted posted) {
+             return root.hooks().onRefreshPreview(std::move(posted));
+         }},
+        {commands::kDebugCurrentSite, "<Shift><Control>d", sheet(Sheet::DebugBrief)},
         {commands::kPreferences, "<Control>comma", nullptr},
     };
     MainWindow& window = openWindow();
@@ -200,9 +222,9 @@ TEST_F(ApplicationTest, MenuCommandsHaveTheirShortcutsAndPostTheirRequests) {
         auto accels = application().get_accels_for_action(commands::detailedName(*spec));
         ASSERT_EQ(accels.size(), 1u);
         EXPECT_EQ(accels[0], c.accel);
-        if (c.notification == nullptr) continue;
+        if (!c.watch) continue;
         int posted = 0;
-        auto connection = c.notification->connect([&] { ++posted; });
+        auto connection = c.watch(window.rootView().controller(), [&] { ++posted; });
         EXPECT_TRUE(window.activate_action(commands::detailedName(*spec)));
         // With the palette open, the debug sheet waits until the palette has begun to close.
         EXPECT_TRUE(test::spinUntil([&] { return posted > 0; }));

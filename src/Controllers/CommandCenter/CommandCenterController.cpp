@@ -2,7 +2,6 @@
 
 #include "Engine/AgentEngine.h"
 #include "Services/GitHub/GitHubClient.h"
-#include "Services/Notifications/AppNotifications.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Settings/SettingsStoreOperations.h"
 
@@ -139,10 +138,6 @@ Task<void> CommandCenterController::load(std::weak_ptr<CommandCenterController> 
     self->publishCommits(result ? std::move(*result) : std::vector<CommitEntry>{}, false);
 }
 
-AppNotifications& CommandCenterController::notifications() const {
-    return deps_.notifications ? *deps_.notifications : AppNotifications::shared();
-}
-
 void CommandCenterController::perform(QuickAction action) {
     switch (action) {
         case QuickAction::NewChat:
@@ -155,13 +150,13 @@ void CommandCenterController::perform(QuickAction action) {
             addSite();
             return;
         case QuickAction::OpenInVSCode:
-            notifications().openInVSCode.emit();
+            deps_.hooks.run({commands::kOpenInVSCode});
             return;
         case QuickAction::Preview:
             deps_.hooks.navigate(Destination::Preview);
             return;
         case QuickAction::DebugAndFix:
-            notifications().requestDebug.emit();
+            deps_.hooks.run({commands::kDebugCurrentSite});
             return;
     }
 }

@@ -21,7 +21,6 @@
 namespace qv {
 
 class AgentEngine;
-class AppNotifications;
 class HttpClient;
 class SettingsStore;
 
@@ -38,8 +37,7 @@ public:
         std::shared_ptr<HttpClient> http;
         // The GitHub REST root; the production API when empty.
         std::string gitHubBaseURL;
-        // The application's request hub; the shared one when none is given.
-        AppNotifications* notifications = nullptr;
+        // Also how the quick actions run the window's commands.
         WindowHooks hooks;
     };
 
@@ -83,7 +81,6 @@ private:
     void cancelLoad();
     void publishCommits(std::vector<CommitEntry> commits, bool loading);
     void settingsChanged();
-    AppNotifications& notifications() const;
 
     Dependencies deps_;
     std::string gitHubBaseURL_;

@@ -9,7 +9,6 @@
 #include "Platform/Core/Preferences.h"
 #include "Services/Inspection/BrowserController.h"
 #include "Services/Inspection/SiteAuditor.h"
-#include "Services/Notifications/AppNotifications.h"
 #include "Services/Settings/SettingsStore.h"
 
 namespace qv {
@@ -49,9 +48,8 @@ PreviewController::~PreviewController() {
 void PreviewController::setOnScreen(bool onScreen) {
     refreshConnection_.disconnect();
     if (!onScreen) return;
-    AppNotifications& hub = deps_.notifications ? *deps_.notifications : AppNotifications::shared();
     std::weak_ptr<PreviewController> weak = weak_from_this();
-    refreshConnection_ = hub.refreshPreview.connect([weak] {
+    refreshConnection_ = deps_.hooks.onRefreshPreview([weak] {
         if (auto self = weak.lock()) self->reload();
     });
 }
@@ -172,10 +170,7 @@ void PreviewController::handOff(std::string prompt) {
         });
 }
 
-void PreviewController::requestDebug() {
-    AppNotifications& hub = deps_.notifications ? *deps_.notifications : AppNotifications::shared();
-    hub.requestDebug.emit();
-}
+void PreviewController::requestDebug() { deps_.hooks.run({commands::kDebugCurrentSite}); }
 
 void PreviewController::pageLoadStarted() {
     if (!loadFailure_) return;

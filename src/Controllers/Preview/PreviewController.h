@@ -18,7 +18,6 @@
 namespace qv {
 
 class AgentEngine;
-class AppNotifications;
 class AuditController;
 class BrowserController;
 class InspectorController;
@@ -57,8 +56,7 @@ public:
         std::shared_ptr<BrowserController> browser;
         std::shared_ptr<Preferences> preferences;
         std::shared_ptr<AgentEngine> engine;
-        // Where refresh requests arrive and debug requests go; the shared hub when none is given.
-        AppNotifications* notifications = nullptr;
+        // Also where refresh requests arrive and debug requests go.
         WindowHooks hooks;
     };
 

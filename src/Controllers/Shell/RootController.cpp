@@ -3,7 +3,6 @@
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Preferences.h"
 #include "Services/Conversations/ConversationStore.h"
-#include "Services/Notifications/AppNotifications.h"
 #include "Services/Notifications/AudioNotificationPlayer.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Update/UpdateChecker.h"
@@ -36,6 +35,17 @@ RootController::RootController(Dependencies dependencies, Options options)
     };
     hooks_.confirmNewChat = [weak](std::function<void()> start) {
         if (auto self = weak.lock()) (*self)->newChat(std::move(start));
+    };
+    hooks_.runCommand = [weak](const commands::Invocation& invocation) {
+        if (auto self = weak.lock()) (*self)->run(invocation);
+    };
+    hooks_.refreshPreviewRequests = [weak](std::function<void()> slot) {
+        auto self = weak.lock();
+        return self ? (*self)->refreshPreview_.connect(std::move(slot)) : sigc::connection();
+    };
+    hooks_.addSiteRequests = [weak](std::function<void()> slot) {
+        auto self = weak.lock();
+        return self ? (*self)->addSiteRequested_.connect(std::move(slot)) : sigc::connection();
     };
 
     destination_ = storedDestination(deps_.preferences.get()).value_or(Destination::CommandCenter);
@@ -131,7 +141,7 @@ void RootController::setDestination(Destination destination) {
 
 void RootController::addSite() {
     if (shownDestination() == Destination::Sites) {
-        if (deps_.notifications) deps_.notifications->requestAddSite.emit();
+        addSiteRequested_.emit();
         return;
     }
     // A request posted now would reach no screen: the sites screen does not exist yet. It is

@@ -29,7 +29,6 @@
 namespace qv {
 
 class AgentEngine;
-class AppNotifications;
 class ConversationStore;
 class OnDeviceModel;
 class Preferences;
@@ -63,8 +62,6 @@ public:
         std::shared_ptr<UpdateChecker> updater;
         std::shared_ptr<Preferences> preferences;
         std::shared_ptr<OnDeviceModel> onDevice;
-        // The application's request hub; tests may pass their own.
-        AppNotifications* notifications = nullptr;
     };
 
     enum class Alert { UpdateAvailable, UpToDate, UpdateError };
@@ -77,8 +74,8 @@ public:
     RootController(const RootController&) = delete;
     RootController& operator=(const RootController&) = delete;
 
-    // This window's navigation, new-chat question and add-site hand-off for its screens. They
-    // do nothing once the controller is gone.
+    // This window's navigation, new-chat question, commands and add-site hand-off for its
+    // screens. They do nothing once the controller is gone.
     const WindowHooks& hooks() const { return hooks_; }
 
     // The view came on screen: starts the update check after launch.
@@ -100,8 +97,9 @@ public:
     // The stored title parsed exactly; none for anything else.
     static std::optional<Destination> storedDestination(const Preferences* preferences);
 
-    // "Add Website…" from anywhere: a shown sites screen gets the request at once; otherwise
-    // the window switches to Sites and the new screen takes the request while it is built.
+    // "Add Website…" from anywhere: a shown sites screen gets the request at once through its
+    // hooks; otherwise the window switches to Sites and the new screen takes the request while
+    // it is built.
     void addSite();
 
     // Alerts: emitted when one should show; the view calls dismissed() when it closes with its
@@ -139,12 +137,14 @@ public:
     bool launchCheckPending() const { return launchCheck_.pending(); }
 
     // ---- Window-wide requests -----------------------------------------------------------
-    // Posts the request on the application's hub; whoever listens (this window's view among
-    // them) answers it.
+    // Asks the view for the sheet, whether onboarding or the shell is shown.
     void request(Sheet sheet);
-    void requestOpenInVSCode();
-    // The hub asked for a sheet; emitted whether onboarding or the shell is shown.
     sigc::signal<void(Sheet)>& signalSheetRequested() { return sheetRequested_; }
+    // A screen ran one of the window's commands through its hooks; the view runs its action.
+    void run(const commands::Invocation& invocation);
+    sigc::signal<void(const commands::Invocation&)>& signalRunCommand() { return runCommand_; }
+    // Reloads the preview on screen, if one subscribed through the hooks.
+    void refreshPreview();
     // The debug brief's prompt goes to the agent, which the window then shows.
     void sendBriefToAgent(std::string prompt);
     // Opens the active site in VS Code; its progress and outcome come as toasts.
@@ -260,6 +260,9 @@ private:
     sigc::signal<void(Alert)> alert_;
     sigc::signal<void(const DiscardQuestion&)> confirmNewChat_;
     sigc::signal<void(Sheet)> sheetRequested_;
+    sigc::signal<void(const commands::Invocation&)> runCommand_;
+    sigc::signal<void()> refreshPreview_;
+    sigc::signal<void()> addSiteRequested_;
     sigc::signal<void(const std::string&, bool)> toast_;
     sigc::signal<void()> storeErrors_;
     sigc::signal<void()> sitesChanged_;

@@ -3,30 +3,15 @@
 #include "Controllers/Sites/OpenInVSCode.h"
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Preferences.h"
-#include "Services/Notifications/AppNotifications.h"
 #include "Services/Settings/SettingsStore.h"
 
 namespace qv {
 
-void RootController::request(Sheet sheet) {
-    AppNotifications* hub = deps_.notifications;
-    if (!hub) return;
-    switch (sheet) {
-        case Sheet::DebugBrief:
-            hub->requestDebug.emit();
-            break;
-        case Sheet::Conversations:
-            hub->requestConversations.emit();
-            break;
-        case Sheet::Palette:
-            hub->requestPalette.emit();
-            break;
-    }
-}
+void RootController::request(Sheet sheet) { sheetRequested_.emit(sheet); }
 
-void RootController::requestOpenInVSCode() {
-    if (deps_.notifications) deps_.notifications->openInVSCode.emit();
-}
+void RootController::run(const commands::Invocation& invocation) { runCommand_.emit(invocation); }
+
+void RootController::refreshPreview() { refreshPreview_.emit(); }
 
 void RootController::sendBriefToAgent(std::string prompt) {
     if (deps_.engine) deps_.engine->setPrefilledPrompt(std::move(prompt));

@@ -5,7 +5,6 @@
 #include "Models/ProviderCatalog.h"
 #include "Platform/Core/Preferences.h"
 #include "Services/Conversations/ConversationStore.h"
-#include "Services/Notifications/AppNotifications.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Update/UpdateChecker.h"
 
@@ -65,16 +64,6 @@ void RootController::watchShell() {
     if (deps_.conversations) {
         shellConnections_.push_back(
             deps_.conversations->signalError().connect([this] { storeErrors_.emit(); }));
-    }
-    if (AppNotifications* hub = deps_.notifications) {
-        shellConnections_.push_back(
-            hub->requestDebug.connect([this] { sheetRequested_.emit(Sheet::DebugBrief); }));
-        shellConnections_.push_back(hub->requestConversations.connect(
-            [this] { sheetRequested_.emit(Sheet::Conversations); }));
-        shellConnections_.push_back(
-            hub->requestPalette.connect([this] { sheetRequested_.emit(Sheet::Palette); }));
-        shellConnections_.push_back(
-            hub->openInVSCode.connect([this] { openActiveSiteInVSCode(); }));
     }
 }
 

@@ -7,7 +7,6 @@
 #include "Controllers/Sites/MemoryController.h"
 #include "Engine/AgentEngine.h"
 #include "Services/Deploy/DeploymentService.h"
-#include "Services/Notifications/AppNotifications.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Settings/SettingsStoreOperations.h"
 
@@ -25,10 +24,7 @@ SitesController::SitesController(Dependencies dependencies) : deps_(std::move(de
             });
     }
     // Listening from the start: a request posted while switching to the screen still counts.
-    if (deps_.notifications) {
-        addRequests_ =
-            deps_.notifications->requestAddSite.connect([this] { addSiteRequested_.emit(); });
-    }
+    addRequests_ = deps_.hooks.onAddSiteRequested([this] { addSiteRequested_.emit(); });
 }
 
 SitesController::~SitesController() {

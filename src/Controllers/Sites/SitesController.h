@@ -16,7 +16,6 @@ namespace qv {
 
 class AddSiteController;
 class AgentEngine;
-class AppNotifications;
 class DeploymentController;
 class HttpClient;
 class Keychain;
@@ -34,8 +33,7 @@ public:
         std::shared_ptr<Keychain> keychain;
         // The GitHub REST root the whole run uses (a loopback fake under test).
         std::string gitHubBaseURL;
-        // Where "Add Website…" chosen elsewhere arrives while the screen shows.
-        AppNotifications* notifications = nullptr;
+        // Also where "Add Website…" chosen elsewhere arrives while the screen shows.
         WindowHooks hooks;
     };
 

@@ -4,10 +4,10 @@
 
 namespace qv {
 
-// Application-wide requests between screens that do not own one another. Each signal carries
-// nothing: it asks for an action now, and observers act on the current state of the stores.
-// Emitting runs the connected slots at once, on the emitting (main) thread; a request emitted
-// while nobody is connected is lost. Views connect when mapped and disconnect when unmapped.
+// Events between screens that do not own one another. Commands never go through here: they are
+// the window's actions, and a screen runs them through its window hooks. Emitting runs the
+// connected slots at once, on the emitting (main) thread; an event emitted while nobody is
+// connected is lost. Observers connect while their screen is on screen.
 class AppNotifications {
 public:
     AppNotifications() = default;
@@ -17,15 +17,9 @@ public:
     // The one hub of the running application; main thread only.
     static AppNotifications& shared();
 
-    sigc::signal<void()> openInVSCode;
-    sigc::signal<void()> refreshPreview;
-    sigc::signal<void()> requestAddSite;
-    sigc::signal<void()> requestDebug;
-    sigc::signal<void()> requestPalette;
-    // Asks the agent workspace, when it is on screen, to show its preview pane so that a web
-    // view registers with the browser controller.
+    // The agent wants a page while no web view is registered: the agent workspace, when it is
+    // on screen, shows its preview pane so that one registers with the browser controller.
     sigc::signal<void()> requestAgentPreview;
-    sigc::signal<void()> requestConversations;
 };
 
 }  // namespace qv

@@ -51,6 +51,9 @@ RootView::RootView(std::shared_ptr<RootController> controller, ShellScreens scre
                 break;
         }
     }));
+    // A screen's command runs through the window's actions, as its menu item or key would.
+    connections_.push_back(controller_->signalRunCommand().connect(
+        [this](const commands::Invocation& command) { runCommand(*this, command); }));
     connections_.push_back(controller_->signalToast().connect(
         [this](const std::string& text, bool lasting) { showToast(text, lasting); }));
 
@@ -218,10 +221,15 @@ void RootView::buildShell() {
     layer_ = Gtk::make_managed<PopoverLayer>();
     shell_->add_overlay(*layer_);
 
-    topBar_->signalSelect().connect([this](Destination d) { controller_->setDestination(d); });
+    // The bar's destinations and preview switch are the window's commands, as the menu, the
+    // palette and the popovers run them.
+    topBar_->signalSelect().connect(
+        [this](Destination d) { runCommand(*this, {commands::showCommand(d)}); });
     topBar_->signalToggle().connect([this](TopBarPopoverKind k) { togglePopover(k); });
     topBar_->signalPrimary().connect([this] { primaryAction(); });
-    topBar_->signalPreview().connect([this](bool value) { setShowsPreview(value); });
+    topBar_->signalPreview().connect([this](bool value) {
+        runCommand(*this, {commands::kSetPreview, value});
+    });
     layer_->signalDismiss().connect([this] { closePopover(); });
     shellWatch_->signalSizeChanged().connect(sigc::mem_fun(*this, &RootView::onShellResized));
     onShellResized(0, 0);

@@ -29,6 +29,7 @@ struct DashboardRig {
     test::engine::EngineRig rig;
     SiteWorkspace beta;
     std::vector<Destination> navigations;
+    std::vector<commands::Invocation> commands;
     std::shared_ptr<CommandCenterController> controller;
     // Each change of the loading flag, in order.
     std::vector<bool> loadingFlags;
@@ -44,8 +45,8 @@ struct DashboardRig {
         deps.settings = rig.settings;
         deps.engine = rig.engine;
         deps.gitHubBaseURL = rig.server.url();
-        deps.notifications = &rig.notifications;
         deps.hooks.navigateTo = [this](Destination d) { navigations.push_back(d); };
+        deps.hooks.runCommand = [this](const commands::Invocation& c) { commands.push_back(c); };
         controller = std::make_shared<CommandCenterController>(deps);
         controller->signalCommitsChanged().connect([this] {
             if (loadingFlags.empty() || loadingFlags.back() != controller->isLoadingCommits()) {
@@ -239,30 +240,22 @@ TEST(CommandCenterControllerTest, QuickActionsNavigateOrAskTheApplication) {
     struct Case {
         QuickAction action;
         std::optional<Destination> destination;
-        int vscode;
-        int debug;
+        std::vector<commands::Invocation> commands;
     } cases[] = {
-        {QuickAction::NewChat, Destination::Agent, 0, 0},
-        {QuickAction::AddSite, Destination::Sites, 0, 0},
-        {QuickAction::OpenInVSCode, std::nullopt, 1, 0},
-        {QuickAction::Preview, Destination::Preview, 0, 0},
-        {QuickAction::DebugAndFix, std::nullopt, 0, 1},
+        {QuickAction::NewChat, Destination::Agent, {}},
+        // Switching to Sites opens no sheet.
+        {QuickAction::AddSite, Destination::Sites, {}},
+        {QuickAction::OpenInVSCode, std::nullopt, {{commands::kOpenInVSCode}}},
+        {QuickAction::Preview, Destination::Preview, {}},
+        {QuickAction::DebugAndFix, std::nullopt, {{commands::kDebugCurrentSite}}},
     };
     for (const auto& c : cases) {
         DashboardRig d;
         SCOPED_TRACE(static_cast<int>(c.action));
-        int vscode = 0;
-        int debug = 0;
-        int addSiteRequests = 0;
-        d.rig.notifications.openInVSCode.connect([&] { ++vscode; });
-        d.rig.notifications.requestDebug.connect([&] { ++debug; });
-        d.rig.notifications.requestAddSite.connect([&] { ++addSiteRequests; });
         d.controller->perform(c.action);
         EXPECT_EQ(d.navigations, c.destination ? std::vector<Destination>{*c.destination}
                                                : std::vector<Destination>{});
-        EXPECT_EQ(vscode, c.vscode);
-        EXPECT_EQ(debug, c.debug);
-        EXPECT_EQ(addSiteRequests, 0);  // switching to Sites opens no sheet
+        EXPECT_EQ(d.commands, c.commands);
     }
 }
 

@@ -159,10 +159,8 @@ TEST_F(PreviewControllerTest, SiteChangesAreAnnouncedOnlyWhenTheAddressChanges) 
 }
 
 TEST_F(PreviewControllerTest, DebugAsksTheWindow) {
-    int asked = 0;
-    rig.notifications.requestDebug.connect([&asked] { ++asked; });
     make()->requestDebug();
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(rig.commands, std::vector<commands::Invocation>{{commands::kDebugCurrentSite}});
 }
 
 TEST_F(PreviewControllerTest, TheAuditSheetShowsTheFindingsAndItsFixHandsThemOn) {
@@ -190,16 +188,16 @@ TEST_F(PreviewControllerTest, TheAuditSheetShowsTheFindingsAndItsFixHandsThemOn)
 
 TEST_F(PreviewControllerTest, RefreshRequestsReloadOnlyWhileOnScreen) {
     auto controller = make(1ms);
-    rig.notifications.refreshPreview.emit();
+    rig.refreshRequests.emit();
     EXPECT_EQ(count(PreviewController::Property::ReloadToken), 0) << "not on screen yet";
 
     controller->setOnScreen(true);
-    rig.notifications.refreshPreview.emit();
+    rig.refreshRequests.emit();
     EXPECT_EQ(count(PreviewController::Property::ReloadToken), 1);
     ASSERT_TRUE(spinUntil([&] { return !controller->isReloading(); }));
 
     controller->setOnScreen(false);
-    rig.notifications.refreshPreview.emit();
+    rig.refreshRequests.emit();
     EXPECT_EQ(count(PreviewController::Property::ReloadToken), 1);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,13 +51,20 @@ struct PreviewRig {
         return ctx;
     }
 
-    // A window destination the screen can set, recorded in `navigations`.
+    // A window destination the screen can set, recorded in `navigations`; the commands the
+    // screen runs, recorded in `commands`; "Refresh Preview" posted on `refreshRequests`.
     WindowHooks hooks() {
         WindowHooks hooks;
         hooks.destination = [this] { return destination; };
         hooks.navigateTo = [this](Destination to) {
             destination = to;
             navigations.push_back(to);
+        };
+        hooks.runCommand = [this](const commands::Invocation& command) {
+            commands.push_back(command);
+        };
+        hooks.refreshPreviewRequests = [this](std::function<void()> slot) {
+            return refreshRequests.connect(std::move(slot));
         };
         return hooks;
     }
@@ -68,7 +76,6 @@ struct PreviewRig {
         deps.engine = engine;
         deps.browser = browser;
         deps.preferences = preferences;
-        deps.notifications = &notifications;
         deps.hooks = hooks();
         return deps;
     }
@@ -100,6 +107,8 @@ struct PreviewRig {
     SiteWorkspace site;
     std::optional<Destination> destination = Destination::Preview;
     std::vector<Destination> navigations;
+    std::vector<commands::Invocation> commands;
+    sigc::signal<void()> refreshRequests;
 };
 
 }  // namespace qv::test

@@ -164,7 +164,7 @@ TEST(RootControllerTest, AddSiteFromElsewhereLeavesAFlagTheNewScreenTakesOnce) {
     test::ShellWorld world;
     RootController controller(world.root());
     int posted = 0;
-    world.notifications.requestAddSite.connect([&] { ++posted; });
+    auto sitesScreen = controller.hooks().onAddSiteRequested([&] { ++posted; });
     std::vector<bool> takenWhileBuilding;
     controller.signalDestinationChanged().connect([&] {
         // The sites screen is built here, during the switch.
@@ -182,20 +182,29 @@ TEST(RootControllerTest, AddSiteFromElsewhereLeavesAFlagTheNewScreenTakesOnce) {
     // Already on Sites: the screen that shows gets the request.
     controller.addSite();
     EXPECT_EQ(posted, 1);
+    sitesScreen.disconnect();
 }
 
 TEST(RootControllerTest, NavigationOutlivingTheControllerDoesNothing) {
     test::ShellWorld world;
     WindowHooks kept;
+    sigc::connection refresh;
     {
         RootController controller(world.root());
         kept = controller.hooks();
         kept.navigate(Destination::History);
         EXPECT_EQ(kept.currentDestination(), Destination::History);
+        refresh = kept.onRefreshPreview([] {});
+        EXPECT_TRUE(refresh.connected());
     }
     kept.navigate(Destination::Sites);
     EXPECT_EQ(kept.currentDestination(), std::nullopt);
     EXPECT_FALSE(kept.consumePendingAddSite());
+    // A screen's subscription ends with the window; later ones and commands reach nothing.
+    EXPECT_FALSE(refresh.connected());
+    EXPECT_FALSE(kept.onAddSiteRequested([] {}).connected());
+    EXPECT_FALSE(kept.onRefreshPreview([] {}).connected());
+    kept.run({commands::kDebugCurrentSite});
     EXPECT_EQ(world.preferences->string("shell.destination"), "History");
 }
 
@@ -341,29 +350,41 @@ TEST(RootControllerTest, SwitchingASiteChangesOnlyTheActiveSite) {
     EXPECT_EQ(controller.shownDestination(), Destination::History);
 }
 
-TEST(RootControllerTest, SheetRequestsGoThroughTheHubAndComeBackAsSheets) {
+TEST(RootControllerTest, SheetRequestsAndScreensCommandsReachTheView) {
     test::ShellWorld world;
     RootController controller(world.root());
     std::vector<RootController::Sheet> requested;
     auto watch = controller.signalSheetRequested().connect(
         [&](RootController::Sheet sheet) { requested.push_back(sheet); });
-    int palettes = 0;
-    auto elsewhere = world.notifications.requestPalette.connect([&] { ++palettes; });
+    std::vector<commands::Invocation> ran;
+    auto running = controller.signalRunCommand().connect(
+        [&](const commands::Invocation& command) { ran.push_back(command); });
     using Sheet = RootController::Sheet;
     for (Sheet sheet : {Sheet::DebugBrief, Sheet::Conversations, Sheet::Palette}) {
         controller.request(sheet);
     }
     EXPECT_EQ(requested,
               (std::vector<Sheet>{Sheet::DebugBrief, Sheet::Conversations, Sheet::Palette}));
-    // Other listeners of the hub hear the palette's request too.
-    EXPECT_EQ(palettes, 1);
+    // A screen's command goes to the view, which runs it as its action; nothing opens here.
+    controller.hooks().run({commands::kOpenInVSCode});
+    EXPECT_EQ(ran, std::vector<commands::Invocation>{{commands::kOpenInVSCode}});
+    EXPECT_EQ(requested.size(), 3u);
+
+    // "Refresh Preview" reaches the screens subscribed at the time, and only them.
+    int refreshed = 0;
+    controller.refreshPreview();
+    auto preview = controller.hooks().onRefreshPreview([&] { ++refreshed; });
+    controller.refreshPreview();
+    preview.disconnect();
+    controller.refreshPreview();
+    EXPECT_EQ(refreshed, 1);
 
     // The brief's prompt goes to the agent, which shows.
     controller.sendBriefToAgent("Fix the header");
     EXPECT_EQ(world.engine->prefilledPrompt(), "Fix the header");
     EXPECT_EQ(controller.shownDestination(), Destination::Agent);
     watch.disconnect();
-    elsewhere.disconnect();
+    running.disconnect();
 }
 
 TEST(RootControllerTest, AStoreErrorIsHandedOutOnceUntilItChanges) {

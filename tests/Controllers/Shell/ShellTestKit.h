@@ -21,7 +21,7 @@
 namespace qv::test {
 
 // The long-lived objects a shell view reads, over temporary files and an in-memory keyring,
-// with a request hub of its own. Onboarding counts as done unless a test says otherwise.
+// with an event hub of its own. Onboarding counts as done unless a test says otherwise.
 struct ShellWorld {
     TempDir dir;
     AppNotifications notifications;
@@ -74,7 +74,6 @@ struct ShellWorld {
             .conversations = conversations,
             .updater = updater,
             .preferences = preferences,
-            .notifications = &notifications,
         };
     }
 
@@ -86,7 +85,6 @@ struct ShellWorld {
             .http = http,
             .keychain = keychain,
             .gitHubBaseURL = "http://127.0.0.1:9",
-            .notifications = &notifications,
             .hooks = std::move(hooks),
         };
     }

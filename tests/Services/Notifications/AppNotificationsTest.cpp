@@ -5,27 +5,32 @@
 namespace qv {
 namespace {
 
-TEST(AppNotificationsTest, EachPostReachesTheConnectedObserversOfThatNameOnly) {
+TEST(AppNotificationsTest, EachPostReachesTheObserversConnectedThenAndNoOtherHub) {
     AppNotifications hub;
-    int palette = 0;
-    int agentPreview = 0;
-    sigc::connection paletteConnection = hub.requestPalette.connect([&] { ++palette; });
-    sigc::connection previewConnection = hub.requestAgentPreview.connect([&] { ++agentPreview; });
-
-    hub.requestPalette.emit();
-    hub.requestPalette.emit();
-    EXPECT_EQ(palette, 2);
-    EXPECT_EQ(agentPreview, 0);
+    AppNotifications otherHub;
+    int first = 0;
+    int second = 0;
+    int elsewhere = 0;
+    // Posted while nobody listens: lost, not kept for a later observer.
+    hub.requestAgentPreview.emit();
+    sigc::connection firstConnection = hub.requestAgentPreview.connect([&] { ++first; });
+    sigc::connection secondConnection = hub.requestAgentPreview.connect([&] { ++second; });
+    sigc::connection otherConnection = otherHub.requestAgentPreview.connect([&] { ++elsewhere; });
+    EXPECT_EQ(first, 0);
 
     hub.requestAgentPreview.emit();
-    EXPECT_EQ(agentPreview, 1);
-
-    // An observer that went off screen disconnected; the request is lost, not queued.
-    previewConnection.disconnect();
     hub.requestAgentPreview.emit();
-    hub.requestAddSite.emit();
-    EXPECT_EQ(agentPreview, 1);
-    paletteConnection.disconnect();
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(second, 2);
+    EXPECT_EQ(elsewhere, 0);
+
+    // An observer that went off screen disconnected and hears nothing more.
+    secondConnection.disconnect();
+    hub.requestAgentPreview.emit();
+    EXPECT_EQ(first, 3);
+    EXPECT_EQ(second, 2);
+    firstConnection.disconnect();
+    otherConnection.disconnect();
 }
 
 TEST(AppNotificationsTest, SharedHubIsOneObject) {

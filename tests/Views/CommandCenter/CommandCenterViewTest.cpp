@@ -70,14 +70,12 @@ TEST(CommandCenterViewTest, WithoutASiteOnlyInvitesToAddOne) {
     EXPECT_TRUE(contains(shown, "Connect your first website"));
     EXPECT_FALSE(contains(shown, "Quick Actions"));
 
-    int addSiteRequests = 0;
-    d.rig.notifications.requestAddSite.connect([&] { ++addSiteRequests; });
     auto empties = descendants<EmptyStateView>(*view);
     ASSERT_EQ(empties.size(), 1u);
     ASSERT_NE(empties[0]->actionButton(), nullptr);
     test::press(*empties[0]->actionButton());
     EXPECT_EQ(d.navigations, std::vector<Destination>{Destination::Sites});
-    EXPECT_EQ(addSiteRequests, 0);
+    EXPECT_TRUE(d.commands.empty()) << "switching to Sites opens no sheet";
     EXPECT_TRUE(d.rig.server.requests().empty());
 }
 
@@ -293,10 +291,8 @@ TEST(CommandCenterViewTest, CardsActThroughTheController) {
     test::press(*addSite);
     EXPECT_EQ(d.navigations, std::vector<Destination>{Destination::Sites});
 
-    int debug = 0;
-    d.rig.notifications.requestDebug.connect([&] { ++debug; });
     test::press(*findByTitle<ActionCard>(*view, "Debug & Fix"));
-    EXPECT_EQ(debug, 1);
+    EXPECT_EQ(d.commands, std::vector<commands::Invocation>{{commands::kDebugCurrentSite}});
 
     SuggestionCard* seo = findByTitle<SuggestionCard>(*view, "Optimize for SEO");
     ASSERT_NE(seo, nullptr);

@@ -12,18 +12,19 @@ namespace qv::test {
 inline constexpr const char* kCommitsPath = "/repos/acme/site/commits";
 
 // A dashboard over the engine rig (site "Acme" on acme/site with a token) that records where it
-// navigates.
+// navigates and which of the window's commands it runs.
 struct DashboardViewRig {
     engine::EngineRig rig;
     std::vector<Destination> navigations;
+    std::vector<commands::Invocation> commands;
     CommandCenterController::Dependencies deps;
 
     explicit DashboardViewRig(bool withSite = true) : rig(withSite) {
         deps.settings = rig.settings;
         deps.engine = rig.engine;
         deps.gitHubBaseURL = rig.server.url();
-        deps.notifications = &rig.notifications;
         deps.hooks.navigateTo = [this](Destination d) { navigations.push_back(d); };
+        deps.hooks.runCommand = [this](const commands::Invocation& c) { commands.push_back(c); };
     }
 
     // A fresh controller over the rig, as the window makes one for each showing.

@@ -155,7 +155,7 @@ TEST_F(WebPreviewViewTest, ReloadsWithinTheHoldLoadOnce) {
     EXPECT_FALSE(reload.get_sensitive());
     EXPECT_EQ(reload.get_tooltip_text(), "Reloading preview");
     screen.controller().reload();  // the "Refresh Preview" command during the hold
-    rig.notifications.refreshPreview.emit();
+    rig.refreshRequests.emit();
     ASSERT_TRUE(spinUntil([&] { return pageLoads == 2; }, kPageTimeout));
     ASSERT_TRUE(spinUntil([&] { return reload.get_sensitive(); }, 5s));
     SizedWindow::settle();

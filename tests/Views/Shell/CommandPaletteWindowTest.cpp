@@ -1,5 +1,6 @@
 #include "Views/Shell/CommandPaletteWindow.h"
 
+#include <giomm/simpleaction.h>
 #include <giomm/simpleactiongroup.h>
 #include <gtest/gtest.h>
 #include <gtkmm/image.h>
@@ -15,6 +16,7 @@
 #include "Support/RunUntilDone.h"
 #include "Views/ScreenStage.h"
 #include "Views/Shell/RootView.h"
+#include "Views/Shell/RunCommand.h"
 
 namespace qv {
 namespace {
@@ -56,7 +58,7 @@ protected:
         delete window;
     }
     CommandPaletteWindow& open() {
-        world.notifications.requestPalette.emit();
+        runCommand(*root, {commands::kCommandPalette});
         EXPECT_NE(root->palette(), nullptr);
         return *root->palette();
     }
@@ -88,7 +90,7 @@ TEST_F(CommandPaletteWindowTest, OpensModalWithTheQueryEmptyAndTheFirstRowHighli
     EXPECT_TRUE(palette.row(0).has_css_class("qv-selected"));
     EXPECT_TRUE(test::spinUntil([&] { return holdsFocus(palette.searchEntry()); }, 10s));
     // A second request brings the same palette forward.
-    world.notifications.requestPalette.emit();
+    runCommand(*root, {commands::kCommandPalette});
     EXPECT_EQ(root->palette(), &palette);
 }
 
@@ -191,7 +193,10 @@ TEST_F(CommandPaletteWindowTest, EntriesRunTheirWorkAndClose) {
     EXPECT_EQ(root->controller().shownDestination(), Destination::Agent);
 
     int vscode = 0;
-    world.notifications.openInVSCode.connect([&] { ++vscode; });
+    auto openInVSCode = std::dynamic_pointer_cast<Gio::SimpleAction>(
+        commands->lookup_action(std::string(commands::kOpenInVSCode)));
+    ASSERT_TRUE(openInVSCode);
+    openInVSCode->signal_activate().connect([&](const Glib::VariantBase&) { ++vscode; });
     runEntry("vscode");
     EXPECT_EQ(vscode, 1);
 }
@@ -248,7 +253,7 @@ TEST_F(CommandPaletteWindowTest, DebugOpensTheSheetAfterThePaletteHasGone) {
 
 TEST_F(CommandPaletteWindowTest, AddWebsiteShowsSitesAtOnceAndThenAsksForTheSheet) {
     int posted = 0;
-    world.notifications.requestAddSite.connect([&] { ++posted; });
+    auto sitesScreen = root->controller().hooks().onAddSiteRequested([&] { ++posted; });
     runEntry("add");
     // From elsewhere the new sites screen takes the request while it is built.
     EXPECT_EQ(root->controller().shownDestination(), Destination::Sites);
@@ -257,6 +262,7 @@ TEST_F(CommandPaletteWindowTest, AddWebsiteShowsSitesAtOnceAndThenAsksForTheShee
     runEntry("add");
     EXPECT_EQ(posted, 0);
     EXPECT_TRUE(test::spinUntil([&] { return posted == 1; }, 10s));
+    sitesScreen.disconnect();
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "Support/FileFaults.h"
 #include "Support/LogCapture.h"
 #include "Support/RunUntilDone.h"
+#include "Views/Shell/RunCommand.h"
 
 namespace qv {
 namespace {
@@ -45,6 +46,8 @@ struct Shown {
         window->destroy();
         delete window;
     }
+    // Runs one of the window's commands, as its menu item or key does.
+    void run(std::string_view command) { runCommand(*root, {command}); }
     Gtk::Window* window;
     RootView* root;
 };
@@ -163,14 +166,14 @@ TEST(RootViewTest, SheetsOpenWhileOnboardingShows) {
     ASSERT_TRUE(root.showsOnboarding());
     EXPECT_EQ(root.topBar(), nullptr);
 
-    world.notifications.requestDebug.emit();
+    shown.run(commands::kDebugCurrentSite);
     ASSERT_NE(root.sheet(RootView::Sheet::DebugBrief), nullptr);
     EXPECT_TRUE(root.sheet(RootView::Sheet::DebugBrief)->get_modal());
     EXPECT_EQ(root.sheet(RootView::Sheet::DebugBrief)->get_transient_for(), shown.window);
     root.sheet(RootView::Sheet::DebugBrief)->close();
     EXPECT_EQ(root.sheet(RootView::Sheet::DebugBrief), nullptr);
 
-    world.notifications.requestConversations.emit();
+    shown.run(commands::kSavedChats);
     EXPECT_NE(root.sheet(RootView::Sheet::Conversations), nullptr);
 }
 
@@ -196,13 +199,13 @@ TEST(RootViewTest, OpenInVSCodeAnswersForTheActiveSiteInAToast) {
     // Over the onboarding pages as well as over the shell.
     test::ShellWorld onboarding(false);
     Shown first(onboarding);
-    onboarding.notifications.openInVSCode.emit();
+    first.run(commands::kOpenInVSCode);
     EXPECT_EQ(first.root->toastText(), noSite);
     EXPECT_TRUE(test::spinUntil([&] { return showsLabel(first.root, noSite); }));
 
     test::ShellWorld world;
     Shown shown(world);
-    world.notifications.openInVSCode.emit();
+    shown.run(commands::kOpenInVSCode);
     EXPECT_EQ(shown.root->toastText(), noSite);
 
     SiteWorkspace site;
@@ -210,7 +213,7 @@ TEST(RootViewTest, OpenInVSCodeAnswersForTheActiveSiteInAToast) {
     site.gitOwner = "octo";
     site.gitRepo = "orchard";
     SettingsStoreOperations::addWorkspace(*world.settings, site);
-    world.notifications.openInVSCode.emit();
+    shown.run(commands::kOpenInVSCode);
     // The notice of the local copy gives way to the outcome.
     ASSERT_TRUE(test::spinUntil([&] { return shown.root->toastText() == noToken; }));
     EXPECT_TRUE(test::spinUntil([&] { return showsLabel(shown.root, noToken); }));
@@ -229,7 +232,7 @@ TEST(RootViewTest, AStoreThatCannotSaveSaysSoInAToastOnce) {
         test::spinUntil([&] { return shown.root->toastText() == *world.settings->lastError(); }));
     EXPECT_TRUE(shown.root->toastText().starts_with("Settings could not be saved: "));
     // The same failure again is no new toast: another notice keeps its place.
-    world.notifications.openInVSCode.emit();
+    shown.run(commands::kOpenInVSCode);
     const std::string noSite(OpenInVSCode::kNoSite);
     ASSERT_EQ(shown.root->toastText(), noSite);
     world.settings->setModel("again");

@@ -24,6 +24,7 @@
 #include "Views/Shell/CommandPaletteWindow.h"
 #include "Views/Shell/PopoverLayer.h"
 #include "Views/Shell/RootView.h"
+#include "Views/Shell/RunCommand.h"
 #include "Views/Shell/TopBar.h"
 
 namespace qv {
@@ -258,13 +259,14 @@ TEST_F(ShellPopoverTest, ThePreviewRowFlipsThePreviewAndAddWebsiteGoesToSites) {
     EXPECT_NE(rowTitled(panel(), "Show live preview"), nullptr);
 
     int posted = 0;
-    world.notifications.requestAddSite.connect([&] { ++posted; });
+    auto sitesScreen = root->controller().hooks().onAddSiteRequested([&] { ++posted; });
     click(*rowTitled(panel(), "Add Website\u2026"));
     EXPECT_EQ(root->controller().shownDestination(), Destination::Sites);
     EXPECT_EQ(posted, 0);  // the new sites screen took the request while it was built
     root->togglePopover(TopBarPopoverKind::Overflow);
     click(*rowTitled(panel(), "Add Website\u2026"));
     EXPECT_EQ(posted, 1);  // already on Sites: the screen there gets it
+    sitesScreen.disconnect();
 }
 
 TEST_F(ShellPopoverTest, TheUpdateRowReadsTheUpdaterState) {
@@ -362,7 +364,7 @@ TEST_F(ShellPopoverTest, ALongStoredNameShowsCutAcrossTheShellAndStillSwitches) 
 
     // The palette's row; its search reads past the cut.
     world.settings->setActiveWorkspaceID(sites[1].id);
-    world.notifications.requestPalette.emit();
+    runCommand(*root, {commands::kCommandPalette});
     CommandPaletteWindow* palette = root->palette();
     ASSERT_NE(palette, nullptr);
     palette->searchEntry().set_text("far end");

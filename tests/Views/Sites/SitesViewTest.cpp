@@ -44,9 +44,11 @@ std::vector<std::string> names(const std::vector<SiteWorkspace>& sites) {
 struct Shown {
     explicit Shown(test::ShellWorld& world, int width = 1200, int height = 800)
         : thumbnails(SiteThumbnails::Options{.maxLoads = 0}), window(new Gtk::Window()) {
-        WindowHooks hooks;
         hooks.destination = [this] { return destination; };
         hooks.navigateTo = [this](Destination to) { destination = to; };
+        hooks.addSiteRequests = [this](std::function<void()> slot) {
+            return addSiteRequests.connect(std::move(slot));
+        };
         view = Gtk::make_managed<SitesView>(
             std::make_shared<SitesController>(world.sitesDependencies(hooks)), thumbnails);
         window->set_default_size(width, height);
@@ -71,6 +73,9 @@ struct Shown {
     Gtk::Window* window;
     SitesView* view = nullptr;
     std::optional<Destination> destination = Destination::Sites;
+    // "Add Website…" chosen elsewhere, as the window posts it to its screens.
+    sigc::signal<void()> addSiteRequests;
+    WindowHooks hooks;
 };
 
 TEST(SitesViewTest, WithoutSitesTheEmptyStateShowsAndTheToolbarStays) {
@@ -262,12 +267,12 @@ TEST(SitesViewTest, OpenInVSCodeReportsOnTheCardOfItsSite) {
 TEST(SitesViewTest, AddRequestsOpenOneSheetEvenBeforeTheScreenShows) {
     test::ShellWorld world;
     Shown shown(world);
-    world.notifications.requestAddSite.emit();
+    shown.addSiteRequests.emit();
     auto* sheet = dynamic_cast<AddSiteSheet*>(shown.view->sheet());
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->get_modal());
     EXPECT_EQ(sheet->get_transient_for(), shown.window);
-    world.notifications.requestAddSite.emit();
+    shown.addSiteRequests.emit();
     EXPECT_EQ(shown.view->sheet(), sheet);
     sheet->close();
     EXPECT_EQ(shown.view->sheet(), nullptr);
@@ -275,8 +280,8 @@ TEST(SitesViewTest, AddRequestsOpenOneSheetEvenBeforeTheScreenShows) {
     // Posted while switching: the screen exists but is not on screen yet.
     auto* window = new Gtk::Window();
     auto* early = Gtk::make_managed<SitesView>(
-        std::make_shared<SitesController>(world.sitesDependencies()), shown.thumbnails);
-    world.notifications.requestAddSite.emit();
+        std::make_shared<SitesController>(world.sitesDependencies(shown.hooks)), shown.thumbnails);
+    shown.addSiteRequests.emit();
     EXPECT_EQ(early->sheet(), nullptr);
     window->set_child(*early);
     window->present();
