@@ -146,7 +146,9 @@ SheetWindow* makeDebugBriefSheet(const ScreenContext& context,
 
 SheetWindow* makeConversationsSheet(const ScreenContext& context) {
     return layout::make<ConversationsSheet>(std::make_shared<ConversationsController>(
-        context.engine, context.settings, context.conversations));
+        ConversationsController::Dependencies{.engine = context.engine,
+                                              .settings = context.settings,
+                                              .conversations = context.conversations}));
 }
 
 std::shared_ptr<SettingsController> makeSettingsController(const ScreenContext& context) {
