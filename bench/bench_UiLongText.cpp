@@ -395,7 +395,8 @@ Gtk::ScrolledWindow* showCommit(Window& w, World&, const std::string& text, Turn
 
 Gtk::ScrolledWindow* showConsoleLine(Window& w, World&, const std::string& text, Turns& turns) {
     auto inspector = std::make_shared<WebInspectorModel>();
-    auto* panel = Gtk::make_managed<ConsolePanel>(std::make_shared<InspectorController>(inspector));
+    auto* panel = Gtk::make_managed<ConsolePanel>(std::make_shared<InspectorController>(
+        InspectorController::Dependencies{.records = inspector}));
     w.window.set_child(*panel);
     nextPaint(w.window);
     turns.run([&] {

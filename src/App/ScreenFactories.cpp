@@ -91,7 +91,8 @@ Gtk::Widget* makeCommandCenterView(const ScreenContext& context, const WindowHoo
 }
 
 Gtk::Widget* makeOnboardingView(const ScreenContext& context) {
-    return layout::make<OnboardingView>(std::make_shared<OnboardingController>(context.settings));
+    return layout::make<OnboardingView>(std::make_shared<OnboardingController>(
+        OnboardingController::Dependencies{.settings = context.settings}));
 }
 
 Gtk::Widget* makeSitesView(const ScreenContext& context, const WindowHooks& hooks) {
