@@ -256,8 +256,10 @@ int main(int argc, char** argv) {
         window.present();
         nextPaint(window);
         const auto start = Clock::now();
-        auto* chat = Gtk::make_managed<ChatView>(ChatController::create(
-            world.context.engine, world.context.settings, world.context.preferences));
+        auto* chat = Gtk::make_managed<ChatView>(
+            ChatController::create({.engine = world.context.engine,
+                                    .settings = world.context.settings,
+                                    .preferences = world.context.preferences}));
         chat->setPaneWidth(900);
         window.set_child(*chat);
         const auto painted = nextPaint(window);
@@ -307,8 +309,10 @@ int main(int argc, char** argv) {
         Gtk::Window window;
         window.set_decorated(false);
         window.set_default_size(900, 900);
-        auto* chat = Gtk::make_managed<ChatView>(ChatController::create(
-            world.context.engine, world.context.settings, world.context.preferences));
+        auto* chat = Gtk::make_managed<ChatView>(
+            ChatController::create({.engine = world.context.engine,
+                                    .settings = world.context.settings,
+                                    .preferences = world.context.preferences}));
         chat->setPaneWidth(900);
         window.set_child(*chat);
         window.present();

@@ -322,8 +322,10 @@ bool longLines(const char* kind, const Show& show, bool scrollUp,
 }
 
 Gtk::ScrolledWindow* showAnswer(Window& w, World& world, const std::string& text, Turns& turns) {
-    auto* chat = Gtk::make_managed<ChatView>(ChatController::create(
-        world.context.engine, world.context.settings, world.context.preferences));
+    auto* chat = Gtk::make_managed<ChatView>(
+        ChatController::create({.engine = world.context.engine,
+                                .settings = world.context.settings,
+                                .preferences = world.context.preferences}));
     chat->setPaneWidth(900);
     w.window.set_child(*chat);
     nextPaint(w.window);
@@ -344,8 +346,10 @@ Gtk::ScrolledWindow* showAnswer(Window& w, World& world, const std::string& text
 
 Gtk::ScrolledWindow* showToolSummary(Window& w, World& world, const std::string& text,
                                      Turns& turns) {
-    auto* chat = Gtk::make_managed<ChatView>(ChatController::create(
-        world.context.engine, world.context.settings, world.context.preferences));
+    auto* chat = Gtk::make_managed<ChatView>(
+        ChatController::create({.engine = world.context.engine,
+                                .settings = world.context.settings,
+                                .preferences = world.context.preferences}));
     chat->setPaneWidth(900);
     w.window.set_child(*chat);
     nextPaint(w.window);
@@ -391,7 +395,8 @@ Gtk::ScrolledWindow* showCommit(Window& w, World&, const std::string& text, Turn
 
 Gtk::ScrolledWindow* showConsoleLine(Window& w, World&, const std::string& text, Turns& turns) {
     auto inspector = std::make_shared<WebInspectorModel>();
-    auto* panel = Gtk::make_managed<ConsolePanel>(std::make_shared<InspectorController>(inspector));
+    auto* panel = Gtk::make_managed<ConsolePanel>(std::make_shared<InspectorController>(
+        InspectorController::Dependencies{.records = inspector}));
     w.window.set_child(*panel);
     nextPaint(w.window);
     turns.run([&] {
@@ -406,8 +411,10 @@ bool streaming() {
     World world;
     world.engine->setTranscript(conversation(1000));
     Window w;
-    auto* chat = Gtk::make_managed<ChatView>(ChatController::create(
-        world.context.engine, world.context.settings, world.context.preferences));
+    auto* chat = Gtk::make_managed<ChatView>(
+        ChatController::create({.engine = world.context.engine,
+                                .settings = world.context.settings,
+                                .preferences = world.context.preferences}));
     chat->setPaneWidth(900);
     w.window.set_child(*chat);
     nextPaint(w.window);
@@ -469,8 +476,10 @@ bool opening() {
     World world;
     world.engine->setTranscript(conversation(2));
     Window w(900, 1000);
-    auto* chat = Gtk::make_managed<ChatView>(ChatController::create(
-        world.context.engine, world.context.settings, world.context.preferences));
+    auto* chat = Gtk::make_managed<ChatView>(
+        ChatController::create({.engine = world.context.engine,
+                                .settings = world.context.settings,
+                                .preferences = world.context.preferences}));
     chat->setPaneWidth(900);
     w.window.set_child(*chat);
     nextPaint(w.window);

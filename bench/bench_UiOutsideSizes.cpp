@@ -348,8 +348,10 @@ bool modelError() {
     {
         World world;
         Window w;
-        auto* chat = Gtk::make_managed<ChatView>(
-            ChatController::create(world.engine, world.settings, world.preferences));
+        auto* chat =
+            Gtk::make_managed<ChatView>(ChatController::create({.engine = world.engine,
+                                                                .settings = world.settings,
+                                                                .preferences = world.preferences}));
         w.window.set_child(*chat);
         // The Agent screen's own first frames (its entrance) pass before the error comes, so
         // the turns measured are the error's.
@@ -598,7 +600,7 @@ bool review() {
         small.newContent = "b";
         Turns warm;
         auto* first = layout::make<DiffApprovalView>(
-            ReviewController::create(world.engine, world.settings, small));
+            ReviewController::create({.engine = world.engine, .settings = world.settings}, small));
         first->present();
         warm.until([&] { return !first->textViews().empty(); });
         for (int frame = 0; frame < 3; ++frame) nextPaint(*first, warm);
@@ -609,7 +611,8 @@ bool review() {
     }
     Turns turns;
     DiffApprovalView* sheet = nullptr;
-    auto controller = ReviewController::create(world.engine, world.settings, change);
+    auto controller =
+        ReviewController::create({.engine = world.engine, .settings = world.settings}, change);
     turns.run([&] {
         sheet = layout::make<DiffApprovalView>(controller);
         sheet->present();

@@ -162,8 +162,8 @@ void measureInspector(Figures& out) {
     Gtk::Window window;
     window.set_decorated(false);
     window.set_default_size(1000, 700);
-    auto* panel =
-        Gtk::make_managed<qv::InspectorPanel>(std::make_shared<qv::InspectorController>(store));
+    auto* panel = Gtk::make_managed<qv::InspectorPanel>(std::make_shared<qv::InspectorController>(
+        qv::InspectorController::Dependencies{.records = store}));
     window.set_child(*panel);
     window.present();
     pump(std::chrono::milliseconds(300));

@@ -239,8 +239,8 @@ int main() {
         std::vector<double> samples;
         for (int run = 0; run < 3; ++run) {
             const auto start = Clock::now();
-            auto* sheet = layout::make<DiffApprovalView>(
-                ReviewController::create(world.engine, world.settings, change));
+            auto* sheet = layout::make<DiffApprovalView>(ReviewController::create(
+                {.engine = world.engine, .settings = world.settings}, change));
             sheet->set_transient_for(window);
             sheet->present();
             while (sheet->textViews().empty() && ms(Clock::now() - start) < 10'000) {
@@ -259,9 +259,11 @@ int main() {
         std::vector<double> samples, plainSamples;
         for (int run = 0; run < 3; ++run) {
             const auto start = Clock::now();
-            auto* sheet =
-                layout::make<ConversationsSheet>(std::make_shared<ConversationsController>(
-                    world.context.engine, world.context.settings, world.context.conversations));
+            auto* sheet = layout::make<ConversationsSheet>(
+                std::make_shared<ConversationsController>(ConversationsController::Dependencies{
+                    .engine = world.context.engine,
+                    .settings = world.context.settings,
+                    .conversations = world.context.conversations}));
             sheet->set_transient_for(window);
             sheet->present();
             samples.push_back(ms(nextPaint(*sheet) - start));

@@ -88,7 +88,8 @@ Gtk::Widget* makeCommandCenterView(const ScreenContext& context, const WindowHoo
 }
 
 Gtk::Widget* makeOnboardingView(const ScreenContext& context) {
-    return layout::make<OnboardingView>(std::make_shared<OnboardingController>(context.settings));
+    return layout::make<OnboardingView>(std::make_shared<OnboardingController>(
+        OnboardingController::Dependencies{.settings = context.settings}));
 }
 
 Gtk::Widget* makeSitesView(const ScreenContext& context, const WindowHooks& hooks) {
@@ -142,7 +143,9 @@ SheetWindow* makeDebugBriefSheet(const ScreenContext& context,
 
 SheetWindow* makeConversationsSheet(const ScreenContext& context) {
     return layout::make<ConversationsSheet>(std::make_shared<ConversationsController>(
-        context.engine, context.settings, context.conversations));
+        ConversationsController::Dependencies{.engine = context.engine,
+                                              .settings = context.settings,
+                                              .conversations = context.conversations}));
 }
 
 std::shared_ptr<SettingsController> makeSettingsController(const ScreenContext& context) {

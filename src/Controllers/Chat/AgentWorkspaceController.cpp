@@ -19,7 +19,8 @@ std::shared_ptr<AgentWorkspaceController> AgentWorkspaceController::create(
 
 AgentWorkspaceController::AgentWorkspaceController(Dependencies dependencies)
     : deps_(std::move(dependencies)) {
-    chat_ = ChatController::create(deps_.engine, deps_.settings, deps_.preferences);
+    chat_ = ChatController::create(
+        {.engine = deps_.engine, .settings = deps_.settings, .preferences = deps_.preferences});
 }
 
 AgentWorkspaceController::~AgentWorkspaceController() {

@@ -13,29 +13,22 @@
 
 namespace qv {
 
-std::shared_ptr<ChatController> ChatController::create(std::shared_ptr<AgentEngine> engine,
-                                                       std::shared_ptr<SettingsStore> settings,
-                                                       std::shared_ptr<Preferences> preferences,
-                                                       Options options) {
-    std::shared_ptr<ChatController> controller(new ChatController(
-        std::move(engine), std::move(settings), std::move(preferences), options));
+std::shared_ptr<ChatController> ChatController::create(Dependencies dependencies, Options options) {
+    std::shared_ptr<ChatController> controller(
+        new ChatController(std::move(dependencies), std::move(options)));
     controller->start();
     return controller;
 }
 
-std::shared_ptr<ChatController> ChatController::create(std::shared_ptr<AgentEngine> engine,
-                                                       std::shared_ptr<SettingsStore> settings,
-                                                       std::shared_ptr<Preferences> preferences) {
-    return create(std::move(engine), std::move(settings), std::move(preferences), Options{});
+std::shared_ptr<ChatController> ChatController::create(Dependencies dependencies) {
+    return create(std::move(dependencies), Options{});
 }
 
-ChatController::ChatController(std::shared_ptr<AgentEngine> engine,
-                               std::shared_ptr<SettingsStore> settings,
-                               std::shared_ptr<Preferences> preferences, Options options)
-    : engine_(std::move(engine)),
-      settings_(std::move(settings)),
-      preferences_(std::move(preferences)),
-      options_(options) {}
+ChatController::ChatController(Dependencies dependencies, Options options)
+    : engine_(std::move(dependencies.engine)),
+      settings_(std::move(dependencies.settings)),
+      preferences_(std::move(dependencies.preferences)),
+      options_(std::move(options)) {}
 
 ChatController::~ChatController() { close(); }
 
@@ -339,7 +332,7 @@ std::optional<std::string> ChatController::providerID() const {
 }
 
 std::shared_ptr<ReviewController> ChatController::reviewFor(const PendingChange& change) const {
-    return ReviewController::create(engine_, settings_, change);
+    return ReviewController::create({.engine = engine_, .settings = settings_}, change);
 }
 
 std::optional<SiteWorkspace> ChatController::activeSite() const {

@@ -59,6 +59,14 @@ public:
         ActiveSite,
     };
 
+    struct Dependencies {
+        std::shared_ptr<AgentEngine> engine;
+        // The sites, for the starter tasks and the answers' provider; none leaves them out.
+        std::shared_ptr<SettingsStore> settings;
+        // Where the draft is kept between runs; none keeps it only in memory.
+        std::shared_ptr<Preferences> preferences;
+    };
+
     struct Options {
         std::chrono::milliseconds draftSaveDelay = kDraftSaveDelay;
         // Runs between an attachment's type check and its open; tests change the file there.
@@ -66,13 +74,8 @@ public:
     };
 
     // Takes the draft from the preferences and a prompt another view left in the engine.
-    static std::shared_ptr<ChatController> create(std::shared_ptr<AgentEngine> engine,
-                                                  std::shared_ptr<SettingsStore> settings,
-                                                  std::shared_ptr<Preferences> preferences,
-                                                  Options options);
-    static std::shared_ptr<ChatController> create(std::shared_ptr<AgentEngine> engine,
-                                                  std::shared_ptr<SettingsStore> settings,
-                                                  std::shared_ptr<Preferences> preferences);
+    static std::shared_ptr<ChatController> create(Dependencies dependencies, Options options);
+    static std::shared_ptr<ChatController> create(Dependencies dependencies);
     ~ChatController();
     ChatController(const ChatController&) = delete;
     ChatController& operator=(const ChatController&) = delete;
@@ -141,8 +144,7 @@ public:
     bool closed() const { return closed_; }
 
 private:
-    ChatController(std::shared_ptr<AgentEngine> engine, std::shared_ptr<SettingsStore> settings,
-                   std::shared_ptr<Preferences> preferences, Options options);
+    ChatController(Dependencies dependencies, Options options);
     void start();
     // Relays the engine's changes; defined in the .cpp so that the views including this header
     // never see the engine's.

@@ -31,10 +31,10 @@ std::string shortTime(Date date) {
 
 }  // namespace
 
-ConversationsController::ConversationsController(std::shared_ptr<AgentEngine> engine,
-                                                 std::shared_ptr<SettingsStore> settings,
-                                                 std::shared_ptr<ConversationStore> store)
-    : engine_(std::move(engine)), settings_(std::move(settings)), store_(std::move(store)) {
+ConversationsController::ConversationsController(Dependencies dependencies)
+    : engine_(std::move(dependencies.engine)),
+      settings_(std::move(dependencies.settings)),
+      store_(std::move(dependencies.conversations)) {
     if (store_) {
         storeChanged_ = store_->signalChanged().connect([this] { changed_.emit(Property::Rows); });
     }

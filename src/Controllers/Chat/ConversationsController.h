@@ -23,9 +23,15 @@ class ConversationsController {
 public:
     enum class Property { Rows, Rename, Current };
 
-    ConversationsController(std::shared_ptr<AgentEngine> engine,
-                            std::shared_ptr<SettingsStore> settings,
-                            std::shared_ptr<ConversationStore> store);
+    struct Dependencies {
+        std::shared_ptr<AgentEngine> engine;
+        // The active site, whose conversations the sheet lists unless "All sites" is on.
+        std::shared_ptr<SettingsStore> settings;
+        // The saved conversations; none lists nothing.
+        std::shared_ptr<ConversationStore> conversations;
+    };
+
+    explicit ConversationsController(Dependencies dependencies);
     ~ConversationsController();
     ConversationsController(const ConversationsController&) = delete;
     ConversationsController& operator=(const ConversationsController&) = delete;

@@ -58,16 +58,16 @@ ReviewedDiff ReviewedDiff::compute(const PendingChange& change) {
     return out;
 }
 
-std::shared_ptr<ReviewController> ReviewController::create(std::shared_ptr<AgentEngine> engine,
-                                                           std::shared_ptr<SettingsStore> settings,
+std::shared_ptr<ReviewController> ReviewController::create(Dependencies dependencies,
                                                            PendingChange change) {
     return std::shared_ptr<ReviewController>(
-        new ReviewController(std::move(engine), std::move(settings), std::move(change)));
+        new ReviewController(std::move(dependencies), std::move(change)));
 }
 
-ReviewController::ReviewController(std::shared_ptr<AgentEngine> engine,
-                                   std::shared_ptr<SettingsStore> settings, PendingChange change)
-    : engine_(std::move(engine)), settings_(std::move(settings)), change_(std::move(change)) {}
+ReviewController::ReviewController(Dependencies dependencies, PendingChange change)
+    : engine_(std::move(dependencies.engine)),
+      settings_(std::move(dependencies.settings)),
+      change_(std::move(change)) {}
 
 ReviewController::~ReviewController() = default;
 

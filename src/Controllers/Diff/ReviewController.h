@@ -39,8 +39,13 @@ class ReviewController : public std::enable_shared_from_this<ReviewController> {
 public:
     enum class Property { Diff, Layout, Committing };
 
-    static std::shared_ptr<ReviewController> create(std::shared_ptr<AgentEngine> engine,
-                                                    std::shared_ptr<SettingsStore> settings,
+    struct Dependencies {
+        std::shared_ptr<AgentEngine> engine;
+        // The sites, for the deployment note; none leaves the note out.
+        std::shared_ptr<SettingsStore> settings;
+    };
+
+    static std::shared_ptr<ReviewController> create(Dependencies dependencies,
                                                     PendingChange change);
     ~ReviewController();
 
@@ -72,8 +77,7 @@ public:
     void close() { closed_ = true; }
 
 private:
-    ReviewController(std::shared_ptr<AgentEngine> engine, std::shared_ptr<SettingsStore> settings,
-                     PendingChange change);
+    ReviewController(Dependencies dependencies, PendingChange change);
     Task<void> runApproval();
     Task<void> runDiff();
 

@@ -4,9 +4,8 @@
 
 namespace qv {
 
-OnboardingController::OnboardingController(std::shared_ptr<SettingsStore> settings,
-                                           std::span<const OnboardingPage> pages)
-    : settings_(std::move(settings)), pages_(pages) {}
+OnboardingController::OnboardingController(Dependencies dependencies)
+    : settings_(std::move(dependencies.settings)), pages_(dependencies.pages) {}
 
 std::string_view OnboardingController::mainButtonTitle() const {
     return isLastPage() ? "Get Started" : "Continue";

@@ -38,8 +38,13 @@ inline constexpr std::array<OnboardingPage, 4> kOnboardingPages{{
 // Main thread only.
 class OnboardingController {
 public:
-    explicit OnboardingController(std::shared_ptr<SettingsStore> settings,
-                                  std::span<const OnboardingPage> pages = kOnboardingPages);
+    struct Dependencies {
+        // Where finishing the introduction is stored.
+        std::shared_ptr<SettingsStore> settings;
+        std::span<const OnboardingPage> pages = kOnboardingPages;
+    };
+
+    explicit OnboardingController(Dependencies dependencies);
 
     std::span<const OnboardingPage> pages() const { return pages_; }
     // Index of the page shown, from 0.

@@ -6,8 +6,8 @@
 
 namespace qv {
 
-InspectorController::InspectorController(std::shared_ptr<WebInspectorModel> records)
-    : records_(std::move(records)) {}
+InspectorController::InspectorController(Dependencies dependencies)
+    : records_(std::move(dependencies.records)) {}
 
 const std::deque<ConsoleLog>& InspectorController::consoleLogs() const {
     return records_->consoleLogs();

@@ -24,7 +24,12 @@ public:
     using ConsoleFilter = qv::ConsoleFilter;
     static constexpr const ConsoleFilter (&kAllConsoleFilters)[4] = qv::kAllConsoleFilters;
 
-    explicit InspectorController(std::shared_ptr<WebInspectorModel> records);
+    struct Dependencies {
+        // The previewed pages' console, network, performance and element records.
+        std::shared_ptr<WebInspectorModel> records;
+    };
+
+    explicit InspectorController(Dependencies dependencies);
 
     // Oldest first.
     const std::deque<ConsoleLog>& consoleLogs() const;

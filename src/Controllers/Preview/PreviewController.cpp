@@ -36,7 +36,8 @@ PreviewController::PreviewController(Dependencies dependencies,
     : deps_(std::move(dependencies)), reloadHold_(reloadHold) {
     lastLiveURL_ = liveURL();
     if (deps_.browser) {
-        inspector_ = std::make_shared<InspectorController>(deps_.browser->inspector());
+        inspector_ = std::make_shared<InspectorController>(
+            InspectorController::Dependencies{.records = deps_.browser->inspector()});
     }
 }
 

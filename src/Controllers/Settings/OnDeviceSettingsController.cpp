@@ -7,9 +7,8 @@
 
 namespace qv {
 
-OnDeviceSettingsController::OnDeviceSettingsController(std::shared_ptr<SettingsStore> settings,
-                                                       std::shared_ptr<OnDeviceModel> model)
-    : settings_(std::move(settings)), model_(std::move(model)) {
+OnDeviceSettingsController::OnDeviceSettingsController(Dependencies dependencies)
+    : settings_(std::move(dependencies.settings)), model_(std::move(dependencies.onDevice)) {
     settings_->signalChanged().connect(
         sigc::track_obj([this](SettingsStore::Property) { changed_.emit(); }, *this));
     if (model_)

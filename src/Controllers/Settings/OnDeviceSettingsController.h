@@ -17,8 +17,13 @@ class SettingsStore;
 // reads as not supported. Main thread only.
 class OnDeviceSettingsController : public sigc::trackable {
 public:
-    OnDeviceSettingsController(std::shared_ptr<SettingsStore> settings,
-                               std::shared_ptr<OnDeviceModel> model);
+    struct Dependencies {
+        std::shared_ptr<SettingsStore> settings;
+        // Without it the tab reads as not supported.
+        std::shared_ptr<OnDeviceModel> onDevice;
+    };
+
+    explicit OnDeviceSettingsController(Dependencies dependencies);
     OnDeviceSettingsController(const OnDeviceSettingsController&) = delete;
     OnDeviceSettingsController& operator=(const OnDeviceSettingsController&) = delete;
 

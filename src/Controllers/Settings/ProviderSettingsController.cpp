@@ -14,9 +14,8 @@
 
 namespace qv {
 
-ProviderSettingsController::ProviderSettingsController(std::shared_ptr<SettingsStore> settings,
-                                                       std::shared_ptr<OnDeviceModel> onDevice)
-    : settings_(std::move(settings)), onDevice_(std::move(onDevice)) {
+ProviderSettingsController::ProviderSettingsController(Dependencies dependencies)
+    : settings_(std::move(dependencies.settings)), onDevice_(std::move(dependencies.onDevice)) {
     settings_->signalChanged().connect(
         sigc::track_obj([this](SettingsStore::Property) { changed_.emit(); }, *this));
     // A runtime found or lost while the tab is open shows at once.
@@ -26,9 +25,9 @@ ProviderSettingsController::ProviderSettingsController(std::shared_ptr<SettingsS
 }
 
 std::shared_ptr<ProviderSettingsController> ProviderSettingsController::create(
-    std::shared_ptr<SettingsStore> settings, std::shared_ptr<OnDeviceModel> onDevice) {
+    Dependencies dependencies) {
     return std::shared_ptr<ProviderSettingsController>(
-        new ProviderSettingsController(std::move(settings), std::move(onDevice)));
+        new ProviderSettingsController(std::move(dependencies)));
 }
 
 const std::vector<ProviderInfo>& ProviderSettingsController::providers() {

@@ -36,9 +36,13 @@ struct ModelChoice {
 class ProviderSettingsController : public std::enable_shared_from_this<ProviderSettingsController>,
                                    public sigc::trackable {
 public:
-    // Without `onDevice` the on-device model reads as not supported.
-    static std::shared_ptr<ProviderSettingsController> create(
-        std::shared_ptr<SettingsStore> settings, std::shared_ptr<OnDeviceModel> onDevice = nullptr);
+    struct Dependencies {
+        std::shared_ptr<SettingsStore> settings;
+        // Without it the on-device model reads as not supported.
+        std::shared_ptr<OnDeviceModel> onDevice;
+    };
+
+    static std::shared_ptr<ProviderSettingsController> create(Dependencies dependencies);
 
     // The catalogue, in the order the chips show it.
     static const std::vector<ProviderInfo>& providers();
@@ -101,8 +105,7 @@ public:
     sigc::signal<void(const std::string&)>& signalKeyLoaded() { return keyLoaded_; }
 
 private:
-    ProviderSettingsController(std::shared_ptr<SettingsStore> settings,
-                               std::shared_ptr<OnDeviceModel> onDevice);
+    explicit ProviderSettingsController(Dependencies dependencies);
     static Task<void> readKey(std::weak_ptr<ProviderSettingsController> page,
                               std::shared_ptr<Keychain> keychain, std::string account,
                               std::uint64_t ticket);

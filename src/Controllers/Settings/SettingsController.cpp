@@ -17,7 +17,8 @@ std::shared_ptr<GitHubAccountsController> SettingsController::gitHubAccounts() c
 }
 
 std::shared_ptr<ProviderSettingsController> SettingsController::provider() const {
-    return ProviderSettingsController::create(deps_.settings, deps_.onDevice);
+    return ProviderSettingsController::create(
+        {.settings = deps_.settings, .onDevice = deps_.onDevice});
 }
 
 std::shared_ptr<BehaviorSettingsController> SettingsController::behavior(
@@ -27,7 +28,8 @@ std::shared_ptr<BehaviorSettingsController> SettingsController::behavior(
 }
 
 std::shared_ptr<OnDeviceSettingsController> SettingsController::onDevice() const {
-    return std::make_shared<OnDeviceSettingsController>(deps_.settings, deps_.onDevice);
+    return std::make_shared<OnDeviceSettingsController>(OnDeviceSettingsController::Dependencies{
+        .settings = deps_.settings, .onDevice = deps_.onDevice});
 }
 
 std::shared_ptr<AboutSettingsController> SettingsController::about(

@@ -4,8 +4,8 @@
 
 namespace qv {
 
-MemoryController::MemoryController(std::shared_ptr<SettingsStore> settings, SiteWorkspace site)
-    : settings_(std::move(settings)), site_(std::move(site)) {}
+MemoryController::MemoryController(Dependencies dependencies, SiteWorkspace site)
+    : settings_(std::move(dependencies.settings)), site_(std::move(site)) {}
 
 bool MemoryController::save(const std::string& memory) {
     return settings_ && MemoryEditing::save(*settings_, site_.id, memory);

@@ -12,7 +12,12 @@ class SettingsStore;
 // The memory sheet's work for one site: the text it starts from and saving what was typed.
 class MemoryController {
 public:
-    MemoryController(std::shared_ptr<SettingsStore> settings, SiteWorkspace site);
+    struct Dependencies {
+        // Where the site's memory is saved; none saves nothing.
+        std::shared_ptr<SettingsStore> settings;
+    };
+
+    MemoryController(Dependencies dependencies, SiteWorkspace site);
 
     // The site as the card showed it; the editor starts from its memory.
     const SiteWorkspace& site() const { return site_; }

@@ -83,7 +83,8 @@ std::shared_ptr<DeploymentController> SitesController::deploymentFor(
 }
 
 std::shared_ptr<MemoryController> SitesController::memoryFor(const SiteWorkspace& site) const {
-    return std::make_shared<MemoryController>(deps_.settings, site);
+    return std::make_shared<MemoryController>(
+        MemoryController::Dependencies{.settings = deps_.settings}, site);
 }
 
 }  // namespace qv

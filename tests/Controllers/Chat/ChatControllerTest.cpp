@@ -32,8 +32,9 @@ constexpr const char* kNoToken = "Add a GitHub token in Settings \u2192 GitHub."
 
 std::shared_ptr<ChatController> controllerFor(
     RunRig& rig, std::chrono::milliseconds save = std::chrono::milliseconds(50)) {
-    return ChatController::create(rig.engine, rig.settings, rig.preferences,
-                                  ChatController::Options{save});
+    return ChatController::create(
+        {.engine = rig.engine, .settings = rig.settings, .preferences = rig.preferences},
+        ChatController::Options{save});
 }
 
 Task<std::shared_ptr<LLMProvider>> noProvider() { co_return nullptr; }
@@ -320,7 +321,8 @@ TEST(ChatController, AnAttachmentSwappedForAPipeEndsTheImportAndAttachComesBack)
         std::filesystem::remove(file);
         ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
     };
-    auto controller = ChatController::create(rig.engine, rig.settings, rig.preferences, options);
+    auto controller = ChatController::create(
+        {.engine = rig.engine, .settings = rig.settings, .preferences = rig.preferences}, options);
     controller->importAttachments({path});
     EXPECT_FALSE(controller->canAttach());
     ASSERT_TRUE(spinUntil([&] { return !controller->importing(); }));

@@ -52,7 +52,8 @@ TEST(ConversationsController, RowsPerSiteOrAll) {
     SiteWorkspace other = rig.site;
     other.id = Uuid::generate();
     rig.settings->setWorkspaces({rig.site, other});
-    ConversationsController sheet(rig.engine, rig.settings, rig.conversations);
+    ConversationsController sheet(
+        {.engine = rig.engine, .settings = rig.settings, .conversations = rig.conversations});
     EXPECT_TRUE(sheet.rows().empty());
     saved(*rig.conversations, "Older here", rig.site.id);
     saved(*rig.conversations, "Elsewhere", other.id);
@@ -70,7 +71,8 @@ TEST(ConversationsController, RowsPerSiteOrAll) {
 
 TEST(ConversationsController, RenamingAClosedOneGoesToTheStore) {
     RunRig rig;
-    ConversationsController sheet(rig.engine, rig.settings, rig.conversations);
+    ConversationsController sheet(
+        {.engine = rig.engine, .settings = rig.settings, .conversations = rig.conversations});
     ConversationRef first = saved(*rig.conversations, "First", rig.site.id);
     saved(*rig.conversations, "Second", rig.site.id);
     EXPECT_EQ(titles(sheet.rows()), (std::vector<std::string>{"Second", "First"}));
@@ -99,7 +101,8 @@ TEST(ConversationsController, RenamingAClosedOneGoesToTheStore) {
 
 TEST(ConversationsController, RenamingTheOpenOneSavesItsTranscript) {
     RunRig rig;
-    ConversationsController sheet(rig.engine, rig.settings, rig.conversations);
+    ConversationsController sheet(
+        {.engine = rig.engine, .settings = rig.settings, .conversations = rig.conversations});
     ConversationRef open = saved(*rig.conversations, "Open", rig.site.id);
     rig.engine->loadConversation(*open);
     EXPECT_TRUE(sheet.isOpen(open->id));
@@ -117,7 +120,8 @@ TEST(ConversationsController, RenamingTheOpenOneSavesItsTranscript) {
 
 TEST(ConversationsController, DeletingTheOpenOneKeepsItsTranscript) {
     RunRig rig;
-    ConversationsController sheet(rig.engine, rig.settings, rig.conversations);
+    ConversationsController sheet(
+        {.engine = rig.engine, .settings = rig.settings, .conversations = rig.conversations});
     ConversationRef open = saved(*rig.conversations, "Open", rig.site.id);
     ConversationRef closed = saved(*rig.conversations, "Closed", rig.site.id);
     rig.engine->loadConversation(*open);
@@ -139,7 +143,8 @@ TEST(ConversationsController, DeletingTheOpenOneKeepsItsTranscript) {
 
 TEST(ConversationsController, OpeningStopsARunAndCloses) {
     RunRig rig;
-    ConversationsController sheet(rig.engine, rig.settings, rig.conversations);
+    ConversationsController sheet(
+        {.engine = rig.engine, .settings = rig.settings, .conversations = rig.conversations});
     ConversationRef other = saved(*rig.conversations, "Other", rig.site.id, 1);
     rig.model->steps.push_back({});
     rig.model->steps[0].hang = true;

@@ -34,7 +34,7 @@ struct OnboardingRig {
 
 TEST(OnboardingControllerTest, StepsThroughThePagesAndFinishesOnTheLast) {
     OnboardingRig rig;
-    OnboardingController onboarding(rig.settings);
+    OnboardingController onboarding({.settings = rig.settings});
     int changes = 0;
     onboarding.signalPageChanged().connect([&] { ++changes; });
 
@@ -74,7 +74,7 @@ TEST(OnboardingControllerTest, SkipFinishesFromEveryPage) {
     for (int page = 0; page < static_cast<int>(kOnboardingPages.size()); ++page) {
         SCOPED_TRACE(page);
         OnboardingRig rig;
-        OnboardingController onboarding(rig.settings);
+        OnboardingController onboarding({.settings = rig.settings});
         for (int i = 0; i < page; ++i) onboarding.advance();
         ASSERT_FALSE(rig.settings->hasCompletedOnboarding());
         onboarding.skip();
@@ -85,13 +85,13 @@ TEST(OnboardingControllerTest, SkipFinishesFromEveryPage) {
 TEST(OnboardingControllerTest, BackStopsAtTheFirstPageAndANewOneStartsThere) {
     OnboardingRig rig;
     {
-        OnboardingController onboarding(rig.settings);
+        OnboardingController onboarding({.settings = rig.settings});
         onboarding.back();
         EXPECT_EQ(onboarding.page(), 0);
         onboarding.advance();
         onboarding.advance();
     }
-    OnboardingController again(rig.settings);
+    OnboardingController again({.settings = rig.settings});
     EXPECT_EQ(again.page(), 0);
     EXPECT_FALSE(again.showsBack());
 }
@@ -99,7 +99,7 @@ TEST(OnboardingControllerTest, BackStopsAtTheFirstPageAndANewOneStartsThere) {
 TEST(OnboardingControllerTest, PageCountComesFromThePages) {
     OnboardingRig rig;
     const OnboardingPage two[] = {{"a", "First", "one"}, {"b", "Second", "two"}};
-    OnboardingController onboarding(rig.settings, two);
+    OnboardingController onboarding({.settings = rig.settings, .pages = two});
     EXPECT_EQ(onboarding.mainButtonTitle(), "Continue");
     onboarding.advance();
     EXPECT_EQ(onboarding.mainButtonTitle(), "Get Started");

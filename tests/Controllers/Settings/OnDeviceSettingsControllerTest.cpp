@@ -57,7 +57,7 @@ TEST_F(OnDeviceSettingsControllerTest, TheCardAndTheSwitchInEachState) {
             settings->setPreferOnDevice(preferred);
             auto model =
                 c.hasModel ? std::make_shared<test::StatedOnDeviceModel>(c.status) : nullptr;
-            OnDeviceSettingsController controller(settings, model);
+            OnDeviceSettingsController controller({.settings = settings, .onDevice = model});
             EXPECT_EQ(controller.card(), OnDeviceTexts::card(c.status));
             EXPECT_EQ(controller.preferOnDevice(), preferred);
             EXPECT_EQ(controller.canChangePreference(), c.usable);
@@ -71,7 +71,8 @@ TEST_F(OnDeviceSettingsControllerTest, TheCardAndTheSwitchInEachState) {
 TEST_F(OnDeviceSettingsControllerTest, OpeningLooksAgainAndChangesAreTold) {
     auto model = std::make_shared<test::StatedOnDeviceModel>(
         OnDeviceStatus{.availability = OnDeviceAvailability::NotEnabled, .noneAnswered = true});
-    auto controller = std::make_unique<OnDeviceSettingsController>(settings, model);
+    auto controller = std::make_unique<OnDeviceSettingsController>(
+        OnDeviceSettingsController::Dependencies{.settings = settings, .onDevice = model});
     int changes = 0;
     controller->signalChanged().connect([&] { ++changes; });
     EXPECT_EQ(model->looks, 0);
@@ -91,7 +92,7 @@ TEST_F(OnDeviceSettingsControllerTest, OpeningLooksAgainAndChangesAreTold) {
     settings->setPreferOnDevice(true);
     EXPECT_EQ(changes, 2);
 
-    OnDeviceSettingsController withoutModel(settings, nullptr);
+    OnDeviceSettingsController withoutModel({.settings = settings, .onDevice = nullptr});
     withoutModel.opened();
     EXPECT_EQ(withoutModel.card(), OnDeviceTexts::card({}));
 }

@@ -23,7 +23,7 @@ protected:
         settings = std::make_shared<SettingsStore>(dir / "settings.json",
                                                    std::make_shared<Keychain>(secrets),
                                                    dir / "production" / "settings.json");
-        controller = ProviderSettingsController::create(settings);
+        controller = ProviderSettingsController::create({.settings = settings});
         controller->signalKeyLoaded().connect(
             [this](const std::string& text) { loaded.push_back(text); });
     }
@@ -227,7 +227,7 @@ TEST_F(ProviderSettingsControllerTest, TheOnDeviceStatusFollowsTheModel) {
 
     auto model = std::make_shared<test::StatedOnDeviceModel>(
         OnDeviceStatus{.availability = OnDeviceAvailability::NotEnabled});
-    auto withModel = ProviderSettingsController::create(settings, model);
+    auto withModel = ProviderSettingsController::create({.settings = settings, .onDevice = model});
     int changes = 0;
     withModel->signalChanged().connect([&] { ++changes; });
     EXPECT_EQ(withModel->onDeviceStatus(),

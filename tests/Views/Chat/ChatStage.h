@@ -72,11 +72,12 @@ struct ChatStage {
 
     // A chat pane's controller over this stage's engine, as the workspace makes it.
     std::shared_ptr<ChatController> chatController() const {
-        return ChatController::create(rig.engine, rig.settings, rig.preferences);
+        return ChatController::create(
+            {.engine = rig.engine, .settings = rig.settings, .preferences = rig.preferences});
     }
     std::shared_ptr<ConversationsController> conversationsController() const {
-        return std::make_shared<ConversationsController>(rig.engine, rig.settings,
-                                                         rig.conversations);
+        return std::make_shared<ConversationsController>(ConversationsController::Dependencies{
+            .engine = rig.engine, .settings = rig.settings, .conversations = rig.conversations});
     }
 
     ~ChatStage() {

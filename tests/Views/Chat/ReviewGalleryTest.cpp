@@ -78,8 +78,9 @@ TEST(ReviewGallery, PendingChangesBar) {
     for (std::size_t count : {1u, 2u, 7u}) {
         ChatStage stage;
         AgentEngineTestPeer::setPendingChanges(*stage.rig.engine, many(count));
-        auto controller =
-            ChatController::create(stage.rig.engine, stage.rig.settings, stage.rig.preferences);
+        auto controller = ChatController::create({.engine = stage.rig.engine,
+                                                  .settings = stage.rig.settings,
+                                                  .preferences = stage.rig.preferences});
         auto files = test::renderGallery(
             "pending-bar-" + std::to_string(count),
             [&] { return Gtk::make_managed<PendingChangesBar>(controller); }, {{900, 64}});
@@ -110,8 +111,8 @@ TEST(ReviewGallery, ReviewSheets) {
         SCOPED_TRACE(shot.name);
         ChatStage stage(shot.withSite);
         auto files = test::renderWindowGallery(shot.name, [&]() -> Gtk::Window* {
-            auto controller =
-                ReviewController::create(stage.rig.engine, stage.rig.settings, shot.change);
+            auto controller = ReviewController::create(
+                {.engine = stage.rig.engine, .settings = stage.rig.settings}, shot.change);
             auto* sheet = layout::make<DiffApprovalView>(controller);
             test::spinUntil([&] { return controller->diff().has_value(); });
             sheet->sideBySideToggle().set_active(shot.sideBySide);

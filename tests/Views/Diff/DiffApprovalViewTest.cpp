@@ -45,7 +45,8 @@ struct Sheet {
     bool destroyed = false;
 
     Sheet(ChatStage& stage, const PendingChange& c) {
-        controller = ReviewController::create(stage.rig.engine, stage.rig.settings, c);
+        controller = ReviewController::create(
+            {.engine = stage.rig.engine, .settings = stage.rig.settings}, c);
         view = layout::make<DiffApprovalView>(controller);
         view->signal_destroy().connect([this] { destroyed = true; });
         view->signal_close_request().connect(

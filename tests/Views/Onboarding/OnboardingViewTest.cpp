@@ -25,7 +25,8 @@ struct OnboardingViewRig {
         dir / "settings.json", std::make_shared<Keychain>(std::make_shared<MemorySecretStore>()));
 
     std::shared_ptr<OnboardingController> controller() const {
-        return std::make_shared<OnboardingController>(settings);
+        return std::make_shared<OnboardingController>(
+            OnboardingController::Dependencies{.settings = settings});
     }
     bool completed() const { return settings->hasCompletedOnboarding(); }
 };

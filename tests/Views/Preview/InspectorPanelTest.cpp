@@ -33,7 +33,8 @@ protected:
     }
 
     InspectorPanel& show() {
-        shown = Gtk::make_managed<InspectorPanel>(std::make_shared<InspectorController>(store));
+        shown = Gtk::make_managed<InspectorPanel>(std::make_shared<InspectorController>(
+            InspectorController::Dependencies{.records = store}));
         window.show(*shown);
         return *shown;
     }

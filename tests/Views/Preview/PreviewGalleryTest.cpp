@@ -75,14 +75,16 @@ TEST(PreviewGallery, InspectorTabs) {
                                  : tab == InspectorPanel::Tab::Network
                                      ? "preview-inspector-network"
                                      : "preview-inspector-performance";
-        auto files = test::renderGallery(name,
-                                         [&] {
-                                             auto* panel = Gtk::make_managed<InspectorPanel>(
-                                                 std::make_shared<InspectorController>(store));
-                                             panel->setTab(tab);
-                                             return panel;
-                                         },
-                                         {{900, 300}, {480, 300}});
+        auto files = test::renderGallery(
+            name,
+            [&] {
+                auto* panel =
+                    Gtk::make_managed<InspectorPanel>(std::make_shared<InspectorController>(
+                        InspectorController::Dependencies{.records = store}));
+                panel->setTab(tab);
+                return panel;
+            },
+            {{900, 300}, {480, 300}});
         EXPECT_EQ(files.size(), 4u);
     }
 }

@@ -302,7 +302,8 @@ TEST_F(SitesGallery, TheDeploymentAndMemorySheets) {
             SiteWorkspace s = world.settings->workspaces()[0];
             s.memory = "Forms post to /api/contact.\nNever edit /static/legal.\nTone: warm, brief.";
             return content(std::unique_ptr<Gtk::Window>(
-                layout::make<MemorySheet>(std::make_shared<MemoryController>(world.settings, s))));
+                layout::make<MemorySheet>(std::make_shared<MemoryController>(
+                    MemoryController::Dependencies{.settings = world.settings}, s))));
         },
         {{520, 460}});
     EXPECT_EQ(memory.size(), 2u);
