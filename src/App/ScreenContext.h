@@ -35,7 +35,7 @@ struct ScreenContext {
     std::shared_ptr<HttpClient> http;
     // The GitHub REST root the whole run uses (a loopback fake under test).
     std::string gitHubBaseURL;
-    // The application's request hub; tests may pass their own.
+    // The application's event hub; tests may pass their own.
     AppNotifications* notifications = nullptr;
 };
 

@@ -33,16 +33,16 @@ RootView::RootView(std::shared_ptr<RootController> controller, ShellScreens scre
     connections_.push_back(controller_->signalSheetRequested().connect([this](Sheet kind) {
         switch (kind) {
             case Sheet::DebugBrief:
-                presentSheet(Sheet::DebugBrief, [this]() -> SheetWindow* {
+                debugSheet_.present(*this, [this]() -> SheetWindow* {
                     if (!screens_.debugBrief) return nullptr;
                     return screens_.debugBrief([this](std::string prompt) {
-                        if (debugSheet_) debugSheet_->close();
+                        debugSheet_.close();
                         controller_->sendBriefToAgent(std::move(prompt));
                     });
                 });
                 break;
             case Sheet::Conversations:
-                presentSheet(Sheet::Conversations, [this]() -> SheetWindow* {
+                conversationsSheet_.present(*this, [this]() -> SheetWindow* {
                     return screens_.conversations ? screens_.conversations() : nullptr;
                 });
                 break;
@@ -379,9 +379,9 @@ Gtk::Widget* RootView::buildPopover(TopBarPopoverKind kind) {
 Gtk::Window* RootView::sheet(Sheet kind) const {
     switch (kind) {
         case Sheet::DebugBrief:
-            return debugSheet_;
+            return debugSheet_.get();
         case Sheet::Conversations:
-            return conversationsSheet_;
+            return conversationsSheet_.get();
         case Sheet::Palette:
             return palette_;
     }
@@ -389,23 +389,6 @@ Gtk::Window* RootView::sheet(Sheet kind) const {
 }
 
 CommandPaletteWindow* RootView::palette() const { return palette_; }
-
-void RootView::presentSheet(Sheet kind, const std::function<SheetWindow*()>& make) {
-    Gtk::Window*& slot = kind == Sheet::DebugBrief ? debugSheet_ : conversationsSheet_;
-    if (slot) {
-        slot->present();
-        return;
-    }
-    SheetWindow* sheet = make();
-    if (!sheet) return;
-    slot = sheet;
-    sheet->attachTo(*this);
-    // Closing destroys the window and its managed wrapper; the slot forgets it then.
-    sheet->signal_destroy().connect([&slot, sheet] {
-        if (slot == sheet) slot = nullptr;
-    });
-    sheet->present();
-}
 
 void RootView::presentPalette() {
     if (palette_) {
@@ -427,11 +410,9 @@ void RootView::presentPalette() {
 }
 
 void RootView::closeSheets() {
-    for (Gtk::Window* sheet :
-         {debugSheet_, conversationsSheet_, static_cast<Gtk::Window*>(palette_)}) {
-        if (sheet) sheet->destroy();
-    }
-    debugSheet_ = conversationsSheet_ = nullptr;
+    debugSheet_.destroyNow();
+    conversationsSheet_.destroyNow();
+    if (palette_) palette_->destroy();
     palette_ = nullptr;
     for (AdwMessageDialog* dialog :
          {availableAlert_, upToDateAlert_, errorAlert_, discardQuestion_}) {

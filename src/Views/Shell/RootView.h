@@ -16,6 +16,7 @@
 #include "Platform/Core/Async.h"
 #include "Platform/Core/GObjectPtr.h"
 #include "Views/Shared/Bins.h"
+#include "Views/Shared/SheetSlot.h"
 #include "Views/Shell/ShellScreens.h"
 #include "Views/Shell/TopBar.h"
 
@@ -26,7 +27,6 @@ typedef struct _AdwToastOverlay AdwToastOverlay;
 namespace qv {
 
 class CommandPaletteWindow;
-class SheetWindow;
 struct OverflowState;
 class PopoverLayer;
 
@@ -95,7 +95,6 @@ private:
     OverflowState overflowState() const;
     void refreshOverflow();
     void primaryAction();
-    void presentSheet(Sheet kind, const std::function<SheetWindow*()>& make);
     void presentPalette();
     void presentAlert(RootController::Alert kind);
     void refreshAlerts();
@@ -118,8 +117,8 @@ private:
     PopoverLayer* layer_ = nullptr;
     std::optional<TopBarPopoverKind> openPopover_;
 
-    Gtk::Window* debugSheet_ = nullptr;
-    Gtk::Window* conversationsSheet_ = nullptr;
+    SheetSlot debugSheet_;
+    SheetSlot conversationsSheet_;
     CommandPaletteWindow* palette_ = nullptr;
     AdwMessageDialog* availableAlert_ = nullptr;
     AdwMessageDialog* upToDateAlert_ = nullptr;
