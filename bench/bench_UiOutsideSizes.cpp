@@ -650,7 +650,6 @@ bool sites() {
     world.settings->setActiveWorkspaceID(stored.front().id);
     SitesController::Dependencies context;
     context.settings = world.settings;
-    context.notifications = &world.notifications;
     // No page is loaded for a thumbnail: the cards show their placeholders.
     SiteThumbnails thumbnails(SiteThumbnails::Options{.maxLoads = 0});
     Window w(1180, 900);
