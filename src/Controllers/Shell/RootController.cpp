@@ -37,6 +37,9 @@ RootController::RootController(Dependencies dependencies, Options options)
     hooks_.confirmNewChat = [weak](std::function<void()> start) {
         if (auto self = weak.lock()) (*self)->newChat(std::move(start));
     };
+    hooks_.offerStop = [weak](std::function<void()> stop) {
+        if (auto self = weak.lock()) (*self)->setStopOffer(std::move(stop));
+    };
 
     destination_ = storedDestination(deps_.preferences.get()).value_or(Destination::CommandCenter);
     watchSettings();

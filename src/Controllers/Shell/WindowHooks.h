@@ -22,6 +22,10 @@ struct WindowHooks {
     // New Chat from any trigger: runs `start` (which begins the new chat) at once when nothing
     // is staged, otherwise only once the user agreed to discard the staged changes.
     std::function<void(std::function<void()> start)> confirmNewChat;
+    // A chat pane on screen with a busy run offers how to stop it, and withdraws the offer (an
+    // empty function) when the run ends or the pane leaves the screen. The window's stop
+    // command runs the offer.
+    std::function<void(std::function<void()> stop)> offerStop;
 
     void navigate(Destination to) const {
         if (navigateTo) navigateTo(to);
@@ -38,6 +42,9 @@ struct WindowHooks {
         }
     }
     bool consumePendingAddSite() const { return takePendingAddSite && takePendingAddSite(); }
+    void offerStopRun(std::function<void()> stop) const {
+        if (offerStop) offerStop(std::move(stop));
+    }
 };
 
 }  // namespace qv
