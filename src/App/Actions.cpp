@@ -58,6 +58,14 @@ void installWindowActions(Gio::ActionMap& map, RootView& root,
     add(map, kCheckForUpdates, [run = std::move(checkForUpdates)] {
         if (run) run();
     });
+    // Disabled, the key goes on to the focused widget: the message field opens its emoji chooser.
+    auto stop = Gio::SimpleAction::create(std::string(kStop));
+    stop->signal_activate().connect(
+        [&root](const Glib::VariantBase&) { root.controller().stopRun(); });
+    stop->set_enabled(root.controller().canStopRun());
+    root.controller().signalCanStopRunChanged().connect(
+        [stop](bool can) { stop->set_enabled(can); });
+    map.add_action(stop);
 }
 
 void installAppActions(Gio::ActionMap& map, std::function<void()> preferences) {

@@ -217,8 +217,24 @@ void Application::shareWindowCommands() {
     if (settingsWindow_ == nullptr) return;
     // The window's keys (Ctrl+K and the rest) work from the settings window as from the main one;
     // with no main window they run nothing, and the settings window never holds on to a gone one.
-    gtk_widget_insert_action_group(GTK_WIDGET(settingsWindow_->gobj()), "win",
-                                   window_ ? G_ACTION_GROUP(window_->gobj()) : nullptr);
+    // Stop is left out: it stops the run the main window shows, and from here the key stays
+    // with the focused field, as it did before stop was a window command.
+    GActionGroup* shared = nullptr;
+    if (window_ != nullptr) {
+        GActionMap* source = G_ACTION_MAP(window_->gobj());
+        GSimpleActionGroup* group = g_simple_action_group_new();
+        gchar** names = g_action_group_list_actions(G_ACTION_GROUP(source));
+        for (gchar** name = names; name != nullptr && *name != nullptr; ++name) {
+            if (std::string_view(*name) == commands::kStop) continue;
+            if (GAction* action = g_action_map_lookup_action(source, *name)) {
+                g_action_map_add_action(G_ACTION_MAP(group), action);
+            }
+        }
+        g_strfreev(names);
+        shared = G_ACTION_GROUP(group);
+    }
+    gtk_widget_insert_action_group(GTK_WIDGET(settingsWindow_->gobj()), "win", shared);
+    if (shared != nullptr) g_object_unref(shared);
 }
 
 void Application::applyThemeMode() {

@@ -112,6 +112,7 @@ Gtk::Widget* makeAgentWorkspaceView(const ScreenContext& context, const WindowHo
         .notifications = context.notifications,
         .makePreview = [preview = previewDependencies(
                             context, hooks)] { return PreviewController::create(preview); },
+        .hooks = hooks,
     });
     return Gtk::make_managed<AgentWorkspaceView>(std::move(controller),
                                                  previewPages(context.browser));

@@ -11,6 +11,7 @@
 #include "Controllers/Shell/Commands.h"
 #include "Controllers/Sites/OpenInVSCode.h"
 #include "DesignSystem/Components/SymbolIcon.h"
+#include "Engine/EngineTestKit.h"
 #include "Platform/Core/KeyValueSync.h"
 #include "Platform/Core/SecretStore.h"
 #include "Services/Settings/SettingsStore.h"
@@ -20,6 +21,7 @@
 #include "Support/TempDir.h"
 #include "Support/Ui/Frames.h"
 #include "Support/Ui/Keys.h"
+#include "Views/Chat/ChatView.h"
 #include "Views/Settings/SettingsWindow.h"
 #include "Views/Shell/RootView.h"
 
@@ -286,11 +288,62 @@ TEST_F(ApplicationTest, TheMainWindowsKeysWorkFromTheSettingsWindow) {
     ASSERT_EQ(main.rootView().palette(), nullptr);
     EXPECT_TRUE(test::pressKey(*settings, GDK_KEY_k, GDK_CONTROL_MASK));
     EXPECT_NE(main.rootView().palette(), nullptr);
+    // Stop stays with the main window: here even a busy run leaves the key to the field.
+    application().context()->settings()->setHasCompletedOnboarding(true);
+    main.activate_action(std::string(
+        commands::detailedName(*commands::find(commands::showCommand(Destination::Agent)))));
+    AgentEngine& engine = *application().context()->engine();
+    AgentEngineTestPeer::setState(engine, AgentState::Thinking);
+    ASSERT_TRUE(test::spinUntil([&] { return main.lookup_action("stop")->get_enabled(); }));
+    EXPECT_FALSE(test::pressKey(*settings, GDK_KEY_period, GDK_CONTROL_MASK));
+    EXPECT_TRUE(isBusy(engine.state()));
+    AgentEngineTestPeer::setState(engine, AgentState::Idle);
 
     closeWindow();
     ASSERT_EQ(application().mainWindow(), nullptr);
     EXPECT_FALSE(test::pressKey(*settings, GDK_KEY_k, GDK_CONTROL_MASK));
     settings->close();
+}
+
+// Whether a chat pane under `widget` is on screen.
+bool chatOnScreen(Gtk::Widget& widget) {
+    if (dynamic_cast<ChatView*>(&widget)) return widget.get_mapped();
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
+        if (chatOnScreen(*child)) return true;
+    }
+    return false;
+}
+
+// Ctrl+Period stops a run only while the chat shows it busy. Otherwise the window's keys leave
+// it to the focused widget, where the message field opens its emoji chooser.
+TEST_F(ApplicationTest, CtrlPeriodStopsOnlyABusyRunTheChatShows) {
+    MainWindow& window = openWindow();
+    application().context()->settings()->setHasCompletedOnboarding(true);
+    AgentEngine& engine = *application().context()->engine();
+    struct Case {
+        Destination destination;
+        bool busy;
+        bool stops;
+    };
+    const Case cases[] = {
+        {Destination::Agent, true, true},
+        {Destination::Agent, false, false},
+        {Destination::Sites, true, false},
+        {Destination::Sites, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << title(c.destination) << (c.busy ? " busy" : " idle"));
+        const auto* show = commands::find(commands::showCommand(c.destination));
+        ASSERT_NE(show, nullptr);
+        EXPECT_TRUE(window.activate_action(commands::detailedName(*show)));
+        const bool chat = c.destination == Destination::Agent;
+        ASSERT_TRUE(test::spinUntil([&] { return chatOnScreen(window) == chat; }));
+        AgentEngineTestPeer::setState(engine, c.busy ? AgentState::Thinking : AgentState::Idle);
+        EXPECT_EQ(test::pressKey(window, GDK_KEY_period, GDK_CONTROL_MASK), c.stops);
+        EXPECT_EQ(isBusy(engine.state()), c.busy && !c.stops);
+    }
+    AgentEngineTestPeer::setState(engine, AgentState::Idle);
+    closeWindow();
 }
 
 }  // namespace

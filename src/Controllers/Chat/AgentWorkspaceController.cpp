@@ -19,8 +19,10 @@ std::shared_ptr<AgentWorkspaceController> AgentWorkspaceController::create(
 
 AgentWorkspaceController::AgentWorkspaceController(Dependencies dependencies)
     : deps_(std::move(dependencies)) {
-    chat_ = ChatController::create(
-        {.engine = deps_.engine, .settings = deps_.settings, .preferences = deps_.preferences});
+    chat_ = ChatController::create({.engine = deps_.engine,
+                                    .settings = deps_.settings,
+                                    .preferences = deps_.preferences,
+                                    .hooks = deps_.hooks});
 }
 
 AgentWorkspaceController::~AgentWorkspaceController() {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+#include "Controllers/Shell/WindowHooks.h"
+
 namespace qv {
 
 class AgentEngine;
@@ -31,6 +33,8 @@ public:
         AppNotifications* notifications = nullptr;
         // Builds the preview pane's controller; the pane gets none without it.
         std::function<std::shared_ptr<PreviewController>()> makePreview;
+        // The window the workspace is placed in.
+        WindowHooks hooks;
     };
 
     static std::shared_ptr<AgentWorkspaceController> create(Dependencies dependencies);

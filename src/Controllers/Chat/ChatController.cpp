@@ -28,7 +28,8 @@ ChatController::ChatController(Dependencies dependencies, Options options)
     : engine_(std::move(dependencies.engine)),
       settings_(std::move(dependencies.settings)),
       preferences_(std::move(dependencies.preferences)),
-      options_(std::move(options)) {}
+      options_(std::move(options)),
+      hooks_(std::move(dependencies.hooks)) {}
 
 ChatController::~ChatController() { close(); }
 
@@ -65,6 +66,7 @@ void ChatController::close() {
     }
     flushDraft();
     closed_ = true;
+    offerStop();
     engineChanged_.disconnect();
     settingsChanged_.disconnect();
     draftSave_.cancel();
@@ -98,6 +100,7 @@ void ChatController::EngineFeed::relay(ChatController& self, AgentEngine::Proper
             self.takePrefilledPrompt();
             break;
         case AgentEngine::Property::State:
+            self.offerStop();
             self.changed(Property::Sendability);
             self.changed(Property::RunState);
             break;
@@ -252,6 +255,24 @@ void ChatController::retryLastPrompt() {
 void ChatController::dismissError() { engine_->clearLastError(); }
 
 void ChatController::stop() { engine_->cancelGeneration(); }
+
+void ChatController::setShown(bool shown) {
+    shown_ = shown;
+    offerStop();
+}
+
+void ChatController::offerStop() {
+    const bool offers = shown_ && !closed_ && busy();
+    if (offers == offersStop_) return;
+    offersStop_ = offers;
+    if (!offers) {
+        hooks_.offerStopRun(nullptr);
+        return;
+    }
+    hooks_.offerStopRun([weak = weak_from_this()] {
+        if (std::shared_ptr<ChatController> self = weak.lock()) self->stop();
+    });
+}
 
 // ---- Attachments -----------------------------------------------------------------------------
 

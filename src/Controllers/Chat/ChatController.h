@@ -11,6 +11,7 @@
 
 #include "Controllers/Chat/AttachmentImport.h"
 #include "Controllers/Chat/StarterTasks.h"
+#include "Controllers/Shell/WindowHooks.h"
 #include "Models/AgentState.h"
 #include "Models/Attachment.h"
 #include "Models/ChatMessage.h"
@@ -65,6 +66,8 @@ public:
         std::shared_ptr<SettingsStore> settings;
         // Where the draft is kept between runs; none keeps it only in memory.
         std::shared_ptr<Preferences> preferences;
+        // The window the pane is placed in, offered the stop while the pane shows a busy run.
+        WindowHooks hooks;
     };
 
     struct Options {
@@ -114,6 +117,9 @@ public:
     void retryLastPrompt();
     void dismissError();
     void stop();
+    // Whether the pane is on screen. While it is and the run is busy, the window's stop command
+    // stops the run.
+    void setShown(bool shown);
 
     // Reads the files in order, appending each as it is read; the first refusal stops.
     void importAttachments(std::vector<std::string> paths);
@@ -155,12 +161,16 @@ private:
     Task<void> runImport(std::vector<std::string> paths, Cancellable cancel);
     Task<void> runApproveAll();
     void pendingChangesChanged();
+    void offerStop();
     void changed(Property property) { changed_.emit(property); }
 
     std::shared_ptr<AgentEngine> engine_;
     std::shared_ptr<SettingsStore> settings_;
     std::shared_ptr<Preferences> preferences_;
     Options options_;
+    WindowHooks hooks_;
+    bool shown_ = false;
+    bool offersStop_ = false;
     sigc::signal<void(Property)> changed_;
     sigc::signal<void()> focusComposer_;
     sigc::connection engineChanged_;

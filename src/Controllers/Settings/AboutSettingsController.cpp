@@ -36,19 +36,19 @@ void openInBrowser(const std::string& url) {
 
 }  // namespace
 
-AboutSettingsController::AboutSettingsController(Services services)
-    : services_(std::move(services)) {
-    if (!services_.openURL) services_.openURL = &openInBrowser;
-    services_.settings->signalChanged().connect(sigc::track_obj(
+AboutSettingsController::AboutSettingsController(Dependencies dependencies)
+    : deps_(std::move(dependencies)) {
+    if (!deps_.openURL) deps_.openURL = &openInBrowser;
+    deps_.settings->signalChanged().connect(sigc::track_obj(
         [this](SettingsStore::Property property) {
             if (property == SettingsStore::Property::UpdateFeedURL) changed_.emit();
         },
         *this));
-    services_.updater->signalChanged().connect(sigc::track_obj([this] { changed_.emit(); }, *this));
+    deps_.updater->signalChanged().connect(sigc::track_obj([this] { changed_.emit(); }, *this));
 }
 
 std::string AboutSettingsController::versionText() const {
-    const std::string& version = services_.updater->currentVersion();
+    const std::string& version = deps_.updater->currentVersion();
     return "Version " + (version.empty() ? std::string("0.0.0") : version);
 }
 
@@ -67,30 +67,30 @@ std::string AboutSettingsController::helpMessage(std::string_view builtInFeedURL
 }
 
 std::optional<std::string> AboutSettingsController::feedNote() const {
-    if (!text::trimSpacesAndTabs(services_.settings->updateFeedURL()).empty()) return std::nullopt;
-    if (services_.builtInFeedURL.empty()) return "No built-in update feed in this build.";
-    return "Using " + services_.builtInFeedURL;
+    if (!text::trimSpacesAndTabs(deps_.settings->updateFeedURL()).empty()) return std::nullopt;
+    if (deps_.builtInFeedURL.empty()) return "No built-in update feed in this build.";
+    return "Using " + deps_.builtInFeedURL;
 }
 
 const std::string& AboutSettingsController::feedURL() const {
-    return services_.settings->updateFeedURL();
+    return deps_.settings->updateFeedURL();
 }
 
 void AboutSettingsController::setFeedURL(std::string url) {
-    services_.settings->setUpdateFeedURL(std::move(url));
+    deps_.settings->setUpdateFeedURL(std::move(url));
 }
 
 std::string AboutSettingsController::failure() const {
-    return services_.updater->lastError().value_or("");
+    return deps_.updater->lastError().value_or("");
 }
 
 const std::optional<UpdateChecker::Release>& AboutSettingsController::release() const {
-    return services_.updater->available();
+    return deps_.updater->available();
 }
 
 bool AboutSettingsController::installOffered() const {
     const auto& offered = release();
-    return offered && installable(*offered, services_.updater->canSelfInstall());
+    return offered && installable(*offered, deps_.updater->canSelfInstall());
 }
 
 bool AboutSettingsController::downloadOffered() const {
@@ -98,11 +98,9 @@ bool AboutSettingsController::downloadOffered() const {
     return offered && downloadable(*offered);
 }
 
-bool AboutSettingsController::installing() const { return services_.updater->installing(); }
+bool AboutSettingsController::installing() const { return deps_.updater->installing(); }
 
-double AboutSettingsController::installProgress() const {
-    return services_.updater->installProgress();
-}
+double AboutSettingsController::installProgress() const { return deps_.updater->installProgress(); }
 
 AboutSettingsController::UpdateState AboutSettingsController::updateState(
     const UpdateChecker& updater) {
@@ -123,30 +121,30 @@ bool AboutSettingsController::downloadable(const UpdateChecker::Release& release
 }
 
 bool AboutSettingsController::canCheck() const {
-    return !services_.updater->checking() && !services_.updater->installing();
+    return !deps_.updater->checking() && !deps_.updater->installing();
 }
 
 std::string AboutSettingsController::checkTitle() const {
-    return services_.updater->checking() ? "\u2026" : "Check";
+    return deps_.updater->checking() ? "\u2026" : "Check";
 }
 
 void AboutSettingsController::check() {
     if (!canCheck()) return;
-    detach(services_.updater->check(services_.settings->updateFeedURL(), true));
+    detach(deps_.updater->check(deps_.settings->updateFeedURL(), true));
 }
 
 void AboutSettingsController::install() {
-    const auto& release = services_.updater->available();
-    if (!release || services_.updater->installing() ||
-        !installable(*release, services_.updater->canSelfInstall())) {
+    const auto& release = deps_.updater->available();
+    if (!release || deps_.updater->installing() ||
+        !installable(*release, deps_.updater->canSelfInstall())) {
         return;
     }
-    detach(services_.updater->installAndRelaunch(*release));
+    detach(deps_.updater->installAndRelaunch(*release));
 }
 
 void AboutSettingsController::download() {
-    const auto& release = services_.updater->available();
-    if (release && downloadable(*release)) services_.openURL(release->url);
+    const auto& release = deps_.updater->available();
+    if (release && downloadable(*release)) deps_.openURL(release->url);
 }
 
 }  // namespace qv

@@ -21,7 +21,7 @@ class UpdateChecker;
 // that arrives after the tab closed shows the next time the tab is opened. Main thread only.
 class AboutSettingsController : public sigc::trackable {
 public:
-    struct Services {
+    struct Dependencies {
         std::shared_ptr<SettingsStore> settings;
         std::shared_ptr<UpdateChecker> updater;
         // The feed a blank setting stands for; empty when this build has none.
@@ -38,23 +38,23 @@ public:
         "The open-source, Linux-native website agent. Edit your sites with plain English, review "
         "every change, and ship.";
 
-    explicit AboutSettingsController(Services services);
+    explicit AboutSettingsController(Dependencies dependencies);
     AboutSettingsController(const AboutSettingsController&) = delete;
     AboutSettingsController& operator=(const AboutSettingsController&) = delete;
 
     std::string versionText() const;
     // The help button's message, which names the built-in feed's host when there is one.
     static std::string helpMessage(std::string_view builtInFeedURL);
-    std::string helpMessage() const { return helpMessage(services_.builtInFeedURL); }
+    std::string helpMessage() const { return helpMessage(deps_.builtInFeedURL); }
     // The field's placeholder: the built-in feed's address, empty without one.
-    const std::string& placeholder() const { return services_.builtInFeedURL; }
+    const std::string& placeholder() const { return deps_.builtInFeedURL; }
     // The note under the field, only while the setting is blank (spaces and tabs count as blank).
     std::optional<std::string> feedNote() const;
     const std::string& feedURL() const;
     void setFeedURL(std::string url);
 
     static UpdateState updateState(const UpdateChecker& updater);
-    UpdateState updateState() const { return updateState(*services_.updater); }
+    UpdateState updateState() const { return updateState(*deps_.updater); }
     // Offered only for a 64-hex-digit checksum and a ".zip" address, on a copy that can replace
     // itself.
     static bool installable(const UpdateRelease& release, bool canSelfInstall);
@@ -81,7 +81,7 @@ public:
     sigc::signal<void()>& signalChanged() { return changed_; }
 
 private:
-    Services services_;
+    Dependencies deps_;
     sigc::signal<void()> changed_;
 };
 

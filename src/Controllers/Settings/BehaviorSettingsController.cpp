@@ -11,73 +11,73 @@
 
 namespace qv {
 
-BehaviorSettingsController::BehaviorSettingsController(Services services)
-    : services_(std::move(services)) {
-    if (!services_.play) services_.play = &AudioNotificationPlayer::play;
-    services_.settings->signalChanged().connect(
+BehaviorSettingsController::BehaviorSettingsController(Dependencies dependencies)
+    : deps_(std::move(dependencies)) {
+    if (!deps_.play) deps_.play = &AudioNotificationPlayer::play;
+    deps_.settings->signalChanged().connect(
         sigc::track_obj([this](SettingsStore::Property) { changed_.emit(); }, *this));
-    if (services_.bridge) {
-        services_.bridge->signalChanged().connect(
+    if (deps_.bridge) {
+        deps_.bridge->signalChanged().connect(
             sigc::track_obj([this] { bridgeChanged_.emit(); }, *this));
     }
 }
 
-bool BehaviorSettingsController::autoCommit() const { return services_.settings->autoCommit(); }
+bool BehaviorSettingsController::autoCommit() const { return deps_.settings->autoCommit(); }
 
-ThemeMode BehaviorSettingsController::themeMode() const { return services_.settings->themeMode(); }
+ThemeMode BehaviorSettingsController::themeMode() const { return deps_.settings->themeMode(); }
 
 bool BehaviorSettingsController::soundsEnabled() const {
-    return services_.settings->notificationSoundsEnabled();
+    return deps_.settings->notificationSoundsEnabled();
 }
 
 NotificationSound BehaviorSettingsController::completionSound() const {
-    return services_.settings->completionSound();
+    return deps_.settings->completionSound();
 }
 
 NotificationSound BehaviorSettingsController::errorSound() const {
-    return services_.settings->errorSound();
+    return deps_.settings->errorSound();
 }
 
 bool BehaviorSettingsController::cloudSyncEnabled() const {
-    return services_.settings->cloudSyncEnabled();
+    return deps_.settings->cloudSyncEnabled();
 }
 
 bool BehaviorSettingsController::bridgeEnabled() const {
-    return services_.settings->localBridgeEnabled();
+    return deps_.settings->localBridgeEnabled();
 }
 
 int BehaviorSettingsController::shownPort() const {
-    return shownPort(services_.settings->localBridgePort());
+    return shownPort(deps_.settings->localBridgePort());
 }
 
 int BehaviorSettingsController::shownPort(std::int64_t stored) {
     return stored < 0 ? 0 : stored > 65535 ? 65535 : static_cast<int>(stored);
 }
 
-void BehaviorSettingsController::setAutoCommit(bool on) { services_.settings->setAutoCommit(on); }
+void BehaviorSettingsController::setAutoCommit(bool on) { deps_.settings->setAutoCommit(on); }
 
 void BehaviorSettingsController::setThemeMode(ThemeMode mode) {
-    services_.settings->setThemeMode(mode);
+    deps_.settings->setThemeMode(mode);
 }
 
 void BehaviorSettingsController::setSoundsEnabled(bool on) {
-    services_.settings->setNotificationSoundsEnabled(on);
+    deps_.settings->setNotificationSoundsEnabled(on);
 }
 
 void BehaviorSettingsController::setCompletionSound(NotificationSound sound) {
-    services_.settings->setCompletionSound(sound);
+    deps_.settings->setCompletionSound(sound);
 }
 
 void BehaviorSettingsController::setErrorSound(NotificationSound sound) {
-    services_.settings->setErrorSound(sound);
+    deps_.settings->setErrorSound(sound);
 }
 
 void BehaviorSettingsController::setBridgeEnabled(bool on) {
-    services_.settings->setLocalBridgeEnabled(on);
+    deps_.settings->setLocalBridgeEnabled(on);
 }
 
 void BehaviorSettingsController::setBridgePort(std::int64_t port) {
-    services_.settings->setLocalBridgePort(port);
+    deps_.settings->setLocalBridgePort(port);
 }
 
 std::string_view BehaviorSettingsController::themeFootnote(ThemeMode mode) {
@@ -112,14 +112,14 @@ BridgeState BehaviorSettingsController::bridgeState(bool isRunning,
 }
 
 BridgeState BehaviorSettingsController::bridgeState() const {
-    const LocalBridge& bridge = *services_.bridge;
-    return bridgeState(bridge.isRunning(), bridge.port(), services_.settings->localBridgeEnabled(),
+    const LocalBridge& bridge = *deps_.bridge;
+    return bridgeState(bridge.isRunning(), bridge.port(), deps_.settings->localBridgeEnabled(),
                        bridge.lastError());
 }
 
 SettingsLine BehaviorSettingsController::syncStatus() const {
-    const std::string folder = services_.cloudSync->location().string();
-    if (services_.cloudSync->isSignedIn()) {
+    const std::string folder = deps_.cloudSync->location().string();
+    if (deps_.cloudSync->isSignedIn()) {
         return {"Using the sync folder at " + folder + ". Secrets (API keys, tokens) never sync.",
                 "checkmark.circle.fill", Theme::success};
     }
@@ -128,12 +128,12 @@ SettingsLine BehaviorSettingsController::syncStatus() const {
 }
 
 std::optional<std::string> BehaviorSettingsController::portFootnote() const {
-    if (!services_.settings->localBridgeEnabled()) return std::nullopt;
+    if (!deps_.settings->localBridgeEnabled()) return std::nullopt;
     return "Restart the bridge to apply a new port.";
 }
 
 std::filesystem::path BehaviorSettingsController::tokenFile() const {
-    return services_.bridge->tokenFile();
+    return deps_.bridge->tokenFile();
 }
 
 std::string BehaviorSettingsController::previewLabel(NotificationSound sound) {
@@ -141,16 +141,16 @@ std::string BehaviorSettingsController::previewLabel(NotificationSound sound) {
 }
 
 void BehaviorSettingsController::setCloudSyncEnabled(bool on) {
-    const bool wasOn = services_.settings->cloudSyncEnabled();
-    services_.settings->setCloudSyncEnabled(on);
-    if (on && !wasOn) services_.cloudSync->push(*services_.settings);
+    const bool wasOn = deps_.settings->cloudSyncEnabled();
+    deps_.settings->setCloudSyncEnabled(on);
+    if (on && !wasOn) deps_.cloudSync->push(*deps_.settings);
 }
 
 std::optional<std::string> BehaviorSettingsController::tokenToCopy() const {
-    return LocalBridge::readPublishedToken(services_.bridge->folder());
+    return LocalBridge::readPublishedToken(deps_.bridge->folder());
 }
 
-void BehaviorSettingsController::previewSound(NotificationSound sound) { services_.play(sound); }
+void BehaviorSettingsController::previewSound(NotificationSound sound) { deps_.play(sound); }
 
 void BehaviorSettingsController::previewCompletionSound() { previewSound(completionSound()); }
 

@@ -34,7 +34,7 @@ struct BridgeState {
 // and the tab's few actions. Main thread only.
 class BehaviorSettingsController : public sigc::trackable {
 public:
-    struct Services {
+    struct Dependencies {
         std::shared_ptr<SettingsStore> settings;
         std::shared_ptr<CloudSyncService> cloudSync;
         std::shared_ptr<LocalBridge> bridge;
@@ -42,7 +42,7 @@ public:
         std::function<void(NotificationSound)> play;
     };
 
-    explicit BehaviorSettingsController(Services services);
+    explicit BehaviorSettingsController(Dependencies dependencies);
     BehaviorSettingsController(const BehaviorSettingsController&) = delete;
     BehaviorSettingsController& operator=(const BehaviorSettingsController&) = delete;
 
@@ -95,7 +95,7 @@ public:
     sigc::signal<void()>& signalBridgeChanged() { return bridgeChanged_; }
 
 private:
-    Services services_;
+    Dependencies deps_;
     sigc::signal<void()> changed_;
     sigc::signal<void()> bridgeChanged_;
 };

@@ -18,13 +18,14 @@ namespace ops = SettingsStoreOperations;
 
 }  // namespace
 
-GitHubAccountsController::GitHubAccountsController(Services services)
-    : services_(std::move(services)) {}
+GitHubAccountsController::GitHubAccountsController(Dependencies dependencies)
+    : deps_(std::move(dependencies)) {}
 
-std::shared_ptr<GitHubAccountsController> GitHubAccountsController::create(Services services) {
+std::shared_ptr<GitHubAccountsController> GitHubAccountsController::create(
+    Dependencies dependencies) {
     auto controller = std::shared_ptr<GitHubAccountsController>(
-        new GitHubAccountsController(std::move(services)));
-    SettingsStore& settings = *controller->services_.settings;
+        new GitHubAccountsController(std::move(dependencies)));
+    SettingsStore& settings = *controller->deps_.settings;
     settings.signalChanged().connect(sigc::track_obj(
         [raw = controller.get()](SettingsStore::Property property) {
             if (property == SettingsStore::Property::GithubAccounts ||
@@ -57,7 +58,7 @@ std::vector<AccountRow> GitHubAccountsController::rows(const SettingsStore& sett
 }
 
 size_t GitHubAccountsController::accountCount() const {
-    return ops::accountOptions(*services_.settings).size();
+    return ops::accountOptions(*deps_.settings).size();
 }
 
 void GitHubAccountsController::setNewLabel(std::string text) {
@@ -109,12 +110,12 @@ void GitHubAccountsController::verifyAndAdd() {
     verifying_ = true;
     status_.reset();
     changed_.emit();
-    detach(verify(weak_from_this(), services_, std::string(text::trimSpacesAndTabs(newToken_)),
+    detach(verify(weak_from_this(), deps_, std::string(text::trimSpacesAndTabs(newToken_)),
                   std::string(text::trimSpacesAndTabs(newLabel_))));
 }
 
 Task<void> GitHubAccountsController::verify(std::weak_ptr<GitHubAccountsController> page,
-                                            Services services, std::string token,
+                                            Dependencies deps, std::string token,
                                             std::string label) {
     // A header cannot carry a line break: refused here, before any request, and nothing stored.
     if (text::hasControlCharacter(token)) {
@@ -124,7 +125,7 @@ Task<void> GitHubAccountsController::verify(std::weak_ptr<GitHubAccountsControll
         }
         co_return;
     }
-    GitHubClient client(token, services.gitHubBaseURL, services.http);
+    GitHubClient client(token, deps.gitHubBaseURL, deps.http);
     Result<GitHubClient::AccountInfo, GitHubError> info = co_await client.accountInfo();
     if (!info) {
         if (auto self = page.lock()) {
@@ -139,7 +140,7 @@ Task<void> GitHubAccountsController::verify(std::weak_ptr<GitHubAccountsControll
     account.id = Uuid::generate();
     account.label = label.empty() ? info->login : label;
     account.login = info->login;
-    co_await ops::addGitHubAccount(services.settings, std::move(account), std::move(token));
+    co_await ops::addGitHubAccount(deps.settings, std::move(account), std::move(token));
 
     auto self = page.lock();
     if (!self) co_return;
@@ -153,9 +154,9 @@ Task<void> GitHubAccountsController::verify(std::weak_ptr<GitHubAccountsControll
 
 void GitHubAccountsController::remove(const AccountRow& row) {
     if (row.account) {
-        detach(removeAccount(weak_from_this(), services_.settings, *row.account, row.title));
+        detach(removeAccount(weak_from_this(), deps_.settings, *row.account, row.title));
     } else {
-        detach(clearDefault(weak_from_this(), services_.settings));
+        detach(clearDefault(weak_from_this(), deps_.settings));
     }
 }
 

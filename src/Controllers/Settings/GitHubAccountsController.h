@@ -43,7 +43,7 @@ struct AccountRow {
 class GitHubAccountsController : public std::enable_shared_from_this<GitHubAccountsController>,
                                  public sigc::trackable {
 public:
-    struct Services {
+    struct Dependencies {
         std::shared_ptr<SettingsStore> settings;
         std::shared_ptr<HttpClient> http;
         std::string gitHubBaseURL;
@@ -55,11 +55,11 @@ public:
         "without them.";
 
     // Reads the token state afresh in the background; the rows follow when it arrives.
-    static std::shared_ptr<GitHubAccountsController> create(Services services);
+    static std::shared_ptr<GitHubAccountsController> create(Dependencies dependencies);
 
     // From the cached token state: the default token first, then the accounts in stored order.
     static std::vector<AccountRow> rows(const SettingsStore& settings);
-    std::vector<AccountRow> rows() const { return rows(*services_.settings); }
+    std::vector<AccountRow> rows() const { return rows(*deps_.settings); }
     // The number the Accounts section shows; equals the number of rows.
     size_t accountCount() const;
 
@@ -88,10 +88,10 @@ public:
     sigc::signal<void()>& signalFieldsCleared() { return fieldsCleared_; }
 
 private:
-    explicit GitHubAccountsController(Services services);
+    explicit GitHubAccountsController(Dependencies dependencies);
     void setStatus(std::string text, bool ok);
 
-    static Task<void> verify(std::weak_ptr<GitHubAccountsController> page, Services services,
+    static Task<void> verify(std::weak_ptr<GitHubAccountsController> page, Dependencies deps,
                              std::string token, std::string label);
     static Task<void> clearDefault(std::weak_ptr<GitHubAccountsController> page,
                                    std::shared_ptr<SettingsStore> settings);
@@ -99,7 +99,7 @@ private:
                                     std::shared_ptr<SettingsStore> settings, Uuid account,
                                     std::string name);
 
-    Services services_;
+    Dependencies deps_;
     std::string newLabel_;
     std::string newToken_;
     bool verifying_ = false;

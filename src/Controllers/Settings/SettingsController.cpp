@@ -23,7 +23,7 @@ std::shared_ptr<ProviderSettingsController> SettingsController::provider() const
 
 std::shared_ptr<BehaviorSettingsController> SettingsController::behavior(
     std::function<void(NotificationSound)> play) const {
-    return std::make_shared<BehaviorSettingsController>(BehaviorSettingsController::Services{
+    return std::make_shared<BehaviorSettingsController>(BehaviorSettingsController::Dependencies{
         deps_.settings, deps_.cloudSync, deps_.bridge, std::move(play)});
 }
 
@@ -34,7 +34,7 @@ std::shared_ptr<OnDeviceSettingsController> SettingsController::onDevice() const
 
 std::shared_ptr<AboutSettingsController> SettingsController::about(
     std::function<void(const std::string&)> openURL) const {
-    return std::make_shared<AboutSettingsController>(AboutSettingsController::Services{
+    return std::make_shared<AboutSettingsController>(AboutSettingsController::Dependencies{
         deps_.settings, deps_.updater,
         deps_.updater ? deps_.updater->builtInFeedURL() : std::string(), std::move(openURL)});
 }

@@ -24,6 +24,9 @@ constexpr std::array kCommands{
     CommandSpec{Scope::Window, kReviewChanges, Param::None, ""},
     CommandSpec{Scope::Window, kAddSite, Param::None, ""},
     CommandSpec{Scope::Window, kCheckForUpdates, Param::None, ""},
+    // The message field binds the same key to its emoji chooser; it gets the key whenever the
+    // action is disabled.
+    CommandSpec{Scope::Window, kStop, Param::None, "<Control>period"},
     // The settings window is its own window, so opening it outlives the main one.
     CommandSpec{Scope::App, kPreferences, Param::None, "<Control>comma"},
 };

@@ -43,6 +43,8 @@ inline constexpr std::string_view kReviewChanges = "review-changes";
 inline constexpr std::string_view kAddSite = "add-site";
 inline constexpr std::string_view kCheckForUpdates = "check-for-updates";
 inline constexpr std::string_view kPreferences = "preferences";
+// Stops the agent's run; enabled only while a chat pane is on screen and its run is busy.
+inline constexpr std::string_view kStop = "stop";
 
 // Every command once, in menu-ish order.
 std::span<const CommandSpec> all();

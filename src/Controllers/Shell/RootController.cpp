@@ -47,6 +47,9 @@ RootController::RootController(Dependencies dependencies, Options options)
         auto self = weak.lock();
         return self ? (*self)->addSiteRequested_.connect(std::move(slot)) : sigc::connection();
     };
+    hooks_.offerStop = [weak](std::function<void()> stop) {
+        if (auto self = weak.lock()) (*self)->setStopOffer(std::move(stop));
+    };
 
     destination_ = storedDestination(deps_.preferences.get()).value_or(Destination::CommandCenter);
     watchSettings();

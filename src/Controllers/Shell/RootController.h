@@ -227,12 +227,20 @@ public:
     // The offered release's page, only when a browser may be handed it.
     std::optional<std::string> downloadURL() const;
 
+    // Whether the stop command can act: a chat pane on screen has a busy run.
+    bool canStopRun() const { return static_cast<bool>(stopOffer_); }
+    // Emitted with canStopRun() whenever it changes.
+    sigc::signal<void(bool)>& signalCanStopRunChanged() { return canStopRunChanged_; }
+    // Stops the run of the chat pane on screen; nothing without one.
+    void stopRun();
+
 private:
     void watchSettings();
     void watchEngine();
     void watchUpdater();
     void watchShell();
     void scheduleLaunchCheck();
+    void setStopOffer(std::function<void()> stop);
     void show(Alert alert);
 
     Dependencies deps_;
@@ -263,6 +271,8 @@ private:
     sigc::signal<void(const commands::Invocation&)> runCommand_;
     sigc::signal<void()> refreshPreview_;
     sigc::signal<void()> addSiteRequested_;
+    std::function<void()> stopOffer_;
+    sigc::signal<void(bool)> canStopRunChanged_;
     sigc::signal<void(const std::string&, bool)> toast_;
     sigc::signal<void()> storeErrors_;
     sigc::signal<void()> sitesChanged_;

@@ -66,4 +66,15 @@ std::vector<CommandPaletteModel::Action> RootController::paletteActions() const 
                           : CommandPaletteModel::actionsFor({}, std::nullopt);
 }
 
+void RootController::setStopOffer(std::function<void()> stop) {
+    const bool could = canStopRun();
+    stopOffer_ = std::move(stop);
+    if (canStopRun() != could) canStopRunChanged_.emit(canStopRun());
+}
+
+void RootController::stopRun() {
+    // Copied: stopping withdraws the offer, which replaces the function while it runs.
+    if (std::function<void()> stop = stopOffer_) stop();
+}
+
 }  // namespace qv

@@ -31,6 +31,10 @@ struct WindowHooks {
     // screen shows; the screen disconnects when it leaves.
     std::function<sigc::connection(std::function<void()>)> refreshPreviewRequests;
     std::function<sigc::connection(std::function<void()>)> addSiteRequests;
+    // A chat pane on screen with a busy run offers how to stop it, and withdraws the offer (an
+    // empty function) when the run ends or the pane leaves the screen. The window's stop
+    // command runs the offer.
+    std::function<void(std::function<void()> stop)> offerStop;
 
     void navigate(Destination to) const {
         if (navigateTo) navigateTo(to);
@@ -56,6 +60,9 @@ struct WindowHooks {
     }
     sigc::connection onAddSiteRequested(std::function<void()> slot) const {
         return addSiteRequests ? addSiteRequests(std::move(slot)) : sigc::connection();
+    }
+    void offerStopRun(std::function<void()> stop) const {
+        if (offerStop) offerStop(std::move(stop));
     }
 };
 

@@ -3,7 +3,6 @@
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
 #include <gtkmm/root.h>
-#include <gtkmm/shortcutcontroller.h>
 #include <sigc++/adaptors/track_obj.h>
 
 #include <cmath>
@@ -106,24 +105,16 @@ ChatView::ChatView(std::shared_ptr<ChatController> controller)
     railSlot_.set_child(*railColumn_);
     append(railSlot_);
 
-    // Ctrl+period stops a busy run from anywhere in the window. The field binds the same keys to
-    // its emoji chooser, so the shortcut runs in the capture phase, before the field sees them.
-    auto shortcuts = Gtk::ShortcutController::create();
-    shortcuts->set_scope(Gtk::ShortcutScope::GLOBAL);
-    shortcuts->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    auto stop = Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
-        if (!controller_->busy()) return false;
-        controller_->stop();
-        return true;
-    });
-    shortcuts->add_shortcut(
-        Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string("<Control>period"), stop));
-    add_controller(shortcuts);
-
     controllerChanged_ =
         controller_->signalChanged().connect(sigc::mem_fun(*this, &ChatView::onControllerChanged));
     signal_map().connect(sigc::mem_fun(*this, &ChatView::onMapped));
-    signal_unmap().connect(sigc::track_obj([this] { controller_->flushDraft(); }, *this));
+    // The window's stop command acts on this pane's run only while the pane is on screen.
+    signal_unmap().connect(sigc::track_obj(
+        [this] {
+            controller_->setShown(false);
+            controller_->flushDraft();
+        },
+        *this));
 
     setPaneWidth(0);
     renderError();
@@ -239,6 +230,7 @@ void ChatView::renderError() {
 }
 
 void ChatView::onMapped() {
+    controller_->setShown(true);
     if (!text::trim(controller_->draft()).empty()) {
         composer_->setFocusChrome(true);
         return;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "App/ScreenFactories.h"
+#include "Controllers/Shell/WindowHooks.h"
+#include "Engine/EngineTestKit.h"
 #include "Platform/Core/Preferences.h"
 #include "Views/Chat/ChatStage.h"
 #include "Views/Chat/ChatView.h"
@@ -68,6 +70,42 @@ TEST_F(WorkspaceFixture, WidthChoosesTheLayout) {
     }
     // Resizing the window never rewrites the stored width.
     EXPECT_FALSE(stage.rig.preferences->number(AgentWorkspaceView::kAgentWidthKey).has_value());
+}
+
+// The window's stop command acts on the chat's run only while the chat is on screen with a busy
+// run: a chat the preview covers offers nothing, as a hidden chat took no key before.
+TEST_F(WorkspaceFixture, OnlyABusyChatOnScreenOffersTheWindowItsStop) {
+    std::function<void()> offered;
+    WindowHooks hooks;
+    hooks.offerStop = [&offered](std::function<void()> stop) { offered = std::move(stop); };
+    view = static_cast<AgentWorkspaceView*>(makeAgentWorkspaceView(stage.context, hooks));
+    stage.show(*view, 1300, 700);
+    AgentEngine& engine = *stage.rig.engine;
+    struct Case {
+        int width;
+        bool busy;
+        bool offers;
+    };
+    const Case cases[] = {
+        {1300, false, false}, {1300, true, true}, {935, true, false},
+        {935, false, false},  {935, true, false}, {1300, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << (c.busy ? " busy" : " idle"));
+        stage.resize(*view, c.width, 700);
+        ASSERT_TRUE(test::spinUntil([&] { return view->chat().get_mapped() == (c.width > 935); }));
+        AgentEngineTestPeer::setState(engine, c.busy ? AgentState::Thinking : AgentState::Idle);
+        EXPECT_EQ(static_cast<bool>(offered), c.offers);
+    }
+    // Running the offer stops the run, which withdraws it; a pane that goes withdraws it too.
+    ASSERT_TRUE(offered);
+    offered();
+    EXPECT_FALSE(isBusy(engine.state()));
+    EXPECT_FALSE(offered);
+    AgentEngineTestPeer::setState(engine, AgentState::Streaming);
+    ASSERT_TRUE(offered);
+    stage.window.unset_child();
+    EXPECT_FALSE(offered);
 }
 
 TEST_F(WorkspaceFixture, SplitterKeysAndDragsStoreAClampedWidth) {
