@@ -71,8 +71,8 @@
 #include "Services/Notifications/AppNotifications.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Views/Chat/ChatView.h"
-#include "Views/Diff/DiffApprovalView.h"
 #include "Views/Diff/DiffTextView.h"
+#include "Views/Diff/ReviewSheet.h"
 #include "Views/Preview/DebugBriefSheet.h"
 #include "Views/Shared/Layout.h"
 #include "Views/Sites/SiteThumbnails.h"
@@ -599,7 +599,7 @@ bool review() {
         small.oldContent = "a";
         small.newContent = "b";
         Turns warm;
-        auto* first = layout::make<DiffApprovalView>(
+        auto* first = layout::make<ReviewSheet>(
             ReviewController::create({.engine = world.engine, .settings = world.settings}, small));
         first->present();
         warm.until([&] { return !first->textViews().empty(); });
@@ -610,11 +610,11 @@ bool review() {
         warm.during(std::chrono::milliseconds(300));
     }
     Turns turns;
-    DiffApprovalView* sheet = nullptr;
+    ReviewSheet* sheet = nullptr;
     auto controller =
         ReviewController::create({.engine = world.engine, .settings = world.settings}, change);
     turns.run([&] {
-        sheet = layout::make<DiffApprovalView>(controller);
+        sheet = layout::make<ReviewSheet>(controller);
         sheet->present();
     });
     // Until the diff is all in its views: the turns that fill them count.

@@ -36,7 +36,7 @@
 #include "Services/Notifications/AppNotifications.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Views/Chat/ConversationsSheet.h"
-#include "Views/Diff/DiffApprovalView.h"
+#include "Views/Diff/ReviewSheet.h"
 #include "Views/Shared/Layout.h"
 
 namespace {
@@ -239,7 +239,7 @@ int main() {
         std::vector<double> samples;
         for (int run = 0; run < 3; ++run) {
             const auto start = Clock::now();
-            auto* sheet = layout::make<DiffApprovalView>(ReviewController::create(
+            auto* sheet = layout::make<ReviewSheet>(ReviewController::create(
                 {.engine = world.engine, .settings = world.settings}, change));
             sheet->set_transient_for(window);
             sheet->present();

@@ -17,7 +17,7 @@
 #include "Views/Chat/PendingChangesBar.h"
 #include "Views/Chat/RowLayout.h"
 #include "Views/Chat/TranscriptView.h"
-#include "Views/Diff/DiffApprovalView.h"
+#include "Views/Diff/ReviewSheet.h"
 #include "Views/Shared/ColumnWidthBin.h"
 #include "Views/Shared/Layout.h"
 #include "Views/Shared/Sheet.h"
@@ -210,7 +210,7 @@ void ChatView::openReview() {
     const std::optional<PendingChange>& change = controller_->reviewingChange();
     if (!change || review_.get()) return;
     review_.present(
-        *this, [&] { return layout::make<DiffApprovalView>(controller_->reviewFor(*change)); },
+        *this, [&] { return layout::make<ReviewSheet>(controller_->reviewFor(*change)); },
         // However the sheet goes (its buttons, Escape, the window's close), the review ends.
         [this] { controller_->setReviewingChange(std::nullopt); });
 }

@@ -9,7 +9,7 @@
 #include "Views/Chat/ChatStage.h"
 #include "Views/Chat/ChatView.h"
 #include "Views/Chat/PendingChangesBar.h"
-#include "Views/Diff/DiffApprovalView.h"
+#include "Views/Diff/ReviewSheet.h"
 
 namespace qv {
 namespace {

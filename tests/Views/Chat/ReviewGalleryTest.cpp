@@ -9,7 +9,7 @@
 #include "Views/Chat/ChatStage.h"
 #include "Views/Chat/ConversationsSheet.h"
 #include "Views/Chat/PendingChangesBar.h"
-#include "Views/Diff/DiffApprovalView.h"
+#include "Views/Diff/ReviewSheet.h"
 #include "Views/Shared/Layout.h"
 
 namespace qv {
@@ -113,7 +113,7 @@ TEST(ReviewGallery, ReviewSheets) {
         auto files = test::renderWindowGallery(shot.name, [&]() -> Gtk::Window* {
             auto controller = ReviewController::create(
                 {.engine = stage.rig.engine, .settings = stage.rig.settings}, shot.change);
-            auto* sheet = layout::make<DiffApprovalView>(controller);
+            auto* sheet = layout::make<ReviewSheet>(controller);
             test::spinUntil([&] { return controller->diff().has_value(); });
             sheet->sideBySideToggle().set_active(shot.sideBySide);
             return sheet;

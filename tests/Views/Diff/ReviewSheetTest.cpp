@@ -1,4 +1,4 @@
-#include "Views/Diff/DiffApprovalView.h"
+#include "Views/Diff/ReviewSheet.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/texttagtable.h>
@@ -41,13 +41,13 @@ bool lineHasTag(DiffTextView& view, int line, const char* tag) {
 // A sheet for a change staged for `site`, shown and with its diff laid out.
 struct Sheet {
     std::shared_ptr<ReviewController> controller;
-    DiffApprovalView* view = nullptr;
+    ReviewSheet* view = nullptr;
     bool destroyed = false;
 
     Sheet(ChatStage& stage, const PendingChange& c) {
         controller = ReviewController::create(
             {.engine = stage.rig.engine, .settings = stage.rig.settings}, c);
-        view = layout::make<DiffApprovalView>(controller);
+        view = layout::make<ReviewSheet>(controller);
         view->signal_destroy().connect([this] { destroyed = true; });
         view->signal_close_request().connect(
             [this] {
@@ -62,7 +62,7 @@ struct Sheet {
     ~Sheet() { delete view; }
 };
 
-TEST(DiffApprovalView, HeaderTellsWhatTheChangeDoes) {
+TEST(ReviewSheet, HeaderTellsWhatTheChangeDoes) {
     ChatStage stage;
     struct Case {
         const char* name;
@@ -92,7 +92,7 @@ TEST(DiffApprovalView, HeaderTellsWhatTheChangeDoes) {
     }
 }
 
-TEST(DiffApprovalView, DeploymentNoteFollowsTheChangesOwnSite) {
+TEST(ReviewSheet, DeploymentNoteFollowsTheChangesOwnSite) {
     {
         SCOPED_TRACE("staged for another site than the active one");
         ChatStage stage;
@@ -116,7 +116,7 @@ TEST(DiffApprovalView, DeploymentNoteFollowsTheChangesOwnSite) {
     }
 }
 
-TEST(DiffApprovalView, LayoutsShareOneDiffAndMarkEachLine) {
+TEST(ReviewSheet, LayoutsShareOneDiffAndMarkEachLine) {
     ChatStage stage;
     // b is removed, an empty line and d are added. A carriage return, at the end of a line or
     // inside one, must not make a line of its own in the view.
@@ -163,7 +163,7 @@ std::string taggedText(DiffTextView& view, const Glib::RefPtr<Gtk::TextTag>& tag
     return view.get_buffer()->get_text(start, end).raw();
 }
 
-bool laidOutAtTheirWidth(DiffApprovalView& view) {
+bool laidOutAtTheirWidth(ReviewSheet& view) {
     for (DiffTextView* text : view.textViews()) {
         if (text->columnsAtWidth() != text->shownColumns() || !text->filled()) return false;
     }
@@ -173,7 +173,7 @@ bool laidOutAtTheirWidth(DiffApprovalView& view) {
 // A one-word change in a long line, at the sheet's own width: both columns show the changed
 // word, marked, without scrolling sideways, and the rows after it stay level. The mark is there
 // in the unified layout too, and copying gives the lines back without the layout's breaks.
-TEST(DiffApprovalView, ALongChangedLineShowsItsChangedWordsInBothLayouts) {
+TEST(ReviewSheet, ALongChangedLineShowsItsChangedWordsInBothLayouts) {
     ChatStage stage;
     std::string head;
     while (head.size() < 3000) head += "lorem ipsum ";
@@ -248,7 +248,7 @@ TEST(DiffApprovalView, ALongChangedLineShowsItsChangedWordsInBothLayouts) {
 }
 
 // A one-line diff of a quarter megabyte: every paragraph the view lays out is a column wide.
-TEST(DiffApprovalView, AVeryLongLineIsLaidOutInBoundedPieces) {
+TEST(ReviewSheet, AVeryLongLineIsLaidOutInBoundedPieces) {
     ChatStage stage;
     const std::string line(256 * 1024, 'x');
     Sheet sheet(stage, change(line + "a", line + "b"));
@@ -286,7 +286,7 @@ std::vector<std::pair<int, std::vector<std::string>>> tagChanges(DiffTextView& v
 // at once gives: the same text and the same tags (tints, markers, changed words, syntax, the
 // blank lines that keep two columns level). While it fills, what is in already is the start of
 // that, tags included.
-TEST(DiffApprovalView, ALongDiffFillsOverSeveralTurnsAsAtOnce) {
+TEST(ReviewSheet, ALongDiffFillsOverSeveralTurnsAsAtOnce) {
     std::string head;
     while (head.size() < 100 * 1024) head += "lorem ipsum ";
     std::string context;
@@ -352,7 +352,7 @@ TEST(DiffApprovalView, ALongDiffFillsOverSeveralTurnsAsAtOnce) {
     }
 }
 
-TEST(DiffApprovalView, FailedApprovalClosesTheSheetAndKeepsTheChange) {
+TEST(ReviewSheet, FailedApprovalClosesTheSheetAndKeepsTheChange) {
     ChatStage stage;
     test::FakeResponse refused = test::FakeResponse::json(409, R"({"message":"conflict"})");
     refused.delay = std::chrono::milliseconds(100);
@@ -373,7 +373,7 @@ TEST(DiffApprovalView, FailedApprovalClosesTheSheetAndKeepsTheChange) {
     EXPECT_TRUE(stage.rig.engine->lastError().has_value());
 }
 
-TEST(DiffApprovalView, DiscardDropsTheChangeAndCloses) {
+TEST(ReviewSheet, DiscardDropsTheChangeAndCloses) {
     ChatStage stage;
     const PendingChange c = change("a", "b");
     test::stageFor(*stage.rig.engine, c, stage.rig.site);

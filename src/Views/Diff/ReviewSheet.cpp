@@ -1,4 +1,4 @@
-#include "Views/Diff/DiffApprovalView.h"
+#include "Views/Diff/ReviewSheet.h"
 
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
@@ -35,9 +35,8 @@ std::string riskClass(RiskLevel level) {
 
 }  // namespace
 
-DiffApprovalView::DiffApprovalView(BaseObjectType* cobject,
-                                   const Glib::RefPtr<Gtk::Builder>& builder,
-                                   std::shared_ptr<ReviewController> controller)
+ReviewSheet::ReviewSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder,
+                         std::shared_ptr<ReviewController> controller)
     : SheetWindow(cobject),
       controller_(std::move(controller)),
       added_(layout::part<Gtk::Label>(builder, "added")),
@@ -94,14 +93,14 @@ DiffApprovalView::DiffApprovalView(BaseObjectType* cobject,
     renderDiff();
 }
 
-DiffApprovalView::~DiffApprovalView() {
+ReviewSheet::~ReviewSheet() {
     changed_.disconnect();
     finished_.disconnect();
     // An approval still running finishes in the controller; nothing here hears of it.
     controller_->close();
 }
 
-void DiffApprovalView::buildHeader(const Glib::RefPtr<Gtk::Builder>& builder) {
+void ReviewSheet::buildHeader(const Glib::RefPtr<Gtk::Builder>& builder) {
     const PendingChange& change = controller_->change();
     const ChangeCategory category = change.category();
     const std::string symbol(ChangeReview::categorySymbol(category));
@@ -134,7 +133,7 @@ void DiffApprovalView::buildHeader(const Glib::RefPtr<Gtk::Builder>& builder) {
     removed_.set_text(removed);
 }
 
-void DiffApprovalView::buildRiskBanner(Gtk::Separator& after) {
+void ReviewSheet::buildRiskBanner(Gtk::Separator& after) {
     const std::vector<std::string>& risks = controller_->change().risks;
     if (risks.empty()) return;
     banner_ = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
@@ -165,7 +164,7 @@ void DiffApprovalView::buildRiskBanner(Gtk::Separator& after) {
     column().insert_child_after(*banner_, after);
 }
 
-void DiffApprovalView::renderDiff() {
+void ReviewSheet::renderDiff() {
     const std::optional<ReviewedDiff>& diff = controller_->diff();
     if (!diff) return;
     const bool side = controller_->sideBySide();
@@ -215,13 +214,13 @@ void DiffApprovalView::renderDiff() {
     }
 }
 
-int DiffApprovalView::estimatedColumns(int share) const {
+int ReviewSheet::estimatedColumns(int share) const {
     // Before a view has a width: the area's, or the sheet's own, at the diff's usual cell.
     const int width = diffArea_.get_width() > 1 ? diffArea_.get_width() : kSheetWidth;
     return std::max(8, width / share / kEstimatedCellWidth - 3);
 }
 
-void DiffApprovalView::layOutColumns() {
+void ReviewSheet::layOutColumns() {
     const ReviewedDiff& diff = *controller_->diff();
     const int columns = std::min(leftView_->columnsAtWidth().value_or(estimatedColumns(2)),
                                  rightView_->columnsAtWidth().value_or(estimatedColumns(2)));
@@ -238,14 +237,14 @@ void DiffApprovalView::layOutColumns() {
     rightView_->show(diff, right, columns, &heights);
 }
 
-void DiffApprovalView::layOutUnified() {
+void ReviewSheet::layOutUnified() {
     const ReviewedDiff& diff = *controller_->diff();
     const int columns = unifiedView_->columnsAtWidth().value_or(estimatedColumns(1));
     if (columns == unifiedView_->shownColumns()) return;
     unifiedView_->show(diff, DiffTextView::unified(diff), columns);
 }
 
-void DiffApprovalView::renderCommitting() {
+void ReviewSheet::renderCommitting() {
     const bool committing = controller_->committing();
     approve_.set_sensitive(!committing);
     // A change on its way into the repository can no longer be discarded.
@@ -258,9 +257,9 @@ void DiffApprovalView::renderCommitting() {
     }
 }
 
-Glib::ustring DiffApprovalView::kindText() const { return kind_.get_text(); }
+Glib::ustring ReviewSheet::kindText() const { return kind_.get_text(); }
 
-std::vector<DiffTextView*> DiffApprovalView::textViews() {
+std::vector<DiffTextView*> ReviewSheet::textViews() {
     if (diffArea_.get_child() == nullptr) return {};
     if (unifiedView_ && unifiedView_->get_parent() && !controller_->sideBySide()) {
         return {unifiedView_.get()};

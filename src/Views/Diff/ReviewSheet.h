@@ -21,14 +21,14 @@ class DiffTextView;
 // The review sheet of one staged change: what it does to the file, its risk, its diff in a
 // unified or a side-by-side layout, the host's deployment note, and Discard or Approve &
 // Commit. Closes itself when the review is over.
-class DiffApprovalView : public SheetWindow {
+class ReviewSheet : public SheetWindow {
 public:
-    static constexpr const char* kLayout = "DiffApprovalView.ui";
+    static constexpr const char* kLayout = "ReviewSheet.ui";
 
-    // Built by layout::make<DiffApprovalView>(controller).
-    DiffApprovalView(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder,
-                     std::shared_ptr<ReviewController> controller);
-    ~DiffApprovalView() override;
+    // Built by layout::make<ReviewSheet>(controller).
+    ReviewSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder,
+                std::shared_ptr<ReviewController> controller);
+    ~ReviewSheet() override;
 
     const std::shared_ptr<ReviewController>& controller() const { return controller_; }
     Gtk::ToggleButton& unifiedToggle() { return unified_; }
