@@ -44,7 +44,7 @@ void installWindowActions(Gio::ActionMap& map, RootView& root,
     // Asks first when changes are staged.
     add(map, kNewChat, [&root] { root.newChat(); });
     add(map, kNewChatInAgent, [&root] { root.newChatInAgent(); });
-    add(map, kCommandPalette, [&root] { root.controller().request(RootView::Sheet::Palette); });
+    add(map, kCommandPalette, [&root] { root.controller().request(RootView::SheetKind::Palette); });
     add(map, kDebugCurrentSite, [&root] { root.showDebugBrief(); });
     add(map, kOpenInVSCode, [&root] { root.controller().openActiveSiteInVSCode(); });
     // The preview on screen listens for it; with none, there is nothing to refresh.
@@ -52,7 +52,8 @@ void installWindowActions(Gio::ActionMap& map, RootView& root,
     map.add_action_with_parameter(
         std::string(kSetPreview), Glib::VARIANT_TYPE_BOOL,
         [&root](const Glib::VariantBase& value) { root.setShowsPreview(boolOf(value)); });
-    add(map, kSavedChats, [&root] { root.controller().request(RootView::Sheet::Conversations); });
+    add(map, kSavedChats,
+        [&root] { root.controller().request(RootView::SheetKind::Conversations); });
     add(map, kReviewChanges, [&root] { root.goTo(Destination::Agent); });
     add(map, kAddSite, [&root] { root.addSite(); });
     add(map, kCheckForUpdates, [run = std::move(checkForUpdates)] {

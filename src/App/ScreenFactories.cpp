@@ -128,8 +128,8 @@ Gtk::Widget* makeHistoryView(const ScreenContext& context) {
         {context.settings, context.gitHubBaseURL, context.http, [] { return qv::now(); }}));
 }
 
-SheetWindow* makeDebugBriefSheet(const ScreenContext& context,
-                                 std::function<void(std::string)> onSendToAgent) {
+Sheet* makeDebugBriefSheet(const ScreenContext& context,
+                           std::function<void(std::string)> onSendToAgent) {
     DebugBriefController::Dependencies deps = DebugBriefController::standardDependencies();
     deps.settings = context.settings;
     deps.browser = context.browser;
@@ -142,7 +142,7 @@ SheetWindow* makeDebugBriefSheet(const ScreenContext& context,
         [onSendToAgent](const std::string& prompt) { onSendToAgent(prompt); });
 }
 
-SheetWindow* makeConversationsSheet(const ScreenContext& context) {
+Sheet* makeConversationsSheet(const ScreenContext& context) {
     return layout::make<ConversationsSheet>(std::make_shared<ConversationsController>(
         ConversationsController::Dependencies{.engine = context.engine,
                                               .settings = context.settings,

@@ -13,7 +13,7 @@ namespace qv {
 struct ScreenContext;
 class RootView;
 class SettingsController;
-class SheetWindow;
+class Sheet;
 
 // The main window's content: the root controller over the context, and the root view over the
 // controller and the screens built from the context with the controller's hooks.
@@ -32,9 +32,9 @@ Gtk::Widget* makePreviewScreen(const ScreenContext& context, const WindowHooks& 
 Gtk::Widget* makeHistoryView(const ScreenContext& context);
 
 // `onSendToAgent` receives the prepared prompt when the user hands the brief to the agent here.
-SheetWindow* makeDebugBriefSheet(const ScreenContext& context,
-                                 std::function<void(std::string)> onSendToAgent);
-SheetWindow* makeConversationsSheet(const ScreenContext& context);
+Sheet* makeDebugBriefSheet(const ScreenContext& context,
+                           std::function<void(std::string)> onSendToAgent);
+Sheet* makeConversationsSheet(const ScreenContext& context);
 
 // The settings window's controller, over the services the window's tabs use.
 std::shared_ptr<SettingsController> makeSettingsController(const ScreenContext& context);

@@ -183,13 +183,13 @@ TEST_F(ApplicationTest, TheFirstScreenPaintsWithoutLoadingTheSvgRenderer) {
 // The window's commands live on the window, so these tests open it; they come last, after the
 // tests of what happens before the first window shows.
 TEST_F(ApplicationTest, MenuCommandsHaveTheirShortcutsAndPostTheirRequests) {
-    using Sheet = RootController::Sheet;
+    using SheetKind = RootController::SheetKind;
     using Posted = std::function<void()>;
     // Counts, through `posted`, what the command asks of the window.
     using Watch = std::function<sigc::connection(RootController&, Posted posted)>;
-    auto sheet = [](Sheet kind) -> Watch {
+    auto sheet = [](SheetKind kind) -> Watch {
         return [kind](RootController& root, Posted posted) {
-            return root.signalSheetRequested().connect([kind, posted](Sheet asked) {
+            return root.signalSheetRequested().connect([kind, posted](SheetKind asked) {
                 if (asked == kind) posted();
             });
         };
@@ -201,7 +201,7 @@ TEST_F(ApplicationTest, MenuCommandsHaveTheirShortcutsAndPostTheirRequests) {
     };
     const Case cases[] = {
         {commands::kNewChat, "<Control>n", nullptr},
-        {commands::kCommandPalette, "<Control>k", sheet(Sheet::Palette)},
+        {commands::kCommandPalette, "<Control>k", sheet(SheetKind::Palette)},
         // Each run ends in one toast with its outcome.
         {commands::kOpenInVSCode, "<Shift><Control>v",
          [](RootController& root, Posted posted) {
@@ -213,7 +213,7 @@ TEST_F(ApplicationTest, MenuCommandsHaveTheirShortcutsAndPostTheirRequests) {
          [](RootController& root, Posted posted) {
              return root.hooks().onRefreshPreview(std::move(posted));
          }},
-        {commands::kDebugCurrentSite, "<Shift><Control>d", sheet(Sheet::DebugBrief)},
+        {commands::kDebugCurrentSite, "<Shift><Control>d", sheet(SheetKind::DebugBrief)},
         {commands::kPreferences, "<Control>comma", nullptr},
     };
     MainWindow& window = openWindow();

@@ -65,7 +65,7 @@ public:
     };
 
     enum class Alert { UpdateAvailable, UpToDate, UpdateError };
-    enum class Sheet { DebugBrief, Conversations, Palette };
+    enum class SheetKind { DebugBrief, Conversations, Palette };
 
     // Restores the stored destination at once, so the first frame already shows it.
     explicit RootController(Dependencies dependencies);
@@ -138,8 +138,8 @@ public:
 
     // ---- Window-wide requests -----------------------------------------------------------
     // Asks the view for the sheet, whether onboarding or the shell is shown.
-    void request(Sheet sheet);
-    sigc::signal<void(Sheet)>& signalSheetRequested() { return sheetRequested_; }
+    void request(SheetKind sheet);
+    sigc::signal<void(SheetKind)>& signalSheetRequested() { return sheetRequested_; }
     // A screen ran one of the window's commands through its hooks; the view runs its action.
     void run(const commands::Invocation& invocation);
     sigc::signal<void(const commands::Invocation&)>& signalRunCommand() { return runCommand_; }
@@ -267,7 +267,7 @@ private:
     sigc::signal<void()> destinationChanged_;
     sigc::signal<void(Alert)> alert_;
     sigc::signal<void(const DiscardQuestion&)> confirmNewChat_;
-    sigc::signal<void(Sheet)> sheetRequested_;
+    sigc::signal<void(SheetKind)> sheetRequested_;
     sigc::signal<void(const commands::Invocation&)> runCommand_;
     sigc::signal<void()> refreshPreview_;
     sigc::signal<void()> addSiteRequested_;

@@ -7,7 +7,7 @@
 
 namespace qv {
 
-void RootController::request(Sheet sheet) { sheetRequested_.emit(sheet); }
+void RootController::request(SheetKind sheet) { sheetRequested_.emit(sheet); }
 
 void RootController::run(const commands::Invocation& invocation) { runCommand_.emit(invocation); }
 

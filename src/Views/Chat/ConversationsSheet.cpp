@@ -192,7 +192,7 @@ void ConversationItem::setConversation(ConversationRef conversation) {
 ConversationsSheet::ConversationsSheet(BaseObjectType* cobject,
                                        const Glib::RefPtr<Gtk::Builder>& builder,
                                        std::shared_ptr<ConversationsController> controller)
-    : SheetWindow(cobject),
+    : Sheet(cobject),
       controller_(std::move(controller)),
       items_(Gio::ListStore<ConversationItem>::create()),
       allSites_(layout::part<Gtk::Switch>(builder, "allSites")),

@@ -34,7 +34,7 @@ private:
 
 // The saved conversations: those of the active site (or all of them), each with Open, Rename
 // and Delete. Opening one closes the sheet.
-class ConversationsSheet : public SheetWindow {
+class ConversationsSheet : public Sheet {
 public:
     static constexpr const char* kLayout = "ConversationsSheet.ui";
 

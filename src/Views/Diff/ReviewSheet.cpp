@@ -37,7 +37,7 @@ std::string riskClass(RiskLevel level) {
 
 ReviewSheet::ReviewSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder,
                          std::shared_ptr<ReviewController> controller)
-    : SheetWindow(cobject),
+    : Sheet(cobject),
       controller_(std::move(controller)),
       added_(layout::part<Gtk::Label>(builder, "added")),
       removed_(layout::part<Gtk::Label>(builder, "removed")),

@@ -21,7 +21,7 @@ class DiffTextView;
 // The review sheet of one staged change: what it does to the file, its risk, its diff in a
 // unified or a side-by-side layout, the host's deployment note, and Discard or Approve &
 // Commit. Closes itself when the review is over.
-class ReviewSheet : public SheetWindow {
+class ReviewSheet : public Sheet {
 public:
     static constexpr const char* kLayout = "ReviewSheet.ui";
 

@@ -86,7 +86,7 @@ Gtk::Widget* issueRow(const SiteAuditIssue& issue) {
 
 AuditSheet::AuditSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder,
                        std::shared_ptr<AuditController> controller)
-    : SheetWindow(cobject),
+    : Sheet(cobject),
       controller_(std::move(controller)),
       url_(layout::part<Gtk::Label>(builder, "url")),
       badges_(layout::part<Gtk::Box>(builder, "badges")),

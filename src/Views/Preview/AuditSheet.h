@@ -21,7 +21,7 @@ class ScoreRing;
 // The result of a site audit: the score ring, the counts per severity, one card per finding, and
 // "Fix with AI" when something is worth fixing. It holds no state: the presenter gives it the
 // findings (again, when they change) and decides what closing and fixing do.
-class AuditSheet : public SheetWindow {
+class AuditSheet : public Sheet {
 public:
     static constexpr const char* kLayout = "AuditSheet.ui";
 

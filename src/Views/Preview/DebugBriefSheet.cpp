@@ -113,7 +113,7 @@ Gtk::Widget* contextCard(const DebugBrief& brief, const std::optional<std::strin
 DebugBriefSheet::DebugBriefSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder,
                                  std::shared_ptr<DebugBriefController> controller,
                                  SendToAgent onSendToAgent)
-    : SheetWindow(cobject),
+    : Sheet(cobject),
       controller_(std::move(controller)),
       onSendToAgent_(std::move(onSendToAgent)),
       subtitle_(layout::part<Gtk::Label>(builder, "subtitle")),

@@ -24,7 +24,7 @@ class ScoreRing;
 // The debug brief: captures the active site's page once when it shows, then shows the score,
 // the errors, failed requests, audit and injection findings and the site's context, and hands
 // the brief to an editor, a coding agent in a terminal, the clipboard or the application's agent.
-class DebugBriefSheet : public SheetWindow {
+class DebugBriefSheet : public Sheet {
 public:
     using SendToAgent = std::function<void(const std::string& prompt)>;
 

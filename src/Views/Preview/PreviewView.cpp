@@ -284,7 +284,7 @@ void PreviewView::renderAudit() {
         return;
     }
     auditController_ = controller_->makeAudit();
-    SheetWindow* sheet =
+    Sheet* sheet =
         audit_.present(*this, [this] { return layout::make<AuditSheet>(auditController_); });
     sheet->signal_close_request().connect(
         [this] {

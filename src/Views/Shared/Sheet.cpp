@@ -4,7 +4,7 @@
 
 namespace qv {
 
-SheetWindow::SheetWindow(BaseObjectType* cobject) : Gtk::Window(cobject) {
+Sheet::Sheet(BaseObjectType* cobject) : Gtk::Window(cobject) {
     auto shortcuts = Gtk::ShortcutController::create();
     shortcuts->add_shortcut(Gtk::Shortcut::create(
         Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
@@ -15,9 +15,9 @@ SheetWindow::SheetWindow(BaseObjectType* cobject) : Gtk::Window(cobject) {
     add_controller(shortcuts);
 }
 
-Gtk::Box& SheetWindow::column() { return dynamic_cast<Gtk::Box&>(*get_child()); }
+Gtk::Box& Sheet::column() { return dynamic_cast<Gtk::Box&>(*get_child()); }
 
-void SheetWindow::attachTo(Gtk::Widget& owner) {
+void Sheet::attachTo(Gtk::Widget& owner) {
     if (auto* window = dynamic_cast<Gtk::Window*>(owner.get_root())) set_transient_for(*window);
     set_modal(true);
     set_destroy_with_parent(true);

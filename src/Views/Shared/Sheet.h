@@ -9,7 +9,7 @@ namespace qv {
 // A sheet: a window built from a layout file whose root holds the column: a header, a rule, the
 // body, a rule and a footer. The file gives its title and size. Escape closes it, as its close
 // button does.
-class SheetWindow : public Gtk::Window {
+class Sheet : public Gtk::Window {
 public:
     // Makes the sheet modal over the window that holds `owner`, styled as a sheet and gone with
     // that window.
@@ -19,7 +19,7 @@ public:
     Gtk::Box& column();
 
 protected:
-    explicit SheetWindow(BaseObjectType* cobject);
+    explicit Sheet(BaseObjectType* cobject);
 };
 
 }  // namespace qv

@@ -9,18 +9,18 @@
 namespace qv {
 
 SheetSlot::~SheetSlot() {
-    SheetWindow* sheet = sheet_;
+    Sheet* sheet = sheet_;
     forget();
     if (sheet) sheet->destroy();
 }
 
-SheetWindow* SheetSlot::present(Gtk::Widget& owner, const std::function<SheetWindow*()>& make,
-                                std::function<void()> onGone) {
+Sheet* SheetSlot::present(Gtk::Widget& owner, const std::function<Sheet*()>& make,
+                          std::function<void()> onGone) {
     if (sheet_) {
         sheet_->present();
         return sheet_;
     }
-    SheetWindow* sheet = make();
+    Sheet* sheet = make();
     if (!sheet) return nullptr;
     sheet_ = sheet;
     onGone_ = std::move(onGone);
@@ -46,7 +46,7 @@ void SheetSlot::destroyNow() {
 }
 
 void SheetSlot::dismissLater() {
-    SheetWindow* sheet = sheet_;
+    Sheet* sheet = sheet_;
     if (!sheet) return;
     forget();
     sheet->set_visible(false);

@@ -10,7 +10,7 @@ class Widget;
 
 namespace qv {
 
-class SheetWindow;
+class Sheet;
 
 // Where a view keeps the one sheet it has open. A sheet's window owns itself (it lives until it is
 // closed or destroyed), so the slot holds only a pointer and lets go of it when the window goes.
@@ -25,10 +25,10 @@ public:
     // Brings the open sheet forward, or makes one (a null from make opens nothing), attaches it
     // to the window that holds `owner` and presents it. onGone runs once, when that sheet is
     // destroyed, however it goes; the slot has forgotten it by then.
-    SheetWindow* present(Gtk::Widget& owner, const std::function<SheetWindow*()>& make,
-                         std::function<void()> onGone = {});
+    Sheet* present(Gtk::Widget& owner, const std::function<Sheet*()>& make,
+                   std::function<void()> onGone = {});
 
-    SheetWindow* get() const { return sheet_; }
+    Sheet* get() const { return sheet_; }
     template <typename T>
     T* as() const {
         return dynamic_cast<T*>(sheet_);
@@ -47,7 +47,7 @@ public:
 private:
     void gone();
 
-    SheetWindow* sheet_ = nullptr;
+    Sheet* sheet_ = nullptr;
     std::function<void()> onGone_;
     sigc::connection destroyed_;
 };

@@ -30,10 +30,10 @@ RootView::RootView(std::shared_ptr<RootController> controller, ShellScreens scre
         sigc::mem_fun(*this, &RootView::askToDiscardStaged)));
 
     // Sheets answer their requests whether onboarding or the shell is shown.
-    connections_.push_back(controller_->signalSheetRequested().connect([this](Sheet kind) {
+    connections_.push_back(controller_->signalSheetRequested().connect([this](SheetKind kind) {
         switch (kind) {
-            case Sheet::DebugBrief:
-                debugSheet_.present(*this, [this]() -> SheetWindow* {
+            case SheetKind::DebugBrief:
+                debugSheet_.present(*this, [this]() -> Sheet* {
                     if (!screens_.debugBrief) return nullptr;
                     return screens_.debugBrief([this](std::string prompt) {
                         debugSheet_.close();
@@ -41,12 +41,12 @@ RootView::RootView(std::shared_ptr<RootController> controller, ShellScreens scre
                     });
                 });
                 break;
-            case Sheet::Conversations:
-                conversationsSheet_.present(*this, [this]() -> SheetWindow* {
+            case SheetKind::Conversations:
+                conversationsSheet_.present(*this, [this]() -> Sheet* {
                     return screens_.conversations ? screens_.conversations() : nullptr;
                 });
                 break;
-            case Sheet::Palette:
+            case SheetKind::Palette:
                 presentPalette();
                 break;
         }
@@ -285,11 +285,11 @@ void RootView::goTo(Destination destination) {
 
 void RootView::showDebugBrief() {
     if (!palette_) {
-        controller_->request(Sheet::DebugBrief);
+        controller_->request(SheetKind::DebugBrief);
         return;
     }
     paletteHandOff_ =
-        TimeoutSource(kPaletteHandOff, [this] { controller_->request(Sheet::DebugBrief); });
+        TimeoutSource(kPaletteHandOff, [this] { controller_->request(SheetKind::DebugBrief); });
 }
 
 void RootView::addSite() {
@@ -376,13 +376,13 @@ Gtk::Widget* RootView::buildPopover(TopBarPopoverKind kind) {
 
 // ---- Sheets -------------------------------------------------------------------------------
 
-Gtk::Window* RootView::sheet(Sheet kind) const {
+Gtk::Window* RootView::sheet(SheetKind kind) const {
     switch (kind) {
-        case Sheet::DebugBrief:
+        case SheetKind::DebugBrief:
             return debugSheet_.get();
-        case Sheet::Conversations:
+        case SheetKind::Conversations:
             return conversationsSheet_.get();
-        case Sheet::Palette:
+        case SheetKind::Palette:
             return palette_;
     }
     return nullptr;

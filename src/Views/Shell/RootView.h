@@ -37,7 +37,7 @@ class PopoverLayer;
 // builds the next one afresh.
 class RootView : public Gtk::Box {
 public:
-    using Sheet = RootController::Sheet;
+    using SheetKind = RootController::SheetKind;
 
     static constexpr const char* kPreviewKey = RootController::kPreviewKey;
     static constexpr std::chrono::milliseconds kPaletteHandOff{60};
@@ -54,7 +54,7 @@ public:
     TopBar* topBar() const { return topBar_; }
     PopoverLayer* popoverLayer() const { return layer_; }
     // The open sheet of that kind, or null.
-    Gtk::Window* sheet(Sheet kind) const;
+    Gtk::Window* sheet(SheetKind kind) const;
     CommandPaletteWindow* palette() const;
     // The open update alert of that kind, or null.
     AdwMessageDialog* alert(RootController::Alert kind) const;

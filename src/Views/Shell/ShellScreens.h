@@ -11,7 +11,7 @@ class Widget;
 
 namespace qv {
 
-class SheetWindow;
+class Sheet;
 
 // How the root view gets the screens and sheets it shows, handed in by whoever built its
 // controller. Each call builds a fresh managed widget (or sheet); the root view places it.
@@ -19,8 +19,8 @@ struct ShellScreens {
     std::function<Gtk::Widget*()> onboarding;
     std::function<Gtk::Widget*(Destination)> destination;
     // `onSendToAgent` receives the prepared prompt when the user hands the brief to the agent.
-    std::function<SheetWindow*(std::function<void(std::string)> onSendToAgent)> debugBrief;
-    std::function<SheetWindow*()> conversations;
+    std::function<Sheet*(std::function<void(std::string)> onSendToAgent)> debugBrief;
+    std::function<Sheet*()> conversations;
 };
 
 }  // namespace qv

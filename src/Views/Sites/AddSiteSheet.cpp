@@ -51,7 +51,7 @@ std::string customRulesHelp() {
 
 AddSiteSheet::AddSiteSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder,
                            std::shared_ptr<AddSiteController> controller)
-    : SheetWindow(cobject),
+    : Sheet(cobject),
       controller_(std::move(controller)),
       noAccounts_(layout::part<Gtk::Label>(builder, "noAccounts")),
       banner_(layout::part<Gtk::Box>(builder, "banner")),

@@ -28,7 +28,7 @@ class HelpButton;
 // typed by hand, the environment, an accent colour and the agent's defaults. It draws the
 // controller's form and hands every edit to it; it closes itself on Cancel or once the site is
 // added.
-class AddSiteSheet : public SheetWindow {
+class AddSiteSheet : public Sheet {
 public:
     static constexpr const char* kLayout = "AddSiteSheet.ui";
 

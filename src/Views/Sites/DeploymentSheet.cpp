@@ -9,7 +9,7 @@ namespace qv {
 
 DeploymentSheet::DeploymentSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder,
                                  std::shared_ptr<DeploymentController> controller)
-    : SheetWindow(cobject),
+    : Sheet(cobject),
       controller_(std::move(controller)),
       hookForm_(layout::part<Gtk::Box>(builder, "hookForm")),
       hook_(layout::part<Gtk::PasswordEntry>(builder, "hook")),

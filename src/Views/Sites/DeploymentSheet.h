@@ -17,7 +17,7 @@ namespace qv {
 // How one site deploys: its host, the hook field for hosts that rebuild on a hook (or why no hook
 // is needed), and "Trigger Deploy" with the outcome as a banner. A trigger keeps running when the
 // sheet closes.
-class DeploymentSheet : public SheetWindow {
+class DeploymentSheet : public Sheet {
 public:
     static constexpr const char* kLayout = "DeploymentSheet.ui";
 

@@ -13,7 +13,7 @@ namespace qv {
 
 MemorySheet::MemorySheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder,
                          std::shared_ptr<MemoryController> controller)
-    : SheetWindow(cobject),
+    : Sheet(cobject),
       controller_(std::move(controller)),
       editor_(layout::part<Gtk::TextView>(builder, "editor")),
       cancel_(layout::part<Gtk::Button>(builder, "cancel")),

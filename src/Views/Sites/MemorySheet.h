@@ -13,7 +13,7 @@ namespace qv {
 
 // Edits one site's agent memory. The editor starts from the memory the card showed; "Save"
 // stores the text as typed on the site as stored at that moment, then closes.
-class MemorySheet : public SheetWindow {
+class MemorySheet : public Sheet {
 public:
     static constexpr const char* kLayout = "MemorySheet.ui";
 

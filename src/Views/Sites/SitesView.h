@@ -30,7 +30,7 @@
 namespace qv {
 
 class ChoiceMenuButton;
-class SheetWindow;
+class Sheet;
 class WorkspaceActionButton;
 class WorkspaceCommandRow;
 class EmptyStateView;

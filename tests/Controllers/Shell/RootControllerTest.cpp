@@ -353,18 +353,18 @@ TEST(RootControllerTest, SwitchingASiteChangesOnlyTheActiveSite) {
 TEST(RootControllerTest, SheetRequestsAndScreensCommandsReachTheView) {
     test::ShellWorld world;
     RootController controller(world.root());
-    std::vector<RootController::Sheet> requested;
+    std::vector<RootController::SheetKind> requested;
     auto watch = controller.signalSheetRequested().connect(
-        [&](RootController::Sheet sheet) { requested.push_back(sheet); });
+        [&](RootController::SheetKind sheet) { requested.push_back(sheet); });
     std::vector<commands::Invocation> ran;
     auto running = controller.signalRunCommand().connect(
         [&](const commands::Invocation& command) { ran.push_back(command); });
-    using Sheet = RootController::Sheet;
-    for (Sheet sheet : {Sheet::DebugBrief, Sheet::Conversations, Sheet::Palette}) {
+    using SheetKind = RootController::SheetKind;
+    for (SheetKind sheet : {SheetKind::DebugBrief, SheetKind::Conversations, SheetKind::Palette}) {
         controller.request(sheet);
     }
-    EXPECT_EQ(requested,
-              (std::vector<Sheet>{Sheet::DebugBrief, Sheet::Conversations, Sheet::Palette}));
+    EXPECT_EQ(requested, (std::vector<SheetKind>{SheetKind::DebugBrief, SheetKind::Conversations,
+                                                 SheetKind::Palette}));
     // A screen's command goes to the view, which runs it as its action; nothing opens here.
     controller.hooks().run({commands::kOpenInVSCode});
     EXPECT_EQ(ran, std::vector<commands::Invocation>{{commands::kOpenInVSCode}});

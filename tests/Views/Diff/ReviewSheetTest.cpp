@@ -39,12 +39,12 @@ bool lineHasTag(DiffTextView& view, int line, const char* tag) {
 }
 
 // A sheet for a change staged for `site`, shown and with its diff laid out.
-struct Sheet {
+struct SheetUnderTest {
     std::shared_ptr<ReviewController> controller;
     ReviewSheet* view = nullptr;
     bool destroyed = false;
 
-    Sheet(ChatStage& stage, const PendingChange& c) {
+    SheetUnderTest(ChatStage& stage, const PendingChange& c) {
         controller = ReviewController::create(
             {.engine = stage.rig.engine, .settings = stage.rig.settings}, c);
         view = layout::make<ReviewSheet>(controller);
@@ -59,7 +59,7 @@ struct Sheet {
         view->present();
         EXPECT_TRUE(spinUntil([&] { return !view->textViews().empty(); }));
     }
-    ~Sheet() { delete view; }
+    ~SheetUnderTest() { delete view; }
 };
 
 TEST(ReviewSheet, HeaderTellsWhatTheChangeDoes) {
@@ -83,7 +83,7 @@ TEST(ReviewSheet, HeaderTellsWhatTheChangeDoes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Sheet sheet(stage, c.change);
+        SheetUnderTest sheet(stage, c.change);
         EXPECT_EQ(sheet.view->addedText(), c.added);
         EXPECT_EQ(sheet.view->removedText(), c.removed);
         EXPECT_EQ(sheet.view->kindText(), c.kind);
@@ -102,14 +102,14 @@ TEST(ReviewSheet, DeploymentNoteFollowsTheChangesOwnSite) {
         stage.rig.settings->setWorkspaces({stage.rig.site, other});
         const PendingChange c = change("a", "b");
         test::stageFor(*stage.rig.engine, c, other);
-        Sheet sheet(stage, c);
+        SheetUnderTest sheet(stage, c);
         EXPECT_TRUE(sheet.view->showsDeploymentNote());
         EXPECT_EQ(sheet.view->deploymentNote(), "Vercel will redeploy shortly.");
     }
     {
         SCOPED_TRACE("no site at all");
         ChatStage stage(false);
-        Sheet sheet(stage, change("a", "b"));
+        SheetUnderTest sheet(stage, change("a", "b"));
         EXPECT_FALSE(sheet.view->showsDeploymentNote());
         EXPECT_TRUE(sheet.view->approveButton().get_sensitive());
         EXPECT_TRUE(sheet.view->discardButton().get_sensitive());
@@ -120,7 +120,7 @@ TEST(ReviewSheet, LayoutsShareOneDiffAndMarkEachLine) {
     ChatStage stage;
     // b is removed, an empty line and d are added. A carriage return, at the end of a line or
     // inside one, must not make a line of its own in the view.
-    Sheet sheet(stage, change("a\r\nb\nc\nx\ry", "a\r\nc\n\nd\nx\ry"));
+    SheetUnderTest sheet(stage, change("a\r\nb\nc\nx\ry", "a\r\nc\n\nd\nx\ry"));
     std::vector<DiffTextView*> views = sheet.view->textViews();
     ASSERT_EQ(views.size(), 1u);
     DiffTextView& unified = *views[0];
@@ -147,7 +147,7 @@ TEST(ReviewSheet, LayoutsShareOneDiffAndMarkEachLine) {
     EXPECT_EQ(sheet.view->textViews()[0], &unified);
 
     // Every opening starts unified.
-    Sheet again(stage, change("a", "b"));
+    SheetUnderTest again(stage, change("a", "b"));
     EXPECT_TRUE(again.view->unifiedToggle().get_active());
     EXPECT_EQ(again.view->textViews().size(), 1u);
 }
@@ -179,7 +179,8 @@ TEST(ReviewSheet, ALongChangedLineShowsItsChangedWordsInBothLayouts) {
     while (head.size() < 3000) head += "lorem ipsum ";
     const std::string before = head + "alpha tail end";
     const std::string after = head + "omega tail end";
-    Sheet sheet(stage, change("first\n" + before + "\nlast\n", "first\n" + after + "\nlast\n"));
+    SheetUnderTest sheet(stage,
+                         change("first\n" + before + "\nlast\n", "first\n" + after + "\nlast\n"));
     sheet.view->sideBySideToggle().set_active(true);
     ASSERT_TRUE(spinUntil([&] { return laidOutAtTheirWidth(*sheet.view); }));
     test::windowsSettle();
@@ -251,7 +252,7 @@ TEST(ReviewSheet, ALongChangedLineShowsItsChangedWordsInBothLayouts) {
 TEST(ReviewSheet, AVeryLongLineIsLaidOutInBoundedPieces) {
     ChatStage stage;
     const std::string line(256 * 1024, 'x');
-    Sheet sheet(stage, change(line + "a", line + "b"));
+    SheetUnderTest sheet(stage, change(line + "a", line + "b"));
     ASSERT_TRUE(spinUntil([&] { return laidOutAtTheirWidth(*sheet.view); }));
     DiffTextView& unified = *sheet.view->textViews().at(0);
     Glib::RefPtr<Gtk::TextBuffer> buffer = unified.get_buffer();
@@ -359,7 +360,7 @@ TEST(ReviewSheet, FailedApprovalClosesTheSheetAndKeepsTheChange) {
     stage.rig.acceptCommits("site/index.html", refused);
     const PendingChange c = change("a", "b");
     test::stageFor(*stage.rig.engine, c, stage.rig.site);
-    Sheet sheet(stage, c);
+    SheetUnderTest sheet(stage, c);
     test::click(sheet.view->approveButton());
     // While the commit travels, neither button acts; the layouts still switch.
     EXPECT_FALSE(sheet.view->approveButton().get_sensitive());
@@ -377,7 +378,7 @@ TEST(ReviewSheet, DiscardDropsTheChangeAndCloses) {
     ChatStage stage;
     const PendingChange c = change("a", "b");
     test::stageFor(*stage.rig.engine, c, stage.rig.site);
-    Sheet sheet(stage, c);
+    SheetUnderTest sheet(stage, c);
     test::click(sheet.view->discardButton());
     ASSERT_TRUE(spinUntil([&] { return sheet.destroyed; }));
     EXPECT_TRUE(stage.rig.engine->pendingChanges().empty());

@@ -14,10 +14,9 @@
 namespace qv {
 namespace {
 
-class SlotProbeSheet : public SheetWindow {
+class SlotProbeSheet : public Sheet {
 public:
-    SlotProbeSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>&)
-        : SheetWindow(cobject) {}
+    SlotProbeSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>&) : Sheet(cobject) {}
 };
 
 SlotProbeSheet* makeProbe() {
@@ -34,7 +33,7 @@ struct SlotRig {
     int gone = 0;
     bool emptyWhenGone = false;
 
-    SheetWindow* present() {
+    Sheet* present() {
         return slot.present(
             owner,
             [this] {
@@ -52,7 +51,7 @@ TEST(SheetSlotTest, HoldsOneSheetAttachedToTheOwnersWindowAndMakesAnotherOnlyOnc
     SlotRig rig;
     ASSERT_TRUE(rig.stage.show(rig.owner, 800, 600));
 
-    SheetWindow* first = rig.present();
+    Sheet* first = rig.present();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(rig.slot.get(), first);
     EXPECT_EQ(rig.slot.as<SlotProbeSheet>(), first);
@@ -68,7 +67,7 @@ TEST(SheetSlotTest, HoldsOneSheetAttachedToTheOwnersWindowAndMakesAnotherOnlyOnc
     EXPECT_EQ(rig.slot.get(), nullptr);
     EXPECT_EQ(rig.gone, 1);
 
-    SheetWindow* second = rig.present();
+    Sheet* second = rig.present();
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(rig.made, 2);
     EXPECT_EQ(rig.slot.get(), second);
@@ -83,18 +82,18 @@ TEST(SheetSlotTest, HoldsOneSheetAttachedToTheOwnersWindowAndMakesAnotherOnlyOnc
 TEST(SheetSlotTest, ForgetsTheSheetHoweverItGoesAndTellsOnlyWhenItIsDestroyed) {
     struct Case {
         const char* name;
-        std::function<void(SheetSlot&, SheetWindow&)> end;
+        std::function<void(SheetSlot&, Sheet&)> end;
         int gone;
     };
     const Case cases[] = {
-        {"Escape", [](SheetSlot&, SheetWindow& sheet) { test::pressEscape(sheet); }, 1},
-        {"its own close", [](SheetSlot&, SheetWindow& sheet) { sheet.close(); }, 1},
-        {"destroyed from outside", [](SheetSlot&, SheetWindow& sheet) { sheet.destroy(); }, 1},
-        {"closed by the slot", [](SheetSlot& slot, SheetWindow&) { slot.close(); }, 1},
-        {"destroyed by the slot", [](SheetSlot& slot, SheetWindow&) { slot.destroyNow(); }, 1},
-        {"dismissed for later", [](SheetSlot& slot, SheetWindow&) { slot.dismissLater(); }, 0},
+        {"Escape", [](SheetSlot&, Sheet& sheet) { test::pressEscape(sheet); }, 1},
+        {"its own close", [](SheetSlot&, Sheet& sheet) { sheet.close(); }, 1},
+        {"destroyed from outside", [](SheetSlot&, Sheet& sheet) { sheet.destroy(); }, 1},
+        {"closed by the slot", [](SheetSlot& slot, Sheet&) { slot.close(); }, 1},
+        {"destroyed by the slot", [](SheetSlot& slot, Sheet&) { slot.destroyNow(); }, 1},
+        {"dismissed for later", [](SheetSlot& slot, Sheet&) { slot.dismissLater(); }, 0},
         {"let go, then closing itself",
-         [](SheetSlot& slot, SheetWindow& sheet) {
+         [](SheetSlot& slot, Sheet& sheet) {
              slot.forget();
              sheet.close();
          },
@@ -104,7 +103,7 @@ TEST(SheetSlotTest, ForgetsTheSheetHoweverItGoesAndTellsOnlyWhenItIsDestroyed) {
         SCOPED_TRACE(c.name);
         SlotRig rig;
         ASSERT_TRUE(rig.stage.show(rig.owner, 800, 600));
-        SheetWindow* sheet = rig.present();
+        Sheet* sheet = rig.present();
         ASSERT_NE(sheet, nullptr);
         bool destroyed = false;
         sheet->signal_destroy().connect([&] { destroyed = true; });
@@ -133,7 +132,7 @@ TEST(SheetSlotTest, GoingWithItsOwnerDestroysTheSheetWithoutTellingAnyone) {
     int gone = 0;
     {
         SheetSlot slot;
-        SheetWindow* sheet = slot.present(owner, makeProbe, [&] { ++gone; });
+        Sheet* sheet = slot.present(owner, makeProbe, [&] { ++gone; });
         ASSERT_NE(sheet, nullptr);
         sheet->signal_destroy().connect([&] { destroyed = true; });
     }

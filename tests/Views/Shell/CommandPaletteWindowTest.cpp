@@ -246,9 +246,9 @@ TEST_F(CommandPaletteWindowTest, OpenSettingsClosesThePaletteAndThenOpensTheSett
 
 TEST_F(CommandPaletteWindowTest, DebugOpensTheSheetAfterThePaletteHasGone) {
     runEntry("debug");
-    EXPECT_EQ(root->sheet(RootView::Sheet::DebugBrief), nullptr);
-    EXPECT_TRUE(
-        test::spinUntil([&] { return root->sheet(RootView::Sheet::DebugBrief) != nullptr; }, 10s));
+    EXPECT_EQ(root->sheet(RootView::SheetKind::DebugBrief), nullptr);
+    EXPECT_TRUE(test::spinUntil(
+        [&] { return root->sheet(RootView::SheetKind::DebugBrief) != nullptr; }, 10s));
 }
 
 TEST_F(CommandPaletteWindowTest, AddWebsiteShowsSitesAtOnceAndThenAsksForTheSheet) {

@@ -167,14 +167,14 @@ TEST(RootViewTest, SheetsOpenWhileOnboardingShows) {
     EXPECT_EQ(root.topBar(), nullptr);
 
     shown.run(commands::kDebugCurrentSite);
-    ASSERT_NE(root.sheet(RootView::Sheet::DebugBrief), nullptr);
-    EXPECT_TRUE(root.sheet(RootView::Sheet::DebugBrief)->get_modal());
-    EXPECT_EQ(root.sheet(RootView::Sheet::DebugBrief)->get_transient_for(), shown.window);
-    root.sheet(RootView::Sheet::DebugBrief)->close();
-    EXPECT_EQ(root.sheet(RootView::Sheet::DebugBrief), nullptr);
+    ASSERT_NE(root.sheet(RootView::SheetKind::DebugBrief), nullptr);
+    EXPECT_TRUE(root.sheet(RootView::SheetKind::DebugBrief)->get_modal());
+    EXPECT_EQ(root.sheet(RootView::SheetKind::DebugBrief)->get_transient_for(), shown.window);
+    root.sheet(RootView::SheetKind::DebugBrief)->close();
+    EXPECT_EQ(root.sheet(RootView::SheetKind::DebugBrief), nullptr);
 
     shown.run(commands::kSavedChats);
-    EXPECT_NE(root.sheet(RootView::Sheet::Conversations), nullptr);
+    EXPECT_NE(root.sheet(RootView::SheetKind::Conversations), nullptr);
 }
 
 TEST(RootViewTest, CompletingOnboardingShowsTheShellOnlyOnARealChange) {

@@ -17,9 +17,9 @@ namespace qv {
 namespace {
 
 // A sheet of any of the sheets' layout files, without the behaviour of its own class.
-class ProbeSheet : public SheetWindow {
+class ProbeSheet : public Sheet {
 public:
-    ProbeSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>&) : SheetWindow(cobject) {}
+    ProbeSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>&) : Sheet(cobject) {}
 };
 
 ProbeSheet& probe(const std::string& file) {
@@ -61,7 +61,7 @@ double bottomIn(Gtk::Widget& widget, Gtk::Widget& ancestor) {
     return bounds.origin.y + bounds.size.height;
 }
 
-TEST(SheetWindowTest, EverySheetStandsItsPartsBetweenTwoRulesAndFillsItsSize) {
+TEST(SheetTest, EverySheetStandsItsPartsBetweenTwoRulesAndFillsItsSize) {
     const std::vector<std::string> files = sheetLayouts();
     ASSERT_GE(files.size(), 7u);
     for (const std::string& file : files) {
@@ -111,7 +111,7 @@ void collectButtons(Gtk::Widget& widget, std::vector<Gtk::Button*>& found) {
     for (Gtk::Widget* child : children(widget)) collectButtons(*child, found);
 }
 
-TEST(SheetWindowTest, EverySheetPutsCloseBeforeItsOtherFooterActions) {
+TEST(SheetTest, EverySheetPutsCloseBeforeItsOtherFooterActions) {
     // One order in every sheet, as in the desktop's own dialogs: the button that leaves
     // without acting first, the actions after it, the primary one last.
     int checked = 0;
@@ -148,7 +148,7 @@ TEST(SheetWindowTest, EverySheetPutsCloseBeforeItsOtherFooterActions) {
     EXPECT_GE(checked, 5);
 }
 
-TEST(SheetWindowTest, EscapeClosesItAndAttachingMakesItModalOverTheOwnersWindow) {
+TEST(SheetTest, EscapeClosesItAndAttachingMakesItModalOverTheOwnersWindow) {
     test::ScreenStage stage;
     Gtk::Label owner("Owner");
     ASSERT_TRUE(stage.show(owner, 800, 600));
