@@ -4,12 +4,12 @@
 #include <gdkmm/display.h>
 
 #include "App/ScreenContext.h"
-#include "Controllers/Chat/AgentWorkspaceController.h"
+#include "Controllers/Chat/AgentScreenController.h"
 #include "Controllers/Chat/ConversationsController.h"
 #include "Controllers/Preview/DebugBriefController.h"
 #include "Controllers/Preview/PreviewController.h"
 #include "Controllers/Settings/SettingsController.h"
-#include "Views/Chat/AgentWorkspaceView.h"
+#include "Views/Chat/AgentScreenView.h"
 #include "Views/Chat/ConversationsSheet.h"
 #include "Views/CommandCenter/CommandCenterView.h"
 #include "Views/History/HistoryView.h"
@@ -104,8 +104,8 @@ Gtk::Widget* makeSitesView(const ScreenContext& context, const WindowHooks& hook
         }));
 }
 
-Gtk::Widget* makeAgentWorkspaceView(const ScreenContext& context, const WindowHooks& hooks) {
-    auto controller = AgentWorkspaceController::create({
+Gtk::Widget* makeAgentScreen(const ScreenContext& context, const WindowHooks& hooks) {
+    auto controller = AgentScreenController::create({
         .engine = context.engine,
         .settings = context.settings,
         .preferences = context.preferences,
@@ -114,8 +114,7 @@ Gtk::Widget* makeAgentWorkspaceView(const ScreenContext& context, const WindowHo
                             context, hooks)] { return PreviewController::create(preview); },
         .hooks = hooks,
     });
-    return Gtk::make_managed<AgentWorkspaceView>(std::move(controller),
-                                                 previewPages(context.browser));
+    return Gtk::make_managed<AgentScreenView>(std::move(controller), previewPages(context.browser));
 }
 
 Gtk::Widget* makePreviewScreen(const ScreenContext& context, const WindowHooks& hooks) {
@@ -169,7 +168,7 @@ Gtk::Widget* makeDestinationView(Destination destination, const ScreenContext& c
         case Destination::Sites:
             return makeSitesView(context, hooks);
         case Destination::Agent:
-            return makeAgentWorkspaceView(context, hooks);
+            return makeAgentScreen(context, hooks);
         case Destination::Preview:
             return makePreviewScreen(context, hooks);
         case Destination::History:

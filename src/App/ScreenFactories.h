@@ -27,7 +27,7 @@ ShellScreens shellScreens(ScreenContext context, WindowHooks hooks);
 Gtk::Widget* makeCommandCenterView(const ScreenContext& context, const WindowHooks& hooks = {});
 Gtk::Widget* makeOnboardingView(const ScreenContext& context);
 Gtk::Widget* makeSitesView(const ScreenContext& context, const WindowHooks& hooks = {});
-Gtk::Widget* makeAgentWorkspaceView(const ScreenContext& context, const WindowHooks& hooks = {});
+Gtk::Widget* makeAgentScreen(const ScreenContext& context, const WindowHooks& hooks = {});
 Gtk::Widget* makePreviewScreen(const ScreenContext& context, const WindowHooks& hooks = {});
 Gtk::Widget* makeHistoryView(const ScreenContext& context);
 

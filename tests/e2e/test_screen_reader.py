@@ -17,7 +17,7 @@ from test_shell import DESTINATIONS, three_sites, wait_for_destination
 from fakes import FakeFeed, FakeGitHub, FakeModel
 
 # GTK 4.8 names a node after its widget's type when it has no name and a role that wants one:
-# "GtkImage", "gtkmm__GtkWidget", "gtkmm__CustomObject_QvAgentWorkspaceView".
+# "GtkImage", "gtkmm__GtkWidget", "gtkmm__CustomObject_QvAgentScreenView".
 TYPE_NAME = re.compile(r"^(gtkmm__)?((Gtk|Adw)[A-Za-z]+|CustomObject_\w+)$")
 
 # Made by GTK inside its own widgets (a scrolled window's bars, the cell around each item of a

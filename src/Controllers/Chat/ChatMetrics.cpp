@@ -5,12 +5,12 @@
 
 namespace qv {
 
-AgentWorkspaceMetrics AgentWorkspaceMetrics::fromPaneWidth(double paneWidth) {
-    return AgentWorkspaceMetrics{std::isfinite(paneWidth) && paneWidth >= 0 ? paneWidth : 0};
+ChatPaneMetrics ChatPaneMetrics::fromPaneWidth(double paneWidth) {
+    return ChatPaneMetrics{std::isfinite(paneWidth) && paneWidth >= 0 ? paneWidth : 0};
 }
 
 double ChatMetrics::sidePadding(double width) {
-    const double w = AgentWorkspaceMetrics::fromPaneWidth(width).width;
+    const double w = ChatPaneMetrics::fromPaneWidth(width).width;
     return std::min(std::max(0.024 * w, 20.0), 36.0);
 }
 
@@ -19,11 +19,11 @@ bool ChatMetrics::showsRail(double paneWidth, bool hasLiveEvents, bool hasPendin
 }
 
 double ChatMetrics::railWidth(double width) {
-    const double w = AgentWorkspaceMetrics::fromPaneWidth(width).width;
+    const double w = ChatPaneMetrics::fromPaneWidth(width).width;
     return std::min(std::max(0.23 * w, 300.0), 340.0);
 }
 
-double ChatMetrics::userMaxWidth(std::optional<AgentWorkspaceMetrics> metrics) {
+double ChatMetrics::userMaxWidth(std::optional<ChatPaneMetrics> metrics) {
     constexpr double kCap = 820;
     if (!metrics) {
         return kCap;

@@ -5,13 +5,13 @@
 namespace qv {
 
 // The chat pane's width in points, never negative; handed to every piece of the chat.
-struct AgentWorkspaceMetrics {
+struct ChatPaneMetrics {
     double width = 0;
 
     // A negative width, or one that is not a number, gives 0.
-    static AgentWorkspaceMetrics fromPaneWidth(double paneWidth);
+    static ChatPaneMetrics fromPaneWidth(double paneWidth);
 
-    bool operator==(const AgentWorkspaceMetrics&) const = default;
+    bool operator==(const ChatPaneMetrics&) const = default;
 };
 
 // The width rules of the chat column, its rail and its bubbles.
@@ -30,7 +30,7 @@ struct ChatMetrics {
     static bool showsRail(double paneWidth, bool hasLiveEvents, bool hasPendingChanges);
     static double railWidth(double width);
     // The widest a user's bubble column may be; none stands for a pane of unknown width.
-    static double userMaxWidth(std::optional<AgentWorkspaceMetrics> metrics);
+    static double userMaxWidth(std::optional<ChatPaneMetrics> metrics);
 };
 
 }  // namespace qv

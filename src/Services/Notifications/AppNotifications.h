@@ -17,7 +17,7 @@ public:
     // The one hub of the running application; main thread only.
     static AppNotifications& shared();
 
-    // The agent wants a page while no web view is registered: the agent workspace, when it is
+    // The agent wants a page while no web view is registered: the agent screen, when it is
     // on screen, shows its preview pane so that one registers with the browser controller.
     sigc::signal<void()> requestAgentPreview;
 };

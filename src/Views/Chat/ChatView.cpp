@@ -147,7 +147,7 @@ double ChatView::composerSidePadding() const { return ChatMetrics::sidePadding(m
 
 void ChatView::setPaneWidth(double width) {
     paneWidth_ = width;
-    metrics_ = AgentWorkspaceMetrics::fromPaneWidth(width);
+    metrics_ = ChatPaneMetrics::fromPaneWidth(width);
     const int padding = static_cast<int>(ChatMetrics::sidePadding(metrics_.width));
     composerPad_.set_margin_start(padding);
     composerPad_.set_margin_end(padding);

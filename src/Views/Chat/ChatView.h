@@ -36,7 +36,7 @@ public:
     // that allocates the pane tells it, one main-loop turn after the layout that decided it.
     void setPaneWidth(double width);
     double paneWidth() const { return paneWidth_; }
-    AgentWorkspaceMetrics metrics() const { return metrics_; }
+    ChatPaneMetrics metrics() const { return metrics_; }
     bool showsExecutionRail() const { return railVisible_; }
 
     const std::shared_ptr<ChatController>& controller() const { return controller_; }
@@ -65,7 +65,7 @@ private:
 
     std::shared_ptr<ChatController> controller_;
     sigc::connection focusIdle_;
-    AgentWorkspaceMetrics metrics_;
+    ChatPaneMetrics metrics_;
     double paneWidth_ = 0;
     bool railVisible_ = false;
 

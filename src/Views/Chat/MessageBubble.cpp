@@ -36,7 +36,7 @@ Gtk::Box* attachmentRow(const Attachment& attachment) {
 }  // namespace
 
 MessageBubble::MessageBubble(const ChatMessage& message, bool streaming,
-                             std::optional<AgentWorkspaceMetrics> metrics,
+                             std::optional<ChatPaneMetrics> metrics,
                              std::optional<std::string> providerID)
     : Gtk::Box(Gtk::Orientation::VERTICAL),
       message_(message),
@@ -93,7 +93,7 @@ void MessageBubble::applyCaps() {
     if (text_) text_->setMaxWidth(columnCap() - 2 * kBubblePadding);
 }
 
-void MessageBubble::setMetrics(std::optional<AgentWorkspaceMetrics> metrics) {
+void MessageBubble::setMetrics(std::optional<ChatPaneMetrics> metrics) {
     if (metrics == metrics_) return;
     metrics_ = metrics;
     applyCaps();

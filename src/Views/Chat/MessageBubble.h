@@ -25,12 +25,11 @@ class MessageBubble : public Gtk::Box {
 public:
     // `providerID` is the avatar's provider; user messages have none.
     MessageBubble(const ChatMessage& message, bool streaming,
-                  std::optional<AgentWorkspaceMetrics> metrics,
-                  std::optional<std::string> providerID);
+                  std::optional<ChatPaneMetrics> metrics, std::optional<std::string> providerID);
     ~MessageBubble() override;
 
     void update(const ChatMessage& message, bool streaming);
-    void setMetrics(std::optional<AgentWorkspaceMetrics> metrics);
+    void setMetrics(std::optional<ChatPaneMetrics> metrics);
 
     const ChatMessage& message() const { return message_; }
     bool streaming() const { return streaming_; }
@@ -52,7 +51,7 @@ private:
 
     ChatMessage message_;
     bool streaming_ = false;
-    std::optional<AgentWorkspaceMetrics> metrics_;
+    std::optional<ChatPaneMetrics> metrics_;
     std::unique_ptr<ProviderAvatar> avatar_;
     Gtk::Box column_{Gtk::Orientation::VERTICAL, 8};
     std::unique_ptr<RowLayout> row_;

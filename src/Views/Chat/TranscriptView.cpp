@@ -423,7 +423,7 @@ void TranscriptView::updateLiveAnswer() {
 
 // ---- Layout inputs ---------------------------------------------------------------------------
 
-void TranscriptView::setMetrics(AgentWorkspaceMetrics metrics) {
+void TranscriptView::setMetrics(ChatPaneMetrics metrics) {
     const bool changed = !(metrics == metrics_);
     metrics_ = metrics;
     const int padding = static_cast<int>(ChatMetrics::sidePadding(metrics_.width));

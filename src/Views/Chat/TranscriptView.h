@@ -39,7 +39,7 @@ public:
     explicit TranscriptView(std::shared_ptr<ChatController> controller);
     ~TranscriptView() override;
 
-    void setMetrics(AgentWorkspaceMetrics metrics);
+    void setMetrics(ChatPaneMetrics metrics);
     // With the rail on screen, the run's tool activity is shown there instead.
     void setRailVisible(bool visible);
 
@@ -98,7 +98,7 @@ private:
     sigc::signal<void(bool)> scrolledUnder_;
     sigc::signal<void(const AgentTemplate&)> taskChosen_;
 
-    AgentWorkspaceMetrics metrics_;
+    ChatPaneMetrics metrics_;
     bool railVisible_ = false;
 
     Gtk::ScrolledWindow scroller_;

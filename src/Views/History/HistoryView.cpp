@@ -18,9 +18,9 @@
 #include "Views/History/HistorySkeleton.h"
 #include "Views/Shared/ChoiceMenuButton.h"
 #include "Views/Shared/ColumnWidthBin.h"
+#include "Views/Shared/ScreenToolbar.h"
+#include "Views/Shared/ToolbarButton.h"
 #include "Views/Shared/WidthWatchBin.h"
-#include "Views/Shared/WorkspaceActionButton.h"
-#include "Views/Shared/WorkspaceCommandRow.h"
 
 namespace qv {
 
@@ -95,20 +95,20 @@ HistoryView::~HistoryView() {
 }
 
 void HistoryView::buildHeader() {
-    header_ = Gtk::make_managed<WorkspaceCommandRow>(gutter_);
+    header_ = Gtk::make_managed<ScreenToolbar>(gutter_);
     siteMenu_ = Gtk::make_managed<ChoiceMenuButton>("Site", "folder", "site");
     siteMenu_->signalChosen().connect([this](const std::string& id) {
         controller_->chooseSite(id.empty() ? std::nullopt : Uuid::parse(id));
     });
     header_->append(*siteMenu_);
 
-    searchField_ = Gtk::make_managed<WorkspaceSearchField>("Search commits", 240);
+    searchField_ = Gtk::make_managed<ToolbarSearchField>("Search commits", 240);
     searchField_->signalChanged().connect(
         [this](const std::string& text) { controller_->setSearch(text); });
     header_->append(*searchField_);
     header_->appendSpacer();
 
-    refresh_ = Gtk::make_managed<WorkspaceActionButton>("Refresh", "arrow.clockwise", false);
+    refresh_ = Gtk::make_managed<ToolbarButton>("Refresh", "arrow.clockwise", false);
     refresh_->signal_clicked().connect([this] { controller_->refresh(); });
     header_->append(*refresh_);
 }

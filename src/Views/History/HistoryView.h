@@ -19,14 +19,14 @@
 
 #include "Controllers/History/HistoryController.h"
 #include "Views/History/HistoryRowItem.h"
-#include "Views/Shared/WorkspaceActionButton.h"
-#include "Views/Shared/WorkspaceSearchField.h"
+#include "Views/Shared/ToolbarButton.h"
+#include "Views/Shared/ToolbarSearchField.h"
 
 namespace qv {
 
 class ChoiceMenuButton;
-class WorkspaceActionButton;
-class WorkspaceCommandRow;
+class ToolbarButton;
+class ScreenToolbar;
 class CommitDetails;
 class HistoryRow;
 class WidthWatchBin;
@@ -75,10 +75,10 @@ private:
 
     WidthWatchBin* watch_ = nullptr;
     Gtk::Box column_{Gtk::Orientation::VERTICAL};
-    WorkspaceCommandRow* header_ = nullptr;
+    ScreenToolbar* header_ = nullptr;
     ChoiceMenuButton* siteMenu_ = nullptr;
-    WorkspaceSearchField* searchField_ = nullptr;
-    WorkspaceActionButton* refresh_ = nullptr;
+    ToolbarSearchField* searchField_ = nullptr;
+    ToolbarButton* refresh_ = nullptr;
 
     Gtk::Box body_{Gtk::Orientation::HORIZONTAL};
     Gtk::Box content_{Gtk::Orientation::VERTICAL};

@@ -19,7 +19,7 @@
 #include "Views/Preview/BriefFooterRow.h"
 #include "Views/Preview/ScoreRing.h"
 #include "Views/Shared/Layout.h"
-#include "Views/Shared/WorkspaceMenuControl.h"
+#include "Views/Shared/ToolbarMenu.h"
 
 namespace qv {
 namespace {
@@ -237,8 +237,7 @@ void DebugBriefSheet::renderMenus() {
     auto editors = Gio::Menu::create();
     for (std::size_t i = 0; i < controller_->guiEditors().size(); ++i) {
         auto item = Gio::MenuItem::create(
-            "Open in " +
-                WorkspaceMenuControl::menuLabel(controller_->guiEditors()[i].editor.displayName),
+            "Open in " + ToolbarMenu::menuLabel(controller_->guiEditors()[i].editor.displayName),
             "");
         item->set_action_and_target("brief.open-editor",
                                     Glib::Variant<gint32>::create(static_cast<gint32>(i)));

@@ -12,7 +12,7 @@ namespace qv {
 
 class PreviewController;
 
-// The preview screen, for the Preview destination and for the agent workspace's preview pane.
+// The preview screen, for the Preview destination and for the agent screen's preview pane.
 // A fresh managed widget on each call; `pages` makes its web views.
 Gtk::Widget* makePreviewView(std::shared_ptr<PreviewController> controller, bool embedded,
                              PreviewPages pages);

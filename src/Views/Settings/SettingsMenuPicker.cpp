@@ -4,7 +4,7 @@
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
-#include "Views/Shared/WorkspaceMenuControl.h"
+#include "Views/Shared/ToolbarMenu.h"
 
 namespace qv {
 
@@ -44,7 +44,7 @@ void SettingsMenuPicker::setChoices(std::vector<Choice> choices, const std::stri
     auto menu = Gio::Menu::create();
     for (const Choice& choice : choices_) {
         // Model names such as "gpt_4o" are shown as they are, not as mnemonics.
-        auto item = Gio::MenuItem::create(WorkspaceMenuControl::menuLabel(choice.label), "");
+        auto item = Gio::MenuItem::create(ToolbarMenu::menuLabel(choice.label), "");
         item->set_action_and_target("picker.choose",
                                     Glib::Variant<Glib::ustring>::create(choice.value));
         menu->append_item(item);

@@ -10,8 +10,7 @@ constexpr const char* kGroup = "choice";
 
 ChoiceMenuButton::ChoiceMenuButton(std::string title, std::optional<std::string> symbol,
                                    std::string actionName)
-    : WorkspaceMenuControl(std::move(title), "", std::move(symbol)),
-      actionName_(std::move(actionName)) {
+    : ToolbarMenu(std::move(title), "", std::move(symbol)), actionName_(std::move(actionName)) {
     add_css_class("qv-choice-menu");
     group_ = Gio::SimpleActionGroup::create();
     action_ = Gio::SimpleAction::create_radio_string(actionName_, "");

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Views/Shared/WorkspaceMenuControl.h"
+#include "Views/Shared/ToolbarMenu.h"
 
 namespace qv {
 
@@ -16,7 +16,7 @@ namespace qv {
 // stateful action, the current one checked. Menu items, unlike a drop-down's rows, can be
 // clicked and read as checked by assistive tools. The control shows the current choice's label;
 // its accessible name is "TITLE: CHOICE". Choice labels are plain text.
-class ChoiceMenuButton : public WorkspaceMenuControl {
+class ChoiceMenuButton : public ToolbarMenu {
 public:
     struct Choice {
         std::string id;

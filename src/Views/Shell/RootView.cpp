@@ -157,7 +157,7 @@ void RootView::showGate() {
     shell_ = nullptr;
     shellWatch_ = nullptr;
     topBar_ = nullptr;
-    workspace_ = nullptr;
+    canvas_ = nullptr;
     layer_ = nullptr;
 
     toasts_ = ADW_TOAST_OVERLAY(adw_toast_overlay_new());
@@ -209,13 +209,13 @@ void RootView::buildShell() {
     shellWatch_ = Gtk::make_managed<SizeWatchBin>();
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
     topBar_ = Gtk::make_managed<TopBar>();
-    workspace_ = Gtk::make_managed<SingleChildBin>();
-    workspace_->add_css_class("qv-canvas");
-    workspace_->set_hexpand(true);
-    workspace_->set_vexpand(true);
+    canvas_ = Gtk::make_managed<SingleChildBin>();
+    canvas_->add_css_class("qv-canvas");
+    canvas_->set_hexpand(true);
+    canvas_->set_vexpand(true);
     // The bar lies over the content's top edge so that its shadow falls on the canvas.
     column->append(*topBar_);
-    column->append(*workspace_);
+    column->append(*canvas_);
     shellWatch_->setChild(column);
     shell_->set_child(*shellWatch_);
     layer_ = Gtk::make_managed<PopoverLayer>();
@@ -243,12 +243,12 @@ void RootView::onShellResized(int width, int) {
 }
 
 void RootView::showDestination() {
-    if (!workspace_) return;
+    if (!canvas_) return;
     const Destination shown = controller_->shownDestination();
     // The old screen goes before the new one is built, so at most one is alive at a time.
-    workspace_->setChild(nullptr);
+    canvas_->setChild(nullptr);
     screen_ = screens_.destination(shown);
-    workspace_->setChild(screen_);
+    canvas_->setChild(screen_);
     topBar_->setDestination(shown);
     onShellResized(shellWatch_->reportedWidth(), shellWatch_->reportedHeight());
 }

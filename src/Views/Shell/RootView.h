@@ -113,7 +113,7 @@ private:
     Gtk::Overlay* shell_ = nullptr;
     SizeWatchBin* shellWatch_ = nullptr;
     TopBar* topBar_ = nullptr;
-    SingleChildBin* workspace_ = nullptr;
+    SingleChildBin* canvas_ = nullptr;
     PopoverLayer* layer_ = nullptr;
     std::optional<TopBarPopoverKind> openPopover_;
 

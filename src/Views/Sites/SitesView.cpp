@@ -16,10 +16,10 @@
 #include "DesignSystem/Components/StateViews.h"
 #include "Views/Shared/ChoiceMenuButton.h"
 #include "Views/Shared/Layout.h"
+#include "Views/Shared/ScreenToolbar.h"
 #include "Views/Shared/Sheet.h"
+#include "Views/Shared/ToolbarButton.h"
 #include "Views/Shared/WidthWatchBin.h"
-#include "Views/Shared/WorkspaceActionButton.h"
-#include "Views/Shared/WorkspaceCommandRow.h"
 #include "Views/Sites/AddSiteSheet.h"
 #include "Views/Sites/DeploymentSheet.h"
 #include "Views/Sites/MemorySheet.h"
@@ -100,8 +100,8 @@ SitesView::~SitesView() {
 }
 
 void SitesView::buildToolbar() {
-    toolbar_ = Gtk::make_managed<WorkspaceCommandRow>(gutter_);
-    searchField_ = Gtk::make_managed<WorkspaceSearchField>("Search sites", 240);
+    toolbar_ = Gtk::make_managed<ScreenToolbar>(gutter_);
+    searchField_ = Gtk::make_managed<ToolbarSearchField>("Search sites", 240);
     searchField_->signalChanged().connect([this](const std::string& text) { setSearch(text); });
     toolbar_->append(*searchField_);
 
@@ -117,7 +117,7 @@ void SitesView::buildToolbar() {
     toolbar_->append(*sortMenu_);
     toolbar_->appendSpacer();
 
-    addButton_ = Gtk::make_managed<WorkspaceActionButton>("Add Website", "plus", true);
+    addButton_ = Gtk::make_managed<ToolbarButton>("Add Website", "plus", true);
     addButton_->signal_clicked().connect([this] { showAddSheet(); });
     toolbar_->append(*addButton_);
 }

@@ -21,8 +21,8 @@
 #include "Controllers/Sites/SiteListRules.h"
 #include "Controllers/Sites/SitesController.h"
 #include "Views/Shared/SheetSlot.h"
-#include "Views/Shared/WorkspaceActionButton.h"
-#include "Views/Shared/WorkspaceSearchField.h"
+#include "Views/Shared/ToolbarButton.h"
+#include "Views/Shared/ToolbarSearchField.h"
 #include "Views/Sites/SiteCard.h"
 #include "Views/Sites/SiteItem.h"
 #include "Views/Sites/SiteThumbnails.h"
@@ -31,8 +31,8 @@ namespace qv {
 
 class ChoiceMenuButton;
 class Sheet;
-class WorkspaceActionButton;
-class WorkspaceCommandRow;
+class ToolbarButton;
+class ScreenToolbar;
 class EmptyStateView;
 class WidthWatchBin;
 
@@ -112,10 +112,10 @@ private:
 
     WidthWatchBin* watch_ = nullptr;
     Gtk::Box column_{Gtk::Orientation::VERTICAL};
-    WorkspaceCommandRow* toolbar_ = nullptr;
-    WorkspaceSearchField* searchField_ = nullptr;
+    ScreenToolbar* toolbar_ = nullptr;
+    ToolbarSearchField* searchField_ = nullptr;
     ChoiceMenuButton* sortMenu_ = nullptr;
-    WorkspaceActionButton* addButton_ = nullptr;
+    ToolbarButton* addButton_ = nullptr;
     std::unique_ptr<EmptyStateView> empty_;
     Gtk::ScrolledWindow scroller_;
     Gtk::GridView* grid_ = nullptr;

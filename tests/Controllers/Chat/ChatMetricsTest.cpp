@@ -30,7 +30,7 @@ TEST(ChatMetrics, WidthPaddingAndRailWidth) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pane);
-        EXPECT_DOUBLE_EQ(AgentWorkspaceMetrics::fromPaneWidth(c.pane).width, c.width);
+        EXPECT_DOUBLE_EQ(ChatPaneMetrics::fromPaneWidth(c.pane).width, c.width);
         EXPECT_NEAR(ChatMetrics::sidePadding(c.pane), c.padding, 1e-9);
         EXPECT_NEAR(ChatMetrics::railWidth(c.pane), c.rail, 1e-9);
     }
@@ -68,8 +68,8 @@ TEST(ChatMetrics, UserBubbleWidth) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pane ? *c.pane : -1);
-        std::optional<AgentWorkspaceMetrics> metrics;
-        if (c.pane) metrics = AgentWorkspaceMetrics::fromPaneWidth(*c.pane);
+        std::optional<ChatPaneMetrics> metrics;
+        if (c.pane) metrics = ChatPaneMetrics::fromPaneWidth(*c.pane);
         EXPECT_NEAR(ChatMetrics::userMaxWidth(metrics), c.width, 1e-9);
     }
 }

@@ -7,7 +7,7 @@
 
 #include "App/ScreenFactories.h"
 #include "Support/Ui/Gallery.h"
-#include "Views/Chat/AgentWorkspaceView.h"
+#include "Views/Chat/AgentScreenView.h"
 #include "Views/Chat/ChatStage.h"
 #include "Views/Chat/ChatView.h"
 
@@ -85,7 +85,7 @@ void streaming(ChatStage& stage, const std::string& answer, const std::string& r
     if (!answer.empty()) engine.appendStreamText(answer);
 }
 
-TEST(ChatGallery, WorkspaceSplit) {
+TEST(ChatGallery, AgentScreenSplit) {
     ChatStage stage;
     Settled settled;
     stage.rig.engine->setTranscript(conversation());
@@ -93,7 +93,7 @@ TEST(ChatGallery, WorkspaceSplit) {
         "chat-split",
         [&] {
             settled.mark();
-            return makeAgentWorkspaceView(stage.context);
+            return makeAgentScreen(stage.context);
         },
         {{935, 760}, {936, 760}, {1000, 760}, {1180, 780}, {1600, 1000}, {2000, 760}},
         settled.ready());
@@ -103,12 +103,12 @@ TEST(ChatGallery, WorkspaceSplit) {
 TEST(ChatGallery, EmptyChatAtCommonWindowSizes) {
     ChatStage stage;
     Settled settled;
-    stage.rig.preferences->setBoolean(AgentWorkspaceView::kPreviewVisibleKey, false);
+    stage.rig.preferences->setBoolean(AgentScreenView::kPreviewVisibleKey, false);
     auto files = test::renderGallery(
         "chat-empty",
         [&] {
             settled.mark();
-            return makeAgentWorkspaceView(stage.context);
+            return makeAgentScreen(stage.context);
         },
         {{1180, 780}, {1600, 1000}}, settled.ready());
     EXPECT_EQ(files.size(), 4u);

@@ -70,7 +70,7 @@ struct ChatStage {
         window.set_decorated(false);
     }
 
-    // A chat pane's controller over this stage's engine, as the workspace makes it.
+    // A chat pane's controller over this stage's engine, as the agent screen makes it.
     std::shared_ptr<ChatController> chatController() const {
         return ChatController::create(
             {.engine = rig.engine, .settings = rig.settings, .preferences = rig.preferences});

@@ -69,7 +69,7 @@ TEST(MessageBubble, PiecesFollowTheMessage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MessageBubble bubble(c.message, false, AgentWorkspaceMetrics{1000}, "openai");
+        MessageBubble bubble(c.message, false, ChatPaneMetrics{1000}, "openai");
         EXPECT_EQ(bubble.showsAvatar(), c.avatar);
         EXPECT_EQ(bubble.toolActivity() != nullptr, c.tools);
         EXPECT_EQ(bubble.reasoning() != nullptr, c.reasoning);
@@ -87,7 +87,7 @@ TEST(MessageBubble, UserBubbleSitsAtTheTrailingEdgeWithItsFiles) {
     ChatMessage m = message(ChatRole::User, "Please review these two files.");
     m.attachments = {attachment("hero.png", "image/png", 2048),
                      attachment("notes.txt", "text/plain", 12)};
-    MessageBubble bubble(m, false, AgentWorkspaceMetrics{1000}, std::nullopt);
+    MessageBubble bubble(m, false, ChatPaneMetrics{1000}, std::nullopt);
     stage.show(bubble, 1000, 300);
     ASSERT_NE(bubble.attachmentSummary(), nullptr);
     const std::vector<std::string> labels = labelsUnder(*bubble.attachmentSummary());
@@ -120,7 +120,7 @@ TEST(MessageBubble, WidthsAreCapped) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MessageBubble bubble(message(c.role, words), false, AgentWorkspaceMetrics{double(c.pane)},
+        MessageBubble bubble(message(c.role, words), false, ChatPaneMetrics{double(c.pane)},
                              "openai");
         stage.show(bubble, c.pane, 400);
         const double width = test::boundsIn(*bubble.textBubble(), bubble).size.width;
@@ -141,7 +141,7 @@ TEST(MessageBubble, TheActivityCardIsNoWiderThanTheAnswer) {
     answer.toolEvents = {read, edit};
     for (const int pane : {1180, 1600}) {
         SCOPED_TRACE(pane);
-        MessageBubble bubble(answer, false, AgentWorkspaceMetrics{double(pane)}, "openai");
+        MessageBubble bubble(answer, false, ChatPaneMetrics{double(pane)}, "openai");
         stage.show(bubble, pane, 400);
         ASSERT_NE(bubble.toolActivity(), nullptr);
         const graphene_rect_t tools = test::boundsIn(*bubble.toolActivity(), bubble);
@@ -174,7 +174,7 @@ TEST(MessageBubble, TextBubbleHugsItsTextOnItsSideAndIsLaidOutOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MessageBubble bubble(message(c.role, c.text), false, AgentWorkspaceMetrics{1000}, "openai");
+        MessageBubble bubble(message(c.role, c.text), false, ChatPaneMetrics{1000}, "openai");
         stage.show(bubble, 1000, 400);
         const graphene_rect_t text = test::boundsIn(*bubble.textBubble(), bubble);
         if (c.trailing) {
@@ -198,7 +198,7 @@ TEST(MessageBubble, TextBubbleHugsItsTextOnItsSideAndIsLaidOutOnce) {
 TEST(MessageBubble, StreamingBubbleGrowsInPlace) {
     ChatMessage live = message(ChatRole::Assistant, "");
     live.reasoning = "Looking";
-    MessageBubble bubble(live, true, AgentWorkspaceMetrics{900}, "openai");
+    MessageBubble bubble(live, true, ChatPaneMetrics{900}, "openai");
     ReasoningDisclosure* reasoning = bubble.reasoning();
     ASSERT_NE(reasoning, nullptr);
     EXPECT_TRUE(reasoning->bodyShown());

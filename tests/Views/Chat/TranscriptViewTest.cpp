@@ -71,7 +71,7 @@ struct TranscriptFixture : ::testing::Test {
     void open(std::vector<ChatMessage> messages, int width = 900, int height = 600) {
         stage.rig.engine->setTranscript(std::move(messages));
         view = std::make_unique<TranscriptView>(stage.chatController());
-        view->setMetrics(AgentWorkspaceMetrics::fromPaneWidth(width));
+        view->setMetrics(ChatPaneMetrics::fromPaneWidth(width));
         stage.show(*view, width, height);
         ChatStage::settled(stage.window);
         settleTexts();

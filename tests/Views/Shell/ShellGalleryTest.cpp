@@ -8,10 +8,10 @@
 #include "Controllers/Shell/ShellTestKit.h"
 #include "Engine/EngineTestKit.h"
 #include "Support/Ui/Gallery.h"
-#include "Views/Shared/WorkspaceActionButton.h"
-#include "Views/Shared/WorkspaceCommandRow.h"
-#include "Views/Shared/WorkspaceMenuControl.h"
-#include "Views/Shared/WorkspaceSearchField.h"
+#include "Views/Shared/ScreenToolbar.h"
+#include "Views/Shared/ToolbarButton.h"
+#include "Views/Shared/ToolbarMenu.h"
+#include "Views/Shared/ToolbarSearchField.h"
 #include "Views/Shell/CommandPaletteWindow.h"
 #include "Views/Shell/RootView.h"
 #include "Views/Shell/ShellPopovers.h"
@@ -175,21 +175,18 @@ TEST(ShellGallery, PaletteRowsAndCommandRow) {
               2u);
 
     auto row = [] {
-        auto* commandRow =
-            Gtk::make_managed<WorkspaceCommandRow>(WorkspaceCommandRow::gutterFor(1000));
-        commandRow->append(*Gtk::make_managed<WorkspaceSearchField>("Search sites"));
-        commandRow->append(
-            *Gtk::make_managed<WorkspaceMenuControl>("Sort", "Name", "arrow.up.arrow.down"));
+        auto* commandRow = Gtk::make_managed<ScreenToolbar>(ScreenToolbar::gutterFor(1000));
+        commandRow->append(*Gtk::make_managed<ToolbarSearchField>("Search sites"));
+        commandRow->append(*Gtk::make_managed<ToolbarMenu>("Sort", "Name", "arrow.up.arrow.down"));
         commandRow->appendSpacer();
-        auto* refresh =
-            Gtk::make_managed<WorkspaceActionButton>("Refresh", "arrow.clockwise", false);
+        auto* refresh = Gtk::make_managed<ToolbarButton>("Refresh", "arrow.clockwise", false);
         refresh->setLoading(true);
         commandRow->append(*refresh);
-        commandRow->append(*Gtk::make_managed<WorkspaceActionButton>("Add Website", "plus", true));
+        commandRow->append(*Gtk::make_managed<ToolbarButton>("Add Website", "plus", true));
         commandRow->set_valign(Gtk::Align::START);
         return commandRow;
     };
-    EXPECT_EQ(test::renderGallery("workspace-command-row", row, {{1000, 80}}).size(), 2u);
+    EXPECT_EQ(test::renderGallery("screen-toolbar", row, {{1000, 80}}).size(), 2u);
 }
 
 TEST(ShellGallery, UpdateAlerts) {

@@ -15,10 +15,10 @@ protected:
 };
 
 // The divider between the chat and the preview: drag it, or move it with Left and Right when it
-// has focus. It reports widths; the workspace clamps and stores them.
-class WorkspaceSplitter : public SeparatorRoleClassInit, public Gtk::Widget {
+// has focus. It reports widths; the agent screen clamps and stores them.
+class PaneSplitter : public SeparatorRoleClassInit, public Gtk::Widget {
 public:
-    WorkspaceSplitter();
+    PaneSplitter();
 
     // The chat width now in effect and the whole width, for its accessible value and drags.
     void setWidths(double chatWidth, double available);

@@ -1,4 +1,4 @@
-#include "Views/Shared/WorkspaceMenuControl.h"
+#include "Views/Shared/ToolbarMenu.h"
 
 #include <gtkmm/image.h>
 
@@ -8,16 +8,16 @@
 
 namespace qv {
 
-WorkspaceMenuControl::WorkspaceMenuControl(std::string title, std::string value,
-                                           std::optional<std::string> systemImage)
+ToolbarMenu::ToolbarMenu(std::string title, std::string value,
+                         std::optional<std::string> systemImage)
     : title_(std::move(title)) {
-    add_css_class("qv-ws-menu");
+    add_css_class("qv-toolbar-menu");
     set_always_show_arrow(false);
     set_hexpand(false);
     set_valign(Gtk::Align::CENTER);
     if (systemImage) {
         Gtk::Image* image = SymbolIcon::image(*systemImage, 13);
-        image->add_css_class("qv-ws-menu-icon");
+        image->add_css_class("qv-toolbar-menu-icon");
         content_.append(*image);
     }
     valueLabel_.set_ellipsize(Pango::EllipsizeMode::END);
@@ -31,13 +31,13 @@ WorkspaceMenuControl::WorkspaceMenuControl(std::string title, std::string value,
     setValue(value);
 }
 
-void WorkspaceMenuControl::setValue(const std::string& value) {
+void ToolbarMenu::setValue(const std::string& value) {
     value_ = value;
     valueLabel_.set_text(value);
     a11y::setLabel(*this, title_ + ": " + value);
 }
 
-std::string WorkspaceMenuControl::menuLabel(std::string_view text) {
+std::string ToolbarMenu::menuLabel(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (char c : text) {

@@ -11,9 +11,9 @@ namespace qv {
 
 // A search field of the command row: magnifying glass, plain entry, and a clear button while
 // there is text. The text belongs to the caller, who listens to signalChanged().
-class WorkspaceSearchField : public Gtk::Box {
+class ToolbarSearchField : public Gtk::Box {
 public:
-    WorkspaceSearchField(const std::string& prompt, int width = 240);
+    ToolbarSearchField(const std::string& prompt, int width = 240);
 
     std::string text() const;
     void setText(const std::string& text);

@@ -1,4 +1,4 @@
-#include "Views/Chat/WorkspaceSplitter.h"
+#include "Views/Chat/PaneSplitter.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gdkmm/cursor.h>
@@ -7,7 +7,7 @@
 #include <gtkmm/gesturedrag.h>
 #include <sigc++/adaptors/track_obj.h>
 
-#include "Controllers/Chat/WorkspaceLayout.h"
+#include "Controllers/Chat/SplitLayout.h"
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/DrawingSupport.h"
 #include "DesignSystem/Theme.h"
@@ -20,12 +20,12 @@ SeparatorRoleClassInit::SeparatorRoleClassInit()
                                                GTK_ACCESSIBLE_ROLE_SEPARATOR);
       }) {}
 
-WorkspaceSplitter::WorkspaceSplitter()
-    : Glib::ObjectBase("QvWorkspaceSplitter"), SeparatorRoleClassInit(), Gtk::Widget() {
+PaneSplitter::PaneSplitter()
+    : Glib::ObjectBase("QvPaneSplitter"), SeparatorRoleClassInit(), Gtk::Widget() {
     set_focusable(true);
     set_can_focus(true);
     set_cursor(Gdk::Cursor::create("col-resize"));
-    add_css_class("qv-workspace-splitter");
+    add_css_class("qv-pane-splitter");
     a11y::setLabel(*this, "Resize Agent and Preview panes");
 
     auto drag = Gtk::GestureDrag::create();
@@ -61,59 +61,59 @@ WorkspaceSplitter::WorkspaceSplitter()
     updateAccessibleValue();
 }
 
-void WorkspaceSplitter::setWidths(double chatWidth, double available) {
+void PaneSplitter::setWidths(double chatWidth, double available) {
     if (chatWidth == chatWidth_ && available == available_) return;
     chatWidth_ = chatWidth;
     available_ = available;
     updateAccessibleValue();
 }
 
-void WorkspaceSplitter::updateAccessibleValue() {
+void PaneSplitter::updateAccessibleValue() {
     // GTK 4.8 gives a custom widget no accessible Value; the description carries it too.
-    const std::string text = WorkspaceMetrics::valueText(chatWidth_);
+    const std::string text = SplitMetrics::valueText(chatWidth_);
     const double upper =
-        std::max(WorkspaceMetrics::kMinimumChat,
-                 available_ - WorkspaceMetrics::kMinimumPreview - WorkspaceMetrics::kSplitterWidth);
-    a11y::setRange(*this, WorkspaceMetrics::kMinimumChat, upper, chatWidth_, text);
+        std::max(SplitMetrics::kMinimumChat,
+                 available_ - SplitMetrics::kMinimumPreview - SplitMetrics::kSplitterWidth);
+    a11y::setRange(*this, SplitMetrics::kMinimumChat, upper, chatWidth_, text);
     a11y::setDescription(*this, text);
 }
 
-void WorkspaceSplitter::adjust(int direction) { step_.emit(direction); }
+void PaneSplitter::adjust(int direction) { step_.emit(direction); }
 
-void WorkspaceSplitter::beginDrag() {
+void PaneSplitter::beginDrag() {
     // A click on the divider also gives it the keys.
     grab_focus();
     if (!dragStart_) dragStart_ = chatWidth_;
 }
 
-void WorkspaceSplitter::dragBy(double dx) {
+void PaneSplitter::dragBy(double dx) {
     if (!dragStart_) dragStart_ = chatWidth_;
     resize_.emit(*dragStart_ + dx);
 }
 
-void WorkspaceSplitter::endDrag() {
+void PaneSplitter::endDrag() {
     dragStart_.reset();
     resizeEnded_.emit();
 }
 
-void WorkspaceSplitter::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural,
-                                      int& minimumBaseline, int& naturalBaseline) const {
+void PaneSplitter::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural,
+                                 int& minimumBaseline, int& naturalBaseline) const {
     minimumBaseline = naturalBaseline = -1;
     if (orientation == Gtk::Orientation::HORIZONTAL) {
-        minimum = natural = static_cast<int>(WorkspaceMetrics::kSplitterWidth);
+        minimum = natural = static_cast<int>(SplitMetrics::kSplitterWidth);
     } else {
-        minimum = natural = static_cast<int>(WorkspaceMetrics::kGripHeight);
+        minimum = natural = static_cast<int>(SplitMetrics::kGripHeight);
     }
 }
 
-void WorkspaceSplitter::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+void PaneSplitter::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     const double width = get_width();
     const double height = get_height();
     GtkSnapshot* s = snapshot->gobj();
     drawing::fillRounded(s, Rect{0, 0, width, height}, 0,
                          drawing::resolve(Theme::adaptive(Theme::secondarySurface)));
-    const double gripWidth = WorkspaceMetrics::kGripWidth;
-    const double gripHeight = WorkspaceMetrics::kGripHeight;
+    const double gripWidth = SplitMetrics::kGripWidth;
+    const double gripHeight = SplitMetrics::kGripHeight;
     drawing::fillRounded(
         s, Rect{(width - gripWidth) / 2, (height - gripHeight) / 2, gripWidth, gripHeight},
         gripWidth / 2, drawing::resolve(Theme::adaptive(Theme::borderStrong)));

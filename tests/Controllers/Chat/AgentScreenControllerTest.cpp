@@ -1,4 +1,4 @@
-#include "Controllers/Chat/AgentWorkspaceController.h"
+#include "Controllers/Chat/AgentScreenController.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 namespace qv {
 namespace {
 
-struct WorkspaceRig {
+struct AgentScreenRig {
     test::RunRig rig;
     AppNotifications notifications;
 
-    AgentWorkspaceController::Dependencies dependencies(bool withPreferences = true) {
+    AgentScreenController::Dependencies dependencies(bool withPreferences = true) {
         return {
             .engine = rig.engine,
             .settings = rig.settings,
@@ -27,7 +27,7 @@ struct WorkspaceRig {
     }
 };
 
-TEST(AgentWorkspaceController, StoredLayoutIsReadSafely) {
+TEST(AgentScreenController, StoredLayoutIsReadSafely) {
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     constexpr double kInf = std::numeric_limits<double>::infinity();
     struct Case {
@@ -39,33 +39,32 @@ TEST(AgentWorkspaceController, StoredLayoutIsReadSafely) {
     const Case cases[] = {
         {"nothing stored", [](Preferences&) {}, true, 0},
         {"switched off",
-         [](Preferences& p) { p.setBoolean(AgentWorkspaceController::kPreviewVisibleKey, false); },
+         [](Preferences& p) { p.setBoolean(AgentScreenController::kPreviewVisibleKey, false); },
          false, 0},
-        {"a width",
-         [](Preferences& p) { p.setNumber(AgentWorkspaceController::kAgentWidthKey, 556); }, true,
-         556},
+        {"a width", [](Preferences& p) { p.setNumber(AgentScreenController::kAgentWidthKey, 556); },
+         true, 556},
         {"not a number",
-         [&](Preferences& p) { p.setNumber(AgentWorkspaceController::kAgentWidthKey, kNaN); }, true,
+         [&](Preferences& p) { p.setNumber(AgentScreenController::kAgentWidthKey, kNaN); }, true,
          0},
         {"infinite",
-         [&](Preferences& p) { p.setNumber(AgentWorkspaceController::kAgentWidthKey, kInf); }, true,
+         [&](Preferences& p) { p.setNumber(AgentScreenController::kAgentWidthKey, kInf); }, true,
          0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WorkspaceRig w;
+        AgentScreenRig w;
         c.store(*w.rig.preferences);
-        auto controller = AgentWorkspaceController::create(w.dependencies());
+        auto controller = AgentScreenController::create(w.dependencies());
         EXPECT_TRUE(controller->remembers());
         EXPECT_EQ(controller->storedPreviewVisible(), c.preview);
         EXPECT_EQ(controller->storedAgentWidth(), c.width);
     }
 }
 
-TEST(AgentWorkspaceController, AgentRequestsShowThePreviewOnlyWhileOnScreen) {
-    WorkspaceRig w;
-    w.rig.preferences->setBoolean(AgentWorkspaceController::kPreviewVisibleKey, false);
-    auto controller = AgentWorkspaceController::create(w.dependencies());
+TEST(AgentScreenController, AgentRequestsShowThePreviewOnlyWhileOnScreen) {
+    AgentScreenRig w;
+    w.rig.preferences->setBoolean(AgentScreenController::kPreviewVisibleKey, false);
+    auto controller = AgentScreenController::create(w.dependencies());
     int stored = 0;
     controller->signalStoredLayout().connect([&stored] { ++stored; });
 
@@ -79,14 +78,14 @@ TEST(AgentWorkspaceController, AgentRequestsShowThePreviewOnlyWhileOnScreen) {
     EXPECT_EQ(stored, 1);
 
     controller->setOnScreen(false);
-    w.rig.preferences->setBoolean(AgentWorkspaceController::kPreviewVisibleKey, false);
+    w.rig.preferences->setBoolean(AgentScreenController::kPreviewVisibleKey, false);
     w.notifications.requestAgentPreview.emit();
     EXPECT_FALSE(controller->storedPreviewVisible());
 }
 
-TEST(AgentWorkspaceController, WithoutPreferencesARequestIsAnnounced) {
-    WorkspaceRig w;
-    auto controller = AgentWorkspaceController::create(w.dependencies(false));
+TEST(AgentScreenController, WithoutPreferencesARequestIsAnnounced) {
+    AgentScreenRig w;
+    auto controller = AgentScreenController::create(w.dependencies(false));
     int requested = 0;
     controller->signalPreviewRequested().connect([&requested] { ++requested; });
     EXPECT_FALSE(controller->remembers());

@@ -12,10 +12,9 @@ namespace qv {
 
 // The command row's action: a prominent (accent) or resting button with an optional symbol,
 // which a spinner replaces while loading. Loading does not disable it.
-class WorkspaceActionButton : public Gtk::Button {
+class ToolbarButton : public Gtk::Button {
 public:
-    WorkspaceActionButton(const std::string& title, std::optional<std::string> systemImage,
-                          bool prominent);
+    ToolbarButton(const std::string& title, std::optional<std::string> systemImage, bool prominent);
 
     void setLoading(bool loading);
     bool loading() const { return loading_; }

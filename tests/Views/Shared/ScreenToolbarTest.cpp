@@ -1,4 +1,4 @@
-#include "Views/Shared/WorkspaceCommandRow.h"
+#include "Views/Shared/ScreenToolbar.h"
 
 #include <gtest/gtest.h>
 
@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "Views/ScreenStage.h"
-#include "Views/Shared/WorkspaceActionButton.h"
-#include "Views/Shared/WorkspaceMenuControl.h"
-#include "Views/Shared/WorkspaceSearchField.h"
+#include "Views/Shared/ToolbarButton.h"
+#include "Views/Shared/ToolbarMenu.h"
+#include "Views/Shared/ToolbarSearchField.h"
 
 namespace qv {
 namespace {
 
-TEST(WorkspaceCommandRowTest, TheGutterFollowsTheScreenWidthWithinItsBounds) {
+TEST(ScreenToolbarTest, TheGutterFollowsTheScreenWidthWithinItsBounds) {
     struct Case {
         double width;
         double gutter;
@@ -21,17 +21,17 @@ TEST(WorkspaceCommandRowTest, TheGutterFollowsTheScreenWidthWithinItsBounds) {
     for (const Case& c : {Case{600, 20}, Case{833, 20}, Case{1000, 24}, Case{1200, 28.8},
                           Case{1500, 36}, Case{2400, 36}}) {
         SCOPED_TRACE(c.width);
-        EXPECT_DOUBLE_EQ(WorkspaceCommandRow::gutterFor(c.width), c.gutter);
+        EXPECT_DOUBLE_EQ(ScreenToolbar::gutterFor(c.width), c.gutter);
     }
-    WorkspaceCommandRow row(24);
+    ScreenToolbar row(24);
     EXPECT_EQ(row.get_margin_start(), 24);
     EXPECT_EQ(row.get_margin_end(), 24);
     EXPECT_EQ(row.get_margin_top(), 16);
     EXPECT_EQ(row.get_margin_bottom(), 12);
 }
 
-TEST(WorkspaceCommandRowTest, TheClearButtonShowsWithTextAndEmptiesIt) {
-    WorkspaceSearchField field("Search sites");
+TEST(ScreenToolbarTest, TheClearButtonShowsWithTextAndEmptiesIt) {
+    ToolbarSearchField field("Search sites");
     std::vector<std::string> seen;
     field.signalChanged().connect([&](const std::string& text) { seen.push_back(text); });
     EXPECT_FALSE(field.clearButton().get_visible());
@@ -43,8 +43,8 @@ TEST(WorkspaceCommandRowTest, TheClearButtonShowsWithTextAndEmptiesIt) {
     EXPECT_EQ(seen, (std::vector<std::string>{"h", ""}));
 }
 
-TEST(WorkspaceCommandRowTest, LoadingKeepsTheButtonPressableAndMenuLabelsKeepUnderscores) {
-    WorkspaceActionButton refresh("Refresh", "arrow.clockwise", false);
+TEST(ScreenToolbarTest, LoadingKeepsTheButtonPressableAndMenuLabelsKeepUnderscores) {
+    ToolbarButton refresh("Refresh", "arrow.clockwise", false);
     int pressed = 0;
     refresh.signal_clicked().connect([&] { ++pressed; });
     refresh.setLoading(true);
@@ -52,16 +52,16 @@ TEST(WorkspaceCommandRowTest, LoadingKeepsTheButtonPressableAndMenuLabelsKeepUnd
     g_signal_emit_by_name(refresh.gobj(), "clicked");
     EXPECT_EQ(pressed, 1);
     EXPECT_TRUE(refresh.has_css_class("qv-resting"));
-    EXPECT_TRUE(WorkspaceActionButton("Add Website", "plus", true).has_css_class("qv-accent"));
+    EXPECT_TRUE(ToolbarButton("Add Website", "plus", true).has_css_class("qv-accent"));
 
-    EXPECT_EQ(WorkspaceMenuControl::menuLabel("my_site__x"), "my__site____x");
-    WorkspaceMenuControl menu("Sort", "Name", std::nullopt);
+    EXPECT_EQ(ToolbarMenu::menuLabel("my_site__x"), "my__site____x");
+    ToolbarMenu menu("Sort", "Name", std::nullopt);
     menu.setValue("Technology");
     EXPECT_EQ(menu.value(), "Technology");
     EXPECT_EQ(menu.get_tooltip_text(), "Sort");
 }
 
-TEST(WorkspaceCommandRowTest, ActionButtonsHaveTheirOwnHeightAndPadding) {
+TEST(ScreenToolbarTest, ActionButtonsHaveTheirOwnHeightAndPadding) {
     test::ScreenStage stage;
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     row->set_valign(Gtk::Align::START);
@@ -71,14 +71,14 @@ TEST(WorkspaceCommandRowTest, ActionButtonsHaveTheirOwnHeightAndPadding) {
         bool prominent;
     };
     const Case cases[] = {{"Add Website", "plus", true}, {"Refresh", "arrow.clockwise", false}};
-    std::vector<WorkspaceActionButton*> buttons;
+    std::vector<ToolbarButton*> buttons;
     for (const Case& c : cases) {
-        buttons.push_back(Gtk::make_managed<WorkspaceActionButton>(c.title, c.symbol, c.prominent));
+        buttons.push_back(Gtk::make_managed<ToolbarButton>(c.title, c.symbol, c.prominent));
         row->append(*buttons.back());
     }
     ASSERT_TRUE(stage.show(*row, 600, 200));
     ASSERT_TRUE(test::spinUntil([&] { return buttons.back()->get_height() > 0; }));
-    for (WorkspaceActionButton* button : buttons) {
+    for (ToolbarButton* button : buttons) {
         Gtk::Label* label = test::descendants<Gtk::Label>(*button).at(0);
         SCOPED_TRACE(std::string(label->get_text()));
         EXPECT_EQ(button->get_height(), 34);

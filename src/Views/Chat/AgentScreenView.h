@@ -5,32 +5,32 @@
 
 #include <memory>
 
-#include "Controllers/Chat/AgentWorkspaceController.h"
-#include "Controllers/Chat/WorkspaceLayout.h"
+#include "Controllers/Chat/AgentScreenController.h"
+#include "Controllers/Chat/SplitLayout.h"
 #include "Views/Preview/PreviewPages.h"
 
 namespace qv {
 
 class ChatView;
-class WorkspaceSplitter;
+class PaneSplitter;
 
 // The agent destination: the live preview alone, the chat beside the preview with a splitter
 // between them, or the chat alone, chosen from the width it is given and the preview switch.
 // Remembers the chat width the user chose.
-class AgentWorkspaceView : public Gtk::Widget {
+class AgentScreenView : public Gtk::Widget {
 public:
-    static constexpr const char* kPreviewVisibleKey = AgentWorkspaceController::kPreviewVisibleKey;
-    static constexpr const char* kAgentWidthKey = AgentWorkspaceController::kAgentWidthKey;
+    static constexpr const char* kPreviewVisibleKey = AgentScreenController::kPreviewVisibleKey;
+    static constexpr const char* kAgentWidthKey = AgentScreenController::kAgentWidthKey;
 
     // `pages` makes the web view of each preview pane.
-    AgentWorkspaceView(std::shared_ptr<AgentWorkspaceController> controller, PreviewPages pages);
-    ~AgentWorkspaceView() override;
+    AgentScreenView(std::shared_ptr<AgentScreenController> controller, PreviewPages pages);
+    ~AgentScreenView() override;
 
     bool showsPreview() const { return showsPreview_; }
     double storedWidth() const { return storedWidth_; }
-    const WorkspaceLayout& layout() const { return layout_; }
+    const SplitLayout& layout() const { return layout_; }
     ChatView& chat() { return *chat_; }
-    WorkspaceSplitter& splitter() { return *splitter_; }
+    PaneSplitter& splitter() { return *splitter_; }
     // Present only while the preview is switched on.
     Gtk::Widget* preview() { return preview_; }
 
@@ -48,14 +48,14 @@ private:
     void onStep(int direction);
     void release();
 
-    std::shared_ptr<AgentWorkspaceController> controller_;
+    std::shared_ptr<AgentScreenController> controller_;
     PreviewPages pages_;
     std::unique_ptr<ChatView> chat_;
-    std::unique_ptr<WorkspaceSplitter> splitter_;
+    std::unique_ptr<PaneSplitter> splitter_;
     Gtk::Widget* preview_ = nullptr;
     bool showsPreview_ = true;
     double storedWidth_ = 0;
-    WorkspaceLayout layout_;
+    SplitLayout layout_;
     int available_ = 0;
     sigc::connection storedLayout_;
     sigc::connection previewRequested_;

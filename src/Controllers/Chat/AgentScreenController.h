@@ -20,7 +20,7 @@ class SettingsStore;
 // The agent destination's remembered layout (the preview switch and the chat width the user
 // chose), the agent's requests to show the page, and the controllers of its two panes.
 // Main thread only; made with create().
-class AgentWorkspaceController : public std::enable_shared_from_this<AgentWorkspaceController> {
+class AgentScreenController : public std::enable_shared_from_this<AgentScreenController> {
 public:
     static constexpr const char* kPreviewVisibleKey = "workspace.previewVisible";
     static constexpr const char* kAgentWidthKey = "workspace.agentWidth";
@@ -33,16 +33,16 @@ public:
         AppNotifications* notifications = nullptr;
         // Builds the preview pane's controller; the pane gets none without it.
         std::function<std::shared_ptr<PreviewController>()> makePreview;
-        // The window the workspace is placed in.
+        // The window the agent screen is placed in.
         WindowHooks hooks;
     };
 
-    static std::shared_ptr<AgentWorkspaceController> create(Dependencies dependencies);
-    ~AgentWorkspaceController();
-    AgentWorkspaceController(const AgentWorkspaceController&) = delete;
-    AgentWorkspaceController& operator=(const AgentWorkspaceController&) = delete;
+    static std::shared_ptr<AgentScreenController> create(Dependencies dependencies);
+    ~AgentScreenController();
+    AgentScreenController(const AgentScreenController&) = delete;
+    AgentScreenController& operator=(const AgentScreenController&) = delete;
 
-    // The chat pane's controller, the same for the workspace's whole life.
+    // The chat pane's controller, the same for the agent screen's whole life.
     const std::shared_ptr<ChatController>& chat() const { return chat_; }
     // A fresh controller each time the preview pane is switched on.
     std::shared_ptr<PreviewController> makePreview() const;
@@ -58,11 +58,11 @@ public:
     sigc::signal<void()>& signalStoredLayout() { return storedLayout_; }
     // The agent asked for the page and there is no preference to switch it on in.
     sigc::signal<void()>& signalPreviewRequested() { return previewRequested_; }
-    // The agent's requests for the page count only while the workspace is on screen.
+    // The agent's requests for the page count only while the agent screen is on screen.
     void setOnScreen(bool onScreen);
 
 private:
-    explicit AgentWorkspaceController(Dependencies dependencies);
+    explicit AgentScreenController(Dependencies dependencies);
     void start();
     void previewRequested();
 

@@ -1,4 +1,4 @@
-#include "Views/Shared/WorkspaceActionButton.h"
+#include "Views/Shared/ToolbarButton.h"
 
 #include <gtkmm/image.h>
 
@@ -9,11 +9,10 @@
 
 namespace qv {
 
-WorkspaceActionButton::WorkspaceActionButton(const std::string& title,
-                                             std::optional<std::string> systemImage,
-                                             bool prominent) {
+ToolbarButton::ToolbarButton(const std::string& title, std::optional<std::string> systemImage,
+                             bool prominent) {
     TopBarChrome::style(*this, 10, prominent ? TopBarEmphasis::Accent : TopBarEmphasis::Resting);
-    add_css_class("qv-ws-action");
+    add_css_class("qv-toolbar-action");
     set_valign(Gtk::Align::CENTER);
     spinner_.set_size_request(16, 16);
     spinner_.set_visible(false);
@@ -29,7 +28,7 @@ WorkspaceActionButton::WorkspaceActionButton(const std::string& title,
     a11y::setLabel(*this, title);
 }
 
-void WorkspaceActionButton::setLoading(bool loading) {
+void ToolbarButton::setLoading(bool loading) {
     loading_ = loading;
     spinner_.set_visible(loading);
     spinner_.set_spinning(loading);

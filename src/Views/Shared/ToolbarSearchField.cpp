@@ -1,4 +1,4 @@
-#include "Views/Shared/WorkspaceSearchField.h"
+#include "Views/Shared/ToolbarSearchField.h"
 
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/image.h>
@@ -9,9 +9,9 @@
 
 namespace qv {
 
-WorkspaceSearchField::WorkspaceSearchField(const std::string& prompt, int width)
+ToolbarSearchField::ToolbarSearchField(const std::string& prompt, int width)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 7) {
-    add_css_class("qv-ws-search");
+    add_css_class("qv-toolbar-search");
     set_size_request(width, 34);
     set_hexpand(false);
     set_valign(Gtk::Align::CENTER);
@@ -25,7 +25,7 @@ WorkspaceSearchField::WorkspaceSearchField(const std::string& prompt, int width)
     a11y::setLabel(entry_, prompt);
     append(entry_);
 
-    clear_.add_css_class("qv-ws-clear");
+    clear_.add_css_class("qv-toolbar-clear");
     clear_.set_child(*SymbolIcon::image("xmark.circle.fill", 11));
     clear_.set_tooltip_text("Clear search");
     a11y::setLabel(clear_, "Clear search");
@@ -45,8 +45,8 @@ WorkspaceSearchField::WorkspaceSearchField(const std::string& prompt, int width)
     add_controller(focus);
 }
 
-std::string WorkspaceSearchField::text() const { return entry_.get_text(); }
+std::string ToolbarSearchField::text() const { return entry_.get_text(); }
 
-void WorkspaceSearchField::setText(const std::string& text) { entry_.set_text(text); }
+void ToolbarSearchField::setText(const std::string& text) { entry_.set_text(text); }
 
 }  // namespace qv

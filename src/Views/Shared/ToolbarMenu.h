@@ -13,10 +13,9 @@ namespace qv {
 
 // A pull-down of the command row that shows what it sets and the current choice, over a menu
 // model the caller builds (radio items of a stateful action, so assistive tools read "checked").
-class WorkspaceMenuControl : public Gtk::MenuButton {
+class ToolbarMenu : public Gtk::MenuButton {
 public:
-    WorkspaceMenuControl(std::string title, std::string value,
-                         std::optional<std::string> systemImage);
+    ToolbarMenu(std::string title, std::string value, std::optional<std::string> systemImage);
 
     void setValue(const std::string& value);
     const std::string& value() const { return value_; }

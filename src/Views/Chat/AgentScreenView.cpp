@@ -1,4 +1,4 @@
-#include "Views/Chat/AgentWorkspaceView.h"
+#include "Views/Chat/AgentScreenView.h"
 
 #include <glibmm/main.h>
 #include <sigc++/adaptors/track_obj.h>
@@ -9,7 +9,7 @@
 #include "Controllers/Preview/PreviewController.h"
 #include "DesignSystem/Components/Decorative.h"
 #include "Views/Chat/ChatView.h"
-#include "Views/Chat/WorkspaceSplitter.h"
+#include "Views/Chat/PaneSplitter.h"
 #include "Views/Preview/PreviewFactory.h"
 
 namespace qv {
@@ -24,24 +24,23 @@ void measureChild(Gtk::Widget& child, Gtk::Orientation orientation, int forSize,
 
 }  // namespace
 
-AgentWorkspaceView::AgentWorkspaceView(std::shared_ptr<AgentWorkspaceController> controller,
-                                       PreviewPages pages)
-    : Glib::ObjectBase("QvAgentWorkspaceView"),
+AgentScreenView::AgentScreenView(std::shared_ptr<AgentScreenController> controller,
+                                 PreviewPages pages)
+    : Glib::ObjectBase("QvAgentScreenView"),
       controller_(std::move(controller)),
       pages_(std::move(pages)) {
     a11y::layoutOnly(*this);
-    add_css_class("qv-agent-workspace");
+    add_css_class("qv-agent-screen");
     set_overflow(Gtk::Overflow::HIDDEN);
     set_hexpand(true);
     set_vexpand(true);
     chat_ = std::make_unique<ChatView>(controller_->chat());
     chat_->set_parent(*this);
-    splitter_ = std::make_unique<WorkspaceSplitter>();
+    splitter_ = std::make_unique<PaneSplitter>();
     splitter_->set_parent(*this);
-    splitter_->signalResize().connect(sigc::mem_fun(*this, &AgentWorkspaceView::onResize));
-    splitter_->signalResizeEnded().connect(
-        sigc::mem_fun(*this, &AgentWorkspaceView::onResizeEnded));
-    splitter_->signalStep().connect(sigc::mem_fun(*this, &AgentWorkspaceView::onStep));
+    splitter_->signalResize().connect(sigc::mem_fun(*this, &AgentScreenView::onResize));
+    splitter_->signalResizeEnded().connect(sigc::mem_fun(*this, &AgentScreenView::onResizeEnded));
+    splitter_->signalStep().connect(sigc::mem_fun(*this, &AgentScreenView::onStep));
 
     readPreferences();
     storedLayout_ = controller_->signalStoredLayout().connect(sigc::track_obj(
@@ -63,17 +62,17 @@ AgentWorkspaceView::AgentWorkspaceView(std::shared_ptr<AgentWorkspaceController>
     // The agent asks for a page only while this screen is on screen.
     signal_map().connect(sigc::track_obj([this] { controller_->setOnScreen(true); }, *this));
     signal_unmap().connect(sigc::track_obj([this] { controller_->setOnScreen(false); }, *this));
-    // A managed workspace is destroyed by GTK, which checks for children before our destructor.
-    destroyed_ = signal_destroy().connect(sigc::mem_fun(*this, &AgentWorkspaceView::release));
+    // A managed agent screen is destroyed by GTK, which checks for children before our destructor.
+    destroyed_ = signal_destroy().connect(sigc::mem_fun(*this, &AgentScreenView::release));
 }
 
-AgentWorkspaceView::~AgentWorkspaceView() {
+AgentScreenView::~AgentScreenView() {
     // Deleting the view emits "destroy" from the base destructor, after its members are gone.
     destroyed_.disconnect();
     release();
 }
 
-void AgentWorkspaceView::release() {
+void AgentScreenView::release() {
     storedLayout_.disconnect();
     previewRequested_.disconnect();
     paneWidthIdle_.disconnect();
@@ -87,14 +86,14 @@ void AgentWorkspaceView::release() {
     if (chat_ && chat_->get_parent() == this) chat_->unparent();
 }
 
-void AgentWorkspaceView::readPreferences() {
+void AgentScreenView::readPreferences() {
     if (!controller_->remembers()) return;
     showsPreview_ = controller_->storedPreviewVisible();
     // During a drag the width in memory leads; the stored one catches up when it ends.
     if (!splitter_->dragging()) storedWidth_ = controller_->storedAgentWidth();
 }
 
-void AgentWorkspaceView::syncPreview() {
+void AgentScreenView::syncPreview() {
     // The preview exists only while it is switched on: a page the agent could use must be one
     // the user can see.
     if (showsPreview_ && !preview_) {
@@ -106,31 +105,30 @@ void AgentWorkspaceView::syncPreview() {
     }
 }
 
-void AgentWorkspaceView::onResize(double width) {
-    storedWidth_ = WorkspaceMetrics::clampChat(width, available_);
+void AgentScreenView::onResize(double width) {
+    storedWidth_ = SplitMetrics::clampChat(width, available_);
     queue_resize();
 }
 
-void AgentWorkspaceView::onStep(int direction) {
+void AgentScreenView::onStep(int direction) {
     // From the width in effect now, which keys pressed in quick succession have already moved
     // before the layout catches up.
-    const double current = WorkspaceMetrics::chatWidth(available_, storedWidth_);
-    storedWidth_ = WorkspaceMetrics::clampChat(current + direction * WorkspaceMetrics::kAdjustStep,
-                                               available_);
+    const double current = SplitMetrics::chatWidth(available_, storedWidth_);
+    storedWidth_ =
+        SplitMetrics::clampChat(current + direction * SplitMetrics::kAdjustStep, available_);
     splitter_->setWidths(storedWidth_, available_);
     queue_resize();
     onResizeEnded();
 }
 
-void AgentWorkspaceView::onResizeEnded() { controller_->rememberAgentWidth(storedWidth_); }
+void AgentScreenView::onResizeEnded() { controller_->rememberAgentWidth(storedWidth_); }
 
-Gtk::SizeRequestMode AgentWorkspaceView::get_request_mode_vfunc() const {
+Gtk::SizeRequestMode AgentScreenView::get_request_mode_vfunc() const {
     return Gtk::SizeRequestMode::CONSTANT_SIZE;
 }
 
-void AgentWorkspaceView::measure_vfunc(Gtk::Orientation orientation, int, int& minimum,
-                                       int& natural, int& minimumBaseline,
-                                       int& naturalBaseline) const {
+void AgentScreenView::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural,
+                                    int& minimumBaseline, int& naturalBaseline) const {
     minimumBaseline = naturalBaseline = -1;
     minimum = natural = 0;
     Gtk::Widget* shown = showsPreview_ ? preview_ : static_cast<Gtk::Widget*>(chat_.get());
@@ -147,11 +145,11 @@ void AgentWorkspaceView::measure_vfunc(Gtk::Orientation orientation, int, int& m
     }
 }
 
-void AgentWorkspaceView::size_allocate_vfunc(int width, int height, int) {
+void AgentScreenView::size_allocate_vfunc(int width, int height, int) {
     available_ = width;
-    layout_ = WorkspaceMetrics::layout(width, showsPreview_, storedWidth_);
-    const bool chatShown = layout_.mode != WorkspaceMode::PreviewOnly;
-    const bool split = layout_.mode == WorkspaceMode::Split;
+    layout_ = SplitMetrics::layout(width, showsPreview_, storedWidth_);
+    const bool chatShown = layout_.mode != SplitMode::PreviewOnly;
+    const bool split = layout_.mode == SplitMode::Split;
     // Child visibility takes effect in this layout; whether a pane exists at all (for assistive
     // technologies too) changes on the next turn, since visibility may not change mid-layout.
     chat_->set_child_visible(chatShown);
@@ -160,8 +158,8 @@ void AgentWorkspaceView::size_allocate_vfunc(int width, int height, int) {
         !visibilityIdle_.connected()) {
         visibilityIdle_ = Glib::signal_idle().connect(sigc::track_obj(
             [this] {
-                chat_->set_visible(layout_.mode != WorkspaceMode::PreviewOnly);
-                splitter_->set_visible(layout_.mode == WorkspaceMode::Split);
+                chat_->set_visible(layout_.mode != SplitMode::PreviewOnly);
+                splitter_->set_visible(layout_.mode == SplitMode::Split);
                 return false;
             },
             *this));
@@ -188,12 +186,12 @@ void AgentWorkspaceView::size_allocate_vfunc(int width, int height, int) {
         }
     }
     if (split) {
-        const int splitterWidth = static_cast<int>(WorkspaceMetrics::kSplitterWidth);
+        const int splitterWidth = static_cast<int>(SplitMetrics::kSplitterWidth);
         allocate(*splitter_, chatWidth, splitterWidth);
         if (preview_) {
             allocate(*preview_, chatWidth + splitterWidth, width - chatWidth - splitterWidth);
         }
-    } else if (preview_ && layout_.mode == WorkspaceMode::PreviewOnly) {
+    } else if (preview_ && layout_.mode == SplitMode::PreviewOnly) {
         allocate(*preview_, 0, width);
     }
 }

@@ -1,4 +1,4 @@
-#include "Views/Chat/AgentWorkspaceView.h"
+#include "Views/Chat/AgentScreenView.h"
 
 #include <gtest/gtest.h>
 
@@ -8,21 +8,21 @@
 #include "Platform/Core/Preferences.h"
 #include "Views/Chat/ChatStage.h"
 #include "Views/Chat/ChatView.h"
+#include "Views/Chat/PaneSplitter.h"
 #include "Views/Chat/StarterTasksView.h"
 #include "Views/Chat/TranscriptView.h"
-#include "Views/Chat/WorkspaceSplitter.h"
 
 namespace qv {
 namespace {
 
 using test::ChatStage;
 
-struct WorkspaceFixture : ::testing::Test {
+struct AgentScreenFixture : ::testing::Test {
     ChatStage stage;
-    AgentWorkspaceView* view = nullptr;
+    AgentScreenView* view = nullptr;
 
     void open(int width, int height = 700) {
-        view = static_cast<AgentWorkspaceView*>(makeAgentWorkspaceView(stage.context));
+        view = static_cast<AgentScreenView*>(makeAgentScreen(stage.context));
         stage.show(*view, width, height);
     }
     double allocatedX(Gtk::Widget& widget) {
@@ -32,17 +32,17 @@ struct WorkspaceFixture : ::testing::Test {
     }
 };
 
-TEST_F(WorkspaceFixture, WidthChoosesTheLayout) {
+TEST_F(AgentScreenFixture, WidthChoosesTheLayout) {
     struct Case {
         int width;
-        WorkspaceMode mode;
+        SplitMode mode;
         int chat;
     };
     const Case cases[] = {
-        {935, WorkspaceMode::PreviewOnly, 0},
-        {936, WorkspaceMode::Split, 360},
-        {1000, WorkspaceMode::Split, 380},
-        {1300, WorkspaceMode::Split, 494},
+        {935, SplitMode::PreviewOnly, 0},
+        {936, SplitMode::Split, 360},
+        {1000, SplitMode::Split, 380},
+        {1300, SplitMode::Split, 494},
     };
     open(935);
     for (const Case& c : cases) {
@@ -50,7 +50,7 @@ TEST_F(WorkspaceFixture, WidthChoosesTheLayout) {
         stage.resize(*view, c.width, 700);
         EXPECT_EQ(view->layout().mode, c.mode);
         ASSERT_NE(view->preview(), nullptr);
-        if (c.mode == WorkspaceMode::Split) {
+        if (c.mode == SplitMode::Split) {
             // A chat that has just come back is allocated a turn or more later on a busy machine.
             test::spinUntil([&] { return view->chat().get_width() == c.chat; },
                             std::chrono::seconds(10));
@@ -69,16 +69,16 @@ TEST_F(WorkspaceFixture, WidthChoosesTheLayout) {
         }
     }
     // Resizing the window never rewrites the stored width.
-    EXPECT_FALSE(stage.rig.preferences->number(AgentWorkspaceView::kAgentWidthKey).has_value());
+    EXPECT_FALSE(stage.rig.preferences->number(AgentScreenView::kAgentWidthKey).has_value());
 }
 
 // The window's stop command acts on the chat's run only while the chat is on screen with a busy
 // run: a chat the preview covers offers nothing, as a hidden chat took no key before.
-TEST_F(WorkspaceFixture, OnlyABusyChatOnScreenOffersTheWindowItsStop) {
+TEST_F(AgentScreenFixture, OnlyABusyChatOnScreenOffersTheWindowItsStop) {
     std::function<void()> offered;
     WindowHooks hooks;
     hooks.offerStop = [&offered](std::function<void()> stop) { offered = std::move(stop); };
-    view = static_cast<AgentWorkspaceView*>(makeAgentWorkspaceView(stage.context, hooks));
+    view = static_cast<AgentScreenView*>(makeAgentScreen(stage.context, hooks));
     stage.show(*view, 1300, 700);
     AgentEngine& engine = *stage.rig.engine;
     struct Case {
@@ -108,9 +108,9 @@ TEST_F(WorkspaceFixture, OnlyABusyChatOnScreenOffersTheWindowItsStop) {
     EXPECT_FALSE(offered);
 }
 
-TEST_F(WorkspaceFixture, SplitterKeysAndDragsStoreAClampedWidth) {
+TEST_F(AgentScreenFixture, SplitterKeysAndDragsStoreAClampedWidth) {
     open(1400);
-    WorkspaceSplitter& splitter = view->splitter();
+    PaneSplitter& splitter = view->splitter();
     EXPECT_EQ(splitter.chatWidth(), 532);
     // The whole divider takes the pointer, also beside a scroll bar of the chat.
     EXPECT_EQ(view->pick(532, 300), &splitter);
@@ -119,7 +119,7 @@ TEST_F(WorkspaceFixture, SplitterKeysAndDragsStoreAClampedWidth) {
     splitter.adjust(+1);
     splitter.adjust(+1);
     splitter.adjust(-1);
-    EXPECT_EQ(stage.rig.preferences->number(AgentWorkspaceView::kAgentWidthKey), 556);
+    EXPECT_EQ(stage.rig.preferences->number(AgentScreenView::kAgentWidthKey), 556);
     EXPECT_EQ(splitter.chatWidth(), 556);
     ChatStage::settled(stage.window);
     EXPECT_EQ(view->chat().get_width(), 556);
@@ -130,14 +130,14 @@ TEST_F(WorkspaceFixture, SplitterKeysAndDragsStoreAClampedWidth) {
     splitter.dragBy(-300);
     ChatStage::settled(stage.window);
     EXPECT_EQ(view->chat().get_width(), 360);
-    EXPECT_EQ(stage.rig.preferences->number(AgentWorkspaceView::kAgentWidthKey), 556);
+    EXPECT_EQ(stage.rig.preferences->number(AgentScreenView::kAgentWidthKey), 556);
     splitter.dragBy(5000);
     ChatStage::settled(stage.window);
     EXPECT_EQ(view->chat().get_width(), 1400 - 528);
     splitter.endDrag();
-    EXPECT_EQ(stage.rig.preferences->number(AgentWorkspaceView::kAgentWidthKey), 872);
+    EXPECT_EQ(stage.rig.preferences->number(AgentScreenView::kAgentWidthKey), 872);
     splitter.adjust(+1);
-    EXPECT_EQ(stage.rig.preferences->number(AgentWorkspaceView::kAgentWidthKey), 872);
+    EXPECT_EQ(stage.rig.preferences->number(AgentScreenView::kAgentWidthKey), 872);
     ChatStage::settled(stage.window);
     EXPECT_EQ(splitter.chatWidth(), 872);
 
@@ -146,30 +146,30 @@ TEST_F(WorkspaceFixture, SplitterKeysAndDragsStoreAClampedWidth) {
     EXPECT_TRUE(splitter.get_focusable());
 }
 
-TEST_F(WorkspaceFixture, PreviewSwitchAndAgentRequest) {
-    stage.rig.preferences->setBoolean(AgentWorkspaceView::kPreviewVisibleKey, false);
+TEST_F(AgentScreenFixture, PreviewSwitchAndAgentRequest) {
+    stage.rig.preferences->setBoolean(AgentScreenView::kPreviewVisibleKey, false);
     open(1000);
-    EXPECT_EQ(view->layout().mode, WorkspaceMode::ChatOnly);
+    EXPECT_EQ(view->layout().mode, SplitMode::ChatOnly);
     EXPECT_EQ(view->preview(), nullptr);
     EXPECT_EQ(view->chat().get_width(), 1000);
 
     stage.notifications.requestAgentPreview.emit();
     ChatStage::settled(stage.window);
-    EXPECT_EQ(stage.rig.preferences->boolean(AgentWorkspaceView::kPreviewVisibleKey), true);
-    EXPECT_EQ(view->layout().mode, WorkspaceMode::Split);
+    EXPECT_EQ(stage.rig.preferences->boolean(AgentScreenView::kPreviewVisibleKey), true);
+    EXPECT_EQ(view->layout().mode, SplitMode::Split);
     ASSERT_NE(view->preview(), nullptr);
 
     // Off screen, the request changes nothing here.
-    stage.rig.preferences->setBoolean(AgentWorkspaceView::kPreviewVisibleKey, false);
+    stage.rig.preferences->setBoolean(AgentScreenView::kPreviewVisibleKey, false);
     stage.window.unset_child();
     ChatStage::settled(stage.window);
     stage.notifications.requestAgentPreview.emit();
-    EXPECT_EQ(stage.rig.preferences->boolean(AgentWorkspaceView::kPreviewVisibleKey), false);
+    EXPECT_EQ(stage.rig.preferences->boolean(AgentScreenView::kPreviewVisibleKey), false);
 }
 
 // Where the empty chat's intro heading sits inside the transcript's viewport, or nothing while the
 // chat has no intro on screen.
-std::optional<double> introTop(AgentWorkspaceView& view) {
+std::optional<double> introTop(AgentScreenView& view) {
     TranscriptView& transcript = view.chat().transcript();
     StarterTasksView* idle = transcript.idleScreen();
     if (!idle || !idle->introTitle().get_mapped()) return std::nullopt;
@@ -180,7 +180,7 @@ std::optional<double> introTop(AgentWorkspaceView& view) {
     return y;
 }
 
-TEST_F(WorkspaceFixture, EmptyChatShowsItsIntroFromTheTop) {
+TEST_F(AgentScreenFixture, EmptyChatShowsItsIntroFromTheTop) {
     // The intro is read from its top however the pane's width changes: the preview switched off
     // and on, the window resized, the screen left and entered again.
     auto expectIntroOnScreen = [&](const char* when) {
@@ -194,12 +194,12 @@ TEST_F(WorkspaceFixture, EmptyChatShowsItsIntroFromTheTop) {
     };
     for (const auto& [width, height] : {std::pair{1180, 780}, std::pair{1600, 1000}}) {
         SCOPED_TRACE(width);
-        stage.rig.preferences->setBoolean(AgentWorkspaceView::kPreviewVisibleKey, true);
+        stage.rig.preferences->setBoolean(AgentScreenView::kPreviewVisibleKey, true);
         open(width, height);
         expectIntroOnScreen("opened");
-        stage.rig.preferences->setBoolean(AgentWorkspaceView::kPreviewVisibleKey, false);
+        stage.rig.preferences->setBoolean(AgentScreenView::kPreviewVisibleKey, false);
         expectIntroOnScreen("preview hidden");
-        stage.rig.preferences->setBoolean(AgentWorkspaceView::kPreviewVisibleKey, true);
+        stage.rig.preferences->setBoolean(AgentScreenView::kPreviewVisibleKey, true);
         expectIntroOnScreen("preview shown again");
         if (width <= ChatStage::kWidestWindow) {
             stage.resize(*view, 1000, height);
@@ -207,7 +207,7 @@ TEST_F(WorkspaceFixture, EmptyChatShowsItsIntroFromTheTop) {
             stage.resize(*view, width, height);
             expectIntroOnScreen("window widened again");
         }
-        // Another screen and back builds the workspace anew.
+        // Another screen and back builds the agent screen anew.
         stage.wide.unset_child();
         stage.window.unset_child();
         ChatStage::settled(stage.window);

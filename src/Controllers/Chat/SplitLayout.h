@@ -5,21 +5,21 @@
 namespace qv {
 
 // How the agent screen shares its width between the chat and the live preview.
-enum class WorkspaceMode { PreviewOnly, Split, ChatOnly };
+enum class SplitMode { PreviewOnly, Split, ChatOnly };
 
-struct WorkspaceLayout {
-    WorkspaceMode mode = WorkspaceMode::ChatOnly;
+struct SplitLayout {
+    SplitMode mode = SplitMode::ChatOnly;
     // 0 when the preview is shown alone; the whole width when the chat is alone.
     double chatWidth = 0;
     // 0 when the chat is alone; in the split, what is left after the chat and the splitter.
     double previewWidth = 0;
 
-    bool operator==(const WorkspaceLayout&) const = default;
+    bool operator==(const SplitLayout&) const = default;
 };
 
 // The width rules of the agent screen; every width is in points (GTK logical pixels).
-struct WorkspaceMetrics {
-    WorkspaceMetrics() = delete;
+struct SplitMetrics {
+    SplitMetrics() = delete;
 
     static constexpr double kPreviewOnlyBelow = 936;
     static constexpr double kAutomaticShare = 0.38;
@@ -36,7 +36,7 @@ struct WorkspaceMetrics {
     // The chat width in effect: the stored one when it is a positive number, else the automatic
     // share; both clamped.
     static double chatWidth(double available, double stored);
-    static WorkspaceLayout layout(double available, bool showsPreview, double stored);
+    static SplitLayout layout(double available, bool showsPreview, double stored);
     // The splitter's accessible value: the width truncated to a whole number, then " points".
     static std::string valueText(double chatWidth);
 };
