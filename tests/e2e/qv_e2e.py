@@ -558,6 +558,21 @@ class App:
         wait_until(lambda: all(name(w) != title or "visible" not in states(w)
                                for w in children(self.accessible)),
                    timeout, f"the window {title!r} to close")
+        self.ask_past_the_last_window()
+
+    def ask_past_the_last_window(self):
+        """Asks for the window one past the last, as a screen reader does whose count of windows
+        went stale while one closed. GTK 4.8 answers with the last window in its list and
+        crashes when that window is hidden: a window left behind hidden fails here."""
+        try:
+            self.accessible.getChildAtIndex(self.accessible.childCount)
+        except Exception:
+            try:
+                self.process.wait(timeout=bound(5))
+            except subprocess.TimeoutExpired:
+                return  # refused, and still running
+            raise ScenarioError("the program died when asked for the window past its last\n"
+                                + self.log())
 
     def stop(self, timeout=30.0):
         """Ends the program as the session would and checks that it exited with status 0."""

@@ -265,6 +265,7 @@ def test_attachments_from_the_file_dialog():
             app.resize(1500, 900)
             choose_all_in_folder(app, folder)
             app.find("label", "You can attach up to 5 files.")
+            app.ask_past_the_last_window()
             chips = qv.wait_until(lambda: chip_buttons(app) if len(chip_buttons(app)) == 5
                                   else None, what="five chips")
             qv.expect(not qv.is_sensitive(app.find("push button", "Attach files")),

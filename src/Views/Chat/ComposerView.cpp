@@ -376,7 +376,10 @@ void ComposerView::openFilePicker() {
                 if (files) g_object_unref(files);
                 controller->importAttachments(std::move(paths));
             }
-            picker_->hide();
+            // Let go, not kept hidden: without a portal its dialog would stay among the windows
+            // hidden, and GTK 4.8 crashes when a screen reader reaches a hidden last window.
+            Glib::RefPtr<Gtk::FileChooserNative> picker = std::move(picker_);
+            picker->hide();
         },
         *this));
     picker_->show();

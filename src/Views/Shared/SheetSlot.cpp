@@ -49,9 +49,11 @@ void SheetSlot::dismissLater() {
     Sheet* sheet = sheet_;
     if (!sheet) return;
     forget();
-    sheet->set_visible(false);
+    // Not hidden first: GTK 4.8 answers a screen reader that asks for a window past the last
+    // shown one with the last window in its list, and crashes when that window is hidden.
     // Tracked, so a sheet destroyed some other way before the idle runs is left alone.
-    Glib::signal_idle().connect_once(sigc::track_obj([sheet] { sheet->destroy(); }, *sheet));
+    Glib::signal_idle().connect_once(sigc::track_obj([sheet] { sheet->destroy(); }, *sheet),
+                                     Glib::PRIORITY_HIGH);
 }
 
 void SheetSlot::forget() {

@@ -38,8 +38,8 @@ public:
     void close();
     // Destroys the open sheet now; its onGone runs.
     void destroyNow();
-    // For a sheet closed from inside one of its own handlers: hides it now and destroys it once
-    // that handler has returned. It is forgotten at once, and its onGone does not run.
+    // For a sheet closed from inside one of its own handlers: destroys it once that handler has
+    // returned, before anything else runs. It is forgotten at once, and its onGone does not run.
     void dismissLater();
     // Lets the sheet go without touching it (it is closing itself); its onGone does not run.
     void forget();

@@ -4,6 +4,8 @@
 #include <gtkmm/flowbox.h>
 
 #include <fstream>
+#include <functional>
+#include <utility>
 
 #include "DesignSystem/Components/ActivityBorder.h"
 #include "DesignSystem/TextPieces.h"
@@ -168,6 +170,33 @@ TEST_F(ChatViewFixture, AttachmentsFillTheStripUpToFive) {
     EXPECT_EQ(composer.chipRemoveButtons().size(), 4u);
     EXPECT_TRUE(composer.attachButton().get_sensitive());
     EXPECT_TRUE(composer.attachmentErrorLine().get_visible());
+}
+
+// GTK's own file dialog (no portal in the test session), or null while it is not among the windows.
+Gtk::Window* filePicker() {
+    for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+        if (window->get_title() == "Attach files") return window;
+    }
+    return nullptr;
+}
+
+TEST_F(ChatViewFixture, TheFilePickerLeavesNoHiddenWindowOnceAnswered) {
+    // GTK 4.8 crashes when a screen reader asks for the window past the last shown one and the
+    // last in its list is hidden, so an answered picker must not stay behind hidden.
+    const std::pair<const char*, std::function<void(Gtk::Window&)>> answers[] = {
+        {"Cancel",
+         [](Gtk::Window& w) { gtk_dialog_response(GTK_DIALOG(w.gobj()), GTK_RESPONSE_CANCEL); }},
+        {"closed", [](Gtk::Window& w) { w.close(); }},
+    };
+    for (const auto& [name, answer] : answers) {
+        SCOPED_TRACE(name);
+        open();
+        test::click(view->composer().attachButton());
+        ASSERT_TRUE(spinUntil([] { return filePicker() && filePicker()->get_visible(); }));
+        answer(*filePicker());
+        EXPECT_TRUE(spinUntil([] { return filePicker() == nullptr; }));
+        TearDown();
+    }
 }
 
 TEST_F(ChatViewFixture, PrefilledPromptReplacesTheDraftWhileOnScreen) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/label.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -18,6 +19,12 @@ class SlotProbeSheet : public Sheet {
 public:
     SlotProbeSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>&) : Sheet(cobject) {}
 };
+
+int hiddenWindows() {
+    int hidden = 0;
+    for (Gtk::Window* window : Gtk::Window::list_toplevels()) hidden += !window->get_visible();
+    return hidden;
+}
 
 SlotProbeSheet* makeProbe() {
     return Gtk::manage(
@@ -114,11 +121,15 @@ TEST(SheetSlotTest, ForgetsTheSheetHoweverItGoesAndTellsOnlyWhenItIsDestroyed) {
         if (c.gone > 0) {
             EXPECT_TRUE(rig.emptyWhenGone);
         }
-        // A sheet let go of is still destroyed, at the latest once the loop is idle.
-        if (!destroyed) {
-            EXPECT_FALSE(sheet->get_visible());
-        }
-        EXPECT_TRUE(test::spinUntil([&] { return destroyed; }));
+        // A sheet let go of is still destroyed, at the latest once the loop is idle, and is
+        // never hidden on the way: GTK 4.8 crashes when a screen reader whose count of windows
+        // went stale asks for one past the last shown and the last in its list is hidden.
+        int hidden = hiddenWindows();
+        EXPECT_TRUE(test::spinUntil([&] {
+            hidden = std::max(hidden, hiddenWindows());
+            return destroyed;
+        }));
+        EXPECT_EQ(hidden, 0);
         EXPECT_EQ(rig.gone, c.gone);
         EXPECT_EQ(rig.made, 1);
     }
