@@ -573,7 +573,7 @@ bool runtime() {
             // As the On-Device tab's card shows its explanation.
             label->set_wrap(true);
             label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-            label->set_text(OnDeviceTexts::card(status).explanation);
+            label->set_text(on_device_texts::card(status).explanation);
             w.window.set_child(*label);
         });
         nextPaint(w.window, turns);

@@ -17,7 +17,7 @@ struct WebPageSnapshotter::Load {
     Done done;
     gobj::Ptr<WebKitWebView> view;
     std::unique_ptr<WebKitPage> page;
-    SiteCardRules::PreviewLoad tracker;
+    site_card_rules::PreviewLoad tracker;
     gulong changedHandler = 0;
     gulong failedHandler = 0;
     sigc::connection timeout;

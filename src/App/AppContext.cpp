@@ -57,7 +57,7 @@ AppContext::AppContext(AppEnvironment environment) : environment_(std::move(envi
     settings_ = std::make_shared<SettingsStore>(environment_.settingsFile, keychain_,
                                                 SettingsStore::productionFileURL(),
                                                 std::move(environment_.settingsRead));
-    SettingsStoreOperations::start(settings_);
+    settings_store_operations::start(settings_);
     browser_ = std::make_shared<BrowserController>(AppNotifications::shared());
     cloudSync_ = std::make_shared<CloudSyncService>(environment_.sync);
     // A long history must not hold up the first frame; it is read on a worker.

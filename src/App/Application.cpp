@@ -78,7 +78,7 @@ Glib::RefPtr<Application> Application::create(std::optional<AppEnvironment> envi
 }
 
 void Application::on_startup() {
-    LoopStats::installFromEnvironment();
+    loop_stats::installFromEnvironment();
     // The bundled faces must be known before any widget measures text.
     Typography::registerBundledFonts();
     if (stockThemeOverridden) {
@@ -155,7 +155,7 @@ void Application::on_shutdown() {
     // Queued main-loop work no longer runs from here on, so the saves happen right here.
     if (context_) context_->shutdown();
     Gtk::Application::on_shutdown();
-    LoopStats::writeReport();
+    loop_stats::writeReport();
 }
 
 void Application::watchWindow(MainWindow& window) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::LoopStats {
+namespace qv::loop_stats {
 namespace {
 
 struct Turn {
@@ -54,4 +54,4 @@ void writeReport() {
     g_file_set_contents(path, text.data(), static_cast<gssize>(text.size()), nullptr);
 }
 
-}  // namespace qv::LoopStats
+}  // namespace qv::loop_stats

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace qv::LoopStats {
+namespace qv::loop_stats {
 
 // Only for the streaming benchmark, and only when QV_BENCH_LOOP_STATS names a file: times every
 // turn of the main loop outside its poll. Does nothing otherwise.
@@ -9,4 +9,4 @@ void installFromEnvironment();
 // Writes one line per turn, "<start µs> <duration µs>" on the monotonic clock, to that file.
 void writeReport();
 
-}  // namespace qv::LoopStats
+}  // namespace qv::loop_stats

@@ -117,7 +117,7 @@ std::optional<SiteWorkspace> AgentEngine::siteOfChange(const Uuid& changeID) con
 // ---- Site, prompt, GitHub --------------------------------------------------------------------
 
 std::optional<SiteWorkspace> AgentEngine::activeWorkspace() const {
-    return SettingsStoreOperations::activeWorkspace(*settings_);
+    return settings_store_operations::activeWorkspace(*settings_);
 }
 
 std::optional<GitHubClient> AgentEngine::clientFor(std::optional<std::string> token) const {
@@ -134,7 +134,7 @@ Task<std::optional<GitHubClient>> AgentEngine::gitHubAsync() {
 Task<std::optional<GitHubClient>> AgentEngine::gitHubFor(std::optional<SiteWorkspace> site) {
     std::shared_ptr<AgentEngine> self = shared_from_this();
     Task<std::optional<std::string>> resolve =
-        SettingsStoreOperations::resolvedGitHubTokenAsync(settings_, std::move(site));
+        settings_store_operations::resolvedGitHubTokenAsync(settings_, std::move(site));
     std::optional<std::string> token = co_await resolve;
     co_return clientFor(std::move(token));
 }

@@ -26,7 +26,7 @@ constexpr const char* kNoTokenText = "Add a GitHub token in Settings \u2192 GitH
 Task<std::shared_ptr<LLMProvider>> buildProvider(std::string id, ProviderSettings settings,
                                                  ProviderContext context) {
     Task<std::shared_ptr<LLMProvider>> make =
-        ProviderRegistry::makeProvider(std::move(id), std::move(settings), std::move(context));
+        provider_registry::makeProvider(std::move(id), std::move(settings), std::move(context));
     std::shared_ptr<LLMProvider> provider = co_await make;
     co_return provider;
 }
@@ -41,7 +41,7 @@ Task<std::shared_ptr<LLMProvider>> configuredProvider(std::shared_ptr<SettingsSt
     providerSettings.customModel = settings->customModel();
     std::string id = providerSettings.providerID;
     if (settings->smartRouting()) {
-        Task<std::string> route = ProviderRegistry::routedProviderID(providerSettings, context);
+        Task<std::string> route = provider_registry::routedProviderID(providerSettings, context);
         id = co_await route;
     }
     Task<std::shared_ptr<LLMProvider>> make =

@@ -237,7 +237,7 @@ Task<ToolResult> AgentEngine::stageWrite(std::string path, std::string content, 
     std::shared_ptr<AgentEngine> self = shared_from_this();
     // The path comes from the model and is committed later: it must name a file inside this
     // repository, so no dot segments, query or fragment can move the write elsewhere.
-    if (path.empty() || !GitHubNames::isValidRepoPath(path)) {
+    if (path.empty() || !github_names::isValidRepoPath(path)) {
         co_return ToolResult::failure(userMessage(GitHubError::invalidName(path)));
     }
 

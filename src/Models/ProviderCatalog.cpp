@@ -4,7 +4,7 @@
 
 namespace qv {
 
-namespace ProviderRegistry {
+namespace provider_registry {
 
 const std::vector<ProviderInfo>& catalog() {
     // Built on first use; C++ makes the initialisation thread-safe.
@@ -153,6 +153,6 @@ const std::vector<std::string>& preferenceList(RoutingStrategy strategy) {
     return code;
 }
 
-}  // namespace ProviderRegistry
+}  // namespace provider_registry
 
 }  // namespace qv

@@ -11,7 +11,7 @@
 namespace qv {
 
 // The fixed catalogue of providers. Building backends from it is Providers/ProviderRegistry.h.
-namespace ProviderRegistry {
+namespace provider_registry {
 
 // The twelve rows, in display order; built once, on first use.
 const std::vector<ProviderInfo>& catalog();
@@ -24,6 +24,6 @@ std::string customEndpointModel(std::string_view customModel);
 // The provider ids smart routing tries, first preferred.
 const std::vector<std::string>& preferenceList(RoutingStrategy strategy);
 
-}  // namespace ProviderRegistry
+}  // namespace provider_registry
 
 }  // namespace qv

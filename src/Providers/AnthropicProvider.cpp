@@ -13,16 +13,16 @@ AnthropicProvider::AnthropicProvider(std::string apiKey, std::string baseURL,
     : apiKey_(std::move(apiKey)), baseURL_(std::move(baseURL)), http_(std::move(http)) {}
 
 ModelCapabilities AnthropicProvider::capabilities(std::string_view model) const {
-    return ModelCapabilities{true, true, ModelReasoningSupport::anthropic(model)};
+    return ModelCapabilities{true, true, model_reasoning_support::anthropic(model)};
 }
 
 Task<LLMResult> AnthropicProvider::stream(std::vector<LLMMessage> messages,
                                           std::vector<ToolSpec> tools, std::string model,
                                           LLMStreamCallbacks callbacks, Cancellable cancel) {
     if (apiKey_.empty()) co_return std::unexpected(LLMFailure(LLMError::noKey("Claude")));
-    Json body = AnthropicRequest::body(messages, tools, model);
+    Json body = anthropic_request::body(messages, tools, model);
     body["stream"] = true;
-    ProviderHttp::Call call;
+    provider_http::Call call;
     call.url = baseURL_ + "/v1/messages";
     call.headers = {{"x-api-key", apiKey_},
                     {"anthropic-version", "2023-06-01"},
@@ -31,7 +31,7 @@ Task<LLMResult> AnthropicProvider::stream(std::vector<LLMMessage> messages,
     call.body = dumpJson(body);
     call.secret = apiKey_;
     call.providerName = "Claude";
-    Task<LLMResult> task = ProviderHttp::stream(
+    Task<LLMResult> task = provider_http::stream(
         http_, std::move(call),
         [](LLMStreamCallbacks c) { return std::make_shared<AnthropicStreamReader>(std::move(c)); },
         std::move(callbacks), cancel);

@@ -3,7 +3,7 @@
 #include "Platform/Core/Text.h"
 #include "Providers/ModelReasoningSupport.h"
 
-namespace qv::AnthropicRequest {
+namespace qv::anthropic_request {
 
 using Json = nlohmann::ordered_json;
 
@@ -83,7 +83,7 @@ Json body(const std::vector<LLMMessage>& messages, const std::vector<ToolSpec>& 
     }
     flush();
 
-    const bool reasoningModel = ModelReasoningSupport::anthropic(model);
+    const bool reasoningModel = model_reasoning_support::anthropic(model);
     Json body = Json::object();
     body["model"] = model;
     body["max_tokens"] = reasoningModel ? 16000 : 8192;
@@ -102,4 +102,4 @@ Json body(const std::vector<LLMMessage>& messages, const std::vector<ToolSpec>& 
     return body;
 }
 
-}  // namespace qv::AnthropicRequest
+}  // namespace qv::anthropic_request

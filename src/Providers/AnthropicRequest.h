@@ -11,7 +11,7 @@
 namespace qv {
 
 // The Messages request, built from the provider-neutral context. Pure functions.
-namespace AnthropicRequest {
+namespace anthropic_request {
 
 // The body without "stream". Tool results that follow an assistant turn travel together in one
 // user message. Blocks the service refuses outright are left out: a thinking block without its
@@ -19,6 +19,6 @@ namespace AnthropicRequest {
 nlohmann::ordered_json body(const std::vector<LLMMessage>& messages,
                             const std::vector<ToolSpec>& tools, std::string_view model);
 
-}  // namespace AnthropicRequest
+}  // namespace anthropic_request
 
 }  // namespace qv

@@ -13,18 +13,18 @@ GeminiProvider::GeminiProvider(std::string apiKey, std::string baseURL,
     : apiKey_(std::move(apiKey)), baseURL_(std::move(baseURL)), http_(std::move(http)) {}
 
 ModelCapabilities GeminiProvider::capabilities(std::string_view model) const {
-    return ModelCapabilities{true, true, ModelReasoningSupport::gemini(model)};
+    return ModelCapabilities{true, true, model_reasoning_support::gemini(model)};
 }
 
 Task<LLMResult> GeminiProvider::complete(std::vector<LLMMessage> messages,
                                          std::vector<ToolSpec> tools, std::string model,
                                          Cancellable cancel) {
     if (apiKey_.empty()) co_return std::unexpected(LLMFailure(LLMError::noKey("Gemini")));
-    ProviderHttp::Call call = request(GeminiRequest::path(model, "generateContent"));
-    call.body = dumpJson(GeminiRequest::body(messages, tools, model));
+    provider_http::Call call = request(gemini_request::path(model, "generateContent"));
+    call.body = dumpJson(gemini_request::body(messages, tools, model));
     // A named task: g++ 12 can destroy temporaries inside a co_await operand twice.
     Task<Result<std::string, LLMFailure>> fetching =
-        ProviderHttp::fetch(http_, std::move(call), cancel);
+        provider_http::fetch(http_, std::move(call), cancel);
     auto reply = co_await std::move(fetching);
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return parse(*reply);
@@ -34,12 +34,12 @@ Task<LLMResult> GeminiProvider::stream(std::vector<LLMMessage> messages,
                                        std::vector<ToolSpec> tools, std::string model,
                                        LLMStreamCallbacks callbacks, Cancellable cancel) {
     if (apiKey_.empty()) co_return std::unexpected(LLMFailure(LLMError::noKey("Gemini")));
-    ProviderHttp::Call call =
-        request(GeminiRequest::path(model, "streamGenerateContent") + "?alt=sse");
+    provider_http::Call call =
+        request(gemini_request::path(model, "streamGenerateContent") + "?alt=sse");
     call.headers.push_back({"Accept", "text/event-stream"});
-    call.body = dumpJson(GeminiRequest::body(messages, tools, model));
+    call.body = dumpJson(gemini_request::body(messages, tools, model));
     const LLMStreamCallbacks progress = callbacks;
-    Task<LLMResult> streaming = ProviderHttp::stream(
+    Task<LLMResult> streaming = provider_http::stream(
         http_, std::move(call),
         [](LLMStreamCallbacks c) { return std::make_shared<GeminiStreamReader>(std::move(c)); },
         std::move(callbacks), cancel);
@@ -58,8 +58,8 @@ Task<LLMResult> GeminiProvider::stream(std::vector<LLMMessage> messages,
     co_return plain;
 }
 
-ProviderHttp::Call GeminiProvider::request(std::string path) const {
-    ProviderHttp::Call call;
+provider_http::Call GeminiProvider::request(std::string path) const {
+    provider_http::Call call;
     call.url = baseURL_ + path;
     // The key goes in a header, never in the address, where proxies and logs would keep it.
     call.headers = {{"Content-Type", "application/json"}, {"x-goog-api-key", apiKey_}};

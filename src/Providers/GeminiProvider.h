@@ -35,7 +35,7 @@ public:
 
 private:
     // The address and headers of one call to `path` below the service root.
-    ProviderHttp::Call request(std::string path) const;
+    provider_http::Call request(std::string path) const;
 
     std::string apiKey_;
     std::string baseURL_;

@@ -4,7 +4,7 @@
 
 #include <glib.h>
 
-namespace qv::GeminiRequest {
+namespace qv::gemini_request {
 
 using Json = nlohmann::ordered_json;
 
@@ -75,7 +75,7 @@ Json body(const std::vector<LLMMessage>& messages, const std::vector<ToolSpec>& 
     if (!system.empty()) {
         body["systemInstruction"] = Json{{"parts", Json::array({Json{{"text", system}}})}};
     }
-    if (ModelReasoningSupport::gemini(model)) {
+    if (model_reasoning_support::gemini(model)) {
         body["generationConfig"] = Json{{"thinkingConfig", Json{{"includeThoughts", true}}}};
     }
     if (!tools.empty()) {
@@ -98,4 +98,4 @@ std::string path(std::string_view model, std::string_view method) {
     return result;
 }
 
-}  // namespace qv::GeminiRequest
+}  // namespace qv::gemini_request

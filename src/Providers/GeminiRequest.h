@@ -12,7 +12,7 @@
 namespace qv {
 
 // The generate-content request, built from the provider-neutral context. Pure functions.
-namespace GeminiRequest {
+namespace gemini_request {
 
 // Function responses that follow a model turn travel together in one user content. Empty text
 // parts, which the service refuses, are left out; a content left without parts is dropped.
@@ -22,6 +22,6 @@ nlohmann::ordered_json body(const std::vector<LLMMessage>& messages,
 // "/v1beta/models/" + model + ":" + method, the model percent-encoded as one path segment.
 std::string path(std::string_view model, std::string_view method);
 
-}  // namespace GeminiRequest
+}  // namespace gemini_request
 
 }  // namespace qv

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string>
 
-namespace qv::ModelReasoningSupport {
+namespace qv::model_reasoning_support {
 
 namespace {
 
@@ -48,4 +48,4 @@ bool openAICompatible(std::string_view model) {
     return false;
 }
 
-}  // namespace qv::ModelReasoningSupport
+}  // namespace qv::model_reasoning_support

@@ -2,7 +2,7 @@
 
 #include "Platform/Core/Text.h"
 
-namespace qv::OnDevicePrompt {
+namespace qv::on_device_prompt {
 
 using Json = nlohmann::ordered_json;
 
@@ -134,4 +134,4 @@ std::vector<LLMToolCall> extractToolCalls(std::string_view reply) {
     return calls;
 }
 
-}  // namespace qv::OnDevicePrompt
+}  // namespace qv::on_device_prompt

@@ -15,7 +15,7 @@ namespace qv {
 
 // The on-device model gets no tools from its runtime: the conversation and the tools become one
 // plain-text prompt, and tool calls come back as fenced JSON blocks in the reply. Pure functions.
-namespace OnDevicePrompt {
+namespace on_device_prompt {
 
 extern const std::string_view kInstructions;
 extern const std::string_view kToolInstruction;
@@ -29,6 +29,6 @@ std::vector<LLMToolCall> extractToolCalls(std::string_view reply);
 // A call from {"name": text, "arguments": ...} with a fresh id, or nothing without a text name.
 std::optional<LLMToolCall> toolCall(const nlohmann::ordered_json& object);
 
-}  // namespace OnDevicePrompt
+}  // namespace on_device_prompt
 
 }  // namespace qv

@@ -18,13 +18,13 @@ Task<LLMResult> OnDeviceProvider::complete(std::vector<LLMMessage> messages,
     if (!model || !model->isAvailable()) {
         co_return std::unexpected(LLMFailure(LLMError::noKey(std::string(kUnavailableName))));
     }
-    std::string prompt = OnDevicePrompt::buildPrompt(messages, tools);
+    std::string prompt = on_device_prompt::buildPrompt(messages, tools);
     Task<Result<std::string>> call =
-        model->respond(std::string(OnDevicePrompt::kInstructions), std::move(prompt), cancel);
+        model->respond(std::string(on_device_prompt::kInstructions), std::move(prompt), cancel);
     Result<std::string> reply = co_await std::move(call);
     if (!reply) co_return std::unexpected(LLMFailure(reply.error()));
     LLMResponse response;
-    response.toolCalls = OnDevicePrompt::extractToolCalls(*reply);
+    response.toolCalls = on_device_prompt::extractToolCalls(*reply);
     if (response.toolCalls.empty()) response.content = std::move(*reply);
     co_return response;
 }

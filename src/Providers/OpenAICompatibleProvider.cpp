@@ -18,7 +18,7 @@ std::optional<std::string> OpenAICompatibleProvider::baseURLProblem(std::string_
 
 ModelCapabilities OpenAICompatibleProvider::capabilities(std::string_view model) const {
     return ModelCapabilities{config_.visionModels.contains(std::string(model)), true,
-                             ModelReasoningSupport::openAICompatible(model)};
+                             model_reasoning_support::openAICompatible(model)};
 }
 
 Task<LLMResult> OpenAICompatibleProvider::stream(std::vector<LLMMessage> messages,
@@ -29,16 +29,16 @@ Task<LLMResult> OpenAICompatibleProvider::stream(std::vector<LLMMessage> message
     if (auto problem = baseURLProblem(config_.baseURL)) {
         co_return std::unexpected(LLMFailure(LLMError::refused(std::move(*problem))));
     }
-    ProviderHttp::Call call;
+    provider_http::Call call;
     call.url = config_.baseURL + "/chat/completions";
-    for (auto& [name, value] : OpenAIRequest::headers(config_.apiKey, config_.extraHeaders)) {
+    for (auto& [name, value] : openai_request::headers(config_.apiKey, config_.extraHeaders)) {
         call.headers.push_back(HttpHeader{std::move(name), std::move(value)});
     }
-    call.body = dumpJson(OpenAIRequest::body(messages, tools, model));
+    call.body = dumpJson(openai_request::body(messages, tools, model));
     call.secret = config_.apiKey;
     call.providerName = config_.displayName;
     call.badUrlDetail = "bad URL " + config_.baseURL;
-    Task<LLMResult> task = ProviderHttp::stream(
+    Task<LLMResult> task = provider_http::stream(
         http_, std::move(call),
         [](LLMStreamCallbacks c) { return std::make_shared<OpenAIStreamReader>(std::move(c)); },
         std::move(callbacks), cancel);

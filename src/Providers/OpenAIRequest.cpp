@@ -5,7 +5,7 @@
 
 #include <glib.h>
 
-namespace qv::OpenAIRequest {
+namespace qv::openai_request {
 
 using Json = nlohmann::ordered_json;
 
@@ -44,7 +44,7 @@ Json messageJSON(const LLMMessage& message) {
 }
 
 void applyThinkingIfSupported(Json& body, std::string_view model) {
-    if (!ModelReasoningSupport::openAICompatible(model)) return;
+    if (!model_reasoning_support::openAICompatible(model)) return;
     const std::string name = text::toLower(model);
     if (name.starts_with("o1") || name.starts_with("o3") || name.starts_with("o4")) {
         if (!body.contains("reasoning_effort")) body["reasoning_effort"] = "medium";
@@ -98,4 +98,4 @@ std::vector<std::pair<std::string, std::string>> headers(
     return result;
 }
 
-}  // namespace qv::OpenAIRequest
+}  // namespace qv::openai_request

@@ -14,7 +14,7 @@
 namespace qv {
 
 // The chat-completions request, built from the provider-neutral context. Pure functions.
-namespace OpenAIRequest {
+namespace openai_request {
 
 nlohmann::ordered_json messageJSON(const LLMMessage& message);
 // Adds the reasoning option a reasoning model needs, leaving keys already present alone.
@@ -26,6 +26,6 @@ nlohmann::ordered_json body(const std::vector<LLMMessage>& messages,
 std::vector<std::pair<std::string, std::string>> headers(
     std::string_view apiKey, const std::map<std::string, std::string>& extraHeaders);
 
-}  // namespace OpenAIRequest
+}  // namespace openai_request
 
 }  // namespace qv

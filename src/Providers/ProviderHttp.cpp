@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace qv::ProviderHttp {
+namespace qv::provider_http {
 
 namespace {
 
@@ -228,4 +228,4 @@ Task<Result<std::string, LLMFailure>> fetch(std::shared_ptr<HttpClient> http, Ca
     co_return std::move(*all);
 }
 
-}  // namespace qv::ProviderHttp
+}  // namespace qv::provider_http

@@ -21,7 +21,7 @@ namespace qv {
 // The one road of the hosted backends to their services: address check, request, status check,
 // body, and the masking of the key in every error text on the way, so no backend can leave a
 // step out.
-namespace ProviderHttp {
+namespace provider_http {
 
 inline constexpr std::chrono::milliseconds kModelTimeout{240'000};
 
@@ -66,6 +66,6 @@ Task<Result<std::string, LLMFailure>> fetch(std::shared_ptr<HttpClient> http, Ca
 std::string maskSecret(std::string text, std::string_view secret);
 LLMFailure maskSecret(LLMFailure failure, std::string_view secret);
 
-}  // namespace ProviderHttp
+}  // namespace provider_http
 
 }  // namespace qv

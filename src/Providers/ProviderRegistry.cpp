@@ -38,7 +38,7 @@ ProviderContext ProviderContext::fromEnvironment(std::shared_ptr<HttpClient> htt
         environmentOr("QV_GEMINI_API_URL", GeminiProvider::kProductionBaseURL)};
 }
 
-namespace ProviderRegistry {
+namespace provider_registry {
 
 Task<std::shared_ptr<LLMProvider>> makeProvider(std::string id, ProviderSettings settings,
                                                 ProviderContext context) {
@@ -97,6 +97,6 @@ Task<std::string> routedProviderID(ProviderSettings settings, ProviderContext co
     co_return settings.providerID;
 }
 
-}  // namespace ProviderRegistry
+}  // namespace provider_registry
 
 }  // namespace qv

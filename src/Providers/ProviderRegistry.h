@@ -34,7 +34,7 @@ struct ProviderContext {
 };
 
 // Building backends from the catalogue (Models/ProviderCatalog.h), and smart routing.
-namespace ProviderRegistry {
+namespace provider_registry {
 
 // A new backend with the current key (read from the secret store and trimmed; missing counts as
 // empty). Nothing for an id outside the catalogue, the custom provider without a base URL, and
@@ -46,6 +46,6 @@ Task<std::shared_ptr<LLMProvider>> makeProvider(std::string id, ProviderSettings
 // selected provider.
 Task<std::string> routedProviderID(ProviderSettings settings, ProviderContext context);
 
-}  // namespace ProviderRegistry
+}  // namespace provider_registry
 
 }  // namespace qv

@@ -241,8 +241,8 @@ TEST_F(ActionsTest, EveryRowOfTheNavigationAndOverflowPopoversRunsARegisteredCom
     std::vector<commands::Invocation> ran;
     PopoverActions record;
     record.run = [&](const commands::Invocation& invocation) { ran.push_back(invocation); };
-    for (Gtk::Box* panel : {ShellPopovers::navigation(Destination::Agent, record),
-                            ShellPopovers::overflow(everything, record)}) {
+    for (Gtk::Box* panel : {shell_popovers::navigation(Destination::Agent, record),
+                            shell_popovers::overflow(everything, record)}) {
         auto* holder = Gtk::make_managed<Gtk::Box>();
         holder->append(*panel);
         const auto rows = test::descendants<PopoverRow>(*holder);

@@ -48,8 +48,8 @@ TEST_F(AnthropicProviderTest, SendsTheExactRequest) {
     EXPECT_EQ(request.header("anthropic-version"), "2023-06-01");
     EXPECT_EQ(request.header("content-type"), "application/json");
     EXPECT_EQ(request.header("accept"), "text/event-stream");
-    Json body = AnthropicRequest::body(test::sampleConversation(), test::sampleTools(),
-                                       "claude-sonnet-4-5");
+    Json body = anthropic_request::body(test::sampleConversation(), test::sampleTools(),
+                                        "claude-sonnet-4-5");
     body["stream"] = true;
     EXPECT_EQ(request.body, dumpJson(body));
     EXPECT_EQ(outcome.events, (Events{"connected"}));

@@ -10,8 +10,8 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 TEST(AnthropicRequest, BodyForAFullConversation) {
-    Json body = AnthropicRequest::body(test::sampleConversation(), test::sampleTools(),
-                                       "claude-sonnet-4-5");
+    Json body = anthropic_request::body(test::sampleConversation(), test::sampleTools(),
+                                        "claude-sonnet-4-5");
     EXPECT_EQ(
         body.dump(),
         R"({"model":"claude-sonnet-4-5","max_tokens":16000,"messages":[)"
@@ -29,20 +29,20 @@ TEST(AnthropicRequest, BodyForAFullConversation) {
 }
 
 TEST(AnthropicRequest, ModelAndSystemRules) {
-    Json plain = AnthropicRequest::body({LLMMessage{.role = "user", .content = "hi"}}, {},
-                                        "claude-3-5-haiku");
+    Json plain = anthropic_request::body({LLMMessage{.role = "user", .content = "hi"}}, {},
+                                         "claude-3-5-haiku");
     EXPECT_EQ(
         plain.dump(),
         R"({"model":"claude-3-5-haiku","max_tokens":8192,"messages":[{"role":"user","content":[{"type":"text","text":"hi"}]}]})");
 
     // A system message without content still adds the separator once text is there.
-    Json system = AnthropicRequest::body(
+    Json system = anthropic_request::body(
         {LLMMessage{.role = "system", .content = "A"}, LLMMessage{.role = "system"},
          LLMMessage{.role = "system", .content = "B"}},
         {}, "x");
     EXPECT_EQ(system["system"], "A\n\n\n\nB");
     EXPECT_FALSE(
-        AnthropicRequest::body({LLMMessage{.role = "system"}}, {}, "x").contains("system"));
+        anthropic_request::body({LLMMessage{.role = "system"}}, {}, "x").contains("system"));
 }
 
 TEST(AnthropicRequest, MessageShapes) {
@@ -92,7 +92,7 @@ TEST(AnthropicRequest, MessageShapes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(AnthropicRequest::body(c.messages, {}, "m")["messages"].dump(), c.json);
+        EXPECT_EQ(anthropic_request::body(c.messages, {}, "m")["messages"].dump(), c.json);
     }
 }
 

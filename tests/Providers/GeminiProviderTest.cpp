@@ -48,8 +48,8 @@ TEST_F(GeminiProviderTest, SendsTheExactRequestWithTheKeyInAHeader) {
     EXPECT_EQ(request.header("x-goog-api-key"), "AIza-secret-key");
     EXPECT_EQ(request.header("Content-Type"), "application/json");
     EXPECT_EQ(request.header("Accept"), "text/event-stream");
-    EXPECT_EQ(request.body, dumpJson(GeminiRequest::body(test::sampleConversation(),
-                                                         test::sampleTools(), "gemini-2.5-pro")));
+    EXPECT_EQ(request.body, dumpJson(gemini_request::body(test::sampleConversation(),
+                                                          test::sampleTools(), "gemini-2.5-pro")));
 }
 
 TEST_F(GeminiProviderTest, StreamsAReplySplitAcrossChunks) {

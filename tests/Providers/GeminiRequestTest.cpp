@@ -11,7 +11,7 @@ using Json = nlohmann::ordered_json;
 
 TEST(GeminiRequest, BodyForAFullConversation) {
     Json body =
-        GeminiRequest::body(test::sampleConversation(), test::sampleTools(), "gemini-2.5-pro");
+        gemini_request::body(test::sampleConversation(), test::sampleTools(), "gemini-2.5-pro");
     EXPECT_EQ(
         body.dump(),
         R"({"contents":[{"role":"user","parts":[{"text":"Fix the header"},{"inlineData":{"mimeType":"image/png","data":"iVBO"}}]},)"
@@ -63,14 +63,14 @@ TEST(GeminiRequest, MessageShapes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(GeminiRequest::body(c.messages, {}, "gemini-2.0-flash").dump(), c.json);
+        EXPECT_EQ(gemini_request::body(c.messages, {}, "gemini-2.0-flash").dump(), c.json);
     }
 }
 
 TEST(GeminiRequest, PathEncodesTheModel) {
-    EXPECT_EQ(GeminiRequest::path("gemini-2.5-pro", "streamGenerateContent"),
+    EXPECT_EQ(gemini_request::path("gemini-2.5-pro", "streamGenerateContent"),
               "/v1beta/models/gemini-2.5-pro:streamGenerateContent");
-    EXPECT_EQ(GeminiRequest::path("../x?key=1#f", "generateContent"),
+    EXPECT_EQ(gemini_request::path("../x?key=1#f", "generateContent"),
               "/v1beta/models/..%2Fx%3Fkey%3D1%23f:generateContent");
 }
 

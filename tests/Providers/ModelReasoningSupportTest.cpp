@@ -47,9 +47,9 @@ TEST(ModelReasoningSupport, NameRules) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model);
-        EXPECT_EQ(ModelReasoningSupport::gemini(c.model), c.gemini);
-        EXPECT_EQ(ModelReasoningSupport::anthropic(c.model), c.anthropic);
-        EXPECT_EQ(ModelReasoningSupport::openAICompatible(c.model), c.openAICompatible);
+        EXPECT_EQ(model_reasoning_support::gemini(c.model), c.gemini);
+        EXPECT_EQ(model_reasoning_support::anthropic(c.model), c.anthropic);
+        EXPECT_EQ(model_reasoning_support::openAICompatible(c.model), c.openAICompatible);
     }
 }
 

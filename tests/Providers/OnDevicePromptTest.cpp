@@ -18,7 +18,7 @@ TEST(OnDevicePrompt, ExamplePromptByteForByte) {
         {.role = "tool", .content = "index.html", .name = "list_files"},
     };
     std::vector<ToolSpec> tools = {{"list_files", "List files", Json{{"type", "object"}}}};
-    EXPECT_EQ(OnDevicePrompt::buildPrompt(messages, tools),
+    EXPECT_EQ(on_device_prompt::buildPrompt(messages, tools),
               "User: List the pages\n\n"
               "Assistant tool call: list_files {\"path\":\"\"}\n\n"
               "Tool result (list_files): index.html\n\n"
@@ -39,9 +39,9 @@ TEST(OnDevicePrompt, TranscriptEntries) {
         {.role = "tool", .content = "ok"},
         {.role = "other", .content = "x"},
     };
-    EXPECT_EQ(OnDevicePrompt::buildPrompt(messages, {}),
+    EXPECT_EQ(on_device_prompt::buildPrompt(messages, {}),
               "User: \n\nAssistant: Sure\n\nTool result (tool): ok");
-    EXPECT_EQ(OnDevicePrompt::buildPrompt({{.role = "system", .content = "s"}}, {}), "");
+    EXPECT_EQ(on_device_prompt::buildPrompt({{.role = "system", .content = "s"}}, {}), "");
 }
 
 TEST(OnDevicePrompt, JsonBlocks) {
@@ -62,7 +62,7 @@ TEST(OnDevicePrompt, JsonBlocks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(OnDevicePrompt::jsonBlocks(c.reply), c.blocks);
+        EXPECT_EQ(on_device_prompt::jsonBlocks(c.reply), c.blocks);
     }
 }
 
@@ -96,7 +96,7 @@ TEST(OnDevicePrompt, ToolCalls) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Strings calls;
-        for (const LLMToolCall& call : OnDevicePrompt::extractToolCalls(c.reply)) {
+        for (const LLMToolCall& call : on_device_prompt::extractToolCalls(c.reply)) {
             calls.push_back(call.name + " " + call.argumentsJSON);
             EXPECT_EQ(call.id.size(), 36u);
         }

@@ -48,8 +48,8 @@ TEST_F(OpenAICompatibleProviderTest, SendsTheExactRequest) {
     EXPECT_EQ(request.header("Content-Type"), "application/json");
     EXPECT_EQ(request.header("Accept"), "text/event-stream");
     EXPECT_EQ(request.header("Copilot-Integration-Id"), "vscode-chat");
-    EXPECT_EQ(request.body, dumpJson(OpenAIRequest::body(test::sampleConversation(),
-                                                         test::sampleTools(), "o3-mini")));
+    EXPECT_EQ(request.body, dumpJson(openai_request::body(test::sampleConversation(),
+                                                          test::sampleTools(), "o3-mini")));
     EXPECT_NE(request.body.find(R"("reasoning_effort":"medium")"), std::string::npos);
 }
 
@@ -178,7 +178,7 @@ TEST_F(OpenAICompatibleProviderTest, Capabilities) {
 
 TEST_F(OpenAICompatibleProviderTest, PostSendsExactlyTheGivenHeaders) {
     server.enqueue(test::FakeResponse::json(200, R"({"ok":true})"));
-    auto reply = test::runUntilDone(ProviderHttp::fetch(
+    auto reply = test::runUntilDone(provider_http::fetch(
         std::make_shared<HttpClient>(),
         {.url = server.url("/x"), .headers = {{"X-A", "1"}}, .body = R"({"a":1})"}, Cancellable()));
     ASSERT_TRUE(reply) << reply.error().message();
@@ -188,8 +188,8 @@ TEST_F(OpenAICompatibleProviderTest, PostSendsExactlyTheGivenHeaders) {
     EXPECT_EQ(server.requests().at(0).header("Authorization"), std::nullopt);
 
     auto bad = test::runUntilDone(
-        ProviderHttp::fetch(std::make_shared<HttpClient>(),
-                            {.url = "http://[x?key=secret", .secret = "secret"}, Cancellable()));
+        provider_http::fetch(std::make_shared<HttpClient>(),
+                             {.url = "http://[x?key=secret", .secret = "secret"}, Cancellable()));
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().message(), "Could not read provider response: bad URL");
 }

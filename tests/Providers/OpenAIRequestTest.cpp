@@ -10,7 +10,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 TEST(OpenAIRequest, BodyForAFullConversation) {
-    Json body = OpenAIRequest::body(test::sampleConversation(), test::sampleTools(), "gpt-4o");
+    Json body = openai_request::body(test::sampleConversation(), test::sampleTools(), "gpt-4o");
     EXPECT_EQ(
         body.dump(),
         R"({"model":"gpt-4o","stream":true,"stream_options":{"include_usage":true},"messages":[)"
@@ -59,7 +59,7 @@ TEST(OpenAIRequest, MessageCases) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(OpenAIRequest::messageJSON(c.message).dump(), c.json);
+        EXPECT_EQ(openai_request::messageJSON(c.message).dump(), c.json);
     }
 }
 
@@ -77,7 +77,7 @@ TEST(OpenAIRequest, ThinkingOptions) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model);
-        std::string dump = OpenAIRequest::body({}, {}, c.model).dump();
+        std::string dump = openai_request::body({}, {}, c.model).dump();
         std::string expected =
             std::string(R"({"model":")") + c.model +
             R"(","stream":true,"stream_options":{"include_usage":true},"messages":[])" +
@@ -85,17 +85,17 @@ TEST(OpenAIRequest, ThinkingOptions) {
         EXPECT_EQ(dump, expected);
     }
     Json preset{{"reasoning_effort", "high"}};
-    OpenAIRequest::applyThinkingIfSupported(preset, "o3");
+    openai_request::applyThinkingIfSupported(preset, "o3");
     EXPECT_EQ(preset["reasoning_effort"], "high");
 }
 
 TEST(OpenAIRequest, Headers) {
     using Headers = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(OpenAIRequest::headers("k", {}), (Headers{{"Authorization", "Bearer k"},
-                                                        {"Content-Type", "application/json"},
-                                                        {"Accept", "text/event-stream"}}));
+    EXPECT_EQ(openai_request::headers("k", {}), (Headers{{"Authorization", "Bearer k"},
+                                                         {"Content-Type", "application/json"},
+                                                         {"Accept", "text/event-stream"}}));
     EXPECT_EQ(
-        OpenAIRequest::headers("", {{"Copilot-Integration-Id", "vscode-chat"}, {"accept", "*/*"}}),
+        openai_request::headers("", {{"Copilot-Integration-Id", "vscode-chat"}, {"accept", "*/*"}}),
         (Headers{{"Authorization", "Bearer "},
                  {"Content-Type", "application/json"},
                  {"accept", "*/*"},

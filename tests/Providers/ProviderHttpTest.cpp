@@ -153,7 +153,7 @@ TEST(ProviderHttpTest, AKeyWithAControlCharacterIsRefusedBeforeAnyRequest) {
 // An error body is kept up to a bound, its start shown and its size given after it; a body
 // within the bound is kept whole, and the key is masked in what is kept.
 TEST(ProviderHttpTest, AnErrorBodyIsReadUpToABound) {
-    const std::size_t bound = ProviderHttp::kErrorBodyBytes;
+    const std::size_t bound = provider_http::kErrorBodyBytes;
     const std::string start(bound, 'a');
     const std::string key = kKey;
     auto chunked = [](const std::string& body, std::size_t piece) {

@@ -36,17 +36,17 @@ protected:
     std::shared_ptr<LLMProvider> make(
         const std::string& id, ProviderSettings settings = {},
         OnDeviceAvailability onDevice = OnDeviceAvailability::NotSupported) {
-        return test::runUntilDone(ProviderRegistry::makeProvider(id, settings, context(onDevice)));
+        return test::runUntilDone(provider_registry::makeProvider(id, settings, context(onDevice)));
     }
     std::string route(ProviderSettings settings) {
-        return test::runUntilDone(ProviderRegistry::routedProviderID(settings, context()));
+        return test::runUntilDone(provider_registry::routedProviderID(settings, context()));
     }
 
     std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
 };
 
 TEST_F(ProviderRegistryTest, CatalogueRows) {
-    const auto& rows = ProviderRegistry::catalog();
+    const auto& rows = provider_registry::catalog();
     std::vector<std::string> ids;
     for (const auto& row : rows) ids.push_back(row.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"openai", "anthropic", "gemini", "deepseek",
@@ -64,9 +64,9 @@ TEST_F(ProviderRegistryTest, CatalogueRows) {
                       row.models.end());
         }
     }
-    EXPECT_EQ(ProviderRegistry::info("grok")->displayName, "Grok");
-    EXPECT_EQ(ProviderRegistry::info("OpenAI"), std::nullopt);
-    EXPECT_EQ(ProviderRegistry::info(""), std::nullopt);
+    EXPECT_EQ(provider_registry::info("grok")->displayName, "Grok");
+    EXPECT_EQ(provider_registry::info("OpenAI"), std::nullopt);
+    EXPECT_EQ(provider_registry::info(""), std::nullopt);
 }
 
 TEST_F(ProviderRegistryTest, EveryProviderBuildsWithAKey) {
@@ -103,7 +103,7 @@ TEST_F(ProviderRegistryTest, EveryProviderBuildsWithAKey) {
         EXPECT_EQ(openAI->config().baseURL, c.base);
         EXPECT_EQ(openAI->config().apiKey, "key-" + std::string(c.id));
         EXPECT_EQ(openAI->config().visionModels, c.vision);
-        if (auto row = ProviderRegistry::info(c.id); row && std::string(c.id) != "custom") {
+        if (auto row = provider_registry::info(c.id); row && std::string(c.id) != "custom") {
             EXPECT_EQ(openAI->config().models, row->models);
             EXPECT_EQ(openAI->config().defaultModel, row->defaultModel);
         }
@@ -144,12 +144,12 @@ TEST_F(ProviderRegistryTest, WhatBuildsWithoutAKey) {
 
 TEST_F(ProviderRegistryTest, PreferenceLists) {
     using Ids = std::vector<std::string>;
-    EXPECT_EQ(ProviderRegistry::preferenceList(RoutingStrategy::Budget),
+    EXPECT_EQ(provider_registry::preferenceList(RoutingStrategy::Budget),
               (Ids{"opencode-go", "deepseek", "gemini", "openai", "copilot", "mistral"}));
     EXPECT_EQ(
-        ProviderRegistry::preferenceList(RoutingStrategy::Quality),
+        provider_registry::preferenceList(RoutingStrategy::Quality),
         (Ids{"anthropic", "openai", "opencode-zen", "alibaba-token", "copilot", "gemini", "grok"}));
-    EXPECT_EQ(ProviderRegistry::preferenceList(RoutingStrategy::Code),
+    EXPECT_EQ(provider_registry::preferenceList(RoutingStrategy::Code),
               (Ids{"opencode-zen", "opencode-go", "alibaba-token", "copilot", "anthropic", "openai",
                    "gemini", "deepseek"}));
 }

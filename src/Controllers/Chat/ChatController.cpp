@@ -360,7 +360,7 @@ std::optional<SiteWorkspace> ChatController::activeSite() const {
     if (!settings_) {
         return std::nullopt;
     }
-    return SettingsStoreOperations::activeWorkspace(*settings_);
+    return settings_store_operations::activeWorkspace(*settings_);
 }
 
 void ChatController::applyStarterTask(const AgentTemplate& task) {

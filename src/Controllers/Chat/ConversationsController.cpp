@@ -62,7 +62,7 @@ std::vector<ConversationRef> ConversationsController::rows() const {
     std::optional<Uuid> site;
     if (settings_) {
         if (std::optional<SiteWorkspace> active =
-                SettingsStoreOperations::activeWorkspace(*settings_)) {
+                settings_store_operations::activeWorkspace(*settings_)) {
             site = active->id;
         }
     }
@@ -109,7 +109,7 @@ void ConversationsController::remove(const Uuid& id) {
 
 std::string ConversationsController::subtitle(const SavedConversation& conversation) {
     return std::to_string(conversation.messages.size()) + " messages \u00B7 " +
-           CommitDates::abbreviatedDate(conversation.updatedAt) + ", " +
+           commit_dates::abbreviatedDate(conversation.updatedAt) + ", " +
            shortTime(conversation.updatedAt);
 }
 

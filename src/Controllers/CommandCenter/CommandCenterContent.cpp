@@ -6,7 +6,7 @@
 #include "Platform/Core/Text.h"
 #include "Providers/ProviderRegistry.h"
 
-namespace qv::CommandCenterContent {
+namespace qv::command_center_content {
 
 std::string_view greeting(int hour) {
     if (hour >= 5 && hour <= 11) return "Good morning";
@@ -41,7 +41,7 @@ std::string formatSessionCost(double costUSD) {
 
 StatTileModel providerTile(std::string_view providerID, bool smartRouting,
                            RoutingStrategy strategy) {
-    const std::optional<ProviderInfo> info = ProviderRegistry::info(providerID);
+    const std::optional<ProviderInfo> info = provider_registry::info(providerID);
     StatTileModel tile;
     tile.title = "AI Provider";
     // Smart routing changes the name only: the mark and symbol stay those of the chosen provider.
@@ -95,4 +95,4 @@ std::string commitByline(const CommitEntry& commit, Date now) {
 
 std::string shortSha(std::string_view sha) { return text::graphemePrefix(sha, 7); }
 
-}  // namespace qv::CommandCenterContent
+}  // namespace qv::command_center_content

@@ -58,7 +58,7 @@ struct DeploymentBadge {
 };
 
 // The texts and figures of the dashboard, worked out from plain values.
-namespace CommandCenterContent {
+namespace command_center_content {
 
 // The salutation for an hour of the local day (0 to 23).
 std::string_view greeting(int hour);
@@ -82,6 +82,6 @@ std::string commitByline(const CommitEntry& commit, Date now);
 // The first seven characters of the commit's id.
 std::string shortSha(std::string_view sha);
 
-}  // namespace CommandCenterContent
+}  // namespace command_center_content
 
 }  // namespace qv

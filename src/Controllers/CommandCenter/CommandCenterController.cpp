@@ -39,13 +39,13 @@ CommandCenterController::~CommandCenterController() {
 
 const SiteWorkspace* CommandCenterController::activeSite() const {
     if (!deps_.settings) return nullptr;
-    return SettingsStoreOperations::activeWorkspaceInPlace(*deps_.settings);
+    return settings_store_operations::activeWorkspaceInPlace(*deps_.settings);
 }
 
 std::vector<StatTileModel> CommandCenterController::statTiles() const {
     const SettingsStore* settings = deps_.settings.get();
     const AgentEngine* engine = deps_.engine.get();
-    return CommandCenterContent::statTiles(
+    return command_center_content::statTiles(
         settings ? settings->workspaces().size() : 0, engine ? engine->pendingChanges().size() : 0,
         settings ? settings->providerID() : "", settings && settings->smartRouting(),
         settings ? settings->routingStrategy() : RoutingStrategy::Code,
@@ -117,7 +117,7 @@ Task<void> CommandCenterController::load(std::weak_ptr<CommandCenterController> 
     std::weak_ptr<SettingsStore> store = self->deps_.settings;
     self.reset();  // the key lookup must not keep the dashboard alive
 
-    auto lookup = SettingsStoreOperations::resolvedGitHubTokenAsync(store, site);
+    auto lookup = settings_store_operations::resolvedGitHubTokenAsync(store, site);
     std::optional<std::string> token = co_await std::move(lookup);
     self = weak.lock();
     if (!self || !self->isCurrent(generation, cancel)) co_return;

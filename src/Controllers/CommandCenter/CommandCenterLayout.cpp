@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace qv::CommandCenterLayout {
+namespace qv::command_center_layout {
 namespace {
 
 double usable(double width) { return std::isfinite(width) && width > 0 ? width : 0; }
@@ -27,4 +27,4 @@ CommandCenterColumns columns(double width) {
     return c;
 }
 
-}  // namespace qv::CommandCenterLayout
+}  // namespace qv::command_center_layout

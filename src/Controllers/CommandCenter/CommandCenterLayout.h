@@ -13,7 +13,7 @@ struct CommandCenterColumns {
 
 // Everything the dashboard's layout depends on comes from the full width it is given, before any
 // padding. A negative width, or one that is not a finite number (not measured yet), counts as 0.
-namespace CommandCenterLayout {
+namespace command_center_layout {
 
 // The horizontal padding on each side of the page: 2.4 % of the width, kept within 20 to 36.
 double pagePadding(double width);
@@ -25,6 +25,6 @@ CommandCenterColumns columns(double width);
 // past 20, so the page is then exactly 40 wider than its content.
 CommandCenterColumns columnsForContentWidth(double contentWidth);
 
-}  // namespace CommandCenterLayout
+}  // namespace command_center_layout
 
 }  // namespace qv

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace qv::DiffWrap {
+namespace qv::diff_wrap {
 
 namespace {
 
@@ -93,4 +93,4 @@ std::pair<Span, Span> changedWords(std::string_view before, std::string_view aft
             widen(after, Span{prefix, after.size() - suffix})};
 }
 
-}  // namespace qv::DiffWrap
+}  // namespace qv::diff_wrap

@@ -11,7 +11,7 @@ namespace qv {
 // to the text layout whole: it is cut into visual lines of at most a column's width in cells,
 // each its own paragraph, so a line of any length costs what its pieces cost, the column never
 // scrolls sideways and both columns of a two-column review can keep their rows side by side.
-namespace DiffWrap {
+namespace diff_wrap {
 
 // Where each visual line of `text` (valid UTF-8) starts, in bytes: 0 first, then each later
 // cut, at most `columns` cells apart (a wide character takes two, a combining mark or joiner
@@ -32,6 +32,6 @@ struct Span {
 // only added, or only removed); both are empty when the lines are equal.
 std::pair<Span, Span> changedWords(std::string_view before, std::string_view after);
 
-}  // namespace DiffWrap
+}  // namespace diff_wrap
 
 }  // namespace qv

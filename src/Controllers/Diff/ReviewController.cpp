@@ -50,8 +50,8 @@ ReviewedDiff ReviewedDiff::compute(const PendingChange& change) {
     for (const auto& [removed, added] : out.rows) {
         if (removed < 0 || added < 0 || removed == added) continue;
         const auto [before, after] =
-            DiffWrap::changedWords(out.lines[static_cast<std::size_t>(removed)].text,
-                                   out.lines[static_cast<std::size_t>(added)].text);
+            diff_wrap::changedWords(out.lines[static_cast<std::size_t>(removed)].text,
+                                    out.lines[static_cast<std::size_t>(added)].text);
         out.changed[static_cast<std::size_t>(removed)] = before;
         out.changed[static_cast<std::size_t>(added)] = after;
     }
@@ -83,7 +83,7 @@ SyntaxHighlight::Lang ReviewController::lang() const {
 
 std::optional<std::string> ReviewController::deploymentNote() const {
     std::optional<SiteWorkspace> site = engine_->siteOfChange(change_.id);
-    if (!site && settings_) site = SettingsStoreOperations::activeWorkspace(*settings_);
+    if (!site && settings_) site = settings_store_operations::activeWorkspace(*settings_);
     if (!site) return std::nullopt;
     return ChangeReview::deploymentNote(site->deployment);
 }

@@ -28,7 +28,7 @@ struct ReviewedDiff {
     std::vector<std::pair<int, int>> rows;
     // The changed words of each removed or added line that has a partner beside it, in bytes
     // of its text; nothing for other lines.
-    std::vector<std::optional<DiffWrap::Span>> changed;
+    std::vector<std::optional<diff_wrap::Span>> changed;
 
     static ReviewedDiff compute(const PendingChange& change);
 };

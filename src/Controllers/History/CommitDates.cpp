@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace qv::CommitDates {
+namespace qv::commit_dates {
 
 namespace {
 
@@ -89,4 +89,4 @@ std::string dayLabel(Date date, std::int64_t day, std::int64_t today) {
     return abbreviatedDate(date);
 }
 
-}  // namespace qv::CommitDates
+}  // namespace qv::commit_dates

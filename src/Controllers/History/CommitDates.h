@@ -5,7 +5,7 @@
 
 #include "Platform/Core/Date.h"
 
-namespace qv::CommitDates {
+namespace qv::commit_dates {
 
 // The calendar day a moment falls on in the local time zone, as a count of days since
 // 1970-01-01 there: consecutive days give consecutive numbers.
@@ -21,4 +21,4 @@ std::string completeDateTime(Date date);
 // "Today", "Yesterday", else the abbreviated date.
 std::string dayLabel(Date date, std::int64_t day, std::int64_t today);
 
-}  // namespace qv::CommitDates
+}  // namespace qv::commit_dates

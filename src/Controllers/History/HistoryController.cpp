@@ -15,12 +15,12 @@ struct HistoryController::Access {
                            SiteWorkspace site, Cancellable cancel,
                            std::weak_ptr<SettingsStore> settings, std::string baseURL,
                            std::shared_ptr<HttpClient> http) {
-        auto lookUp = SettingsStoreOperations::resolvedGitHubTokenAsync(settings, site);
+        auto lookUp = settings_store_operations::resolvedGitHubTokenAsync(settings, site);
         std::optional<std::string> token = co_await std::move(lookUp);
         auto self = weak.lock();
         if (!self || self->generation_ != ticket) co_return;
         if (!token || token->empty()) {
-            self->error_ = std::string(HistoryRules::kNoToken);
+            self->error_ = std::string(history_rules::kNoToken);
             self->setCommits({});
             // This is the newest load; an older one still running will write nothing, so the
             // loading state ends here.
@@ -35,7 +35,7 @@ struct HistoryController::Access {
 
         GitHubClient client(std::move(*token), baseURL, std::move(http));
         auto request = client.commits(site.gitOwner, site.gitRepo, site.gitBranch,
-                                      HistoryRules::kCommitLimit, cancel);
+                                      history_rules::kCommitLimit, cancel);
         auto fetched = co_await std::move(request);
         self = weak.lock();
         if (!self || self->generation_ != ticket) co_return;
@@ -82,12 +82,12 @@ const std::vector<SiteWorkspace>& HistoryController::sites() const {
 }
 
 std::optional<SiteWorkspace> HistoryController::scopeSite() const {
-    return HistoryRules::scopeSite(
-        sites(), SettingsStoreOperations::activeWorkspace(*deps_.settings), chosen_);
+    return history_rules::scopeSite(
+        sites(), settings_store_operations::activeWorkspace(*deps_.settings), chosen_);
 }
 
 std::string HistoryController::scopeLabel() const {
-    return HistoryRules::scopeLabel(sites(), chosen_);
+    return history_rules::scopeLabel(sites(), chosen_);
 }
 
 std::string HistoryController::branch() const {
@@ -95,14 +95,14 @@ std::string HistoryController::branch() const {
     return site ? site->gitBranch : std::string();
 }
 
-std::vector<HistoryRules::DayGroup> HistoryController::groups() const {
-    return HistoryRules::groupByDay(commits_, index_, filtered_,
-                                    CommitDates::localDay(deps_.clock()));
+std::vector<history_rules::DayGroup> HistoryController::groups() const {
+    return history_rules::groupByDay(commits_, index_, filtered_,
+                                     commit_dates::localDay(deps_.clock()));
 }
 
 HistoryContent HistoryController::content() const {
-    return HistoryRules::content(!sites().empty(), loading_, !commits_.empty(), error_.has_value(),
-                                 !filtered_.empty(), search_);
+    return history_rules::content(!sites().empty(), loading_, !commits_.empty(), error_.has_value(),
+                                  !filtered_.empty(), search_);
 }
 
 void HistoryController::appeared() {
@@ -129,7 +129,7 @@ void HistoryController::chooseSite(std::optional<Uuid> site) {
 void HistoryController::setSearch(std::string text) {
     if (text == search_) return;
     search_ = std::move(text);
-    filtered_ = HistoryRules::filterCommits(index_, search_);
+    filtered_ = history_rules::filterCommits(index_, search_);
     changed();
 }
 
@@ -181,8 +181,8 @@ void HistoryController::startLoad() {
 void HistoryController::setCommits(std::vector<CommitEntry> commits) {
     commits_ = std::move(commits);
     ++commitsVersion_;
-    index_ = HistoryRules::CommitIndex::of(commits_);
-    filtered_ = HistoryRules::filterCommits(index_, search_);
+    index_ = history_rules::CommitIndex::of(commits_);
+    filtered_ = history_rules::filterCommits(index_, search_);
 }
 
 }  // namespace qv

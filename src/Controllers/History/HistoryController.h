@@ -51,7 +51,7 @@ public:
 
     // Positions in `commits()` that match the search, in fetched order.
     const std::vector<std::size_t>& filtered() const { return filtered_; }
-    std::vector<HistoryRules::DayGroup> groups() const;
+    std::vector<history_rules::DayGroup> groups() const;
     HistoryContent content() const;
 
     // The screen is shown: the site's load starts, and later ones follow changes of the site.
@@ -83,7 +83,7 @@ private:
     std::optional<CommitEntry> selected_;
     std::vector<CommitEntry> commits_;
     std::uint64_t commitsVersion_ = 0;
-    HistoryRules::CommitIndex index_;
+    history_rules::CommitIndex index_;
     std::vector<std::size_t> filtered_;
     std::string search_;
     bool loading_ = false;

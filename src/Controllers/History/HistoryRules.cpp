@@ -7,7 +7,7 @@
 #include "Controllers/Sites/SiteCardRules.h"
 #include "Platform/Core/Text.h"
 
-namespace qv::HistoryRules {
+namespace qv::history_rules {
 
 std::optional<SiteWorkspace> scopeSite(const std::vector<SiteWorkspace>& sites,
                                        const std::optional<SiteWorkspace>& active,
@@ -22,7 +22,7 @@ std::optional<SiteWorkspace> scopeSite(const std::vector<SiteWorkspace>& sites,
 std::string scopeLabel(const std::vector<SiteWorkspace>& sites, const std::optional<Uuid>& chosen) {
     if (chosen) {
         for (const SiteWorkspace& site : sites) {
-            if (site.id == *chosen) return SiteCardRules::shownName(site.name);
+            if (site.id == *chosen) return site_card_rules::shownName(site.name);
         }
     }
     return "Active Site";
@@ -47,7 +47,7 @@ CommitIndex CommitIndex::of(const std::vector<CommitEntry>& commits) {
         index.message.push_back(text::toLower(commit.message));
         index.author.push_back(text::toLower(commit.author));
         index.sha.push_back(text::toLower(commit.sha));
-        index.day.push_back(CommitDates::localDay(commit.date));
+        index.day.push_back(commit_dates::localDay(commit.date));
     }
     return index;
 }
@@ -78,7 +78,7 @@ std::vector<DayGroup> groupByDay(const std::vector<CommitEntry>& commits, const 
             return commits[a].date > commits[b].date;
         });
         groups.push_back(
-            DayGroup{CommitDates::dayLabel(commits[members.front()].date, day, today), members});
+            DayGroup{commit_dates::dayLabel(commits[members.front()].date, day, today), members});
     }
     std::stable_sort(groups.begin(), groups.end(), [&](const DayGroup& a, const DayGroup& b) {
         return commits[a.commits.front()].date > commits[b.commits.front()].date;
@@ -100,4 +100,4 @@ std::string errorPanelMessage(std::string_view error) {
     return std::string(error) + "\n" + std::string(kUnchanged);
 }
 
-}  // namespace qv::HistoryRules
+}  // namespace qv::history_rules

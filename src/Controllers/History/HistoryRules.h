@@ -23,7 +23,7 @@ enum class HistoryContent {
     NoMatches,  // "No matching commits"
 };
 
-namespace HistoryRules {
+namespace history_rules {
 
 inline constexpr std::string_view kNoToken = "Add a GitHub token in Settings → GitHub.";
 inline constexpr std::string_view kUnchanged = "Your repository and local work are unchanged.";
@@ -72,6 +72,6 @@ HistoryContent content(bool hasSites, bool isLoading, bool hasCommits, bool hasE
 // The error panel's message: the failure, a line break, the reassurance.
 std::string errorPanelMessage(std::string_view error);
 
-}  // namespace HistoryRules
+}  // namespace history_rules
 
 }  // namespace qv

@@ -85,7 +85,7 @@ Task<void> DebugBriefController::run(std::shared_ptr<DebugBriefController> self)
     const Dependencies& deps = self->deps_;
     // One reading of the active site serves every step below.
     std::optional<SiteWorkspace> site;
-    if (deps.settings) site = SettingsStoreOperations::activeWorkspace(*deps.settings);
+    if (deps.settings) site = settings_store_operations::activeWorkspace(*deps.settings);
     // Without an active site there is no other site's page: the brief takes what the preview
     // and its inspector hold.
     const bool ownPage = deps.browser && (site ? pageShowsSite(*deps.browser, *site)

@@ -51,7 +51,7 @@ DesktopCanvas desktopCanvas(double width, double height) {
 }
 
 std::optional<std::string> previewLiveURL(const SettingsStore& settings) {
-    const std::optional<SiteWorkspace> site = SettingsStoreOperations::activeWorkspace(settings);
+    const std::optional<SiteWorkspace> site = settings_store_operations::activeWorkspace(settings);
     if (!site) return std::nullopt;
     const std::string configured = site->configuredLiveURL();
     if (configured.empty()) return std::nullopt;

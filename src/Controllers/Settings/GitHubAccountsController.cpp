@@ -14,7 +14,7 @@
 namespace qv {
 namespace {
 
-namespace ops = SettingsStoreOperations;
+namespace ops = settings_store_operations;
 
 }  // namespace
 

@@ -16,7 +16,7 @@ OnDeviceSettingsController::OnDeviceSettingsController(Dependencies dependencies
 }
 
 OnDeviceCard OnDeviceSettingsController::card() const {
-    return OnDeviceTexts::card(model_ ? model_->status() : OnDeviceStatus{});
+    return on_device_texts::card(model_ ? model_->status() : OnDeviceStatus{});
 }
 
 bool OnDeviceSettingsController::preferOnDevice() const { return settings_->preferOnDevice(); }

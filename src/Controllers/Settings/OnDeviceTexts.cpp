@@ -2,7 +2,7 @@
 
 #include "Platform/Core/Text.h"
 
-namespace qv::OnDeviceTexts {
+namespace qv::on_device_texts {
 
 std::string addressList(const std::vector<std::string>& addresses, const char* conjunction) {
     std::string out;
@@ -85,4 +85,4 @@ SettingsLine providerStatus(OnDeviceAvailability availability) {
         "exclamationmark.triangle.fill", Theme::warning};
 }
 
-}  // namespace qv::OnDeviceTexts
+}  // namespace qv::on_device_texts

@@ -23,7 +23,7 @@ struct OnDeviceCard {
 
 // What the settings window says about the on-device model in each of its states. The model is a
 // local model runtime found on this computer, or the server named by QV_ONDEVICE_URL.
-namespace OnDeviceTexts {
+namespace on_device_texts {
 
 inline constexpr const char* kSectionTitle = "On-Device Model";
 inline constexpr const char* kPreferTitle = "Prefer on-device when available";
@@ -50,6 +50,6 @@ std::string addressList(const std::vector<std::string>& addresses, const char* c
 // The AI provider tab's status line: available, or not (for whatever reason).
 SettingsLine providerStatus(OnDeviceAvailability availability);
 
-}  // namespace OnDeviceTexts
+}  // namespace on_device_texts
 
 }  // namespace qv

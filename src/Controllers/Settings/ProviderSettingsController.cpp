@@ -31,7 +31,7 @@ std::shared_ptr<ProviderSettingsController> ProviderSettingsController::create(
 }
 
 const std::vector<ProviderInfo>& ProviderSettingsController::providers() {
-    return ProviderRegistry::catalog();
+    return provider_registry::catalog();
 }
 
 const std::string& ProviderSettingsController::providerID() const {
@@ -73,7 +73,7 @@ void ProviderSettingsController::setRoutingStrategy(RoutingStrategy strategy) {
 }
 
 std::optional<ProviderInfo> ProviderSettingsController::currentRow() const {
-    return ProviderRegistry::info(settings_->providerID());
+    return provider_registry::info(settings_->providerID());
 }
 
 std::string ProviderSettingsController::modelLabel(std::string_view rowID,
@@ -89,7 +89,8 @@ std::string ProviderSettingsController::defaultModelLabel() const {
     auto row = currentRow();
     if (!row) return "auto";
     // A custom endpoint's default is the model typed for it, which is what it is asked for.
-    if (row->id == "custom") return ProviderRegistry::customEndpointModel(settings_->customModel());
+    if (row->id == "custom")
+        return provider_registry::customEndpointModel(settings_->customModel());
     return modelLabel(row->id, row->defaultModel);
 }
 
@@ -142,8 +143,8 @@ std::optional<std::string> ProviderSettingsController::baseURLWarning() const {
 }
 
 SettingsLine ProviderSettingsController::onDeviceStatus() const {
-    return OnDeviceTexts::providerStatus(onDevice_ ? onDevice_->availability()
-                                                   : OnDeviceAvailability::NotSupported);
+    return on_device_texts::providerStatus(onDevice_ ? onDevice_->availability()
+                                                     : OnDeviceAvailability::NotSupported);
 }
 
 void ProviderSettingsController::chooseProvider(const std::string& id) {
@@ -175,8 +176,9 @@ void ProviderSettingsController::keyEdited(std::string text) {
 
 std::optional<std::string> ProviderSettingsController::saveKey() {
     std::string key(text::trimSpacesAndTabs(key_));
-    if (text::hasControlCharacter(key)) return std::string(SettingsStoreOperations::kBadKeyText);
-    detach(SettingsStoreOperations::setAPIKey(settings_, std::move(key), settings_->providerID()));
+    if (text::hasControlCharacter(key)) return std::string(settings_store_operations::kBadKeyText);
+    detach(
+        settings_store_operations::setAPIKey(settings_, std::move(key), settings_->providerID()));
     return std::nullopt;
 }
 

@@ -33,7 +33,7 @@ std::vector<CommandPaletteModel::Action> CommandPaletteModel::actionsFor(
         std::string subtitle = site.gitOwner + "/" + site.gitRepo;
         if (active && site.id == *active) subtitle += " \u00b7 active";
         actions.push_back({.id = "site-" + site.id.str(),
-                           .title = "Switch to " + SiteCardRules::shownName(site.name),
+                           .title = "Switch to " + site_card_rules::shownName(site.name),
                            .subtitle = std::move(subtitle),
                            .symbol = std::string(stackSymbol(site.techStack)),
                            .command = Command::SwitchSite,

@@ -22,7 +22,7 @@ std::string ModelSelection::effectiveProviderID(const SettingsStore& settings) {
 ModelSelection ModelSelection::current(const SettingsStore& settings) {
     ModelSelection selection;
     selection.providerID = effectiveProviderID(settings);
-    auto info = ProviderRegistry::info(selection.providerID);
+    auto info = provider_registry::info(selection.providerID);
     if (!info) {
         selection.providerName = "Provider";
         selection.providerIcon = "cpu";
@@ -40,17 +40,17 @@ ModelSelection ModelSelection::current(const SettingsStore& settings) {
 std::string ModelSelection::defaultModel(const SettingsStore& settings,
                                          const ProviderInfo& provider) {
     if (provider.id == "custom")
-        return ProviderRegistry::customEndpointModel(settings.customModel());
+        return provider_registry::customEndpointModel(settings.customModel());
     return provider.defaultModel;
 }
 
-namespace ModelCatalog {
+namespace model_catalog {
 
 std::vector<ProviderInfo> pairedProviders(const SettingsStore& settings,
                                           const OnDeviceModel* onDevice) {
     std::vector<ProviderInfo> out;
     const auto& paired = settings.pairedProviderIDs();
-    for (const auto& provider : ProviderRegistry::catalog()) {
+    for (const auto& provider : provider_registry::catalog()) {
         bool offered = false;
         if (provider.id == "ondevice") {
             // The availability is cached by the model; asking blocks nothing.
@@ -115,6 +115,6 @@ double modelTextMaxWidth(double barWidth) {
     return 52;
 }
 
-}  // namespace ModelCatalog
+}  // namespace model_catalog
 
 }  // namespace qv

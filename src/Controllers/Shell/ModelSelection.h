@@ -39,7 +39,7 @@ struct ModelSelection {
 };
 
 // Which providers the model popover offers and what choosing one writes.
-namespace ModelCatalog {
+namespace model_catalog {
 
 // Registry order: the on-device provider when its model is available; the custom provider
 // with an address and a paired key; any other with a paired key.
@@ -54,6 +54,6 @@ void select(const ProviderInfo& provider, SettingsStore& settings);
 double labelMinimumWidth(double barWidth);
 double modelTextMaxWidth(double barWidth);
 
-}  // namespace ModelCatalog
+}  // namespace model_catalog
 
 }  // namespace qv

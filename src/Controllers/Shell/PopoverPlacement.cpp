@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace qv::PopoverPlacement {
+namespace qv::popover_placement {
 
 double width(TopBarPopoverKind kind) {
     switch (kind) {
@@ -48,4 +48,4 @@ std::optional<double> maxHeight(TopBarPopoverKind kind, double shellHeight) {
     return std::nullopt;
 }
 
-}  // namespace qv::PopoverPlacement
+}  // namespace qv::popover_placement

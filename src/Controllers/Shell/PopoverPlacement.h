@@ -7,7 +7,7 @@
 namespace qv {
 
 // Where the popover layer puts a popover under its trigger, in shell coordinates (points).
-namespace PopoverPlacement {
+namespace popover_placement {
 
 inline constexpr double kMargin = 14;
 inline constexpr double kGapBelowTrigger = 8;
@@ -19,6 +19,6 @@ double clampedX(TopBarPopoverKind kind, double triggerMinX, double shellWidth);
 // The height limit of the popover's list; none for the navigation and overflow popovers.
 std::optional<double> maxHeight(TopBarPopoverKind kind, double shellHeight);
 
-}  // namespace PopoverPlacement
+}  // namespace popover_placement
 
 }  // namespace qv

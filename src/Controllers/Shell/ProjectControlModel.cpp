@@ -11,13 +11,13 @@ namespace qv {
 
 ProjectControlModel ProjectControlModel::from(const SettingsStore& settings) {
     ProjectControlModel model;
-    model.active = SettingsStoreOperations::activeWorkspace(settings);
+    model.active = settings_store_operations::activeWorkspace(settings);
     model.ready = model.active && settings.readyWorkspaceIDs().contains(model.active->id);
     return model;
 }
 
 std::string ProjectControlModel::label() const {
-    return active ? SiteCardRules::shownName(active->name) : "No project";
+    return active ? site_card_rules::shownName(active->name) : "No project";
 }
 
 std::string ProjectControlModel::tooltip() const {
@@ -26,7 +26,7 @@ std::string ProjectControlModel::tooltip() const {
 
 std::string ProjectControlModel::accessibleLabel() const {
     if (!active) return "Project: none connected";
-    return "Project: " + SiteCardRules::shownName(active->name) + ", " +
+    return "Project: " + site_card_rules::shownName(active->name) + ", " +
            (ready ? "ready" : "needs setup");
 }
 

@@ -81,7 +81,7 @@ std::set<Uuid> RootController::readySiteIDs() const {
 }
 
 void RootController::switchSite(const Uuid& id) {
-    if (deps_.settings) ActiveSite::choose(*deps_.settings, id);
+    if (deps_.settings) active_site::choose(*deps_.settings, id);
 }
 
 ProjectControlModel RootController::projectControl() const {
@@ -98,20 +98,20 @@ std::string RootController::currentProviderID() const {
 
 std::vector<ProviderInfo> RootController::pairedProviders() const {
     if (!deps_.settings) return {};
-    return ModelCatalog::pairedProviders(*deps_.settings, deps_.onDevice.get());
+    return model_catalog::pairedProviders(*deps_.settings, deps_.onDevice.get());
 }
 
 void RootController::chooseProvider(const ProviderInfo& provider) {
-    if (deps_.settings) ModelCatalog::select(provider, *deps_.settings);
+    if (deps_.settings) model_catalog::select(provider, *deps_.settings);
 }
 
 std::string RootController::model() const { return deps_.settings ? deps_.settings->model() : ""; }
 
 std::vector<ModelRow> RootController::modelRows() const {
     if (!deps_.settings) return {};
-    auto info = ProviderRegistry::info(currentProviderID());
+    auto info = provider_registry::info(currentProviderID());
     if (!info) return {};
-    return ModelCatalog::modelRows(*deps_.settings, *info);
+    return model_catalog::modelRows(*deps_.settings, *info);
 }
 
 void RootController::chooseModel(const std::string& model) {

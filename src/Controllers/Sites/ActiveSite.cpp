@@ -4,7 +4,7 @@
 
 namespace qv {
 
-void ActiveSite::choose(SettingsStore& settings, const Uuid& id) {
+void active_site::choose(SettingsStore& settings, const Uuid& id) {
     // The destination stays as it is: switching changes only which site the agent works on.
     settings.setActiveWorkspaceID(id);
 }

@@ -9,10 +9,10 @@ class SettingsStore;
 // The one way a screen makes a site the active one: the sites screen, the top bar's project
 // popover and the command palette all switch through here. (Cloud sync and the bridge apply a
 // choice made elsewhere and write the store themselves.)
-namespace ActiveSite {
+namespace active_site {
 
 void choose(SettingsStore& settings, const Uuid& id);
 
-}  // namespace ActiveSite
+}  // namespace active_site
 
 }  // namespace qv

@@ -35,7 +35,7 @@ struct AddSiteController::Access {
         // A later load (another account, a refresh) owns the list and the loading state now.
         if (!self || self->loadGeneration_ != ticket) co_return;
         if (!token || token->empty()) {
-            self->form_.loadError = std::string(AddSiteRules::kNoTokenForList);
+            self->form_.loadError = std::string(add_site_rules::kNoTokenForList);
             self->form_.isLoadingRepos = false;
             self->changed();
             co_return;
@@ -53,7 +53,7 @@ struct AddSiteController::Access {
         if (repos) {
             self->form_.repos = std::move(*repos);
             if (self->form_.repos.empty()) {
-                self->form_.loadError = std::string(AddSiteRules::kNoRepositories);
+                self->form_.loadError = std::string(add_site_rules::kNoRepositories);
             }
         } else {
             self->form_.loadError = userMessage(repos.error());
@@ -67,7 +67,7 @@ struct AddSiteController::Access {
                            std::shared_ptr<Keychain> keychain, std::string baseURL,
                            std::shared_ptr<HttpClient> http, SiteWorkspace site,
                            std::optional<std::string> hook, Cancellable cancel) {
-        auto lookUp = SettingsStoreOperations::resolvedGitHubTokenAsync(settings, site);
+        auto lookUp = settings_store_operations::resolvedGitHubTokenAsync(settings, site);
         std::optional<std::string> token = co_await std::move(lookUp);
         if (cancel.isCancelled()) co_return;
         if (token && !token->empty()) {
@@ -76,7 +76,7 @@ struct AddSiteController::Access {
             auto repoReply = co_await std::move(askRepo);
             if (cancel.isCancelled()) co_return;
             if (isNotFound(repoReply)) {
-                finish(weak, {AddSiteRules::repositoryNotFound(site.gitOwner, site.gitRepo)});
+                finish(weak, {add_site_rules::repositoryNotFound(site.gitOwner, site.gitRepo)});
                 co_return;
             }
             // No answer about the repository (offline, rate limited) does not block the save.
@@ -85,8 +85,8 @@ struct AddSiteController::Access {
                 auto branchReply = co_await std::move(askBranch);
                 if (cancel.isCancelled()) co_return;
                 if (isNotFound(branchReply)) {
-                    finish(weak, {AddSiteRules::branchNotFound(site.gitBranch, site.gitOwner,
-                                                               site.gitRepo)});
+                    finish(weak, {add_site_rules::branchNotFound(site.gitBranch, site.gitOwner,
+                                                                 site.gitRepo)});
                     co_return;
                 }
             }
@@ -96,7 +96,7 @@ struct AddSiteController::Access {
             auto write = keychain->store()->write(hookKey, std::move(*hook));
             auto written = co_await std::move(write);
             if (!written) {
-                finish(weak, {std::string(AddSiteRules::kHookNotStored)});
+                finish(weak, {std::string(add_site_rules::kHookNotStored)});
                 co_return;
             }
         }
@@ -108,7 +108,7 @@ struct AddSiteController::Access {
             if (hook) detach(forget(keychain, hookKey));
             co_return;
         }
-        SettingsStoreOperations::addWorkspace(*store, std::move(site));
+        settings_store_operations::addWorkspace(*store, std::move(site));
         self->saving_ = false;
         self->problems_.clear();
         self->changed();
@@ -199,12 +199,12 @@ void AddSiteController::setCredential(std::optional<Uuid> account) {
 }
 
 void AddSiteController::pick(const GitHubRepoSummary& repo) {
-    AddSiteRules::applyPick(form_, repo);
+    add_site_rules::applyPick(form_, repo);
     changed();
 }
 
 void AddSiteController::setName(std::string value) {
-    form_.name = AddSiteRules::boundedName(value);
+    form_.name = add_site_rules::boundedName(value);
     changed();
 }
 
@@ -260,7 +260,7 @@ void AddSiteController::setAccent(std::optional<std::string> hex) {
 
 void AddSiteController::save() {
     if (closed_ || saving_ || !canSave()) return;
-    std::vector<std::string> problems = AddSiteRules::localProblems(form_);
+    std::vector<std::string> problems = add_site_rules::localProblems(form_);
     if (!problems.empty()) {
         problems_ = std::move(problems);
         changed();
@@ -272,8 +272,8 @@ void AddSiteController::save() {
     saveCancel_ = Cancellable();
     detach(Access::save(weak_from_this(), deps_.settings, deps_.settings->keychain(),
                         deps_.gitHubBaseURL, deps_.http,
-                        AddSiteRules::buildSite(form_, Uuid::generate()),
-                        AddSiteRules::hookToStore(form_), saveCancel_));
+                        add_site_rules::buildSite(form_, Uuid::generate()),
+                        add_site_rules::hookToStore(form_), saveCancel_));
 }
 
 void AddSiteController::close() {

@@ -62,7 +62,7 @@ public:
     void setDeployHookURL(std::string value);
     void setAccent(std::optional<std::string> hex);
 
-    bool canSave() const { return AddSiteRules::canSave(form_); }
+    bool canSave() const { return add_site_rules::canSave(form_); }
     bool isSaving() const { return saving_; }
     // Why the last "Add Website" stopped; empty when it has not or when it went through.
     const std::vector<std::string>& problems() const { return problems_; }

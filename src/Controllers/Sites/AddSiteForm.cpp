@@ -71,7 +71,7 @@ std::string_view rawValue(AddSiteSource source) {
     return "My Repos";
 }
 
-namespace AddSiteRules {
+namespace add_site_rules {
 
 std::string boundedName(std::string_view name) {
     // Read no further than the kept characters can reach.
@@ -193,11 +193,11 @@ std::vector<std::string> localProblems(const AddSiteForm& form) {
     if (looksLikeWebAddress(form.owner) || looksLikeWebAddress(form.repo)) {
         problems.emplace_back(kWebAddress);
     } else {
-        if (!GitHubNames::isValidOwner(form.owner)) problems.emplace_back(kBadOwner);
-        if (!GitHubNames::isValidRepo(form.repo)) problems.emplace_back(kBadRepo);
+        if (!github_names::isValidOwner(form.owner)) problems.emplace_back(kBadOwner);
+        if (!github_names::isValidRepo(form.repo)) problems.emplace_back(kBadRepo);
     }
     const std::string branch = effectiveBranch(form);
-    if (!GitHubNames::isValidBranch(branch)) {
+    if (!github_names::isValidBranch(branch)) {
         problems.push_back("\"" + branch + "\" isn't a valid branch name.");
     }
     if (auto problem = liveURLProblem(form.liveURL)) problems.push_back(*problem);
@@ -242,6 +242,6 @@ std::optional<DeployHookHelp> deployHookHelp(DeploymentType deployment) {
     return std::nullopt;
 }
 
-}  // namespace AddSiteRules
+}  // namespace add_site_rules
 
 }  // namespace qv

@@ -45,7 +45,7 @@ struct AddSiteForm {
     bool operator==(const AddSiteForm&) const = default;
 };
 
-namespace AddSiteRules {
+namespace add_site_rules {
 
 inline constexpr std::string_view kChooseAccount = "Select a GitHub account";
 inline constexpr std::string_view kNoTokenForList =
@@ -118,6 +118,6 @@ struct DeployHookHelp {
 };
 std::optional<DeployHookHelp> deployHookHelp(DeploymentType deployment);
 
-}  // namespace AddSiteRules
+}  // namespace add_site_rules
 
 }  // namespace qv

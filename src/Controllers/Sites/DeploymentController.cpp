@@ -104,7 +104,7 @@ void DeploymentController::setHookURL(std::string text) {
 
 void DeploymentController::saveHook() {
     std::string hook = text::trim(hookURL_);
-    hookProblem_ = hook.empty() ? std::nullopt : AddSiteRules::hookProblem(hook);
+    hookProblem_ = hook.empty() ? std::nullopt : add_site_rules::hookProblem(hook);
     if (hookProblem_) {
         changed_.emit();
         return;

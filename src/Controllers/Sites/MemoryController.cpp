@@ -8,7 +8,7 @@ MemoryController::MemoryController(Dependencies dependencies, SiteWorkspace site
     : settings_(std::move(dependencies.settings)), site_(std::move(site)) {}
 
 bool MemoryController::save(const std::string& memory) {
-    return settings_ && MemoryEditing::save(*settings_, site_.id, memory);
+    return settings_ && memory_editing::save(*settings_, site_.id, memory);
 }
 
 }  // namespace qv

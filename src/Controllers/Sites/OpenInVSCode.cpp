@@ -14,7 +14,7 @@ namespace {
 
 Task<void> runFlow(OpenInVSCode::Dependencies deps, SiteWorkspace site,
                    OpenInVSCode::Status status) {
-    auto lookUp = SettingsStoreOperations::resolvedGitHubTokenAsync(deps.settings, site);
+    auto lookUp = settings_store_operations::resolvedGitHubTokenAsync(deps.settings, site);
     std::optional<std::string> token = co_await std::move(lookUp);
     if (!token || token->empty()) {
         status(std::string(OpenInVSCode::kNoToken));
@@ -60,7 +60,7 @@ void OpenInVSCode::open(Dependencies dependencies, SiteWorkspace site, Status st
 void OpenInVSCode::openActiveSite(Dependencies dependencies, Status status) {
     auto settings = dependencies.settings.lock();
     std::optional<SiteWorkspace> site =
-        settings ? SettingsStoreOperations::activeWorkspace(*settings) : std::nullopt;
+        settings ? settings_store_operations::activeWorkspace(*settings) : std::nullopt;
     if (!site) {
         status(std::string(kNoSite));
         return;

@@ -4,7 +4,7 @@
 
 #include "Platform/Core/Text.h"
 
-namespace qv::SiteCardRules {
+namespace qv::site_card_rules {
 
 std::optional<std::string> previewURL(const SiteWorkspace& site) {
     return SiteWorkspace::normalizedLiveURL(site.configuredLiveURL());
@@ -64,4 +64,4 @@ std::string previewHelp(const SiteWorkspace& site) {
 
 std::string repositoryText(const SiteWorkspace& site) { return site.gitOwner + "/" + site.gitRepo; }
 
-}  // namespace qv::SiteCardRules
+}  // namespace qv::site_card_rules

@@ -11,7 +11,7 @@ namespace qv {
 // What a site card's thumbnail shows.
 enum class SiteCardPreviewState { Loading, Loaded, Failed };
 
-namespace SiteCardRules {
+namespace site_card_rules {
 
 // The address the thumbnail loads: the configured live URL, with "https://" put in front when it
 // has no web scheme; absent when the setting is blank (the card then shows its placeholder).
@@ -48,6 +48,6 @@ std::string previewHelp(const SiteWorkspace& site);
 // "OWNER/REPO".
 std::string repositoryText(const SiteWorkspace& site);
 
-}  // namespace SiteCardRules
+}  // namespace site_card_rules
 
 }  // namespace qv

@@ -38,7 +38,7 @@ std::string_view rawValue(SiteSort sort) {
 SiteListKey siteListKey(const SiteWorkspace& site) {
     const std::string_view stack = rawValue(site.techStack);
     // Ordered by what the card shows: a stored name of a megabyte is not collated whole.
-    const std::string shown = SiteCardRules::shownName(site.name);
+    const std::string shown = site_card_rules::shownName(site.name);
     return SiteListKey{
         text::toLower(site.name), text::toLower(site.gitOwner + "/" + site.gitRepo),
         text::toLower(stack),     collationKey(shown),

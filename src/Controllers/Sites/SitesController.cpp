@@ -39,11 +39,11 @@ const std::vector<SiteWorkspace>& SitesController::sites() const {
 
 std::optional<SiteWorkspace> SitesController::activeSite() const {
     if (!deps_.settings) return std::nullopt;
-    return SettingsStoreOperations::activeWorkspace(*deps_.settings);
+    return settings_store_operations::activeWorkspace(*deps_.settings);
 }
 
 void SitesController::setActive(const SiteWorkspace& site) {
-    if (deps_.settings) ActiveSite::choose(*deps_.settings, site.id);
+    if (deps_.settings) active_site::choose(*deps_.settings, site.id);
 }
 
 void SitesController::openAgent(const SiteWorkspace& site) {
@@ -59,7 +59,7 @@ void SitesController::openPreview(const SiteWorkspace& site) {
 }
 
 void SitesController::remove(const SiteWorkspace& site) {
-    if (deps_.settings) SettingsStoreOperations::deleteWorkspace(*deps_.settings, site.id);
+    if (deps_.settings) settings_store_operations::deleteWorkspace(*deps_.settings, site.id);
 }
 
 void SitesController::openInVSCode(SiteWorkspace site, OpenInVSCode::Status status) {

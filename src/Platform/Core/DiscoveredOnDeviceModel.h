@@ -26,7 +26,7 @@ public:
         // For each address's answer, and again for the whole of it.
         std::chrono::milliseconds probeLimit{2'000};
         // Runs on a worker thread.
-        std::function<ListenerOwner(const LoopbackAddress&)> owner = &ListenerOwnership::ownerNow;
+        std::function<ListenerOwner(const LoopbackAddress&)> owner = &listener_ownership::ownerNow;
     };
 
     static std::vector<LoopbackAddress> defaultCandidates();

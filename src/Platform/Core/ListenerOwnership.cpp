@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::ListenerOwnership {
+namespace qv::listener_ownership {
 
 namespace {
 
@@ -132,4 +132,4 @@ ListenerOwner ownerNow(const LoopbackAddress& address) {
                  static_cast<unsigned>(::getuid()));
 }
 
-}  // namespace qv::ListenerOwnership
+}  // namespace qv::listener_ownership

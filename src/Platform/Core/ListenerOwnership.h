@@ -13,7 +13,7 @@ enum class ListenerOwner {
     NoListener,
 };
 
-namespace ListenerOwnership {
+namespace listener_ownership {
 
 // Reads the text of /proc/net/tcp and /proc/net/tcp6. A listener counts when it is bound to the
 // address itself or to a wildcard that covers it (an IPv6 wildcard may take IPv4 connections too).
@@ -24,6 +24,6 @@ ListenerOwner owner(std::string_view tcpTable, std::string_view tcp6Table,
 // thread. Tables that cannot be read leave NoListener.
 ListenerOwner ownerNow(const LoopbackAddress& address);
 
-}  // namespace ListenerOwnership
+}  // namespace listener_ownership
 
 }  // namespace qv

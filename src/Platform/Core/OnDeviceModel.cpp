@@ -108,7 +108,7 @@ std::shared_ptr<OnDeviceModel> OnDeviceModel::system(std::shared_ptr<HttpClient>
     if (url != nullptr && *url != '\0') {
         // Named by the user, and still only sent to while its port is the user's own.
         LocalRuntimeModel::Checks checks{.firstByte = options.probeLimit,
-                                         .owner = &ListenerOwnership::ownerNow};
+                                         .owner = &listener_ownership::ownerNow};
         auto model = std::make_shared<LocalRuntimeModel>(url, std::move(http), std::string(),
                                                          std::move(checks));
         model->lookInBackground();

@@ -37,7 +37,7 @@ std::vector<BridgeSite> AppBridgeHost::sites() const {
     std::vector<BridgeSite> list;
     auto settings = settings_.lock();
     if (!settings) return list;
-    auto active = SettingsStoreOperations::activeWorkspace(*settings);
+    auto active = settings_store_operations::activeWorkspace(*settings);
     const auto& sites = settings->workspaces();
     list.reserve(sites.size());
     for (const auto& site : sites) {
@@ -87,7 +87,7 @@ Task<Result<BridgeDebugReply, std::string>> AppBridgeHost::debug(std::string tar
                                         .techStack = none,
                                         .deployment = none};
     if (auto settings = settings_.lock()) {
-        if (auto active = SettingsStoreOperations::activeWorkspace(*settings)) {
+        if (auto active = settings_store_operations::activeWorkspace(*settings)) {
             const SiteWorkspace& site = *active;
             brief.context = DebugBrief::Context{
                 .siteName = site.name,

@@ -4,7 +4,7 @@
 
 #include <regex>
 
-namespace qv::GitCredentials {
+namespace qv::git_credentials {
 
 namespace {
 
@@ -54,4 +54,4 @@ std::string mask(std::string_view text, std::string_view token) {
     return out;
 }
 
-}  // namespace qv::GitCredentials
+}  // namespace qv::git_credentials

@@ -7,7 +7,7 @@
 
 // How git gets a GitHub token without it reaching the command line, the clone's configuration or
 // an error text.
-namespace qv::GitCredentials {
+namespace qv::git_credentials {
 
 // "Authorization: Basic " followed by the Base64 of "x-access-token:" and the token.
 std::string authorizationHeader(std::string_view token);
@@ -22,4 +22,4 @@ std::vector<std::pair<std::string, std::string>> environment(std::string_view to
 // its Base64 form with "***".
 std::string mask(std::string_view text, std::string_view token);
 
-}  // namespace qv::GitCredentials
+}  // namespace qv::git_credentials

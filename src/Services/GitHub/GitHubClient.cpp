@@ -66,17 +66,17 @@ Task<Result<std::vector<CommitEntry>, GitHubError>> commitsOf(GitHubClient clien
                                                               std::string owner, std::string repo,
                                                               std::string branch, int limit,
                                                               Cancellable cancel) {
-    if (!GitHubNames::isValidOwner(owner)) {
+    if (!github_names::isValidOwner(owner)) {
         co_return std::unexpected(GitHubError::invalidName(owner));
     }
-    if (!GitHubNames::isValidRepo(repo)) {
+    if (!github_names::isValidRepo(repo)) {
         co_return std::unexpected(GitHubError::invalidName(repo));
     }
-    if (!branch.empty() && !GitHubNames::isValidBranch(branch)) {
+    if (!branch.empty() && !github_names::isValidBranch(branch)) {
         co_return std::unexpected(GitHubError::invalidName(branch));
     }
     std::string path = "/repos/" + owner + "/" + repo +
-                       "/commits?sha=" + GitHubNames::encodeQueryValue(branch) +
+                       "/commits?sha=" + github_names::encodeQueryValue(branch) +
                        "&per_page=" + std::to_string(limit);
     auto call = client.request(std::move(path), "GET", std::nullopt, cancel);
     auto reply = co_await std::move(call);
@@ -95,16 +95,16 @@ Task<Result<GitHubClient::AccountInfo, GitHubError>> accountInfoOf(GitHubClient 
 Task<Result<void, GitHubError>> commitFileOf(GitHubClient client, GitHubClient::FileCommit commit) {
     // Names and the path go into the URL: anything that could steer the request elsewhere is
     // refused before it is sent.
-    if (!GitHubNames::isValidOwner(commit.owner)) {
+    if (!github_names::isValidOwner(commit.owner)) {
         co_return std::unexpected(GitHubError::invalidName(commit.owner));
     }
-    if (!GitHubNames::isValidRepo(commit.repo)) {
+    if (!github_names::isValidRepo(commit.repo)) {
         co_return std::unexpected(GitHubError::invalidName(commit.repo));
     }
-    if (!GitHubNames::isValidBranch(commit.branch)) {
+    if (!github_names::isValidBranch(commit.branch)) {
         co_return std::unexpected(GitHubError::invalidName(commit.branch));
     }
-    if (commit.path.empty() || !GitHubNames::isValidRepoPath(commit.path)) {
+    if (commit.path.empty() || !github_names::isValidRepoPath(commit.path)) {
         co_return std::unexpected(GitHubError::invalidName(commit.path));
     }
     Json body = Json::object();
@@ -113,7 +113,7 @@ Task<Result<void, GitHubError>> commitFileOf(GitHubClient client, GitHubClient::
     body["branch"] = commit.branch;
     if (commit.baseSHA) body["sha"] = *commit.baseSHA;
     std::string path = "/repos/" + commit.owner + "/" + commit.repo + "/contents/" +
-                       GitHubNames::encodePath(commit.path);
+                       github_names::encodePath(commit.path);
     auto call = client.request(std::move(path), "PUT", std::move(body));
     auto reply = co_await std::move(call);
     if (!reply) co_return std::unexpected(reply.error());
@@ -224,17 +224,18 @@ Task<Result<GitHubClient::AccountInfo, GitHubError>> GitHubClient::accountInfo(
 Task<Result<GitHubClient::Reply, GitHubError>> GitHubClient::repository(std::string owner,
                                                                         std::string repo,
                                                                         Cancellable cancel) const {
-    return request("/repos/" + GitHubNames::encodePath(owner) + "/" + GitHubNames::encodePath(repo),
-                   "GET", std::nullopt, std::move(cancel));
+    return request(
+        "/repos/" + github_names::encodePath(owner) + "/" + github_names::encodePath(repo), "GET",
+        std::nullopt, std::move(cancel));
 }
 
 Task<Result<GitHubClient::Reply, GitHubError>> GitHubClient::branch(std::string owner,
                                                                     std::string repo,
                                                                     std::string branch,
                                                                     Cancellable cancel) const {
-    return request("/repos/" + GitHubNames::encodePath(owner) + "/" +
-                       GitHubNames::encodePath(repo) + "/branches/" +
-                       GitHubNames::encodePath(branch),
+    return request("/repos/" + github_names::encodePath(owner) + "/" +
+                       github_names::encodePath(repo) + "/branches/" +
+                       github_names::encodePath(branch),
                    "GET", std::nullopt, std::move(cancel));
 }
 
@@ -263,22 +264,22 @@ Result<std::string, GitHubError> GitHubClient::contentsPath(std::string_view own
                                                             std::string_view path,
                                                             std::string_view branch,
                                                             bool listedByGitHub) {
-    if (!GitHubNames::isValidOwner(owner)) {
+    if (!github_names::isValidOwner(owner)) {
         return std::unexpected(GitHubError::invalidName(std::string(owner)));
     }
-    if (!GitHubNames::isValidRepo(repo)) {
+    if (!github_names::isValidRepo(repo)) {
         return std::unexpected(GitHubError::invalidName(std::string(repo)));
     }
     // An empty ref is harmless (GitHub reads the default branch); anything else must be a branch.
-    if (!branch.empty() && !GitHubNames::isValidBranch(branch)) {
+    if (!branch.empty() && !github_names::isValidBranch(branch)) {
         return std::unexpected(GitHubError::invalidName(std::string(branch)));
     }
-    if (listedByGitHub ? !GitHubNames::isValidListedPath(path)
-                       : !GitHubNames::isValidRepoPath(path)) {
+    if (listedByGitHub ? !github_names::isValidListedPath(path)
+                       : !github_names::isValidRepoPath(path)) {
         return std::unexpected(GitHubError::invalidName(std::string(path)));
     }
     return "/repos/" + std::string(owner) + "/" + std::string(repo) + "/contents/" +
-           GitHubNames::encodePath(path) + "?ref=" + GitHubNames::encodeQueryValue(branch);
+           github_names::encodePath(path) + "?ref=" + github_names::encodeQueryValue(branch);
 }
 
 std::string GitHubClient::errorText(std::string_view body) {

@@ -108,7 +108,7 @@ public:
 
     // "/repos/OWNER/REPO/contents/PATH?ref=BRANCH" with the path and branch encoded, or
     // InvalidName when a part breaks the naming rules. `listedByGitHub`: the path came from a
-    // GitHub listing, and is held to that check (GitHubNames::isValidListedPath).
+    // GitHub listing, and is held to that check (github_names::isValidListedPath).
     static Result<std::string, GitHubError> contentsPath(std::string_view owner,
                                                          std::string_view repo,
                                                          std::string_view path,

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace qv::GitHubNames {
+namespace qv::github_names {
 
 namespace {
 
@@ -146,4 +146,4 @@ std::string encodePath(std::string_view path) { return percentEncode(path, "!$&'
 
 std::string encodeQueryValue(std::string_view value) { return percentEncode(value, "-._~/"); }
 
-}  // namespace qv::GitHubNames
+}  // namespace qv::github_names

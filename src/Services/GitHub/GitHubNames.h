@@ -6,7 +6,7 @@
 // Checks and encodings for the names and paths that go into GitHub URLs, clone folders and git
 // arguments. Owner, repository, branch and file paths come from the model or from synced settings,
 // so none of them may steer a request to another endpoint, query or folder.
-namespace qv::GitHubNames {
+namespace qv::github_names {
 
 // A user or organisation login: letters, digits, "-" and "_", at most 39 characters, not starting
 // with "-".
@@ -35,4 +35,4 @@ std::string encodePath(std::string_view path);
 // "&", "#", "+" or "=" in a name cannot start another parameter.
 std::string encodeQueryValue(std::string_view value);
 
-}  // namespace qv::GitHubNames
+}  // namespace qv::github_names

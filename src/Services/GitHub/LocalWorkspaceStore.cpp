@@ -32,7 +32,7 @@ Task<Result<std::string, LocalWorkspaceError>> runGit(std::string gitProgram,
     options.argv.push_back(gitProgram);
     options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
     options.setEnvironment = {{"GIT_TERMINAL_PROMPT", "0"}};
-    if (token) options.setEnvironment = GitCredentials::environment(*token);
+    if (token) options.setEnvironment = git_credentials::environment(*token);
     // Git must never wait for input on the application's own standard input.
     options.input = std::string();
 
@@ -42,7 +42,7 @@ Task<Result<std::string, LocalWorkspaceError>> runGit(std::string gitProgram,
     if (result->success()) co_return std::move(result->out);
     std::string output = text::isValidUtf8(result->err) ? text::trim(result->err) : std::string();
     co_return std::unexpected(
-        LocalWorkspaceError::failed(GitCredentials::mask(output, token.value_or(""))));
+        LocalWorkspaceError::failed(git_credentials::mask(output, token.value_or(""))));
 }
 
 // What a hard reset would discard, in words: changed tracked files (from NUL-separated
@@ -100,13 +100,13 @@ Task<Result<std::filesystem::path, LocalWorkspaceError>> ensureCloneOf(LocalWork
                                                                        Cancellable cancel) {
     // Names come from synced settings: they become folder names and git arguments, so nothing may
     // point outside the root or read as an option.
-    if (!GitHubNames::isValidOwner(site.gitOwner)) {
+    if (!github_names::isValidOwner(site.gitOwner)) {
         co_return std::unexpected(LocalWorkspaceError::invalidName(site.gitOwner));
     }
-    if (!GitHubNames::isValidRepo(site.gitRepo)) {
+    if (!github_names::isValidRepo(site.gitRepo)) {
         co_return std::unexpected(LocalWorkspaceError::invalidName(site.gitRepo));
     }
-    if (!GitHubNames::isValidBranch(site.gitBranch)) {
+    if (!github_names::isValidBranch(site.gitBranch)) {
         co_return std::unexpected(LocalWorkspaceError::invalidName(site.gitBranch));
     }
     std::filesystem::path folder = *store.cloneDirectory(site);
@@ -180,7 +180,7 @@ std::filesystem::path LocalWorkspaceStore::rootDirectory() const {
 
 std::optional<std::filesystem::path> LocalWorkspaceStore::cloneDirectory(
     const SiteWorkspace& site) const {
-    if (!GitHubNames::isValidOwner(site.gitOwner) || !GitHubNames::isValidRepo(site.gitRepo)) {
+    if (!github_names::isValidOwner(site.gitOwner) || !github_names::isValidRepo(site.gitRepo)) {
         return std::nullopt;
     }
     return rootDirectory() / site.gitOwner / site.gitRepo;

@@ -9,7 +9,7 @@
 #include "Platform/Core/Text.h"
 #include "Services/GitHub/GitHubError.h"
 
-namespace qv::SettingsStoreOperations {
+namespace qv::settings_store_operations {
 
 namespace {
 
@@ -248,7 +248,7 @@ void refreshReadiness(SettingsStore& store) {
 
 void refreshPairedProviders(SettingsStore& store) {
     std::vector<std::string> ids;
-    for (const ProviderInfo& row : ProviderRegistry::catalog()) ids.push_back(row.id);
+    for (const ProviderInfo& row : provider_registry::catalog()) ids.push_back(row.id);
     const std::uint64_t ticket = ++generation(store, DerivedSet::PairedProviders);
     detach(
         computePairedProviders(store.weak_from_this(), store.keychain(), std::move(ids), ticket));
@@ -286,4 +286,4 @@ ProviderSettings providerSettings(const SettingsStore& store) {
                             store.customModel()};
 }
 
-}  // namespace qv::SettingsStoreOperations
+}  // namespace qv::settings_store_operations

@@ -20,7 +20,7 @@ namespace qv {
 // assigning settings: sites and the active site, the model and GitHub token to use, account
 // pickers, secrets, and the two derived sets. Main thread only. The store must be owned by a
 // shared_ptr: the refreshes hold it weakly and finish later on the main loop.
-namespace SettingsStoreOperations {
+namespace settings_store_operations {
 
 // The site the agent works on: the one named by `activeWorkspaceID`, else the first site.
 std::optional<SiteWorkspace> activeWorkspace(const SettingsStore& store);
@@ -85,6 +85,6 @@ void start(const std::shared_ptr<SettingsStore>& store);
 // The settings that choosing and building a backend reads.
 ProviderSettings providerSettings(const SettingsStore& store);
 
-}  // namespace SettingsStoreOperations
+}  // namespace settings_store_operations
 
 }  // namespace qv

@@ -36,7 +36,7 @@ Gtk::Box& section(const std::string& title, const std::string& symbol, Gtk::Widg
 template <class Pick>
 ColumnGrid& grid(Pick pick) {
     return *Gtk::make_managed<ColumnGrid>(
-        [pick](int width) { return pick(CommandCenterLayout::columnsForContentWidth(width)); });
+        [pick](int width) { return pick(command_center_layout::columnsForContentWidth(width)); });
 }
 
 }  // namespace
@@ -91,17 +91,17 @@ void CommandCenterView::contentChanged() {
 }
 
 void CommandCenterView::renderHeader() {
-    greeting_.set_text(
-        std::string(CommandCenterContent::greeting(Glib::DateTime::create_now_local().get_hour())));
+    greeting_.set_text(std::string(
+        command_center_content::greeting(Glib::DateTime::create_now_local().get_hour())));
     const SiteWorkspace* site = controller_->activeSite();
-    title_.set_text(site ? SiteCardRules::shownName(site->name) : "Quorvane");
+    title_.set_text(site ? site_card_rules::shownName(site->name) : "Quorvane");
 
     if (badge_) {
         header_.remove(*badge_);
         badge_.reset();
     }
     if (site) {
-        const DeploymentBadge host = CommandCenterContent::deploymentBadge(site->deployment);
+        const DeploymentBadge host = command_center_content::deploymentBadge(site->deployment);
         badge_ = std::make_unique<Badge>(std::string(host.text), std::string(host.systemImage),
                                          Theme::adaptive(Theme::tertiaryText),
                                          Theme::adaptive(Theme::secondarySurface));

@@ -13,13 +13,13 @@ CommitRow::CommitRow(const CommitEntry& commit, Date now)
     append(symbol_);
 
     firstLine_.set_use_markup(false);
-    firstLine_.set_text(CommandCenterContent::commitFirstLine(commit.message));
+    firstLine_.set_text(command_center_content::commitFirstLine(commit.message));
     firstLine_.set_single_line_mode(true);
     firstLine_.set_ellipsize(Pango::EllipsizeMode::END);
     firstLine_.set_xalign(0);
     firstLine_.add_css_class("qv-cc-commit-title");
     byline_.set_use_markup(false);
-    byline_.set_text(CommandCenterContent::commitByline(commit, now));
+    byline_.set_text(command_center_content::commitByline(commit, now));
     byline_.set_ellipsize(Pango::EllipsizeMode::END);
     byline_.set_xalign(0);
     byline_.add_css_class("qv-cc-caption");
@@ -31,7 +31,7 @@ CommitRow::CommitRow(const CommitEntry& commit, Date now)
     append(texts_);
 
     sha_.set_use_markup(false);
-    sha_.set_text(CommandCenterContent::shortSha(commit.sha));
+    sha_.set_text(command_center_content::shortSha(commit.sha));
     sha_.set_valign(Gtk::Align::CENTER);
     sha_.add_css_class("qv-cc-sha");
     append(sha_);

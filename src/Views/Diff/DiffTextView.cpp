@@ -144,8 +144,8 @@ std::vector<int> DiffTextView::heights(const ReviewedDiff& diff, const std::vect
         const std::string& text = diff.lines[static_cast<std::size_t>(lines[row])].text;
         // A long line is read as it is unless it must change: a copy costs it most.
         const int n = needsOneLine(text)
-                          ? static_cast<int>(DiffWrap::starts(oneLine(text), columns).size())
-                          : static_cast<int>(DiffWrap::starts(text, columns).size());
+                          ? static_cast<int>(diff_wrap::starts(oneLine(text), columns).size())
+                          : static_cast<int>(diff_wrap::starts(text, columns).size());
         out[row] = n;
     }
     return out;
@@ -214,7 +214,7 @@ void DiffTextView::show(const ReviewedDiff& diff, const std::vector<int>& lines,
         }
         const std::string mark = marker(kind);
         place.markerBytes = static_cast<int>(mark.size());
-        place.starts = DiffWrap::starts(shown[row], columns);
+        place.starts = diff_wrap::starts(shown[row], columns);
         place.length = shown[row].size();
         for (std::size_t k = 0; k < place.starts.size(); ++k) {
             if (k == 0) {
@@ -259,9 +259,9 @@ void DiffTextView::show(const ReviewedDiff& diff, const std::vector<int>& lines,
         auto tinted = [&](const Glib::RefPtr<Gtk::TextTag>& tag) {
             ranges_.push_back({tag->gobj(), place.firstLine, 0, lastLine, lastEnd});
         };
-        const DiffWrap::Span* changed = at < diff.changed.size() && sameBytes && diff.changed[at]
-                                            ? &*diff.changed[at]
-                                            : nullptr;
+        const diff_wrap::Span* changed = at < diff.changed.size() && sameBytes && diff.changed[at]
+                                             ? &*diff.changed[at]
+                                             : nullptr;
         switch (line.kind) {
             case DiffLine::Kind::Added:
                 marked(addedMarker_);

@@ -42,7 +42,7 @@ CommitDetails::CommitDetails(const CommitEntry& commit,
 
     details_ = {
         {"Author", commit.author},
-        {"Date", CommitDates::completeDateTime(commit.date)},
+        {"Date", commit_dates::completeDateTime(commit.date)},
         {"Branch", workspace ? workspace->gitBranch : std::string("Unknown")},
         {"Full hash", commit.sha},
     };

@@ -115,13 +115,13 @@ void HistoryRow::render() {
     }
     const CommitEntry& commit = item_->entry();
     // One line shows no more than the start of a title that anyone who can push may write.
-    title_.set_text(TextPieces::lead(HistoryRules::commitTitle(commit.message)));
+    title_.set_text(TextPieces::lead(history_rules::commitTitle(commit.message)));
     author_.set_text(commit.author);
     branchLabel_.set_text(branch_);
     branchLabel_.set_visible(!branch_.empty());
     secondDot_.set_visible(!branch_.empty());
     age_.set_text(relativeAge(commit.date, qv::now()));
-    sha_.set_text(HistoryRules::shortSha(commit.sha));
+    sha_.set_text(history_rules::shortSha(commit.sha));
     divider_.set_visible(!item_->lastInDay());
 
     const std::pair<bool, const char*> classes[] = {{item_->firstInDay(), "qv-first"},

@@ -209,7 +209,7 @@ void HistoryView::render() {
     const auto& sites = controller_->sites();
     std::vector<ChoiceMenuButton::Choice> choices{{"", "Active Site"}};
     for (const SiteWorkspace& site : sites)
-        choices.push_back({site.id.str(), SiteCardRules::shownName(site.name)});
+        choices.push_back({site.id.str(), site_card_rules::shownName(site.name)});
     const auto& chosen = controller_->selectedWorkspaceID();
     siteMenu_->setChoices(choices, chosen ? chosen->str() : std::string(),
                           controller_->scopeLabel());
@@ -261,7 +261,7 @@ void HistoryView::renderContent() {
             case HistoryContent::Error:
                 state_ = Gtk::make_managed<ErrorStateView>(
                     "History couldn't load",
-                    HistoryRules::errorPanelMessage(controller_->errorMessage().value_or("")),
+                    history_rules::errorPanelMessage(controller_->errorMessage().value_or("")),
                     "Try Again", [this] { controller_->refresh(); });
                 break;
             case HistoryContent::List:
@@ -318,7 +318,7 @@ void HistoryView::rebuildRows() {
         if (!same) shownFiltered_.clear();
         shownSelection_.reset();
     }
-    const std::int64_t today = CommitDates::localDay(qv::now());
+    const std::int64_t today = commit_dates::localDay(qv::now());
     if (controller_->filtered() == shownFiltered_ && today == shownToday_ &&
         rows_->get_n_items() > 0) {
         return;

@@ -196,7 +196,7 @@ void DebugBriefSheet::changed(DebugBriefController::Property property) {
 void DebugBriefSheet::render() {
     const std::optional<DebugBrief>& brief = controller_->brief();
     ring_->setScore(debug_brief::score(brief), debug_brief::scoreTint(brief));
-    subtitle_.set_text(brief ? SiteCardRules::shownName(brief->context.siteName)
+    subtitle_.set_text(brief ? site_card_rules::shownName(brief->context.siteName)
                              : std::string(kPlaceholder));
     captured_.set_visible(brief.has_value());
     if (brief) captured_.set_text("Captured " + capturedTime(brief->generatedAt));

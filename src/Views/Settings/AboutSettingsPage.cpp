@@ -36,7 +36,7 @@ AboutSettingsPage::AboutSettingsPage(BaseObjectType* cobject,
     Typography::apply(tagline, 12, FontWeight::Regular);
 
     feed_.set_placeholder_text(controller_->placeholder());
-    SettingsStyle::fieldChromeFollowingFocus(feed_);
+    settings_style::fieldChromeFollowingFocus(feed_);
     PrimaryButtonStyle{false, true}.apply(check_);
     check_.signal_clicked().connect(sigc::track_obj([this] { controller_->check(); }, *this));
     feedRow_ = std::make_unique<FormRow>(

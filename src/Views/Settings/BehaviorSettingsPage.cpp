@@ -172,7 +172,7 @@ BehaviorSettingsPage::BehaviorSettingsPage(BaseObjectType* cobject,
             return 1;
         },
         false);
-    SettingsStyle::fieldChromeFollowingFocus(port_);
+    settings_style::fieldChromeFollowingFocus(port_);
     portRow_ = std::make_unique<FormRow>("Port", std::nullopt, std::nullopt, port_);
     bridgeSection_.card().append(*portRow_);
     content().append(bridgeSection_);

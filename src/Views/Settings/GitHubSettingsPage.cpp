@@ -40,7 +40,7 @@ GitHubSettingsPage::GitHubSettingsPage(BaseObjectType* cobject,
     content().append(accounts_);
 
     // The add form.
-    SettingsStyle::fieldChromeFollowingFocus(label_);
+    settings_style::fieldChromeFollowingFocus(label_);
     labelRow_ = std::make_unique<FormRow>(
         "Label",
         HelpTopic{"Account label",
@@ -50,7 +50,7 @@ GitHubSettingsPage::GitHubSettingsPage(BaseObjectType* cobject,
         std::nullopt, label_);
     add_.card().append(*labelRow_);
 
-    SettingsStyle::fieldChromeFollowingFocus(token_);
+    settings_style::fieldChromeFollowingFocus(token_);
     tokenRow_ = std::make_unique<FormRow>("Personal access token", std::nullopt,
                                           "ghp_\u2026 or github_pat_\u2026", token_);
     add_.card().append(*tokenRow_);

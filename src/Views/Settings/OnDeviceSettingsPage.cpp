@@ -11,17 +11,17 @@ OnDeviceSettingsPage::OnDeviceSettingsPage(BaseObjectType* cobject,
                                            std::shared_ptr<OnDeviceSettingsController> controller)
     : SettingsPage(cobject, builder),
       controller_(std::move(controller)),
-      cardSection_(OnDeviceTexts::kSectionTitle),
+      cardSection_(on_device_texts::kSectionTitle),
       tileSlot_(layout::part<Gtk::Box>(builder, "tileSlot")),
       title_(layout::part<Gtk::Label>(builder, "stateTitle")),
       explanation_(layout::part<Gtk::Label>(builder, "explanation")),
       routing_("Routing"),
-      prefer_(OnDeviceTexts::kPreferTitle, std::string(OnDeviceTexts::kPreferDetail)),
+      prefer_(on_device_texts::kPreferTitle, std::string(on_device_texts::kPreferDetail)),
       notes_("Good to know"),
       textOnly_(SettingsLineView::Kind::Note,
-                {OnDeviceTexts::kTextOnlyNote, "eye.slash", Theme::secondaryText}),
+                {on_device_texts::kTextOnlyNote, "eye.slash", Theme::secondaryText}),
       noPicker_(SettingsLineView::Kind::Note,
-                {OnDeviceTexts::kNoPickerNote, "info.circle", Theme::secondaryText}) {
+                {on_device_texts::kNoPickerNote, "info.circle", Theme::secondaryText}) {
     Typography::apply(title_, 13, FontWeight::Semibold);
     Typography::apply(explanation_, 11, FontWeight::Regular);
     cardSection_.card().append(layout::part<Gtk::Box>(builder, "card"));

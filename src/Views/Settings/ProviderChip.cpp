@@ -39,7 +39,7 @@ void ProviderChip::setSelected(bool selected) {
     } else {
         remove_css_class("qv-selected");
     }
-    SettingsStyle::setAccessibleSelected(*this, selected);
+    settings_style::setAccessibleSelected(*this, selected);
     showMark();
 }
 

@@ -59,11 +59,11 @@ ProviderSettingsPage::ProviderSettingsPage(BaseObjectType* cobject,
       onDevice_("On-Device AI"),
       onDeviceStatus_(SettingsLineView::Kind::Status, {}),
       onDeviceNote_(SettingsLineView::Kind::Note,
-                    {OnDeviceTexts::kProviderNote, std::nullopt, Theme::secondaryText}),
+                    {on_device_texts::kProviderNote, std::nullopt, Theme::secondaryText}),
       routingSection_("Smart Routing"),
       routing_("Auto-route to the best model", std::nullopt),
       strategy_("Strategy", strategySegments()) {
-    SettingsStyle::followReduceMotion(*this);
+    settings_style::followReduceMotion(*this);
 
     // Provider chips.
     auto& chipGrid = layout::part<Gtk::Grid>(builder, "chipGrid");
@@ -80,12 +80,12 @@ ProviderSettingsPage::ProviderSettingsPage(BaseObjectType* cobject,
     content().append(provider_);
 
     // Custom endpoint.
-    SettingsStyle::fieldChromeFollowingFocus(baseURL_);
+    settings_style::fieldChromeFollowingFocus(baseURL_);
     auto& baseURLField = layout::part<Gtk::Box>(builder, "baseURLField");
     baseURLField.append(baseURLWarning_);
     baseURLRow_ = std::make_unique<FormRow>("Base URL", std::nullopt, std::nullopt, baseURLField);
     custom_.card().append(*baseURLRow_);
-    SettingsStyle::fieldChromeFollowingFocus(customModel_);
+    settings_style::fieldChromeFollowingFocus(customModel_);
     customModelRow_ =
         std::make_unique<FormRow>("Model name", std::nullopt, std::nullopt, customModel_);
     custom_.card().append(*customModelRow_);
@@ -103,7 +103,7 @@ ProviderSettingsPage::ProviderSettingsPage(BaseObjectType* cobject,
     content().append(model_);
 
     // API key.
-    SettingsStyle::fieldChromeFollowingFocus(keyField_);
+    settings_style::fieldChromeFollowingFocus(keyField_);
     keyRow_ =
         std::make_unique<FormRow>(controller_->keyLabel(), std::nullopt, std::nullopt, keyField_);
     key_.card().append(*keyRow_);

@@ -23,7 +23,7 @@ SettingsLineView::SettingsLineView(Kind kind, const SettingsLine& line)
 void SettingsLineView::set(const SettingsLine& line) {
     line_ = line;
     label_.set_text(line.text);
-    SettingsStyle::setTint(label_, line.tint);
+    settings_style::setTint(label_, line.tint);
     if (symbol_) {
         remove(*symbol_);
         symbol_.reset();

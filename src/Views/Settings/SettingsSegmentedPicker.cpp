@@ -47,7 +47,7 @@ void SettingsSegmentedPicker::select(std::size_t index) {
     updating_ = true;
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
         buttons_[i]->set_active(i == index);
-        SettingsStyle::setAccessibleSelected(*buttons_[i], i == index);
+        settings_style::setAccessibleSelected(*buttons_[i], i == index);
     }
     updating_ = false;
 }

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace qv::SettingsStyle {
+namespace qv::settings_style {
 
 namespace {
 constexpr std::string_view kTintPrefix = "qv-tint-";
@@ -54,4 +54,4 @@ void setAccessibleSelected(Gtk::Widget& widget, bool selected) {
     a11y::setSelected(widget, selected);
 }
 
-}  // namespace qv::SettingsStyle
+}  // namespace qv::settings_style

@@ -6,7 +6,7 @@
 
 #include "DesignSystem/Theme.h"
 
-namespace qv::SettingsStyle {
+namespace qv::settings_style {
 
 // The class that colours a settings text in a token ("qv-tint-success"); resources/css/settings.css
 // defines one per tint the settings pages use.
@@ -25,4 +25,4 @@ void followReduceMotion(Gtk::Widget& container);
 // Marks the widget as the selected one of its group (or not) for assistive tools.
 void setAccessibleSelected(Gtk::Widget& widget, bool selected);
 
-}  // namespace qv::SettingsStyle
+}  // namespace qv::settings_style

@@ -13,7 +13,7 @@ namespace qv {
 SettingsTabStrip::SettingsTabStrip() {
     installComponentStyles();
     add_css_class("qv-settings-tab-strip");
-    SettingsStyle::followReduceMotion(*this);
+    settings_style::followReduceMotion(*this);
     bar_.set_margin_start(12);
     bar_.set_margin_end(12);
     bar_.set_margin_top(10);
@@ -68,7 +68,7 @@ void SettingsTabStrip::setSelection(SettingsTab tab) {
         Gtk::ToggleButton& b = button(each);
         const bool selected = each == tab;
         b.set_active(selected);
-        SettingsStyle::setAccessibleSelected(b, selected);
+        settings_style::setAccessibleSelected(b, selected);
         if (selected) {
             b.add_css_class("qv-selected");
         } else {

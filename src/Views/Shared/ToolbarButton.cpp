@@ -11,7 +11,7 @@ namespace qv {
 
 ToolbarButton::ToolbarButton(const std::string& title, std::optional<std::string> systemImage,
                              bool prominent) {
-    TopBarChrome::style(*this, 10, prominent ? TopBarEmphasis::Accent : TopBarEmphasis::Resting);
+    top_bar_chrome::style(*this, 10, prominent ? TopBarEmphasis::Accent : TopBarEmphasis::Resting);
     add_css_class("qv-toolbar-action");
     set_valign(Gtk::Align::CENTER);
     spinner_.set_size_request(16, 16);

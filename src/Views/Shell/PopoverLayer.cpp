@@ -104,12 +104,12 @@ void PopoverLayer::place() {
     if (!kind_ || !trigger_ || !bin_) return;
     graphene_rect_t bounds;
     if (!gtk_widget_compute_bounds(trigger_->gobj(), gobj(), &bounds)) {
-        x_ = PopoverPlacement::kMargin;
-        y_ = PopoverPlacement::kMargin;
+        x_ = popover_placement::kMargin;
+        y_ = popover_placement::kMargin;
         return;
     }
-    x_ = PopoverPlacement::clampedX(*kind_, bounds.origin.x, get_width());
-    y_ = bounds.origin.y + bounds.size.height + PopoverPlacement::kGapBelowTrigger;
+    x_ = popover_placement::clampedX(*kind_, bounds.origin.x, get_width());
+    y_ = bounds.origin.y + bounds.size.height + popover_placement::kGapBelowTrigger;
 }
 
 Gtk::SizeRequestMode PopoverLayer::get_request_mode_vfunc() const {

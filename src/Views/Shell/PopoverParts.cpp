@@ -10,7 +10,7 @@
 
 namespace qv {
 
-namespace PopoverParts {
+namespace popover_parts {
 
 Gtk::Box* panel(int width) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
@@ -56,7 +56,7 @@ Gtk::Widget* emptyState(std::string_view symbol, const std::string& message) {
     return box;
 }
 
-}  // namespace PopoverParts
+}  // namespace popover_parts
 
 PopoverRow::PopoverRow(const std::string& title, const std::optional<std::string>& subtitle,
                        bool selected, bool enabled, Gtk::Widget* leading, Gtk::Widget* trailing)

@@ -13,7 +13,7 @@ namespace qv {
 
 // The pieces every top-bar popover is made of. Texts are plain text (site names are outside
 // text), never markup.
-namespace PopoverParts {
+namespace popover_parts {
 
 // The floating card: a vertical stack with 2 points between rows, `width` points wide.
 Gtk::Box* panel(int width);
@@ -25,7 +25,7 @@ Gtk::Widget* rowIcon(std::string_view symbol, std::string_view tint = "");
 Gtk::Widget* separator();
 Gtk::Widget* emptyState(std::string_view symbol, const std::string& message);
 
-}  // namespace PopoverParts
+}  // namespace popover_parts
 
 // One clickable row: leading view, title (cut at its end) over an optional subtitle (cut in the
 // middle), trailing view, and a check mark when selected. Without a subtitle it is 40 points

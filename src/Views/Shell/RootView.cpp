@@ -357,17 +357,17 @@ Gtk::Widget* RootView::buildPopover(TopBarPopoverKind kind) {
         case TopBarPopoverKind::Project:
             if (!controller_->offers(kind)) return nullptr;
             return Gtk::make_managed<ProjectPopover>(
-                controller_, *PopoverPlacement::maxHeight(kind, height), actions);
+                controller_, *popover_placement::maxHeight(kind, height), actions);
         case TopBarPopoverKind::Navigation:
-            return ShellPopovers::navigation(controller_->shownDestination(), actions);
+            return shell_popovers::navigation(controller_->shownDestination(), actions);
         case TopBarPopoverKind::Model:
             if (!controller_->offers(kind)) return nullptr;
             return Gtk::make_managed<ModelPopover>(
-                controller_, *PopoverPlacement::maxHeight(kind, height), actions);
+                controller_, *popover_placement::maxHeight(kind, height), actions);
         case TopBarPopoverKind::Status:
             if (!controller_->offers(kind)) return nullptr;
             return Gtk::make_managed<StatusPopover>(
-                controller_, *PopoverPlacement::maxHeight(kind, height), actions);
+                controller_, *popover_placement::maxHeight(kind, height), actions);
         case TopBarPopoverKind::Overflow:
             return Gtk::make_managed<OverflowPopover>([this] { return overflowState(); }, actions);
     }

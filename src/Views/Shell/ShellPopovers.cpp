@@ -28,7 +28,7 @@
 namespace qv {
 namespace {
 
-int widthOf(TopBarPopoverKind kind) { return static_cast<int>(PopoverPlacement::width(kind)); }
+int widthOf(TopBarPopoverKind kind) { return static_cast<int>(popover_placement::width(kind)); }
 
 // Runs the command after the popover has been closed.
 std::function<void()> closing(const PopoverActions& actions, commands::Invocation command) {
@@ -43,7 +43,7 @@ commands::Invocation plain(std::string_view name) { return commands::Invocation{
 PopoverRow* menuRow(const std::string& title, std::string_view symbol, bool selected, bool enabled,
                     std::function<void()> run) {
     auto* row = Gtk::make_managed<PopoverRow>(title, std::nullopt, selected, enabled,
-                                              PopoverParts::rowIcon(symbol));
+                                              popover_parts::rowIcon(symbol));
     row->signal_clicked().connect(std::move(run));
     return row;
 }
@@ -79,10 +79,10 @@ std::string OverflowState::updateTitle() const {
     return "Check for Updates\u2026";
 }
 
-namespace ShellPopovers {
+namespace shell_popovers {
 
 Gtk::Box* navigation(Destination current, const PopoverActions& actions) {
-    Gtk::Box* panel = PopoverParts::panel(widthOf(TopBarPopoverKind::Navigation));
+    Gtk::Box* panel = popover_parts::panel(widthOf(TopBarPopoverKind::Navigation));
     for (Destination d : kAllDestinations) {
         panel->append(*menuRow(std::string(title(d)), icon(d), d == current, true,
                                closing(actions, plain(commands::showCommand(d)))));
@@ -91,13 +91,13 @@ Gtk::Box* navigation(Destination current, const PopoverActions& actions) {
 }
 
 Gtk::Box* overflow(const OverflowState& state, const PopoverActions& actions) {
-    Gtk::Box* panel = PopoverParts::panel(widthOf(TopBarPopoverKind::Overflow));
+    Gtk::Box* panel = popover_parts::panel(widthOf(TopBarPopoverKind::Overflow));
     if (state.showsPreviewRow) {
         const bool shows = state.showsPreview;
         panel->append(*menuRow(
             shows ? "Hide live preview" : "Show live preview", "rectangle.split.2x1", shows, true,
             closing(actions, commands::Invocation{commands::kSetPreview, !shows})));
-        panel->append(*PopoverParts::separator());
+        panel->append(*popover_parts::separator());
     }
     panel->append(*menuRow("Saved chats", "tray.full", false, true,
                            closing(actions, plain(commands::kSavedChats))));
@@ -105,7 +105,7 @@ Gtk::Box* overflow(const OverflowState& state, const PopoverActions& actions) {
                            closing(actions, plain(commands::kCommandPalette))));
     panel->append(*menuRow("Debug Current Site\u2026", "ladybug", false, state.hasActiveSite,
                            closing(actions, plain(commands::kDebugCurrentSite))));
-    panel->append(*PopoverParts::separator());
+    panel->append(*popover_parts::separator());
     panel->append(*menuRow("Add Website\u2026", "plus", false, true,
                            closing(actions, plain(commands::kAddSite))));
     panel->append(*menuRow(
@@ -117,7 +117,7 @@ Gtk::Box* overflow(const OverflowState& state, const PopoverActions& actions) {
     return panel;
 }
 
-}  // namespace ShellPopovers
+}  // namespace shell_popovers
 
 ShellPopoverPanel::ShellPopoverPanel(std::shared_ptr<RootController> controller, double maxHeight,
                                      PopoverActions actions, TopBarPopoverKind kind)
@@ -180,14 +180,14 @@ void ProjectPopover::build() {
         search_->entry().signal_map().connect([entry = &search_->entry()] { entry->grab_focus(); });
     }
     if (sites.empty()) {
-        append(*PopoverParts::emptyState("folder.badge.plus", "No projects connected yet"));
+        append(*popover_parts::emptyState("folder.badge.plus", "No projects connected yet"));
     } else {
         list_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
         scroller_ = boundedScroller(*list_, maxHeight_);
         append(*scroller_);
         rebuildList();
     }
-    append(*PopoverParts::separator());
+    append(*popover_parts::separator());
     append(*menuRow("Add Website\u2026", "plus", false, true,
                     closing(actions_, plain(commands::kAddSite))));
 }
@@ -217,15 +217,15 @@ void ProjectPopover::rebuildList() {
                                                      SiteAccent::accentColor(site));
         mark->set_size_request(18, 18);
         auto* row = Gtk::make_managed<PopoverRow>(
-            SiteCardRules::shownName(site.name), site.gitOwner + "/" + site.gitRepo,
+            site_card_rules::shownName(site.name), site.gitOwner + "/" + site.gitRepo,
             active && *active == site.id, true, mark,
-            TopBarChrome::dot(ready.contains(site.id) ? "success" : "warning"));
+            top_bar_chrome::dot(ready.contains(site.id) ? "success" : "warning"));
         row->signal_clicked().connect(
             closing(actions_, commands::Invocation{commands::kSwitchSite, site.id.str()}));
         list_->append(*row);
     }
     if (matches.empty()) {
-        list_->append(*PopoverParts::emptyState("magnifyingglass", "No matching project"));
+        list_->append(*popover_parts::emptyState("magnifyingglass", "No matching project"));
     }
 }
 
@@ -252,11 +252,11 @@ void ModelPopover::rebuild() {
     const PopoverActions& actions = actions_;
     const double maxHeight = maxHeight_;
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
-    content->append(*PopoverParts::sectionLabel("Provider"));
+    content->append(*popover_parts::sectionLabel("Provider"));
     const std::string current = controller->currentProviderID();
     const auto paired = controller->pairedProviders();
     if (paired.empty()) {
-        content->append(*PopoverParts::emptyState("key", "No providers paired yet"));
+        content->append(*popover_parts::emptyState("key", "No providers paired yet"));
     }
     for (const auto& provider : paired) {
         const bool selected = provider.id == current;
@@ -268,9 +268,9 @@ void ModelPopover::rebuild() {
         });
         content->append(*row);
     }
-    if (ProviderRegistry::info(current)) {
-        content->append(*PopoverParts::separator());
-        content->append(*PopoverParts::sectionLabel("Model"));
+    if (provider_registry::info(current)) {
+        content->append(*popover_parts::separator());
+        content->append(*popover_parts::sectionLabel("Model"));
         for (const ModelRow& model : controller->modelRows()) {
             auto* row =
                 Gtk::make_managed<PopoverRow>(model.title, std::nullopt, model.selected, true);
@@ -293,7 +293,7 @@ OverflowPopover::OverflowPopover(std::function<OverflowState()> state, PopoverAc
 
 void OverflowPopover::refresh() {
     while (Gtk::Widget* child = get_first_child()) remove(*child);
-    append(*ShellPopovers::overflow(state_(), actions_));
+    append(*shell_popovers::overflow(state_(), actions_));
 }
 
 StatusPopover::StatusPopover(std::shared_ptr<RootController> controller, double maxHeight,
@@ -314,7 +314,7 @@ void StatusPopover::rebuild() {
     header->set_margin_start(9);
     header->set_margin_end(9);
     header->set_size_request(-1, 30);
-    header->append(*TopBarChrome::dot(colorClass(status)));
+    header->append(*top_bar_chrome::dot(colorClass(status)));
     auto* title = Gtk::make_managed<Gtk::Label>();
     title->set_text(std::string(label(status)));
     title->add_css_class("qv-status-header");
@@ -345,8 +345,8 @@ void StatusPopover::rebuild() {
 
     const auto& events = controller_->liveToolEvents();
     if (!events.empty()) {
-        append(*PopoverParts::separator());
-        append(*PopoverParts::sectionLabel("Operations"));
+        append(*popover_parts::separator());
+        append(*popover_parts::sectionLabel("Operations"));
         auto* list = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
         list->set_margin_top(2);
         list->set_margin_bottom(2);
@@ -365,10 +365,10 @@ void StatusPopover::rebuild() {
                     break;
                 }
                 case ToolEvent::Status::Success:
-                    glyph = PopoverParts::rowIcon("checkmark", "success");
+                    glyph = popover_parts::rowIcon("checkmark", "success");
                     break;
                 case ToolEvent::Status::Failure:
-                    glyph = PopoverParts::rowIcon("xmark", "danger");
+                    glyph = popover_parts::rowIcon("xmark", "danger");
                     break;
             }
             glyph->set_size_request(14, 14);
@@ -394,9 +394,9 @@ void StatusPopover::rebuild() {
 
     const size_t pending = controller_->stagedCount();
     if (pending > 0) {
-        append(*PopoverParts::separator());
+        append(*popover_parts::separator());
         auto* row = Gtk::make_managed<PopoverRow>(reviewTitle(pending), std::nullopt, false, true,
-                                                  PopoverParts::rowIcon("tray.full", "warning"));
+                                                  popover_parts::rowIcon("tray.full", "warning"));
         row->signal_clicked().connect(closing(actions_, plain(commands::kReviewChanges)));
         append(*row);
     }

@@ -43,12 +43,12 @@ struct OverflowState {
     std::string updateTitle() const;
 };
 
-namespace ShellPopovers {
+namespace shell_popovers {
 
 Gtk::Box* navigation(Destination current, const PopoverActions& actions);
 Gtk::Box* overflow(const OverflowState& state, const PopoverActions& actions);
 
-}  // namespace ShellPopovers
+}  // namespace shell_popovers
 
 // A top-bar popover's panel over the root controller: its width, the height it may take and
 // what its rows do.

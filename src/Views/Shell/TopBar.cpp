@@ -77,7 +77,7 @@ void TopBar::buildLeft() {
     brand_.append(wordmark_);
     a11y::setLabel(brand_, "Quorvane");
     left_.append(brand_);
-    left_.append(*TopBarChrome::divider());
+    left_.append(*top_bar_chrome::divider());
 
     project_.signal_clicked().connect([this] { toggle_.emit(TopBarPopoverKind::Project); });
     left_.append(project_);
@@ -90,7 +90,7 @@ void TopBar::buildCentre() {
     a11y::setLabel(row_, "Destinations");
     for (Destination d : kAllDestinations) {
         Gtk::Button& item = items_[indexOf(d)];
-        TopBarChrome::style(item, 9, TopBarEmphasis::Quiet);
+        top_bar_chrome::style(item, 9, TopBarEmphasis::Quiet);
         item.add_css_class("qv-tb-item");
         item.set_child(*iconAndLabel(icon(d), 15, std::string(shortTitle(d)), FontWeight::Medium,
                                      &itemLabels_[indexOf(d)]));
@@ -107,7 +107,7 @@ void TopBar::buildCentre() {
     }
     centre_.append(row_);
 
-    TopBarChrome::style(selector_, 10, TopBarEmphasis::Resting);
+    top_bar_chrome::style(selector_, 10, TopBarEmphasis::Resting);
     selector_.add_css_class("qv-tb-selector");
     selector_.set_tooltip_text("Go to a destination");
     selector_.set_valign(Gtk::Align::CENTER);
@@ -127,37 +127,37 @@ void TopBar::buildRight() {
     model_.signal_clicked().connect([this] { toggle_.emit(TopBarPopoverKind::Model); });
     right_.append(model_);
 
-    viewDivider_ = TopBarChrome::divider();
+    viewDivider_ = top_bar_chrome::divider();
     right_.append(*viewDivider_);
     viewGroup_.add_css_class("qv-tb-group");
     viewGroup_.add_css_class("qv-r11");
     viewGroup_.set_size_request(-1, 36);
     viewGroup_.set_valign(Gtk::Align::CENTER);
     a11y::setLabel(viewGroup_, "Workspace view");
-    conversationOnly_ = TopBarChrome::iconButton("Conversation only", "rectangle", 8);
+    conversationOnly_ = top_bar_chrome::iconButton("Conversation only", "rectangle", 8);
     conversationOnly_->signal_clicked().connect([this] {
         if (showsPreview_) preview_.emit(false);
     });
     conversationAndPreview_ =
-        TopBarChrome::iconButton("Conversation and live preview", "rectangle.split.2x1", 8);
+        top_bar_chrome::iconButton("Conversation and live preview", "rectangle.split.2x1", 8);
     conversationAndPreview_->signal_clicked().connect([this] {
         if (!showsPreview_) preview_.emit(true);
     });
     viewGroup_.append(*conversationOnly_);
     viewGroup_.append(*conversationAndPreview_);
     right_.append(viewGroup_);
-    previewToggle_ = TopBarChrome::iconButton("Hide live preview", "rectangle.split.2x1", 8);
+    previewToggle_ = top_bar_chrome::iconButton("Hide live preview", "rectangle.split.2x1", 8);
     previewToggle_->signal_clicked().connect([this] { preview_.emit(!showsPreview_); });
     right_.append(*previewToggle_);
 
-    TopBarChrome::style(primaryButton_, 10, TopBarEmphasis::Accent);
+    top_bar_chrome::style(primaryButton_, 10, TopBarEmphasis::Accent);
     primaryButton_.set_valign(Gtk::Align::CENTER);
     primaryContent_.set_halign(Gtk::Align::CENTER);
     primaryButton_.set_child(primaryContent_);
     primaryButton_.signal_clicked().connect([this] { primary_.emit(); });
     right_.append(primaryButton_);
 
-    overflow_ = TopBarChrome::iconButton("More actions", "ellipsis", 9);
+    overflow_ = top_bar_chrome::iconButton("More actions", "ellipsis", 9);
     overflow_->signal_clicked().connect([this] { toggle_.emit(TopBarPopoverKind::Overflow); });
     right_.append(*overflow_);
     right_.append(endControls_);
@@ -191,7 +191,8 @@ void TopBar::setDestination(Destination destination) {
     for (Destination d : kAllDestinations) {
         Gtk::Button& item = items_[indexOf(d)];
         const bool active = d == destination;
-        TopBarChrome::setEmphasis(item, active ? TopBarEmphasis::Selected : TopBarEmphasis::Quiet);
+        top_bar_chrome::setEmphasis(item,
+                                    active ? TopBarEmphasis::Selected : TopBarEmphasis::Quiet);
         Typography::apply(*itemLabels_[indexOf(d)], 13,
                           active ? FontWeight::Semibold : FontWeight::Medium);
         a11y::setSelected(item, active);
@@ -213,15 +214,16 @@ void TopBar::updateSelector() {
     selector_.set_child(*content);
     const bool open = open_ == TopBarPopoverKind::Navigation;
     a11y::setLabel(selector_, "Destination: " + std::string(title(destination_)));
-    TopBarChrome::setEmphasis(selector_, open ? TopBarEmphasis::Selected : TopBarEmphasis::Resting);
-    TopBarChrome::setExpanded(selector_, open);
+    top_bar_chrome::setEmphasis(selector_,
+                                open ? TopBarEmphasis::Selected : TopBarEmphasis::Resting);
+    top_bar_chrome::setExpanded(selector_, open);
 }
 
 void TopBar::setOpenPopover(std::optional<TopBarPopoverKind> open) {
     open_ = open;
     updateSelector();
-    TopBarChrome::setIconSelected(*overflow_, open == TopBarPopoverKind::Overflow);
-    TopBarChrome::setExpanded(*overflow_, open == TopBarPopoverKind::Overflow);
+    top_bar_chrome::setIconSelected(*overflow_, open == TopBarPopoverKind::Overflow);
+    top_bar_chrome::setExpanded(*overflow_, open == TopBarPopoverKind::Overflow);
     if (projectModel_) setProject(*projectModel_);
     if (modelSelection_) setModel(*modelSelection_);
     status_.update(statusValue_, layout_.statusLabel, open == TopBarPopoverKind::Status);
@@ -264,8 +266,8 @@ void TopBar::updatePrimary() {
     const char* title = running_ ? "Stop the agent" : "New change";
     primaryButton_.set_tooltip_text(title);
     a11y::setLabel(primaryButton_, title);
-    TopBarChrome::setEmphasis(primaryButton_,
-                              running_ ? TopBarEmphasis::SemanticWarning : TopBarEmphasis::Accent);
+    top_bar_chrome::setEmphasis(
+        primaryButton_, running_ ? TopBarEmphasis::SemanticWarning : TopBarEmphasis::Accent);
 }
 
 void TopBar::updateViewControls() {
@@ -273,9 +275,9 @@ void TopBar::updateViewControls() {
     viewDivider_->set_visible(controls != TopBarLayout::ViewControls::None);
     viewGroup_.set_visible(controls == TopBarLayout::ViewControls::Group);
     previewToggle_->set_visible(controls == TopBarLayout::ViewControls::Toggle);
-    TopBarChrome::setIconSelected(*conversationOnly_, !showsPreview_);
-    TopBarChrome::setIconSelected(*conversationAndPreview_, showsPreview_);
-    TopBarChrome::setIconSelected(*previewToggle_, showsPreview_);
+    top_bar_chrome::setIconSelected(*conversationOnly_, !showsPreview_);
+    top_bar_chrome::setIconSelected(*conversationAndPreview_, showsPreview_);
+    top_bar_chrome::setIconSelected(*previewToggle_, showsPreview_);
     const char* toggleTitle = showsPreview_ ? "Hide live preview" : "Show live preview";
     previewToggle_->set_tooltip_text(toggleTitle);
     a11y::setLabel(*previewToggle_, toggleTitle);

@@ -9,7 +9,7 @@
 #include "DesignSystem/Components/ReduceMotion.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 
-namespace qv::TopBarChrome {
+namespace qv::top_bar_chrome {
 namespace {
 
 constexpr std::array<const char*, 6> kEmphasisClasses{"qv-quiet",         "qv-resting",
@@ -81,4 +81,4 @@ void setExpanded(Gtk::Widget& control, bool expanded) {
     a11y::setDescription(control, expanded ? "Expanded" : "Collapsed");
 }
 
-}  // namespace qv::TopBarChrome
+}  // namespace qv::top_bar_chrome

@@ -11,7 +11,7 @@ namespace qv {
 // How a top-bar control draws its surface; hover, press and focus come with it.
 enum class TopBarEmphasis { Quiet, Resting, Selected, Accent, TintedViolet, SemanticWarning };
 
-namespace TopBarChrome {
+namespace top_bar_chrome {
 
 // Makes the button a top-bar control of that corner radius (8, 9, 10, 11 or 15) and emphasis.
 void style(Gtk::Button& button, int radius, TopBarEmphasis emphasis);
@@ -31,6 +31,6 @@ void setDotColor(Gtk::Widget& dot, std::string_view colorClass);
 // Expanded or collapsed, as a control whose popover opens says it.
 void setExpanded(Gtk::Widget& control, bool expanded);
 
-}  // namespace TopBarChrome
+}  // namespace top_bar_chrome
 
 }  // namespace qv

@@ -44,7 +44,7 @@ Gtk::Widget* providerGlyph(const std::string& providerID, const std::string& fal
 }  // namespace
 
 ProjectControl::ProjectControl() {
-    TopBarChrome::style(*this, 10, TopBarEmphasis::Resting);
+    top_bar_chrome::style(*this, 10, TopBarEmphasis::Resting);
     set_valign(Gtk::Align::CENTER);
     content_.set_margin_start(9);
     content_.set_margin_end(9);
@@ -52,7 +52,7 @@ ProjectControl::ProjectControl() {
     markSlot_.set_size_request(18, 18);
     markSlot_.set_valign(Gtk::Align::CENTER);
     content_.append(markSlot_);
-    dot_ = TopBarChrome::dot("success");
+    dot_ = top_bar_chrome::dot("success");
     content_.append(*dot_);
     name_.add_css_class("qv-tb-project-name");
     name_.set_ellipsize(Pango::EllipsizeMode::END);
@@ -76,7 +76,7 @@ void ProjectControl::update(const ProjectControlModel& model, double barWidth, b
         markSlot_.append(*image);
     }
     dot_->set_visible(model.active.has_value());
-    TopBarChrome::setDotColor(*dot_, model.ready ? "success" : "warning");
+    top_bar_chrome::setDotColor(*dot_, model.ready ? "success" : "warning");
     // Outside text: a plain label, never markup.
     name_.set_text(model.label());
     int minimum = 0;
@@ -88,15 +88,15 @@ void ProjectControl::update(const ProjectControlModel& model, double barWidth, b
     set_size_request(static_cast<int>(ProjectControlModel::minimumWidth(barWidth)), -1);
     set_tooltip_text(model.tooltip());
     a11y::setLabel(*this, model.accessibleLabel());
-    TopBarChrome::setEmphasis(*this, open ? TopBarEmphasis::Selected : TopBarEmphasis::Resting);
-    TopBarChrome::setExpanded(*this, open);
+    top_bar_chrome::setEmphasis(*this, open ? TopBarEmphasis::Selected : TopBarEmphasis::Resting);
+    top_bar_chrome::setExpanded(*this, open);
     // The description carries the value; the hint, what a press does, follows it.
     a11y::setDescription(
         *this, std::string(open ? "Expanded" : "Collapsed") + ". Switch the active project");
 }
 
 ModelControl::ModelControl() {
-    TopBarChrome::style(*this, 10, TopBarEmphasis::TintedViolet);
+    top_bar_chrome::style(*this, 10, TopBarEmphasis::TintedViolet);
     set_valign(Gtk::Align::CENTER);
     content_.set_margin_start(9);
     content_.set_margin_end(9);
@@ -134,19 +134,20 @@ void ModelControl::update(const ModelSelection& selection, double barWidth, bool
     int ignored = 0;
     model_.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
     modelClip_.set_size_request(
-        std::min(natural, static_cast<int>(ModelCatalog::modelTextMaxWidth(barWidth))), -1);
-    content_.set_size_request(static_cast<int>(ModelCatalog::labelMinimumWidth(barWidth)) - 18, 34);
+        std::min(natural, static_cast<int>(model_catalog::modelTextMaxWidth(barWidth))), -1);
+    content_.set_size_request(static_cast<int>(model_catalog::labelMinimumWidth(barWidth)) - 18,
+                              34);
     a11y::setLabel(*this, "Model: " + selection.providerName + ", " + selection.modelLabel);
-    TopBarChrome::setExpanded(*this, open);
+    top_bar_chrome::setExpanded(*this, open);
 }
 
 StatusControl::StatusControl() {
-    TopBarChrome::style(*this, 15, TopBarEmphasis::Resting);
+    top_bar_chrome::style(*this, 15, TopBarEmphasis::Resting);
     set_valign(Gtk::Align::CENTER);
     content_.set_margin_start(9);
     content_.set_margin_end(9);
     content_.set_size_request(-1, 30);
-    dot_ = TopBarChrome::dot("success");
+    dot_ = top_bar_chrome::dot("success");
     dotBin_ = Gtk::make_managed<TransformBin>(*dot_);
     dotBin_->set_valign(Gtk::Align::CENTER);
     content_.append(*dotBin_);
@@ -168,12 +169,12 @@ void StatusControl::update(AgentStatusPresentation status, bool showsLabel, bool
     const bool changed = !updated_ || status != status_;
     updated_ = true;
     status_ = status;
-    TopBarChrome::setDotColor(*dot_, colorClass(status));
+    top_bar_chrome::setDotColor(*dot_, colorClass(status));
     label_.set_text(std::string(label(status)));
     label_.set_visible(showsLabel);
     a11y::setLabel(*this, "Agent status: " + std::string(label(status)));
-    TopBarChrome::setEmphasis(*this, open ? TopBarEmphasis::Selected : TopBarEmphasis::Resting);
-    TopBarChrome::setExpanded(*this, open);
+    top_bar_chrome::setEmphasis(*this, open ? TopBarEmphasis::Selected : TopBarEmphasis::Resting);
+    top_bar_chrome::setExpanded(*this, open);
     if (changed) restartIndicator();
 }
 

@@ -199,7 +199,7 @@ void AddSiteSheet::buildManualFields(const Glib::RefPtr<Gtk::Builder>& builder) 
         {"Repository", "The repository name (the part after the owner in the GitHub URL).", {}});
     addHelp(builder, "branchHeader",
             {"Branch", "The branch the agent edits and commits to. Usually `main`.", {}});
-    name_.set_max_length(static_cast<int>(AddSiteRules::kMaxNameCharacters));
+    name_.set_max_length(static_cast<int>(add_site_rules::kMaxNameCharacters));
     bindEntry(name_, &AddSiteController::setName);
     bindEntry(owner_, &AddSiteController::setOwner);
     bindEntry(repo_, &AddSiteController::setRepo);
@@ -324,7 +324,7 @@ std::string AddSiteSheet::listMessage() const {
 
 std::vector<std::string> AddSiteSheet::repoRowTitles() const {
     std::vector<std::string> out;
-    for (const auto& repo : shownRepos_) out.push_back(AddSiteRules::repoDisplayName(repo));
+    for (const auto& repo : shownRepos_) out.push_back(add_site_rules::repoDisplayName(repo));
     return out;
 }
 
@@ -362,7 +362,7 @@ void AddSiteSheet::rebuildRepoRows() {
         content->append(*icon);
         auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 1);
         titles->set_hexpand(true);
-        const std::string name = AddSiteRules::repoDisplayName(repo);
+        const std::string name = add_site_rules::repoDisplayName(repo);
         auto& title = textLabel(name, {"qv-callout", "qv-repo-title"});
         title.set_wrap(false);
         title.set_ellipsize(Pango::EllipsizeMode::END);
@@ -394,7 +394,7 @@ void AddSiteSheet::render() {
     }
     // Without a default token nothing is chosen at first: the picker says what to choose.
     accountPicker_->setChoices(accounts, accountId(form.selectedCredentialID),
-                               std::string(AddSiteRules::kChooseAccount));
+                               std::string(add_site_rules::kChooseAccount));
     accountPicker_->set_visible(!accounts.empty());
     noAccounts_.set_visible(accounts.empty());
     banner_.set_visible(!controller_->hasToken() && !controller_->awaitsAccountChoice());
@@ -444,8 +444,8 @@ void AddSiteSheet::render() {
     stackPicker_->setCurrent(std::string(rawValue(form.techStack)));
     deploymentPicker_->setCurrent(std::string(rawValue(form.deployment)));
 
-    hookBlock_.set_visible(AddSiteRules::showsHookField(form.deployment));
-    if (auto help = AddSiteRules::deployHookHelp(form.deployment);
+    hookBlock_.set_visible(add_site_rules::showsHookField(form.deployment));
+    if (auto help = add_site_rules::deployHookHelp(form.deployment);
         help && (!hookHelp_ || hookHelp_->topic().title != help->title)) {
         if (hookHelp_) hookHeader_.remove(*hookHelp_);
         hookHelp_ = Gtk::make_managed<HelpButton>(

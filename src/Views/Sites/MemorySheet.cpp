@@ -22,7 +22,7 @@ MemorySheet::MemorySheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builde
     layout::part<Gtk::Box>(builder, "header")
         .prepend(*Gtk::make_managed<IconTile>("brain.head.profile", SiteAccent::accentColor(site),
                                               std::nullopt, 34, false));
-    layout::part<Gtk::Label>(builder, "siteName").set_text(SiteCardRules::shownName(site.name));
+    layout::part<Gtk::Label>(builder, "siteName").set_text(site_card_rules::shownName(site.name));
     editor_.get_buffer()->set_text(site.memory.str());
 
     cancel_.signal_clicked().connect([this] { close(); });

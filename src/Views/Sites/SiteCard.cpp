@@ -285,8 +285,8 @@ void SiteCard::render() {
     const SiteWorkspace& site = item_->site();
     const AdaptiveColor accent = SiteAccent::accentColor(site);
 
-    name_.set_text(SiteCardRules::shownName(site.name));
-    repository_.set_text(SiteCardRules::repositoryText(site));
+    name_.set_text(site_card_rules::shownName(site.name));
+    repository_.set_text(site_card_rules::repositoryText(site));
     // Rebinding happens on every scroll and search: widgets are made only when what they show
     // cannot be changed in place.
     const std::string symbol(stackSymbol(site.techStack));
@@ -342,7 +342,7 @@ void SiteCard::setChip(Chip& chip, std::string_view symbol, std::string_view tex
 void SiteCard::renderPreview() {
     if (!item_) return;
     const SiteWorkspace& site = item_->site();
-    const auto url = SiteCardRules::previewURL(site);
+    const auto url = site_card_rules::previewURL(site);
     previewButton_.set_visible(url.has_value());
     placeholderAspect_.set_visible(!url.has_value());
     if (!url) {
@@ -352,10 +352,10 @@ void SiteCard::renderPreview() {
         spinner_.stop();
         return;
     }
-    const std::string help = SiteCardRules::previewHelp(site);
+    const std::string help = site_card_rules::previewHelp(site);
     previewButton_.set_tooltip_text(help);
     a11y::setLabel(previewButton_, help);
-    hostLabel_.set_text(SiteCardRules::previewHostText(*url));
+    hostLabel_.set_text(site_card_rules::previewHostText(*url));
 
     const SiteThumbnails::Key key{site.id, *url};
     // Another address (or another site, after recycling) gives up the old page at once.

@@ -21,7 +21,7 @@ TEST(CommandCenterContentTest, GreetingFollowsTheHour) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hour);
-        EXPECT_EQ(CommandCenterContent::greeting(c.hour), c.expected);
+        EXPECT_EQ(command_center_content::greeting(c.hour), c.expected);
     }
 }
 
@@ -35,7 +35,7 @@ TEST(CommandCenterContentTest, PagePaddingIsClampedShareOfTheWidth) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
-        EXPECT_DOUBLE_EQ(CommandCenterLayout::pagePadding(c.width), c.padding);
+        EXPECT_DOUBLE_EQ(command_center_layout::pagePadding(c.width), c.padding);
     }
 }
 
@@ -51,16 +51,16 @@ TEST(CommandCenterContentTest, ColumnCountsSwitchAtTheirBounds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
-        EXPECT_EQ(CommandCenterLayout::columns(c.width), c.columns);
+        EXPECT_EQ(command_center_layout::columns(c.width), c.columns);
     }
 }
 
 TEST(CommandCenterContentTest, GridsFindThePageCountsFromTheirOwnWidth) {
     // A grid knows only the width it is given, which is the page minus its rounded padding.
     for (int width = 0; width <= 2400; ++width) {
-        const int content = width - 2 * CommandCenterLayout::pagePaddingPoints(width);
-        ASSERT_EQ(CommandCenterLayout::columnsForContentWidth(content),
-                  CommandCenterLayout::columns(width))
+        const int content = width - 2 * command_center_layout::pagePaddingPoints(width);
+        ASSERT_EQ(command_center_layout::columnsForContentWidth(content),
+                  command_center_layout::columns(width))
             << "page width " << width;
     }
 }
@@ -79,7 +79,7 @@ TEST(CommandCenterContentTest, SessionCostTileSwitchesFormAtZero) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cost);
-        StatTileModel tile = CommandCenterContent::sessionCostTile(c.cost);
+        StatTileModel tile = command_center_content::sessionCostTile(c.cost);
         EXPECT_EQ(tile.value, c.value);
         EXPECT_EQ(tile.compact, c.compact);
         EXPECT_EQ(tile.caption.has_value(), c.caption);
@@ -90,7 +90,7 @@ TEST(CommandCenterContentTest, SessionCostTileSwitchesFormAtZero) {
 }
 
 TEST(CommandCenterContentTest, ProviderTileNamesRoutingButKeepsTheChosenMark) {
-    const ProviderInfo openai = *ProviderRegistry::info("openai");
+    const ProviderInfo openai = *provider_registry::info("openai");
     struct Case {
         const char* name;
         const char* providerID;
@@ -113,7 +113,7 @@ TEST(CommandCenterContentTest, ProviderTileNamesRoutingButKeepsTheChosenMark) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StatTileModel tile =
-            CommandCenterContent::providerTile(c.providerID, c.smartRouting, c.strategy);
+            command_center_content::providerTile(c.providerID, c.smartRouting, c.strategy);
         EXPECT_EQ(tile.title, "AI Provider");
         EXPECT_EQ(tile.value, c.value);
         EXPECT_EQ(tile.systemImage, c.icon);
@@ -125,7 +125,7 @@ TEST(CommandCenterContentTest, ProviderTileNamesRoutingButKeepsTheChosenMark) {
 
 TEST(CommandCenterContentTest, StatTilesComeInOrder) {
     auto tiles =
-        CommandCenterContent::statTiles(3, 2, "anthropic", false, RoutingStrategy::Code, 0);
+        command_center_content::statTiles(3, 2, "anthropic", false, RoutingStrategy::Code, 0);
     ASSERT_EQ(tiles.size(), 4u);
     EXPECT_EQ(tiles[0].title, "Connected Sites");
     EXPECT_EQ(tiles[0].value, "3");
@@ -148,7 +148,7 @@ TEST(CommandCenterContentTest, DeploymentBadgeNamesTheHost) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.badge.text));
-        EXPECT_EQ(CommandCenterContent::deploymentBadge(c.type), c.badge);
+        EXPECT_EQ(command_center_content::deploymentBadge(c.type), c.badge);
     }
 }
 
@@ -166,7 +166,7 @@ TEST(CommandCenterContentTest, CommitFirstLineSkipsEmptyLines) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        EXPECT_EQ(CommandCenterContent::commitFirstLine(c.message), c.firstLine);
+        EXPECT_EQ(command_center_content::commitFirstLine(c.message), c.firstLine);
     }
 }
 
@@ -174,11 +174,11 @@ TEST(CommandCenterContentTest, CommitBylineAndShortSha) {
     using namespace std::chrono;
     const Date now = Date(sys_days(2024y / June / 15) + hours(12));
     CommitEntry commit{"0123456789abcdef", "Fix", "Grace Hopper", now - hours(3)};
-    EXPECT_EQ(CommandCenterContent::commitByline(commit, now), "Grace Hopper \u00b7 3 hours ago");
-    EXPECT_EQ(CommandCenterContent::shortSha(commit.sha), "0123456");
-    EXPECT_EQ(CommandCenterContent::shortSha("abc"), "abc");
+    EXPECT_EQ(command_center_content::commitByline(commit, now), "Grace Hopper \u00b7 3 hours ago");
+    EXPECT_EQ(command_center_content::shortSha(commit.sha), "0123456");
+    EXPECT_EQ(command_center_content::shortSha("abc"), "abc");
     // An id that is not plain ASCII is cut between characters, never inside one.
-    EXPECT_EQ(CommandCenterContent::shortSha("\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"),
+    EXPECT_EQ(command_center_content::shortSha("\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"),
               "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9");
 }
 

@@ -39,7 +39,7 @@ struct DashboardRig {
         beta.gitOwner = "beta";
         beta.gitRepo = "web";
         beta.gitBranch = "live";
-        SettingsStoreOperations::addWorkspace(*rig.settings, beta);
+        settings_store_operations::addWorkspace(*rig.settings, beta);
 
         CommandCenterController::Dependencies deps;
         deps.settings = rig.settings;
@@ -175,9 +175,9 @@ TEST(CommandCenterControllerTest, ReloadsOnlyWhenAnotherSiteBecomesActive) {
     ASSERT_TRUE(spinUntil([&] { return d.shas().size() == 1 && d.settled(); }));
 
     // Same site, new branch: it keeps its identity, so the list stays as loaded.
-    SiteWorkspace edited = *SettingsStoreOperations::activeWorkspace(*d.rig.settings);
+    SiteWorkspace edited = *settings_store_operations::activeWorkspace(*d.rig.settings);
     edited.gitBranch = "develop";
-    SettingsStoreOperations::updateWorkspace(*d.rig.settings, edited);
+    settings_store_operations::updateWorkspace(*d.rig.settings, edited);
     d.rig.settings->setProviderID("anthropic");
 
     // Off screen nothing is followed; back on screen the list loads again.
@@ -232,7 +232,8 @@ TEST(CommandCenterControllerTest, TilesFollowTheStoreAndTheEngine) {
     d.rig.settings->setProviderID("anthropic");
     d.rig.settings->setPreferOnDevice(true);
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(d.controller->statTiles()[2].value, ProviderRegistry::info("anthropic")->displayName);
+    EXPECT_EQ(d.controller->statTiles()[2].value,
+              provider_registry::info("anthropic")->displayName);
     EXPECT_EQ(d.controller->statTiles()[2].brandID, BrandMarkID::Anthropic);
 }
 

@@ -32,18 +32,18 @@ TEST(DiffWrap, VisualLinesHoldAtMostAColumnOfCells) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(DiffWrap::starts(c.text, c.columns), c.starts);
+        EXPECT_EQ(diff_wrap::starts(c.text, c.columns), c.starts);
     }
 
     // A megabyte-long line: every visual line is bounded and they give the line back whole.
     const std::string long_(1 << 20, 'q');
-    const Starts cut = DiffWrap::starts(long_, 80);
+    const Starts cut = diff_wrap::starts(long_, 80);
     EXPECT_EQ(cut.size(), (long_.size() + 79) / 80);
     for (std::size_t i = 1; i < cut.size(); ++i) EXPECT_EQ(cut[i] - cut[i - 1], 80u);
 }
 
 TEST(DiffWrap, ChangedWordsAreTheWholeWordsBetweenTheCommonEnds) {
-    using Span = DiffWrap::Span;
+    using Span = diff_wrap::Span;
     struct Case {
         const char* name;
         std::string before;
@@ -61,7 +61,7 @@ TEST(DiffWrap, ChangedWordsAreTheWholeWordsBetweenTheCommonEnds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto [removed, added] = DiffWrap::changedWords(c.before, c.after);
+        const auto [removed, added] = diff_wrap::changedWords(c.before, c.after);
         EXPECT_EQ(removed, c.removed);
         EXPECT_EQ(added, c.added);
     }

@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 using test::FakeRequest;
 using test::FakeResponse;
 using test::FakeServer;
-namespace ops = SettingsStoreOperations;
+namespace ops = settings_store_operations;
 
 std::string isoDate(Date date) {
     GDateTime* t = g_date_time_new_from_unix_utc(
@@ -117,7 +117,7 @@ TEST_F(HistoryControllerTest, WithoutATokenTheErrorPanelAsksForOne) {
     ops::addWorkspace(*settings, alpha);
     auto c = screen();
     ASSERT_TRUE(test::spinUntil([&] { return c->errorMessage().has_value(); }));
-    EXPECT_EQ(c->errorMessage(), std::string(HistoryRules::kNoToken));
+    EXPECT_EQ(c->errorMessage(), std::string(history_rules::kNoToken));
     EXPECT_EQ(c->content(), HistoryContent::Error);
     EXPECT_FALSE(c->isLoading());
     EXPECT_TRUE(server.requests().empty());

@@ -9,7 +9,7 @@ namespace qv {
 namespace {
 
 using namespace std::chrono_literals;
-using namespace HistoryRules;
+using namespace history_rules;
 
 CommitEntry commit(std::string sha, std::string message, std::string author, Date date) {
     return CommitEntry{std::move(sha), std::move(message), std::move(author), date};
@@ -75,7 +75,7 @@ Date localNoonToday() {
 
 TEST(HistoryRulesTest, GroupsByDayNewestFirst) {
     const Date now = localNoonToday();
-    const std::int64_t today = CommitDates::localDay(now);
+    const std::int64_t today = commit_dates::localDay(now);
     std::vector<CommitEntry> commits = {
         commit("old", "m", "a", now - 24h * 3), commit("y1", "m", "a", now - 24h),
         commit("t1", "m", "a", now - 1min),     commit("t2", "m", "a", now),
@@ -87,7 +87,7 @@ TEST(HistoryRulesTest, GroupsByDayNewestFirst) {
     EXPECT_EQ(groups[0].label, "Today");
     EXPECT_EQ(groups[0].commits, (std::vector<std::size_t>{3, 2, 4}));
     EXPECT_EQ(groups[1].label, "Yesterday");
-    EXPECT_EQ(groups[2].label, CommitDates::abbreviatedDate(now - 24h * 3));
+    EXPECT_EQ(groups[2].label, commit_dates::abbreviatedDate(now - 24h * 3));
     EXPECT_EQ(groups[2].commits, (std::vector<std::size_t>{0}));
 
     // A search that leaves only yesterday gives one group.
@@ -98,11 +98,11 @@ TEST(HistoryRulesTest, GroupsByDayNewestFirst) {
 
 TEST(HistoryRulesTest, DatesInTheUsersLocale) {
     // Noon in UTC is the same calendar day in every time zone people live in.
-    EXPECT_EQ(CommitDates::abbreviatedDate(utc(2026, 12, 13, 12)), "Dec 13, 2026");
-    EXPECT_EQ(
-        CommitDates::localDay(utc(2026, 12, 14, 12)) - CommitDates::localDay(utc(2026, 12, 13, 12)),
-        1);
-    const std::string complete = CommitDates::completeDateTime(utc(2026, 12, 13, 12, 7, 35));
+    EXPECT_EQ(commit_dates::abbreviatedDate(utc(2026, 12, 13, 12)), "Dec 13, 2026");
+    EXPECT_EQ(commit_dates::localDay(utc(2026, 12, 14, 12)) -
+                  commit_dates::localDay(utc(2026, 12, 13, 12)),
+              1);
+    const std::string complete = commit_dates::completeDateTime(utc(2026, 12, 13, 12, 7, 35));
     EXPECT_NE(complete.find("December 13, 2026 at "), std::string::npos) << complete;
     EXPECT_NE(complete.find(":07:35"), std::string::npos) << complete;
 }

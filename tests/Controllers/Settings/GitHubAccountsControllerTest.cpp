@@ -18,7 +18,7 @@ namespace {
 
 using test::FakeRequest;
 using test::FakeResponse;
-namespace ops = SettingsStoreOperations;
+namespace ops = settings_store_operations;
 
 FakeResponse user(std::string login, std::optional<std::string> scopes) {
     FakeResponse response = FakeResponse::json(200, "{\"login\":\"" + login + "\"}");

@@ -58,7 +58,7 @@ TEST_F(OnDeviceSettingsControllerTest, TheCardAndTheSwitchInEachState) {
             auto model =
                 c.hasModel ? std::make_shared<test::StatedOnDeviceModel>(c.status) : nullptr;
             OnDeviceSettingsController controller({.settings = settings, .onDevice = model});
-            EXPECT_EQ(controller.card(), OnDeviceTexts::card(c.status));
+            EXPECT_EQ(controller.card(), on_device_texts::card(c.status));
             EXPECT_EQ(controller.preferOnDevice(), preferred);
             EXPECT_EQ(controller.canChangePreference(), c.usable);
             // Unavailable, the stored preference stays whatever the switch is told.
@@ -94,7 +94,7 @@ TEST_F(OnDeviceSettingsControllerTest, OpeningLooksAgainAndChangesAreTold) {
 
     OnDeviceSettingsController withoutModel({.settings = settings, .onDevice = nullptr});
     withoutModel.opened();
-    EXPECT_EQ(withoutModel.card(), OnDeviceTexts::card({}));
+    EXPECT_EQ(withoutModel.card(), on_device_texts::card({}));
 }
 
 }  // namespace

@@ -91,9 +91,9 @@ TEST(OnDeviceTextsTest, EachStateHasItsCardAndStatus) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(OnDeviceTexts::card(c.status),
+        EXPECT_EQ(on_device_texts::card(c.status),
                   (OnDeviceCard{c.symbol, c.accent, c.title, c.explanation}));
-        SettingsLine status = OnDeviceTexts::providerStatus(c.status.availability);
+        SettingsLine status = on_device_texts::providerStatus(c.status.availability);
         EXPECT_EQ(status.tint, c.statusTint);
         EXPECT_TRUE(status.symbol.has_value());
     }
@@ -102,22 +102,22 @@ TEST(OnDeviceTextsTest, EachStateHasItsCardAndStatus) {
                               .address = "127.0.0.1:1234",
                               .model = "m",
                               .looking = true};
-    EXPECT_EQ(OnDeviceTexts::card(stillThere).title, "Available");
+    EXPECT_EQ(on_device_texts::card(stillThere).title, "Available");
     // Unavailable for any reason reads the same on the AI provider tab.
-    EXPECT_EQ(OnDeviceTexts::providerStatus(OnDeviceAvailability::NotEnabled),
-              OnDeviceTexts::providerStatus(OnDeviceAvailability::NotSupported));
+    EXPECT_EQ(on_device_texts::providerStatus(OnDeviceAvailability::NotEnabled),
+              on_device_texts::providerStatus(OnDeviceAvailability::NotSupported));
 }
 
 TEST(OnDeviceTextsTest, AddressListsReadAsASentence) {
-    EXPECT_EQ(OnDeviceTexts::addressList({}, "or"), "");
-    EXPECT_EQ(OnDeviceTexts::addressList({"a"}, "or"), "a");
-    EXPECT_EQ(OnDeviceTexts::addressList({"a", "b"}, "or"), "a or b");
-    EXPECT_EQ(OnDeviceTexts::addressList({"a", "b", "c"}, "and"), "a, b and c");
+    EXPECT_EQ(on_device_texts::addressList({}, "or"), "");
+    EXPECT_EQ(on_device_texts::addressList({"a"}, "or"), "a");
+    EXPECT_EQ(on_device_texts::addressList({"a", "b"}, "or"), "a or b");
+    EXPECT_EQ(on_device_texts::addressList({"a", "b", "c"}, "and"), "a, b and c");
 }
 
 // A runtime names its models at any length: the card shows a name's start, whole characters.
 TEST(OnDeviceTextsTest, AModelNameShownIsCut) {
-    const std::size_t shown = OnDeviceTexts::kShownModelCharacters;
+    const std::size_t shown = on_device_texts::kShownModelCharacters;
     const std::string flag = "\U0001F3F3\uFE0F\u200D\U0001F308";  // one character, four code points
     struct Case {
         const char* name;
@@ -134,11 +134,12 @@ TEST(OnDeviceTextsTest, AModelNameShownIsCut) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(OnDeviceTexts::shownModel(c.model), c.expected);
+        EXPECT_EQ(on_device_texts::shownModel(c.model), c.expected);
     }
-    const OnDeviceCard card = OnDeviceTexts::card({.availability = OnDeviceAvailability::Available,
-                                                   .address = "127.0.0.1:1234",
-                                                   .model = std::string(1 << 20, 'x')});
+    const OnDeviceCard card =
+        on_device_texts::card({.availability = OnDeviceAvailability::Available,
+                               .address = "127.0.0.1:1234",
+                               .model = std::string(1 << 20, 'x')});
     EXPECT_LT(card.explanation.size(), 300u);
 }
 

@@ -223,7 +223,7 @@ TEST_F(ProviderSettingsControllerTest, EachControlWritesItsSettingAndReadsItBack
 
 TEST_F(ProviderSettingsControllerTest, TheOnDeviceStatusFollowsTheModel) {
     EXPECT_EQ(controller->onDeviceStatus(),
-              OnDeviceTexts::providerStatus(OnDeviceAvailability::NotSupported));
+              on_device_texts::providerStatus(OnDeviceAvailability::NotSupported));
 
     auto model = std::make_shared<test::StatedOnDeviceModel>(
         OnDeviceStatus{.availability = OnDeviceAvailability::NotEnabled});
@@ -231,12 +231,12 @@ TEST_F(ProviderSettingsControllerTest, TheOnDeviceStatusFollowsTheModel) {
     int changes = 0;
     withModel->signalChanged().connect([&] { ++changes; });
     EXPECT_EQ(withModel->onDeviceStatus(),
-              OnDeviceTexts::providerStatus(OnDeviceAvailability::NotEnabled));
+              on_device_texts::providerStatus(OnDeviceAvailability::NotEnabled));
     // A runtime found while the tab is open is told at once.
     model->set({.availability = OnDeviceAvailability::Available});
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(withModel->onDeviceStatus(),
-              OnDeviceTexts::providerStatus(OnDeviceAvailability::Available));
+              on_device_texts::providerStatus(OnDeviceAvailability::Available));
 
     withModel.reset();
     model->set({.availability = OnDeviceAvailability::NotSupported});

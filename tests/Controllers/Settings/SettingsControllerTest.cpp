@@ -53,7 +53,7 @@ TEST(SettingsControllerTest, EachTabsControllerUsesTheWindowsServices) {
 
     auto provider = settings->provider();
     EXPECT_EQ(provider->onDeviceStatus(),
-              OnDeviceTexts::providerStatus(OnDeviceAvailability::Available));
+              on_device_texts::providerStatus(OnDeviceAvailability::Available));
     EXPECT_NE(provider, settings->provider());
 
     auto onDevice = settings->onDevice();

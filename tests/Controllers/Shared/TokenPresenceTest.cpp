@@ -32,7 +32,7 @@ TEST(TokenPresenceTest, FollowsTheStoredTokensWithoutBlockingReads) {
     EXPECT_FALSE(presence->hasToken(std::nullopt));
     EXPECT_FALSE(presence->hasToken(work.id));
 
-    test::runUntilDone(SettingsStoreOperations::setGitHubToken(store, "tok"));
+    test::runUntilDone(settings_store_operations::setGitHubToken(store, "tok"));
     ASSERT_TRUE(test::spinUntil([&] { return presence->hasToken(std::nullopt); }));
 
     GitHubCredential home{Uuid::generate(), "Home", "me"};
@@ -42,7 +42,7 @@ TEST(TokenPresenceTest, FollowsTheStoredTokensWithoutBlockingReads) {
     EXPECT_FALSE(presence->hasToken(work.id));
     EXPECT_FALSE(presence->hasToken(Uuid::generate()));
 
-    test::runUntilDone(SettingsStoreOperations::removeGitHubAccount(store, home.id));
+    test::runUntilDone(settings_store_operations::removeGitHubAccount(store, home.id));
     ASSERT_TRUE(test::spinUntil([&] { return !presence->hasToken(home.id); }));
     ASSERT_TRUE(answered());
     const int settled = changes;

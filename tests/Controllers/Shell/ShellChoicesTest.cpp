@@ -139,18 +139,18 @@ TEST(ModelSelectionTest, PairedProvidersNeedKeysAndTheCustomOneAnAddressToo) {
     test::ShellWorld world;
     const FixedOnDevice absent(false);
     const FixedOnDevice present(true);
-    EXPECT_TRUE(ModelCatalog::pairedProviders(*world.settings, &absent).empty());
-    EXPECT_EQ(ids(ModelCatalog::pairedProviders(*world.settings, &present)),
+    EXPECT_TRUE(model_catalog::pairedProviders(*world.settings, &absent).empty());
+    EXPECT_EQ(ids(model_catalog::pairedProviders(*world.settings, &present)),
               std::vector<std::string>{"ondevice"});
 
     world.settings->assignPairedProviderIDs({"custom", "anthropic"});
-    EXPECT_EQ(ids(ModelCatalog::pairedProviders(*world.settings, nullptr)),
+    EXPECT_EQ(ids(model_catalog::pairedProviders(*world.settings, nullptr)),
               std::vector<std::string>{"anthropic"});
     world.settings->setCustomBaseURL("http://127.0.0.1:9/v1");
-    EXPECT_EQ(ids(ModelCatalog::pairedProviders(*world.settings, nullptr)),
+    EXPECT_EQ(ids(model_catalog::pairedProviders(*world.settings, nullptr)),
               (std::vector<std::string>{"anthropic", "custom"}));
     world.settings->assignPairedProviderIDs({"anthropic"});
-    EXPECT_EQ(ids(ModelCatalog::pairedProviders(*world.settings, nullptr)),
+    EXPECT_EQ(ids(model_catalog::pairedProviders(*world.settings, nullptr)),
               std::vector<std::string>{"anthropic"});
 }
 
@@ -159,13 +159,13 @@ TEST(ModelSelectionTest, ChoosingAProviderFallsBackToItsDefaultAndStopsRouting) 
     world.settings->setProviderID("openai");
     world.settings->setModel("gpt-x");
     world.settings->setSmartRouting(true);
-    ModelCatalog::select(*ProviderRegistry::info("ondevice"), *world.settings);
+    model_catalog::select(*provider_registry::info("ondevice"), *world.settings);
     EXPECT_TRUE(world.settings->preferOnDevice());
     EXPECT_EQ(world.settings->providerID(), "openai");
     EXPECT_FALSE(world.settings->smartRouting());
     EXPECT_EQ(world.settings->model(), "");
 
-    ModelCatalog::select(*ProviderRegistry::info("anthropic"), *world.settings);
+    model_catalog::select(*provider_registry::info("anthropic"), *world.settings);
     EXPECT_FALSE(world.settings->preferOnDevice());
     EXPECT_EQ(world.settings->providerID(), "anthropic");
 
@@ -186,8 +186,8 @@ TEST(ModelSelectionTest, WidthTablesOfTheControl) {
     for (const Case& c : {Case{1500, 118, 136}, Case{1300, 118, 116}, Case{1100, 108, 90},
                           Case{900, 92, 64}, Case{780, 92, 52}}) {
         SCOPED_TRACE(c.width);
-        EXPECT_EQ(ModelCatalog::labelMinimumWidth(c.width), c.minimum);
-        EXPECT_EQ(ModelCatalog::modelTextMaxWidth(c.width), c.text);
+        EXPECT_EQ(model_catalog::labelMinimumWidth(c.width), c.minimum);
+        EXPECT_EQ(model_catalog::modelTextMaxWidth(c.width), c.text);
     }
 }
 

@@ -145,11 +145,11 @@ TEST(PopoverPlacementTest, HeightLimitsFollowTheShellHeight) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shellHeight);
-        EXPECT_EQ(PopoverPlacement::maxHeight(K::Project, c.shellHeight), c.project);
-        EXPECT_EQ(PopoverPlacement::maxHeight(K::Model, c.shellHeight), c.model);
-        EXPECT_EQ(PopoverPlacement::maxHeight(K::Status, c.shellHeight), c.status);
-        EXPECT_EQ(PopoverPlacement::maxHeight(K::Navigation, c.shellHeight), std::nullopt);
-        EXPECT_EQ(PopoverPlacement::maxHeight(K::Overflow, c.shellHeight), std::nullopt);
+        EXPECT_EQ(popover_placement::maxHeight(K::Project, c.shellHeight), c.project);
+        EXPECT_EQ(popover_placement::maxHeight(K::Model, c.shellHeight), c.model);
+        EXPECT_EQ(popover_placement::maxHeight(K::Status, c.shellHeight), c.status);
+        EXPECT_EQ(popover_placement::maxHeight(K::Navigation, c.shellHeight), std::nullopt);
+        EXPECT_EQ(popover_placement::maxHeight(K::Overflow, c.shellHeight), std::nullopt);
     }
 }
 
@@ -169,13 +169,13 @@ TEST(PopoverPlacementTest, APopoverStartsAtItsTriggerAndStaysInside) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(rawValue(c.kind)) + " at " + std::to_string(c.triggerX));
-        EXPECT_EQ(PopoverPlacement::clampedX(c.kind, c.triggerX, c.shellWidth), c.expected);
+        EXPECT_EQ(popover_placement::clampedX(c.kind, c.triggerX, c.shellWidth), c.expected);
     }
-    EXPECT_EQ(PopoverPlacement::width(K::Project), 280);
-    EXPECT_EQ(PopoverPlacement::width(K::Navigation), 236);
-    EXPECT_EQ(PopoverPlacement::width(K::Model), 320);
-    EXPECT_EQ(PopoverPlacement::width(K::Status), 288);
-    EXPECT_EQ(PopoverPlacement::width(K::Overflow), 272);
+    EXPECT_EQ(popover_placement::width(K::Project), 280);
+    EXPECT_EQ(popover_placement::width(K::Navigation), 236);
+    EXPECT_EQ(popover_placement::width(K::Model), 320);
+    EXPECT_EQ(popover_placement::width(K::Status), 288);
+    EXPECT_EQ(popover_placement::width(K::Overflow), 272);
 }
 
 SiteWorkspace site(std::string name, std::string owner, std::string repo) {

@@ -142,7 +142,7 @@ TEST_F(AddSiteControllerTest, AccountsWithoutTokensAskForOneAndLoadNothing) {
     EXPECT_FALSE(c->hasToken());
     c->appeared();
     ASSERT_TRUE(test::spinUntil([&] { return c->form().loadError.has_value(); }));
-    EXPECT_EQ(c->form().loadError, std::string(AddSiteRules::kNoTokenForList));
+    EXPECT_EQ(c->form().loadError, std::string(add_site_rules::kNoTokenForList));
 
     c->setCredential(bare.id);
     ASSERT_TRUE(test::spinUntil([&] { return c->form().loadError.has_value(); }));
@@ -204,7 +204,7 @@ TEST_F(AddSiteControllerTest, EmptyListsAndFailuresShowInPlaceOfTheList) {
     auto c = controller();
     c->appeared();
     ASSERT_TRUE(test::spinUntil([&] { return c->form().loadError.has_value(); }));
-    EXPECT_EQ(c->form().loadError, std::string(AddSiteRules::kNoRepositories));
+    EXPECT_EQ(c->form().loadError, std::string(add_site_rules::kNoRepositories));
     c->loadRepos();
     ASSERT_TRUE(test::spinUntil([&] { return c->form().repos.size() == 1; }));
     EXPECT_EQ(c->form().loadError, std::nullopt);
@@ -260,8 +260,8 @@ TEST_F(AddSiteControllerTest, RefusedSavesLeaveSettingsAndKeyringUnchanged) {
         const char* hook;
         std::string expected;
     } cases[] = {
-        {"https://gitlab.com/a/b", "b", "main", "", std::string(AddSiteRules::kWebAddress)},
-        {"ana", "blog", "main", "http://example.com/h", std::string(AddSiteRules::kBadHook)},
+        {"https://gitlab.com/a/b", "b", "main", "", std::string(add_site_rules::kWebAddress)},
+        {"ana", "blog", "main", "http://example.com/h", std::string(add_site_rules::kBadHook)},
         {"ana", "gone", "main", "https://h.example/x",
          "Repository ana/gone wasn't found, or this account can't reach it."},
         {"ana", "blog", "nope", "https://h.example/x",
@@ -316,7 +316,8 @@ TEST_F(AddSiteControllerTest, AHookTheKeyringRefusesAddsNoSite) {
     c->setDeployHookURL("https://h.example/x");
     c->save();
     ASSERT_TRUE(test::spinUntil([&] { return !c->isSaving(); }));
-    EXPECT_EQ(c->problems(), (std::vector<std::string>{std::string(AddSiteRules::kHookNotStored)}));
+    EXPECT_EQ(c->problems(),
+              (std::vector<std::string>{std::string(add_site_rules::kHookNotStored)}));
     EXPECT_TRUE(settings->workspaces().empty());
     EXPECT_EQ(saved, 0);
 }

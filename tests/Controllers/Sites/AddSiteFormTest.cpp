@@ -5,7 +5,7 @@
 namespace qv {
 namespace {
 
-using namespace AddSiteRules;
+using namespace add_site_rules;
 
 GitHubRepoSummary repo(std::string name, std::optional<std::string> homepage) {
     GitHubRepoSummary r;

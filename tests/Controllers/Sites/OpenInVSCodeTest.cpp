@@ -142,7 +142,7 @@ TEST_F(OpenInVSCodeTest, TheActiveSiteOrAskForOne) {
     EXPECT_EQ(statuses, (std::vector<std::string>{std::string(OpenInVSCode::kNoSite)}));
 
     statuses.clear();
-    SettingsStoreOperations::addWorkspace(*settings, site);
+    settings_store_operations::addWorkspace(*settings, site);
     OpenInVSCode::openActiveSite(deps(kCloneOK), record);
     ASSERT_TRUE(test::spinUntil([&] { return statuses.size() == 2; }));
     EXPECT_EQ(statuses, (std::vector<std::string>{std::string(OpenInVSCode::kPreparing),

@@ -27,14 +27,14 @@ TEST(SiteCardRulesTest, PreviewAddressFromTheLiveURLSetting) {
         SiteWorkspace site;
         site.deploymentConfig = c.config;
         SCOPED_TRACE(c.expected.value_or("none"));
-        EXPECT_EQ(SiteCardRules::previewURL(site), c.expected);
+        EXPECT_EQ(site_card_rules::previewURL(site), c.expected);
     }
 }
 
 TEST(SiteCardRulesTest, BarShowsTheHostOrTheWholeAddress) {
-    EXPECT_EQ(SiteCardRules::previewHostText("https://www.example.com:8443/a?b"),
+    EXPECT_EQ(site_card_rules::previewHostText("https://www.example.com:8443/a?b"),
               "www.example.com");
-    EXPECT_EQ(SiteCardRules::previewHostText("not a url"), "not a url");
+    EXPECT_EQ(site_card_rules::previewHostText("not a url"), "not a url");
 }
 
 TEST(SiteCardRulesTest, ThumbnailStateFollowsItsNavigation) {
@@ -61,7 +61,7 @@ TEST(SiteCardRulesTest, ThumbnailStateFollowsItsNavigation) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SiteCardRules::PreviewLoad load;
+        site_card_rules::PreviewLoad load;
         for (const auto& step : c.steps) {
             const std::string event = step.event;
             if (event == "start") load.started();
@@ -78,8 +78,8 @@ TEST(SiteCardRulesTest, Texts) {
     site.name = "My <b>Site</b>";
     site.gitOwner = "ana";
     site.gitRepo = "blog";
-    EXPECT_EQ(SiteCardRules::previewHelp(site), "Open My <b>Site</b> in Preview");
-    EXPECT_EQ(SiteCardRules::repositoryText(site), "ana/blog");
+    EXPECT_EQ(site_card_rules::previewHelp(site), "Open My <b>Site</b> in Preview");
+    EXPECT_EQ(site_card_rules::repositoryText(site), "ana/blog");
 }
 
 std::string repeat(const std::string& piece, std::size_t times) {
@@ -89,7 +89,7 @@ std::string repeat(const std::string& piece, std::size_t times) {
 }
 
 TEST(SiteCardRulesTest, ANameShownIsCut) {
-    const std::size_t shown = SiteCardRules::kShownNameCharacters;
+    const std::size_t shown = site_card_rules::kShownNameCharacters;
     const std::string flag = "\U0001F3F3\uFE0F\u200D\U0001F308";  // one character, 14 bytes
     const std::string e = "\u00E9";                               // two bytes
     struct Case {
@@ -113,11 +113,11 @@ TEST(SiteCardRulesTest, ANameShownIsCut) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(SiteCardRules::shownName(c.site), c.expected);
+        EXPECT_EQ(site_card_rules::shownName(c.site), c.expected);
     }
     SiteWorkspace site;
     site.name = std::string(1 << 20, 'n');
-    EXPECT_EQ(SiteCardRules::previewHelp(site),
+    EXPECT_EQ(site_card_rules::previewHelp(site),
               "Open " + std::string(shown, 'n') + "\u2026 in Preview");
 }
 
@@ -131,7 +131,7 @@ TEST(SiteCardRulesTest, ALongStoredNameIsCutWhereverItIsShown) {
     SiteWorkspace other;
     other.name = "Amy";
     const std::vector<SiteWorkspace> sites = {huge, other};
-    const std::string cut = SiteCardRules::shownName(huge.name);
+    const std::string cut = site_card_rules::shownName(huge.name);
     ASSERT_LT(cut.size(), 400u);
 
     const ProjectControlModel control{huge, true};
@@ -145,7 +145,7 @@ TEST(SiteCardRulesTest, ALongStoredNameIsCutWhereverItIsShown) {
         {"its accessible name", [&] { return control.accessibleLabel(); },
          "Project: " + cut + ", ready"},
         {"palette's row", [&] { return actions.front().title; }, "Switch to " + cut},
-        {"History's chosen site", [&] { return HistoryRules::scopeLabel(sites, huge.id); }, cut},
+        {"History's chosen site", [&] { return history_rules::scopeLabel(sites, huge.id); }, cut},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.place);

@@ -109,7 +109,7 @@ TEST(DiscoveredOnDeviceModel, AnotherUsersListenerIsNeverAsked) {
     options.candidates = {runtime.address()};
     options.owner = [&](const LoopbackAddress& address) {
         std::lock_guard<std::mutex> guard(lock);
-        return someoneElses ? ListenerOwnership::owner(table, "", address, me)
+        return someoneElses ? listener_ownership::owner(table, "", address, me)
                             : ListenerOwner::ThisUser;
     };
     auto model = std::make_shared<DiscoveredOnDeviceModel>(std::make_shared<HttpClient>(), options);

@@ -68,23 +68,24 @@ TEST(ListenerOwnership, OnlyListenersOfThisUserOnThePortAreTrusted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(ListenerOwnership::owner(kTcpHeader + c.tcp, kTcp6Header + c.tcp6, kRuntime, kMe),
-                  c.owner);
+        EXPECT_EQ(
+            listener_ownership::owner(kTcpHeader + c.tcp, kTcp6Header + c.tcp6, kRuntime, kMe),
+            c.owner);
     }
 }
 
 TEST(ListenerOwnership, AnIPv6RuntimeIsJudgedByTheIPv6Table) {
     const LoopbackAddress runtime{"::1", 8080};
     // IPv4 listeners never take a connection to ::1.
-    EXPECT_EQ(ListenerOwnership::owner(kTcpHeader + tcpRow("00000000:1F90", "0A", kOther),
-                                       kTcp6Header, runtime, kMe),
+    EXPECT_EQ(listener_ownership::owner(kTcpHeader + tcpRow("00000000:1F90", "0A", kOther),
+                                        kTcp6Header, runtime, kMe),
               ListenerOwner::NoListener);
     EXPECT_EQ(
-        ListenerOwnership::owner(
+        listener_ownership::owner(
             kTcpHeader, kTcp6Header + tcp6Row("00000000000000000000000001000000:1F90", "0A", kMe),
             runtime, kMe),
         ListenerOwner::ThisUser);
-    EXPECT_EQ(ListenerOwnership::owner(
+    EXPECT_EQ(listener_ownership::owner(
                   kTcpHeader,
                   kTcp6Header + tcp6Row("00000000000000000000000001000000:1F90", "0A", kMe) +
                       tcp6Row("00000000000000000000000000000000:1F90", "0A", kOther),

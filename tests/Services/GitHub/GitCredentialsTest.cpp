@@ -10,16 +10,16 @@ namespace {
 
 TEST(GitCredentialsTest, HeaderIsBasicOfAccessTokenUser) {
     // base64("x-access-token:ghp_abc") computed independently.
-    EXPECT_EQ(GitCredentials::authorizationHeader("ghp_abc"),
+    EXPECT_EQ(git_credentials::authorizationHeader("ghp_abc"),
               "Authorization: Basic eC1hY2Nlc3MtdG9rZW46Z2hwX2FiYw==");
 }
 
 TEST(GitCredentialsTest, EnvironmentCarriesHeaderAndDisablesPrompts) {
-    auto entries = GitCredentials::environment("ghp_abc");
+    auto entries = git_credentials::environment("ghp_abc");
     std::map<std::string, std::string> env(entries.begin(), entries.end());
     EXPECT_EQ(env["GIT_CONFIG_COUNT"], "2");
     EXPECT_EQ(env["GIT_CONFIG_KEY_0"], "http.extraheader");
-    EXPECT_EQ(env["GIT_CONFIG_VALUE_0"], GitCredentials::authorizationHeader("ghp_abc"));
+    EXPECT_EQ(env["GIT_CONFIG_VALUE_0"], git_credentials::authorizationHeader("ghp_abc"));
     EXPECT_EQ(env["GIT_CONFIG_KEY_1"], "credential.helper");
     EXPECT_EQ(env["GIT_CONFIG_VALUE_1"], "");
     EXPECT_EQ(env["GIT_TERMINAL_PROMPT"], "0");
@@ -40,9 +40,9 @@ TEST(GitCredentialsTest, MasksUrlCredentialsAndEchoesOfTheToken) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
-        EXPECT_EQ(GitCredentials::mask(c.in, token), c.out);
+        EXPECT_EQ(git_credentials::mask(c.in, token), c.out);
     }
-    EXPECT_EQ(GitCredentials::mask("plain", ""), "plain");
+    EXPECT_EQ(git_credentials::mask("plain", ""), "plain");
 }
 
 }  // namespace

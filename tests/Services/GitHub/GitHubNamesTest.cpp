@@ -30,7 +30,7 @@ TEST(GitHubNamesTest, OwnerNames) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(GitHubNames::isValidOwner(c.value), c.valid);
+        EXPECT_EQ(github_names::isValidOwner(c.value), c.valid);
     }
 }
 
@@ -44,7 +44,7 @@ TEST(GitHubNamesTest, RepoNames) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(GitHubNames::isValidRepo(c.value), c.valid);
+        EXPECT_EQ(github_names::isValidRepo(c.value), c.valid);
     }
 }
 
@@ -67,7 +67,7 @@ TEST(GitHubNamesTest, BranchNamesFollowGitRefRules) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(GitHubNames::isValidBranch(c.value), c.valid);
+        EXPECT_EQ(github_names::isValidBranch(c.value), c.valid);
     }
 }
 
@@ -94,21 +94,21 @@ TEST(GitHubNamesTest, RepositoryPaths) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(GitHubNames::isValidRepoPath(c.value), c.valid);
+        EXPECT_EQ(github_names::isValidRepoPath(c.value), c.valid);
     }
 }
 
 TEST(GitHubNamesTest, EncodesPathsKeepingSeparators) {
-    EXPECT_EQ(GitHubNames::encodePath("docs/my notes/a#b.md"), "docs/my%20notes/a%23b.md");
-    EXPECT_EQ(GitHubNames::encodePath("caf\xC3\xA9.md"), "caf%C3%A9.md");
-    EXPECT_EQ(GitHubNames::encodePath("!$&'()*+,-./:=@_~"), "!$&'()*+,-./:=@_~");
-    EXPECT_EQ(GitHubNames::encodePath("a;b%c?d\"e"), "a%3Bb%25c%3Fd%22e");
-    EXPECT_EQ(GitHubNames::encodePath(""), "");
+    EXPECT_EQ(github_names::encodePath("docs/my notes/a#b.md"), "docs/my%20notes/a%23b.md");
+    EXPECT_EQ(github_names::encodePath("caf\xC3\xA9.md"), "caf%C3%A9.md");
+    EXPECT_EQ(github_names::encodePath("!$&'()*+,-./:=@_~"), "!$&'()*+,-./:=@_~");
+    EXPECT_EQ(github_names::encodePath("a;b%c?d\"e"), "a%3Bb%25c%3Fd%22e");
+    EXPECT_EQ(github_names::encodePath(""), "");
 }
 
 TEST(GitHubNamesTest, EncodesQueryValuesSoTheyCannotAddParameters) {
-    EXPECT_EQ(GitHubNames::encodeQueryValue("feature/new-nav_1.2~x"), "feature/new-nav_1.2~x");
-    EXPECT_EQ(GitHubNames::encodeQueryValue("a&per_page=1#x+y"), "a%26per_page%3D1%23x%2By");
+    EXPECT_EQ(github_names::encodeQueryValue("feature/new-nav_1.2~x"), "feature/new-nav_1.2~x");
+    EXPECT_EQ(github_names::encodeQueryValue("a&per_page=1#x+y"), "a%26per_page%3D1%23x%2By");
 }
 
 }  // namespace

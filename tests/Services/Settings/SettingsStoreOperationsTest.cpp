@@ -10,7 +10,7 @@
 namespace qv {
 namespace {
 
-namespace ops = SettingsStoreOperations;
+namespace ops = settings_store_operations;
 
 class SettingsStoreOperationsTest : public ::testing::Test {
 protected:

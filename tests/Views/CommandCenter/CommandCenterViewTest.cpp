@@ -81,21 +81,21 @@ TEST(CommandCenterViewTest, WithoutASiteOnlyInvitesToAddOne) {
 
 TEST(CommandCenterViewTest, HeaderNamesTheSiteAndItsHost) {
     DashboardViewRig d;
-    SiteWorkspace site = *SettingsStoreOperations::activeWorkspace(*d.rig.settings);
+    SiteWorkspace site = *settings_store_operations::activeWorkspace(*d.rig.settings);
     site.name = "<b>Acme</b> & Co";  // a site's name is shown as typed, never as markup
     site.deployment = DeploymentType::Netlify;
-    SettingsStoreOperations::updateWorkspace(*d.rig.settings, site);
+    settings_store_operations::updateWorkspace(*d.rig.settings, site);
     d.serveCommits({});
     test::Owned view(layout::make<CommandCenterView>(d.controller()));
 
     const int hour = Glib::DateTime::create_now_local().get_hour();
-    EXPECT_EQ(std::string(view->greeting()), CommandCenterContent::greeting(hour));
+    EXPECT_EQ(std::string(view->greeting()), command_center_content::greeting(hour));
     EXPECT_EQ(view->title(), "<b>Acme</b> & Co");
     ASSERT_NE(view->badge(), nullptr);
     EXPECT_EQ(view->badge()->text(), "Netlify");
 
     // Removing the last site takes the header back to the app's name and drops the sections.
-    SettingsStoreOperations::deleteWorkspace(*d.rig.settings, site.id);
+    settings_store_operations::deleteWorkspace(*d.rig.settings, site.id);
     EXPECT_EQ(view->title(), "Quorvane");
     EXPECT_EQ(view->badge(), nullptr);
     EXPECT_NE(view->noSiteCard(), nullptr);
@@ -183,7 +183,7 @@ TEST(CommandCenterViewTest, ProviderTileFollowsTheSettings) {
     d.serveCommits({});
     test::Owned view(layout::make<CommandCenterView>(d.controller()));
     StatTile* before = view->statTiles()[2];
-    EXPECT_EQ(std::string(before->value()), ProviderRegistry::info("openai")->displayName);
+    EXPECT_EQ(std::string(before->value()), provider_registry::info("openai")->displayName);
     EXPECT_FALSE(before->hasCaption());
 
     d.rig.settings->setRoutingStrategy(RoutingStrategy::Quality);

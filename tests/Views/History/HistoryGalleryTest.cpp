@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 using test::FakeRequest;
 using test::FakeResponse;
 using test::FakeServer;
-namespace ops = SettingsStoreOperations;
+namespace ops = settings_store_operations;
 
 std::string isoDate(Date date) {
     GDateTime* t = g_date_time_new_from_unix_utc(

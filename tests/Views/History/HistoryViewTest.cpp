@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 using test::FakeRequest;
 using test::FakeResponse;
 using test::FakeServer;
-namespace ops = SettingsStoreOperations;
+namespace ops = settings_store_operations;
 
 Date localNoonToday() {
     GDateTime* now = g_date_time_new_now_local();
@@ -138,9 +138,9 @@ TEST_F(HistoryViewTest, DaysRowsAndTheDetailsColumn) {
     Shown shown(world, server);
     ASSERT_TRUE(
         test::spinUntil([&] { return shown.view->shownContent() == HistoryContent::List; }));
-    EXPECT_EQ(
-        shown.view->dayLabels(),
-        (std::vector<std::string>{"Today", "Yesterday", CommitDates::abbreviatedDate(noon - 72h)}));
+    EXPECT_EQ(shown.view->dayLabels(),
+              (std::vector<std::string>{"Today", "Yesterday",
+                                        commit_dates::abbreviatedDate(noon - 72h)}));
     HistoryRow* fix = shown.row("Fix header");
     ASSERT_NE(fix, nullptr);
     EXPECT_EQ(fix->shortSha(), "aaaaaaa");

@@ -164,7 +164,7 @@ TEST_F(DebugBriefSheetTest, ALongSiteNameShowsCutInTheSubtitle) {
     sheet->present();
     ASSERT_TRUE(waitCaptured());
     SizedWindow::settle();
-    EXPECT_EQ(std::string(sheet->subtitle()), SiteCardRules::shownName(site.name));
+    EXPECT_EQ(std::string(sheet->subtitle()), site_card_rules::shownName(site.name));
     ASSERT_TRUE(controller->brief().has_value());
     EXPECT_EQ(controller->brief()->context.siteName, site.name);
     EXPECT_EQ(rig.settings->workspaces().front().name, site.name);

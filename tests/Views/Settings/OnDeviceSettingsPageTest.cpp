@@ -37,7 +37,7 @@ TEST(OnDeviceSettingsPageTest, TheCardAndTheSwitchFollowTheModelsState) {
     };
     for (const auto& [availability, usable] : cases) {
         for (bool preferred : {false, true}) {
-            const OnDeviceCard card = OnDeviceTexts::card({.availability = availability});
+            const OnDeviceCard card = on_device_texts::card({.availability = availability});
             SCOPED_TRACE(card.explanation);
             test::SettingsTestRig rig;
             rig.onDevice = std::make_shared<StatedModel>(availability);

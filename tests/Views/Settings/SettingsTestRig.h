@@ -50,7 +50,7 @@ struct SettingsTestRig {
         settings = std::make_shared<SettingsStore>(dir / "settings.json", keychain,
                                                    dir / "production" / "settings.json");
         settings->onPersist = [this] { ++saves; };
-        SettingsStoreOperations::start(settings);
+        settings_store_operations::start(settings);
         std::filesystem::create_directories(dir / "bridge");
         bridge = std::make_shared<LocalBridge>(dir / "bridge");
         sync = std::make_shared<PlacedSync>(dir / "Sync");

@@ -212,7 +212,7 @@ TEST(RootViewTest, OpenInVSCodeAnswersForTheActiveSiteInAToast) {
     site.name = "Orchard";
     site.gitOwner = "octo";
     site.gitRepo = "orchard";
-    SettingsStoreOperations::addWorkspace(*world.settings, site);
+    settings_store_operations::addWorkspace(*world.settings, site);
     shown.run(commands::kOpenInVSCode);
     // The notice of the local copy gives way to the outcome.
     ASSERT_TRUE(test::spinUntil([&] { return shown.root->toastText() == noToken; }));

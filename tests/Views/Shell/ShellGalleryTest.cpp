@@ -129,7 +129,7 @@ TEST(ShellGallery, NavigationOverflowAndModelPopovers) {
     EXPECT_EQ(
         test::renderGallery(
             "popover-navigation",
-            [&] { return top(ShellPopovers::navigation(Destination::Sites, PopoverActions{})); },
+            [&] { return top(shell_popovers::navigation(Destination::Sites, PopoverActions{})); },
             {{280, 280}})
             .size(),
         2u);
@@ -138,7 +138,7 @@ TEST(ShellGallery, NavigationOverflowAndModelPopovers) {
     EXPECT_EQ(
         test::renderGallery(
             "popover-overflow",
-            [&] { return top(ShellPopovers::overflow(overflow, PopoverActions{})); }, {{300, 380}})
+            [&] { return top(shell_popovers::overflow(overflow, PopoverActions{})); }, {{300, 380}})
             .size(),
         2u);
     EXPECT_EQ(test::renderGallery("popover-model",

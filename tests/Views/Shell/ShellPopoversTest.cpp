@@ -277,13 +277,13 @@ TEST_F(ShellPopoverTest, TheUpdateRowReadsTheUpdaterState) {
     state.checking = true;
     EXPECT_EQ(state.updateTitle(), "Checking for Updates\u2026");
     PopoverActions actions;
-    Gtk::Box* menu = ShellPopovers::overflow(state, actions);
+    Gtk::Box* menu = shell_popovers::overflow(state, actions);
     auto rows = rowsOf(*menu);
     ASSERT_FALSE(rows.empty());
     EXPECT_FALSE(rowTitled(*menu, "Checking for Updates\u2026")->get_sensitive());
     state.checking = false;
     state.installing = true;
-    Gtk::Box* installing = ShellPopovers::overflow(state, actions);
+    Gtk::Box* installing = shell_popovers::overflow(state, actions);
     EXPECT_FALSE(rowTitled(*installing, "Update 2.0.0\u2026")->get_sensitive());
     // Unparented managed widgets are the test's to drop.
     g_object_ref_sink(menu->gobj());
@@ -346,7 +346,7 @@ TEST_F(ShellPopoverTest, ALongStoredNameShowsCutAcrossTheShellAndStillSwitches) 
     const std::vector<SiteWorkspace> sites = {
         site("Huge " + std::string(1 << 20, 'n') + " far end", "huge"), site("Amy", "amy")};
     const std::string& huge = sites[0].name;
-    const std::string cut = SiteCardRules::shownName(huge);
+    const std::string cut = site_card_rules::shownName(huge);
     world.settings->setWorkspaces(sites);
     world.settings->setActiveWorkspaceID(sites[1].id);
     show();
@@ -488,7 +488,7 @@ TEST_F(ShellPopoverTest, TheModelPopoverOffersPairedProvidersAndTheCurrentModels
         actions.close = [&] { ++closed; };
         ModelPopover popover(std::make_shared<RootController>(world.root()), 456, actions);
         EXPECT_FALSE(hasText(popover, "Model"));
-        click(*rowTitled(popover, ProviderRegistry::info("gemini")->displayName));
+        click(*rowTitled(popover, provider_registry::info("gemini")->displayName));
         EXPECT_EQ(world.settings->providerID(), "gemini");
         EXPECT_EQ(closed, 1);
     }
@@ -532,7 +532,7 @@ TEST_F(ShellPopoverTest, OpenPopoversFollowTheirState) {
     world.settings->setProviderID("anthropic");
     root->togglePopover(TopBarPopoverKind::Model);
     Gtk::Widget& model = panel();
-    const auto info = ProviderRegistry::info("anthropic");
+    const auto info = provider_registry::info("anthropic");
     ASSERT_TRUE(info.has_value());
     ASSERT_FALSE(info->models.empty());
     const std::string chosen = ModelSelection::label(info->id, info->models.front());

@@ -86,10 +86,10 @@ TEST_F(AddSiteSheetTest, AccountsWithoutTokensShowTheBannerAndNoSelection) {
     auto sheet = open();
     EXPECT_TRUE(sheet->showsAccountPicker());
     // Nothing is chosen: the picker says what to choose instead of standing blank.
-    EXPECT_EQ(sheet->accountPicker().shownLabel(), AddSiteRules::kChooseAccount);
+    EXPECT_EQ(sheet->accountPicker().shownLabel(), add_site_rules::kChooseAccount);
     EXPECT_TRUE(sheet->showsTokenBanner());
     ASSERT_TRUE(test::spinUntil([&] { return !sheet->listMessage().empty(); }));
-    EXPECT_EQ(sheet->listMessage(), AddSiteRules::kNoTokenForList);
+    EXPECT_EQ(sheet->listMessage(), add_site_rules::kNoTokenForList);
 
     world.keychain->set("tok-work", Keychain::githubTokenKey(work.id));
     world.settings->setGithubAccounts({work});  // announces the change; the cache refreshes
@@ -108,13 +108,13 @@ TEST_F(AddSiteSheetTest, AStoredAccountWithATokenIsAskedForNotDeniedByTheBanner)
     sheet->present();
     ASSERT_TRUE(test::spinUntil([&] { return sheet->accountPicker().get_width() > 0; }));
     test::drainMainLoop();
-    EXPECT_EQ(sheet->accountPicker().shownLabel(), AddSiteRules::kChooseAccount);
+    EXPECT_EQ(sheet->accountPicker().shownLabel(), add_site_rules::kChooseAccount);
     EXPECT_EQ(sheet->accountPicker().current(), "default");
     // The words are on screen, not a bare button beside the banner.
     EXPECT_GT(sheet->accountPicker().get_width(), 120);
     EXPECT_FALSE(sheet->showsTokenBanner());
     ASSERT_TRUE(test::spinUntil([&] { return !sheet->listMessage().empty(); }));
-    EXPECT_EQ(sheet->listMessage(), AddSiteRules::kNoTokenForList);
+    EXPECT_EQ(sheet->listMessage(), add_site_rules::kNoTokenForList);
 
     // An account without a token is chosen: now the banner is right.
     sheet->accountPicker().choose(home.id.str());
@@ -137,7 +137,7 @@ TEST_F(AddSiteSheetTest, TheHookFieldAndItsHelpFollowTheHost) {
         SCOPED_TRACE(rawValue(type));
         sheet->deploymentPicker().choose(std::string(rawValue(type)));
         EXPECT_EQ(sheet->controller().form().deployment, type);
-        const bool hookHost = AddSiteRules::showsHookField(type);
+        const bool hookHost = add_site_rules::showsHookField(type);
         EXPECT_EQ(sheet->showsHookField(), hookHost);
         if (hookHost) {
             EXPECT_EQ(sheet->hookHelpTitle(), "Deploy hook for " + std::string(rawValue(type)));
@@ -166,7 +166,7 @@ TEST_F(AddSiteSheetTest, SavingShowsWhatStopsItOrAddsTheSiteAndCloses) {
     sheet->repoField().set_text("b");
     EXPECT_TRUE(sheet->saveButton().get_sensitive());
     click(sheet->saveButton());
-    EXPECT_EQ(sheet->problemsText(), AddSiteRules::kWebAddress);
+    EXPECT_EQ(sheet->problemsText(), add_site_rules::kWebAddress);
     EXPECT_TRUE(world.settings->workspaces().empty());
 
     sheet->ownerField().set_text("ana");
@@ -187,7 +187,7 @@ TEST_F(AddSiteSheetTest, AHiddenHookNeverBlocksSavingAndTheRulesEditorKeepsItsHe
     sheet->hookField().set_text("http://hooks.example/h");
     // Shown, the hook is checked.
     click(sheet->saveButton());
-    EXPECT_EQ(sheet->problemsText(), AddSiteRules::kBadHook);
+    EXPECT_EQ(sheet->problemsText(), add_site_rules::kBadHook);
     EXPECT_TRUE(world.settings->workspaces().empty());
 
     // Many lines of rules scroll inside the editor; it stays 70 high.

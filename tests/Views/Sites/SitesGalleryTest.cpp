@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 using test::FakeRequest;
 using test::FakeResponse;
 using test::FakeServer;
-namespace ops = SettingsStoreOperations;
+namespace ops = settings_store_operations;
 
 // A stand-in for a page's snapshot: a bar, a headline and a few lines of text.
 Glib::RefPtr<Gdk::Texture> pagePicture(double hue) {

@@ -20,7 +20,7 @@ namespace qv {
 namespace {
 
 using namespace std::chrono_literals;
-namespace ops = SettingsStoreOperations;
+namespace ops = settings_store_operations;
 
 SiteWorkspace site(std::string name, TechStack stack = TechStack::Hugo, std::string repo = "") {
     SiteWorkspace s;
@@ -208,7 +208,7 @@ TEST(SitesViewTest, ALongStoredNameIsCutOnItsCardAndKeptWhole) {
     Shown shown(world);
     SiteCard* card = shown.card(huge.name);
     ASSERT_NE(card, nullptr);
-    const std::string cut = SiteCardRules::shownName(huge.name);
+    const std::string cut = site_card_rules::shownName(huge.name);
     EXPECT_EQ(card->nameText(), cut);
     EXPECT_LT(cut.size(), 400u);
     EXPECT_EQ(std::string(card->previewButton().get_tooltip_text()), "Open " + cut + " in Preview");
