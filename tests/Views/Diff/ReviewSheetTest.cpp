@@ -266,10 +266,12 @@ TEST(ReviewSheet, AVeryLongLineIsLaidOutInBoundedPieces) {
               "\u2212 " + line + "a\n+ " + line + "b");
 }
 
+using TagChanges = std::vector<std::pair<int, std::vector<std::string>>>;
+
 // Each place where the tags change, up to byte `limit` of the buffer, with the names of the
 // tags from there on.
-std::vector<std::pair<int, std::vector<std::string>>> tagChanges(DiffTextView& view, int limit) {
-    std::vector<std::pair<int, std::vector<std::string>>> out;
+TagChanges tagChanges(DiffTextView& view, int limit) {
+    TagChanges out;
     Gtk::TextIter at = view.get_buffer()->begin();
     do {
         if (at.get_offset() >= limit) break;
@@ -319,12 +321,23 @@ TEST(ReviewSheet, ALongDiffFillsOverSeveralTurnsAsAtOnce) {
     }
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        DiffTextView atOnce("at once");
-        atOnce.setFillSlice(0);
-        atOnce.show(diff, k.lines, columns, k.level ? &heights : nullptr);
-        ASSERT_TRUE(atOnce.filled());
-        const Glib::RefPtr<Gtk::TextBuffer> whole = atOnce.get_buffer();
-        const std::string wholeText = whole->get_text(true).raw();
+        // What one fill at once gives, kept and the view let go before the sliced one fills:
+        // laying out its thousands of lines would hold back the sliced view's turns for seconds.
+        std::string wholeText;
+        TagChanges wholeTags;
+        std::string wholeOriginal;
+        int wholeLines = 0;
+        {
+            DiffTextView atOnce("at once");
+            atOnce.setFillSlice(0);
+            atOnce.show(diff, k.lines, columns, k.level ? &heights : nullptr);
+            ASSERT_TRUE(atOnce.filled());
+            const Glib::RefPtr<Gtk::TextBuffer> whole = atOnce.get_buffer();
+            wholeText = whole->get_text(true).raw();
+            wholeTags = tagChanges(atOnce, std::numeric_limits<int>::max());
+            wholeOriginal = atOnce.originalText(whole->begin(), whole->end());
+            wholeLines = whole->get_line_count();
+        }
 
         DiffTextView sliced("sliced");
         int inserts = 0;
@@ -339,17 +352,20 @@ TEST(ReviewSheet, ALongDiffFillsOverSeveralTurnsAsAtOnce) {
             ASSERT_EQ(part.back(), '\n') << "whole lines";
             // Up to the break that ends it, the part is tagged as the whole is.
             const int limit = sliced.get_buffer()->end().get_offset() - 1;
-            ASSERT_EQ(tagChanges(sliced, limit), tagChanges(atOnce, limit));
+            TagChanges start;
+            for (const auto& change : wholeTags) {
+                if (change.first < limit) start.push_back(change);
+            }
+            ASSERT_EQ(tagChanges(sliced, limit), start);
             ASSERT_TRUE(spinUntil([&, before = inserts] { return inserts > before; }));
             ++turns;
         }
         EXPECT_GE(turns, 2);
         EXPECT_EQ(sliced.get_buffer()->get_text(true).raw(), wholeText);
-        EXPECT_EQ(tagChanges(sliced, std::numeric_limits<int>::max()),
-                  tagChanges(atOnce, std::numeric_limits<int>::max()));
+        EXPECT_EQ(tagChanges(sliced, std::numeric_limits<int>::max()), wholeTags);
         EXPECT_EQ(sliced.originalText(sliced.get_buffer()->begin(), sliced.get_buffer()->end()),
-                  atOnce.originalText(whole->begin(), whole->end()));
-        EXPECT_EQ(sliced.get_buffer()->get_line_count(), whole->get_line_count());
+                  wholeOriginal);
+        EXPECT_EQ(sliced.get_buffer()->get_line_count(), wholeLines);
     }
 }
 
