@@ -265,6 +265,7 @@ Task<ToolResult> AgentEngine::stageWrite(std::string path, std::string content, 
                 pending.newContent = std::move(content);
                 pending.message = std::move(message);
                 pending.risks = SecurityScanner::scan(pending.newContent);
+                pending.version = ++changeVersions_;
             }
         }
         setPendingChanges(std::move(changes));
@@ -274,6 +275,7 @@ Task<ToolResult> AgentEngine::stageWrite(std::string path, std::string content, 
                                  "approved.");
     }
 
+    const std::uint64_t generation = conversationGeneration_;
     PendingChange change;
     change.path = path;
     change.newContent = std::move(content);
@@ -283,7 +285,7 @@ Task<ToolResult> AgentEngine::stageWrite(std::string path, std::string content, 
     Task<Result<GitHubClient::FileContent, GitHubError>> read = gitHub.fileContent(
         workspace.gitOwner, workspace.gitRepo, path, workspace.gitBranch, cancel);
     Result<GitHubClient::FileContent, GitHubError> current = co_await read;
-    if (cancel.isCancelled()) {
+    if (cancel.isCancelled() || generation != conversationGeneration_) {
         // The run was stopped, or another conversation opened, while the file was read: the
         // change belongs to no conversation open now.
         co_return ToolResult::failure("Not staged: the run was stopped.");
@@ -300,6 +302,7 @@ Task<ToolResult> AgentEngine::stageWrite(std::string path, std::string content, 
     }
 
     change.risks = SecurityScanner::scan(change.newContent);
+    change.version = ++changeVersions_;
     changeSites_[change.id] = workspace;
     std::vector<PendingChange> changes = pendingChanges_;
     changes.push_back(std::move(change));

@@ -86,6 +86,59 @@ def test_a_staged_change_is_reviewed_and_committed():
                   "the new text reached the repository")
 
 
+class HeldTurnModel(FakeModel):
+    """Holds its `turn`-th reply (counted from 1) until `release_turn()`."""
+
+    def __init__(self, turn, replies):
+        self.turn = turn
+        self.calls = 0
+        self.turn_gate = Gate(held=True)
+        super().__init__(replies=replies)
+
+    def release_turn(self):
+        self.turn_gate.release()
+
+    def _stream(self, reply):
+        with self._lock:
+            self.calls += 1
+            number = self.calls
+        if number == self.turn and not self.turn_gate.wait():
+            return
+        yield from super()._stream(reply)
+
+    def close(self):
+        self.turn_gate.close()
+        super().close()
+
+
+def test_the_sheet_follows_a_rewrite_and_commits_what_it_shows():
+    # "Write, then fix": the sheet opens on the first version; the agent's second write of the
+    # same file replaces what the sheet shows, and approving commits the version on screen.
+    model = HeldTurnModel(2, replies=[write_tool("index.html", "<h1>One</h1>\n", "First try"),
+                                      write_tool("index.html", "<h1>Two</h1>\n<p>Fixed.</p>\n",
+                                                 "Fixed"),
+                                      "Written, then fixed."])
+    chat_world(model)
+    with FakeGitHub(files=files()) as github, \
+            qv.App(env={"QV_GITHUB_API_URL": github.url}) as app:
+        app.resize(1100, 900)
+        say(app, "Write the title, then fix it")
+        sheet = app.frame("index.html", timeout=20)
+        app.find("label", "+1", within=sheet)
+        model.release_turn()
+        app.find("label", "Written, then fixed.", timeout=20)
+        app.find("label", "+2", within=sheet, timeout=20)
+        app.click(app.find("push button", "Approve & Commit", within=sheet))
+        app.gone("index.html")
+        app.absent("label", "1 change ready to review")
+        commits = puts(github, "index.html")
+        qv.expect(len(commits) == 1, f"one commit: {commits}")
+        body = commits[0].json()
+        qv.expect(body.get("message") == "Fixed", f"the later version's message: {body}")
+        qv.expect(github.files[("octo", "orchard")]["index.html"] == "<h1>Two</h1>\n<p>Fixed.</p>\n",
+                  "the version on screen reached the repository")
+
+
 def test_approve_all_twice_with_one_refused():
     model = FakeModel(replies=[write_tool("index.html", "<h1>New</h1>\n", "Title"),
                                write_tool("about.html", "<p>About the orchard</p>\n", "About"),

@@ -3,6 +3,7 @@
 #include <libsoup/soup.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "Platform/Core/Async.h"
 #include "Platform/Core/Text.h"
@@ -52,10 +53,24 @@ Result<void> checkCredentialUrl(std::string_view url) {
     return fail(ErrorCode::InvalidInput, "credentials are only sent over https");
 }
 
+namespace {
+int liveExchanges = 0;
+std::uint64_t startedExchanges = 0;
+}  // namespace
+
+int HttpClient::exchangesInFlight() { return liveExchanges; }
+std::uint64_t HttpClient::exchangesStarted() { return startedExchanges; }
+
 struct HttpStream::Impl {
     // The time limit runs until the reply starts and again for each read of its body.
     Impl(const Cancellable& cancel, std::chrono::milliseconds timeout)
-        : deadline(cancel, timeout, "no reply within the time limit") {}
+        : deadline(cancel, timeout, "no reply within the time limit") {
+        ++liveExchanges;
+        ++startedExchanges;
+    }
+    ~Impl() { --liveExchanges; }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
 
     gobj::Ptr<SoupSession> session;
     gobj::Ptr<SoupMessage> message;
