@@ -82,7 +82,8 @@ Task<LLMFailure> httpFailure(HttpStream stream, std::string secret) {
         if (total > kErrorBodyBytes && (stated || total >= kErrorBodyCountLimit)) break;
     }
     const std::uint64_t size = total > kErrorBodyBytes && stated ? std::max(*stated, total) : total;
-    co_return LLMFailure(LLMError::http(stream.status(), errorBodyText(std::move(start), size, secret)));
+    co_return LLMFailure(
+        LLMError::http(stream.status(), errorBodyText(std::move(start), size, secret)));
 }
 
 // Up to a reply head with a success status. Errors are not masked yet.

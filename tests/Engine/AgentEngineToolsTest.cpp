@@ -348,8 +348,8 @@ TEST(AgentEngineTools, PageToolsWithoutAWebEngineSayThePageCouldNotBeRead) {
         [] { return std::optional<std::string>("quorvane-web.so: cut short"); });
     int previewsAsked = 0;
     rig.notifications.requestAgentPreview.connect([&] { ++previewsAsked; });
-    for (const char* name : {"browser_look", "browser_screenshot", "browser_click",
-                             "browser_evaluate"}) {
+    for (const char* name :
+         {"browser_look", "browser_screenshot", "browser_click", "browser_evaluate"}) {
         SCOPED_TRACE(name);
         const ToolResult result = run(rig, call(name, R"({"selector":"a","script":"1"})"));
         EXPECT_FALSE(result.success);

@@ -6,9 +6,9 @@
 #include "Support/FakeModelRuntime.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-#include <sys/socket.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace qv {
 namespace {
@@ -288,8 +288,7 @@ TEST(LocalRuntimeModel, TheAddressCheckedIsTheAddressConnectedTo) {
                 .owner =
                     [&asked, v6](const LoopbackAddress& address) {
                         asked.push_back(address);
-                        return address == v6 ? ListenerOwner::AnotherUser
-                                             : ListenerOwner::ThisUser;
+                        return address == v6 ? ListenerOwner::AnotherUser : ListenerOwner::ThisUser;
                     },
                 .resolve =
                     [&resolvedNames, resolved = c.resolved](const std::string& host) {

@@ -118,8 +118,7 @@ TEST(WriteSitesLinkTest, ALinkAtAWriteSiteIsWrittenThroughOnlyForTheSettingsFile
             // No temporary of a refused write is left behind, there or where the link points.
             for (const fs::path& folder : {dir, root / "home"}) {
                 for (const auto& entry : fs::directory_iterator(folder)) {
-                    EXPECT_FALSE(entry.path().filename().string().starts_with("."))
-                        << entry.path();
+                    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
                 }
             }
         }

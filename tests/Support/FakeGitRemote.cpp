@@ -42,9 +42,10 @@ std::string gitOutput(const std::filesystem::path& dir, std::vector<std::string>
     raw.push_back(nullptr);
     gchar* out = nullptr;
     gint status = 0;
-    bool ok = g_spawn_sync(dir.c_str(), raw.data(), nullptr,
-                           static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL),
-                           nullptr, nullptr, &out, nullptr, &status, nullptr);
+    bool ok =
+        g_spawn_sync(dir.c_str(), raw.data(), nullptr,
+                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL),
+                     nullptr, nullptr, &out, nullptr, &status, nullptr);
     std::string text = ok && g_spawn_check_wait_status(status, nullptr) && out ? out : "";
     g_free(out);
     return text;

@@ -93,9 +93,8 @@ Task<void> DebugBriefController::run(std::shared_ptr<DebugBriefController> self)
 
     // Without a web engine no page was ever loaded: the brief says so instead of auditing an
     // empty page ("missing title") as if it were the site's.
-    const std::optional<std::string> noEngine = deps.browser && !deps.browser->page()
-                                                    ? deps.browser->webEngineUnavailable()
-                                                    : std::nullopt;
+    const std::optional<std::string> noEngine =
+        deps.browser && !deps.browser->page() ? deps.browser->webEngineUnavailable() : std::nullopt;
     std::string markup;
     if (ownPage && !noEngine) {
         Task<BrowserResult<std::string>> reading =
@@ -109,10 +108,10 @@ Task<void> DebugBriefController::run(std::shared_ptr<DebugBriefController> self)
     const WebInspectorModel& records = ownPage ? *deps.browser->inspector() : none;
     std::vector<SiteAuditIssue> findings;
     if (noEngine) {
-        findings.push_back(SiteAuditIssue{Uuid::generate(), "The page could not be read",
-                                          std::string(BrowserController::kUnreadablePageText) +
-                                              " (" + *noEngine + ")",
-                                          SiteAuditIssue::Severity::Warning});
+        findings.push_back(SiteAuditIssue{
+            Uuid::generate(), "The page could not be read",
+            std::string(BrowserController::kUnreadablePageText) + " (" + *noEngine + ")",
+            SiteAuditIssue::Severity::Warning});
     } else {
         findings = SiteAuditor::audit(markup, records);
     }

@@ -116,8 +116,7 @@ Result<void> replaceIn(int dir, const std::string& name, const std::filesystem::
         temporary += name;
         temporary += ".";
         temporary += randomSuffix();
-        fd = ::openat(dir, temporary.c_str(),
-                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+        fd = ::openat(dir, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                       static_cast<mode_t>(mode));
         if (fd < 0) {
             if (errno == EEXIST) continue;

@@ -75,11 +75,10 @@ std::vector<std::string> systemResolve(const std::string& host) {
     if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return out;
     for (addrinfo* at = found; at != nullptr; at = at->ai_next) {
         char text[INET6_ADDRSTRLEN] = {};
-        const void* raw = at->ai_family == AF_INET6
-                              ? static_cast<const void*>(
-                                    &reinterpret_cast<sockaddr_in6*>(at->ai_addr)->sin6_addr)
-                              : static_cast<const void*>(
-                                    &reinterpret_cast<sockaddr_in*>(at->ai_addr)->sin_addr);
+        const void* raw =
+            at->ai_family == AF_INET6
+                ? static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(at->ai_addr)->sin6_addr)
+                : static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(at->ai_addr)->sin_addr);
         if ((at->ai_family == AF_INET || at->ai_family == AF_INET6) &&
             ::inet_ntop(at->ai_family, raw, text, sizeof text) != nullptr) {
             out.emplace_back(text);
@@ -92,7 +91,8 @@ std::vector<std::string> systemResolve(const std::string& host) {
 // The one loopback address a server URL stands for: a literal is itself; a name (localhost) is
 // resolved once and its first address taken, which must be a loopback one.
 std::optional<LoopbackAddress> resolveOnce(
-    const ServerUrl& url, const std::function<std::vector<std::string>(const std::string&)>& resolve) {
+    const ServerUrl& url,
+    const std::function<std::vector<std::string>(const std::string&)>& resolve) {
     auto literal = [&](const std::string& host) {
         const bool v6 = host.find(':') != std::string::npos;
         return LoopbackAddress::parse((v6 ? "[" + host + "]" : host) + ":" +
@@ -103,7 +103,8 @@ std::optional<LoopbackAddress> resolveOnce(
         g_object_unref(address);
         return literal(url.host);
     }
-    const std::vector<std::string> addresses = resolve ? resolve(url.host) : systemResolve(url.host);
+    const std::vector<std::string> addresses =
+        resolve ? resolve(url.host) : systemResolve(url.host);
     if (addresses.empty()) return std::nullopt;
     return literal(addresses.front());
 }

@@ -12,8 +12,8 @@ constexpr std::size_t kShortestMasked = 4;
 // shorter than a maskable key is left: it tells no more than the key's well-known prefix
 // ("sk-"), and masking it would garble texts that merely end like one.
 std::string maskPieceAtEnd(std::string text, std::string_view secret) {
-    for (std::size_t length = std::min(secret.size() - 1, text.size());
-         length >= kShortestMasked; --length) {
+    for (std::size_t length = std::min(secret.size() - 1, text.size()); length >= kShortestMasked;
+         --length) {
         if (std::string_view(text).substr(text.size() - length) == secret.substr(0, length)) {
             text.replace(text.size() - length, length, "***");
             break;

@@ -149,8 +149,8 @@ Task<Result<GitHubClient::Reply, GitHubError>> requestOf(GitHubClient client, st
     auto response = co_await std::move(send);
     if (!response) co_return std::unexpected(GitHubError::fromTransport(response.error()));
     if (!response->ok()) {
-        co_return std::unexpected(
-            GitHubError::http(response->status, GitHubClient::errorText(response->body, client.token())));
+        co_return std::unexpected(GitHubError::http(
+            response->status, GitHubClient::errorText(response->body, client.token())));
     }
     GitHubClient::Reply reply;
     reply.body = std::move(response->body);
@@ -286,8 +286,9 @@ Result<std::string, GitHubError> GitHubClient::contentsPath(std::string_view own
 std::string GitHubClient::errorText(std::string_view body, std::string_view token) {
     if (!text::isValidUtf8(body)) return {};
     // Masked before the cut, and a token the cut splits is masked too.
-    return secret_mask::maskThenCut(std::string(body), token,
-                                    [](std::string masked) { return text::graphemePrefix(masked, 300); });
+    return secret_mask::maskThenCut(std::string(body), token, [](std::string masked) {
+        return text::graphemePrefix(masked, 300);
+    });
 }
 
 }  // namespace qv

@@ -195,10 +195,9 @@ Task<Result<std::filesystem::path, LocalWorkspaceError>> ensureCloneOf(LocalWork
             co_return std::unexpected(LocalWorkspaceError::localWork(std::move(*work)));
         }
 
-        std::vector<std::string> addedArgs{"-C",   folder.string(),      "diff",
-                                           "--name-only", "-z",           "--no-renames",
-                                           "--diff-filter=A", "HEAD",     "origin/" + branch,
-                                           "--"};
+        std::vector<std::string> addedArgs{
+            "-C",           folder.string(),   "diff", "--name-only",      "-z",
+            "--no-renames", "--diff-filter=A", "HEAD", "origin/" + branch, "--"};
         auto adding = runGit(git, std::move(addedArgs), std::nullopt, cancel);
         auto added = co_await std::move(adding);
         if (!added) co_return std::unexpected(added.error());

@@ -89,8 +89,8 @@ Task<Result<void>> UpdateChecker::download(std::string url, fs::path target) {
     {
         // Made afresh, never through a link standing at its name.
         fs::remove(partial, ec);
-        const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              0600);
+        const int fd =
+            ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         std::unique_ptr<std::FILE, files::FileCloser> out(fd >= 0 ? ::fdopen(fd, "wb") : nullptr);
         if (!out) {
             if (fd >= 0) ::close(fd);

@@ -3,6 +3,7 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <gmodule.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,34 +107,34 @@ std::string hex(const unsigned char* bytes, std::size_t size) {
 // loader will map is trusted: every segment must lie inside the file (a module cut short would
 // fault inside the loader), and its build ID must be the one recorded.
 std::optional<std::string> checkOpened(int fd, std::uint64_t size) {
-    Elf64_Ehdr header{};
+    ElfW(Ehdr) header{};
     if (!readAt(fd, &header, sizeof header, 0) ||
         std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
-        header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_type != ET_DYN ||
-        header.e_phentsize != sizeof(Elf64_Phdr)) {
+        header.e_ident[EI_CLASS] != (__ELF_NATIVE_CLASS == 64 ? ELFCLASS64 : ELFCLASS32) ||
+        header.e_type != ET_DYN || header.e_phentsize != sizeof(ElfW(Phdr))) {
         return "not a library of this system, or cut short";
     }
     const std::uint64_t tableEnd =
-        header.e_phoff + std::uint64_t(header.e_phnum) * sizeof(Elf64_Phdr);
+        header.e_phoff + std::uint64_t(header.e_phnum) * sizeof(ElfW(Phdr));
     if (header.e_phnum == 0 || tableEnd > size) return "cut short";
     if (header.e_shoff != 0 &&
         header.e_shoff + std::uint64_t(header.e_shnum) * header.e_shentsize > size) {
         return "cut short";
     }
-    std::vector<Elf64_Phdr> segments(header.e_phnum);
-    if (!readAt(fd, segments.data(), segments.size() * sizeof(Elf64_Phdr), header.e_phoff)) {
+    std::vector<ElfW(Phdr)> segments(header.e_phnum);
+    if (!readAt(fd, segments.data(), segments.size() * sizeof(ElfW(Phdr)), header.e_phoff)) {
         return "cut short";
     }
     std::string buildId;
-    for (const Elf64_Phdr& segment : segments) {
+    for (const ElfW(Phdr) & segment : segments) {
         if (segment.p_offset > size || segment.p_filesz > size - segment.p_offset) {
             return "cut short";
         }
         if (segment.p_type != PT_NOTE || segment.p_filesz > 64 * 1024) continue;
         std::vector<unsigned char> notes(segment.p_filesz);
         if (!readAt(fd, notes.data(), notes.size(), segment.p_offset)) return "cut short";
-        for (std::size_t at = 0; at + sizeof(Elf64_Nhdr) <= notes.size();) {
-            Elf64_Nhdr note{};
+        for (std::size_t at = 0; at + sizeof(ElfW(Nhdr)) <= notes.size();) {
+            ElfW(Nhdr) note{};
             std::memcpy(&note, notes.data() + at, sizeof note);
             const std::size_t name = at + sizeof note;
             const std::size_t desc = name + ((note.n_namesz + 3) & ~3u);

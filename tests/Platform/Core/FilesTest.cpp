@@ -138,7 +138,8 @@ TEST(FilesTest, AnAtomicWriteNeverFollowsALinkAtItsFile) {
         EXPECT_EQ(written.error().code, ErrorCode::PermissionDenied);
     }
     EXPECT_EQ(files::read(dir / "elsewhere/kept.txt").value_or(""), "kept");
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "elsewhere/made.txt")));
+    EXPECT_FALSE(
+        std::filesystem::exists(std::filesystem::symlink_status(dir / "elsewhere/made.txt")));
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {

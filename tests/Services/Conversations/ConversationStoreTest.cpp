@@ -203,8 +203,7 @@ TEST_F(ConversationStoreTest, AFileThatIsNotAFileNeverBlocksStartUpAndLosesNothi
             }
         }
         auto json = parseJson(files::read(c.keeps).value_or(""));
-        EXPECT_EQ(json && json->is_array() ? json->size() : 0u,
-                  c.unreadable ? before + 1 : before);
+        EXPECT_EQ(json && json->is_array() ? json->size() : 0u, c.unreadable ? before + 1 : before);
         EXPECT_EQ(setAside().size(), c.unreadable ? 1u : 0u);
         EXPECT_EQ(std::filesystem::is_symlink(file_), !c.unreadable);
     }

@@ -330,9 +330,8 @@ TEST_F(LocalWorkspaceStoreRemoteTest, AFolderThatIsNotACloneIsReportedByGit) {
 TEST_F(LocalWorkspaceStoreTest, CredentialGoesThroughTheEnvironmentOnly) {
     fs::path envDump = tmp / "env.txt";
     // The stand-in leaves a clone's own folder behind, as git does.
-    LocalWorkspaceStore store =
-        scriptedStore("env | grep -E '^GIT_(CONFIG|TERMINAL)' | sort > '" + envDump.string() +
-                      "'; mkdir -p \"$7/.git\"");
+    LocalWorkspaceStore store = scriptedStore("env | grep -E '^GIT_(CONFIG|TERMINAL)' | sort > '" +
+                                              envDump.string() + "'; mkdir -p \"$7/.git\"");
     auto result = runUntilDone(store.ensureClone(site, kCloneToken));
     ASSERT_TRUE(result.has_value()) << userMessage(result.error());
     std::string env = readFile(envDump);

@@ -58,7 +58,8 @@ std::string bytesOf(const std::string& path) {
 }
 
 void writeBytes(const std::filesystem::path& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Only a whole module of this very build is loaded: after an upgrade while the program runs the
@@ -98,8 +99,9 @@ TEST(LazyWebEngineTest, OnlyAWholeModuleOfThisBuildIsLoaded) {
              {(dir / "4k.so").string(), "cut short"},
              {(dir / "64k.so").string(), "cut short"},
              {(dir / "all-but-one.so").string(), "cut short"},
-             {(dir / "other-build.so").string(), "not the web module this copy of Quorvane was "
-                                                 "built with"},
+             {(dir / "other-build.so").string(),
+              "not the web module this copy of Quorvane was "
+              "built with"},
              {libz, "not the web module this copy of Quorvane was built with"},
              {(dir / "text.so").string(), "not a library of this system"},
              {(dir / "fifo.so").string(), "not a regular file"},
