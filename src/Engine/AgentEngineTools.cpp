@@ -52,6 +52,10 @@ Task<ToolResult> AgentEngine::execute(LLMToolCall call, SiteWorkspace workspace,
         Task<bool> prepare = browserController_->ensureAvailable(cancel);
         bool available = co_await prepare;
         if (!available) {
+            // A missing engine is no fault of the site's address.
+            if (browserController_->webEngineUnavailable()) {
+                co_return ToolResult::failure(BrowserController::kUnreadablePageText);
+            }
             co_return ToolResult::failure(
                 "The live preview could not open. Verify that the active site has a valid live "
                 "URL, then retry.");

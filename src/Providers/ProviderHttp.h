@@ -30,10 +30,11 @@ inline constexpr std::chrono::milliseconds kModelTimeout{240'000};
 inline constexpr std::size_t kErrorBodyBytes = 16 * 1024;
 inline constexpr std::uint64_t kErrorBodyCountLimit = 64ull * 1024 * 1024;
 
-// What an error carries of a body that began with `start` and ran `total` bytes: the body as
-// UTF-8 text when it was kept whole; else its first kErrorBodyBytes (back to a character
-// boundary), then "... (N bytes)". Empty when the kept start is not UTF-8.
-std::string errorBodyText(std::string start, std::uint64_t total);
+// What an error carries of a body that began with `start` and ran `total` bytes, every echo of
+// `secret` masked first: the body as UTF-8 text when it was kept whole; else its first
+// kErrorBodyBytes (back to a character boundary; a key piece at the cut masked too), then
+// "... (N bytes)". Empty when the kept start is not UTF-8.
+std::string errorBodyText(std::string start, std::uint64_t total, std::string_view secret = {});
 
 // One POST of a JSON body that carries a key.
 struct Call {
