@@ -301,7 +301,6 @@ public:
     }
 
     std::optional<std::string> run() {
-        startedBefore_ = HttpClient::exchangesStarted();
         for (int step = 1; step <= steps_ && !failure_; ++step) {
             act(step);
             settle();
@@ -347,6 +346,10 @@ private:
         }
     }
 
+    // One late reply at a time: a client keeps two connections to a host, and a third request
+    // behind two held ones would wait for its own time limit, not for the simulation.
+    bool mayBeLate() const { return rig_.server.heldForAWaitingClient() == 0; }
+
     FakeResponse late(FakeResponse response) {
         response.held = true;
         return response;
@@ -362,7 +365,7 @@ private:
                                                         {"sha", shas_[path]},
                                                         {"encoding", "base64"},
                                                         {"content", base64Encode(it->second)}}));
-        switch (weighted(githubRng_, {75, 8, 7, 10})) {
+        switch (weighted(githubRng_, {75, 8, 7, mayBeLate() ? 10 : 0})) {
             case 1:
                 answer = FakeResponse::json(404, R"({"message":"Not Found"})");
                 break;
@@ -390,7 +393,7 @@ private:
             entries.push_back({{"type", "file"}, {"path", "docs/a.md"}, {"sha", "a"}});
         }
         FakeResponse answer = FakeResponse::json(200, dumpJson(entries));
-        switch (weighted(githubRng_, {85, 5, 10})) {
+        switch (weighted(githubRng_, {85, 5, mayBeLate() ? 10 : 0})) {
             case 1:
                 log("    github: list /" + folder + " 500");
                 return FakeResponse::json(500, R"({"message":"Server error"})");
@@ -442,7 +445,7 @@ private:
             }
         }
         commits_.push_back(commit);
-        const bool isLate = answer.status == 201 && pick(githubRng_, 5) == 0;
+        const bool isLate = answer.status == 201 && pick(githubRng_, 5) == 0 && mayBeLate();
         log("    github: PUT " + path + " \"" + content + "\" " + how + (isLate ? ", late" : ""));
         return isLate ? late(answer) : answer;
     }
@@ -765,11 +768,11 @@ private:
     // ---- Settling and checking ------------------------------------------------------------
 
     bool quiet() {
-        // Every request began has reached the server, and every exchange still open is one the
-        // server holds (a held request whose client gave up is closed on that side only).
+        // Every exchange still open is one the server holds for a client that still waits: none
+        // is on its way, and none is being read.
         return !g_main_context_pending(nullptr) && qv::detail::threadJobsInFlight() == 0 &&
-               HttpClient::exchangesStarted() <= rig_.server.requests().size() + startedBefore_ &&
-               HttpClient::exchangesInFlight() <= static_cast<int>(rig_.server.held()) &&
+               HttpClient::exchangesInFlight() ==
+                   static_cast<int>(rig_.server.heldForAWaitingClient()) &&
                model_->outstanding() == model_->held();
     }
 
@@ -784,7 +787,7 @@ private:
             if (std::chrono::steady_clock::now() > bound) {
                 fail("the program never came to rest (" +
                      std::to_string(HttpClient::exchangesInFlight()) + " requests in flight, " +
-                     std::to_string(rig_.server.held()) + " held by GitHub, " +
+                     std::to_string(rig_.server.heldForAWaitingClient()) + " of them held by GitHub, " +
                      std::to_string(model_->outstanding()) + " model turns, " +
                      std::to_string(model_->held()) + " of them late)");
                 break;
@@ -796,7 +799,7 @@ private:
 
     void check() {
         if (failure_) return;
-        const bool lateReplies = model_->held() > 0 || rig_.server.held() > 0;
+        const bool lateReplies = model_->held() > 0 || rig_.server.heldForAWaitingClient() > 0;
         const bool wound = AgentEngineTestPeer::runsWoundDown(*engine_);
         if (!lateReplies) {
             for (const auto& op : ops_) {
@@ -883,8 +886,6 @@ private:
     std::vector<ChatMessage> transcript_;
     std::map<std::string, int> epochs_;
     int epoch_ = 0;
-    // Requests of the process begun before this simulation (other tests, this one's setup).
-    std::uint64_t startedBefore_ = 0;
     bool switching_ = false;
     bool reopening_ = false;
     bool historyArrived_ = false;

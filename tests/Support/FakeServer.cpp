@@ -228,7 +228,7 @@ void FakeServer::respond(SoupServerMessage* msg, FakeResponse response) {
     };
     if (held) {
         // The paused message stays unanswered until released.
-        held_.push_back(std::move(start));
+        held_.push_back({msg, std::move(start)});
     } else if (delay.count() > 0) {
         s->timer = TimeoutSource(delay, std::move(start));
     } else {
@@ -237,9 +237,25 @@ void FakeServer::respond(SoupServerMessage* msg, FakeResponse response) {
 }
 
 void FakeServer::releaseHeld() {
-    std::vector<std::function<void()>> held = std::move(held_);
+    std::vector<Held> held = std::move(held_);
     held_.clear();
-    for (std::function<void()>& start : held) start();
+    for (Held& entry : held) entry.start();
+}
+
+size_t FakeServer::heldForAWaitingClient() const {
+    size_t waiting = 0;
+    for (const Held& entry : held_) {
+        // A client that gave up closed its connection: the socket reads as ended. One still
+        // waiting sends nothing more before its answer.
+        GSocket* socket = soup_server_message_get_socket(entry.message);
+        if (socket == nullptr || g_socket_is_closed(socket)) continue;
+        if (g_socket_condition_check(socket, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP |
+                                                                        G_IO_ERR)) != 0) {
+            continue;
+        }
+        ++waiting;
+    }
+    return waiting;
 }
 
 void FakeServer::waitForEveryAnswer(size_t atLeast, std::source_location where) {

@@ -87,6 +87,8 @@ public:
     size_t answered() const { return *answered_; }
     // Requests whose held response has not been released.
     size_t held() const { return held_.size(); }
+    // Of those, the ones whose client still waits (it has not closed its connection).
+    size_t heldForAWaitingClient() const;
     // Sends every held response as if it had not been held, in the order they came.
     void releaseHeld();
     // Waits until at least `atLeast` requests came and every one was answered, then runs the
@@ -107,7 +109,11 @@ private:
     std::vector<FakeRequest> requests_;
     std::vector<std::string> unexpected_;
     std::shared_ptr<size_t> answered_ = std::make_shared<size_t>(0);
-    std::vector<std::function<void()>> held_;
+    struct Held {
+        SoupServerMessage* message;  // kept alive by `start`
+        std::function<void()> start;
+    };
+    std::vector<Held> held_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

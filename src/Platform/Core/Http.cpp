@@ -3,7 +3,6 @@
 #include <libsoup/soup.h>
 
 #include <algorithm>
-#include <cstdint>
 
 #include "Platform/Core/Async.h"
 #include "Platform/Core/Text.h"
@@ -55,18 +54,15 @@ Result<void> checkCredentialUrl(std::string_view url) {
 
 namespace {
 int liveExchanges = 0;
-std::uint64_t startedExchanges = 0;
 }  // namespace
 
 int HttpClient::exchangesInFlight() { return liveExchanges; }
-std::uint64_t HttpClient::exchangesStarted() { return startedExchanges; }
 
 struct HttpStream::Impl {
     // The time limit runs until the reply starts and again for each read of its body.
     Impl(const Cancellable& cancel, std::chrono::milliseconds timeout)
         : deadline(cancel, timeout, "no reply within the time limit") {
         ++liveExchanges;
-        ++startedExchanges;
     }
     ~Impl() { --liveExchanges; }
     Impl(const Impl&) = delete;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -88,8 +87,6 @@ public:
     // Requests of this process whose exchange is not over (sent, or a reply not yet let go).
     // Main thread only; tests that drive the program step by step wait for it to settle.
     static int exchangesInFlight();
-    // Requests this process has begun, ever.
-    static std::uint64_t exchangesStarted();
 
 private:
     gobj::Ptr<SoupSession> session_;
