@@ -25,6 +25,9 @@ public:
     // out of it: they go unread (a console error or warning among them still counts).
     static constexpr std::size_t kMaxQueued =
         WebInspectorModel::kMaxConsoleLogs + WebInspectorModel::kMaxNetworkRequests;
+    // The same by size: messages of a few hundred kilobytes each would otherwise wait by the
+    // thousand. Each one dropped is counted in the store.
+    static constexpr std::size_t kMaxQueuedBytes = 32 * 1024 * 1024;
     // A message longer than this is read at once into a record of bounded size, each string
     // keeping what the store would keep of it, and never waits whole in the queue.
     static constexpr std::size_t kLargeBody = 256 * 1024;
@@ -45,6 +48,8 @@ public:
     // drop to nothing once they are taken in, so a flood leaves no queue behind.
     std::size_t queued() const;
     std::size_t queueCapacity() const;
+    // The bytes of the messages waiting.
+    std::size_t queuedBytes() const;
 
 private:
     struct Queue;

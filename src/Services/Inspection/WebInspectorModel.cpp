@@ -70,6 +70,7 @@ void WebInspectorModel::reset() {
     consoleLogs_.clear();
     errorCount_ = 0;
     warnCount_ = 0;
+    droppedMessages_ = 0;
     signalConsoleLogs_.emit();
     networkRequests_.clear();
     signalNetworkRequests_.emit();

@@ -59,6 +59,10 @@ public:
     // Counts a console line of `level` that was dropped before it was taken in, as a line pushed
     // out of the list still counts. Emits nothing: the lines that pushed it out do.
     void countUnkept(ConsoleLog::Level level);
+    // Page messages dropped unread since the last reset, because newer ones came faster than
+    // they could be taken in. Counted by countDropped, which emits nothing either.
+    std::size_t droppedMessages() const { return droppedMessages_; }
+    void countDropped() { ++droppedMessages_; }
 
     // One signal per published property, emitted once per change.
     sigc::signal<void()>& signalConsoleLogs() { return signalConsoleLogs_; }
@@ -73,6 +77,7 @@ private:
     std::deque<NetworkRequest> networkRequests_;
     int errorCount_ = 0;
     int warnCount_ = 0;
+    std::size_t droppedMessages_ = 0;
     PerformanceMetrics performance_;
     std::optional<InspectedElement> inspectedElement_;
     bool inspectMode_ = false;
