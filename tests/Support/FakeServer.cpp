@@ -226,7 +226,15 @@ void FakeServer::respond(SoupServerMessage* msg, FakeResponse response) {
             soup_server_message_unpause(s->msg.get());
             return;
         }
-        soup_message_headers_set_encoding(h, SOUP_ENCODING_CHUNKED);
+        if (s->cut) {
+            // A stated length the body never reaches: the cut is an error for the client
+            // whatever state the server's writing is in when the connection goes.
+            goffset sent = 0;
+            for (const std::string& piece : s->chunks) sent += static_cast<goffset>(piece.size());
+            soup_message_headers_set_content_length(h, sent + 1024);
+        } else {
+            soup_message_headers_set_encoding(h, SOUP_ENCODING_CHUNKED);
+        }
         if (response.headOnly) {
             soup_server_message_unpause(s->msg.get());
             return;
