@@ -90,9 +90,10 @@ void longLines(qv::bench::Targets& targets) {
                 "PSS %.1f MiB before, %.1f MiB 10 s after\n",
                 longest, before / 1024.0, peak / 1024.0, pssBefore, pssAfter);
     targets.check("long lines, longest main-loop turn", longest, "ms", 50);
-    // The store keeps 5,000 lines of up to 64 KiB by design; the queue adds at most 32 MiB.
+    // The store keeps 16 MiB of console text and the queue waits with at most 32 MiB.
     targets.check("long lines, resident growth at the peak",
-                  static_cast<double>(peak - before) / 1024.0, "MiB", 400);
+                  static_cast<double>(peak - before) / 1024.0, "MiB", 100);
+    targets.check("long lines, PSS 10 s after, over before", pssAfter - pssBefore, "MiB", 50);
 }
 
 }  // namespace

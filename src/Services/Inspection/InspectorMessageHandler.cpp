@@ -199,6 +199,7 @@ struct InspectorMessageHandler::Queue {
     std::size_t bytes = 0;
     bool scheduled = false;
     std::size_t sinceTrim = 0;
+    std::size_t bytesSinceTrim = 0;
     TimeoutSource trim;
 
     std::size_t size() const { return bodies.size() - head; }
@@ -253,6 +254,7 @@ struct InspectorMessageHandler::Queue {
             }
         }
         queue->sinceTrim += taken;
+        queue->bytesSinceTrim += bytes;
         if (queue->size() > 0) {
             // The rest waits for the next turn, after the window has drawn.
             schedule(queue);
@@ -261,11 +263,14 @@ struct InspectorMessageHandler::Queue {
         // Emptied: the room goes with it rather than staying at the size of the largest burst.
         std::vector<std::string>().swap(queue->bodies);
         queue->head = 0;
-        if (queue->sinceTrim < kBurstToTrim) return;
+        if (queue->sinceTrim < kBurstToTrim && queue->bytesSinceTrim < kBurstBytesToTrim) return;
         std::weak_ptr<Queue> weak = queue;
         queue->trim = TimeoutSource(
             std::chrono::duration_cast<std::chrono::milliseconds>(kBurstOver), [weak] {
-                if (auto self = weak.lock()) self->sinceTrim = 0;
+                if (auto self = weak.lock()) {
+                    self->sinceTrim = 0;
+                    self->bytesSinceTrim = 0;
+                }
                 releaseFreeHeap();
             });
     }

@@ -14,8 +14,10 @@ namespace qv {
 class InspectorMessageHandler {
 public:
     static constexpr std::string_view kName = "qvInspector";
-    // A burst at least this long hands its freed memory back to the system once it is over.
+    // A burst at least this long, or this large, hands its freed memory back to the system once
+    // it is over.
     static constexpr std::size_t kBurstToTrim = 10'000;
+    static constexpr std::size_t kBurstBytesToTrim = 64 * 1024 * 1024;
     // One main-loop turn takes in at most this many messages, this many bytes of them, or this
     // long; the rest wait for the next turn, so a flood never holds up the window's frames.
     static constexpr std::size_t kBatchMessages = 1'000;

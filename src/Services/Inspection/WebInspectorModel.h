@@ -26,6 +26,9 @@ public:
     static constexpr std::size_t kMaxConsoleLogs = 5'000;
     static constexpr std::size_t kMaxNetworkRequests = 2'000;
     static constexpr std::size_t kMaxConsoleLineBytes = 64 * 1024;
+    // All kept console text together: 5,000 lines at the line's bound would hold 312 MiB, which a
+    // page's flood of long lines would leave behind for as long as the preview shows it.
+    static constexpr std::size_t kMaxConsoleBytes = 16 * 1024 * 1024;
     // A request's address and method. Full lists of requests with addresses at the console
     // line's bound would hold 125 MiB, so an address keeps 8 KiB, more than servers accept in a
     // request line; a method is a short word.
@@ -78,6 +81,7 @@ private:
     int errorCount_ = 0;
     int warnCount_ = 0;
     std::size_t droppedMessages_ = 0;
+    std::size_t consoleBytes_ = 0;
     PerformanceMetrics performance_;
     std::optional<InspectedElement> inspectedElement_;
     bool inspectMode_ = false;
