@@ -31,11 +31,13 @@ inline constexpr std::size_t kErrorBodyBytes = 16 * 1024;
 inline constexpr std::uint64_t kErrorBodyCountLimit = 64ull * 1024 * 1024;
 
 // What a model's reply is held to besides the idle limit. A streamed answer of many minutes
-// sends far more than the floor in every window, even while it only thinks aloud; a server that
-// sends a byte now and then to keep the idle limit from passing does not.
+// sends far more than the floor in every window, even while it only thinks aloud, and so does a
+// proxy's keep-alive comment every 15 s; a server that sends a byte now and then to keep the idle
+// limit from passing does not.
+inline constexpr std::size_t kLeastBytesPerWindow = 64;
 struct Limits {
     std::chrono::milliseconds idle = kModelTimeout;
-    std::size_t leastRateBytes = 256;
+    std::size_t leastRateBytes = kLeastBytesPerWindow;
     std::chrono::milliseconds leastRateWindow = kModelTimeout;
     // An error reply's body after its head: what came by then is shown.
     std::chrono::milliseconds errorBody{30'000};

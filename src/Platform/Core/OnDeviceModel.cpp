@@ -14,6 +14,8 @@ namespace {
 
 // Local runtimes can be slow on modest hardware.
 constexpr std::chrono::milliseconds kReplyTimeout{240'000};
+// As a hosted model's stream: a keep-alive comment every 15 s passes, a byte every 30 s does not.
+constexpr std::size_t kLeastBytesPerWindow = 64;
 
 bool isLoopbackHttpUrl(const std::string& url) {
     GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
@@ -197,7 +199,7 @@ Task<Result<std::string>> LocalRuntimeModel::respond(std::string instructions, s
     request.body = dumpJson(body);
     request.timeout = kReplyTimeout;
     // A reply that trickles in is cut, as a hosted model's is.
-    request.leastRateBytes = 256;
+    request.leastRateBytes = kLeastBytesPerWindow;
     request.leastRateWindow = kReplyTimeout;
     // No redirects: the prompt must not be sent on to another host.
     request.carriesCredentials = true;
