@@ -1,10 +1,11 @@
 // Every scanner of outside text (page markup, model output, repository files, git's error output)
 // fed 1 MB and 10 MB of the shapes that cost a matcher most: many matches, no match at all, and
 // near-matches that start a match on every few bytes and never finish it. Each must grow
-// linearly: ten times the text may take at most twenty times as long (a matcher whose cost is
-// the square of the text takes a hundred times; past the caches, ten megabytes of fresh copies
-// cost more per byte than one). The times themselves are for information: the scanners that can
-// take long on their bounded input run on a worker.
+// linearly: ten times the text may take at most thirty times as long. A matcher whose cost is the
+// square of the text takes a hundred times; a linear one measured 8x to 19x here, because one
+// megabyte stays in the caches and ten megabytes of fresh copies do not, more on a busy machine.
+// The times themselves are for information: the scanners that can take long on their bounded
+// input run on a worker.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -132,7 +133,7 @@ int main(int argc, char** argv) {
             std::optional<double> growth;
             if (small && large && *small > 0) growth = *large / *small;
             const std::string name = std::string(scanner.name) + " " + shape.name;
-            targets.check(name + " growth from 1 MB to 10 MB", growth, "x", 20);
+            targets.check(name + " growth from 1 MB to 10 MB", growth, "x", 30);
         }
     }
     return targets.verdict();
