@@ -18,6 +18,7 @@
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Settings/SettingsStoreOperations.h"
 #include "Services/Sync/CloudSyncService.h"
+#include "Views/Shared/WebEngine.h"
 
 namespace qv {
 namespace {
@@ -59,6 +60,10 @@ AppContext::AppContext(AppEnvironment environment) : environment_(std::move(envi
                                                 std::move(environment_.settingsRead));
     settings_store_operations::start(settings_);
     browser_ = std::make_shared<BrowserController>(AppNotifications::shared());
+    browser_->setWebEngineCheck([]() -> std::optional<std::string> {
+        if (web_engine::shared() != nullptr) return std::nullopt;
+        return web_engine::sharedError();
+    });
     cloudSync_ = std::make_shared<CloudSyncService>(environment_.sync);
     // A long history must not hold up the first frame; it is read on a worker.
     conversations_ = std::make_shared<ConversationStore>(

@@ -287,21 +287,34 @@ void AgentEngine::finalizeInterruptedRun(std::optional<std::string> notice) {
 
 void AgentEngine::newChat() {
     interruptRuns(std::nullopt);
+    resetConversation({}, std::nullopt, std::nullopt);
+    setLastCommitNote(std::nullopt);
+}
+
+void AgentEngine::resetConversation(std::vector<ChatMessage> messages, std::optional<Uuid> id,
+                                    std::optional<Uuid> workspaceID) {
     ++conversationGeneration_;
     cancelAutosave();
     autosaveSuspended_ = true;
-    setTranscript({});
-    setCurrentConversationID(std::nullopt);
-    currentConversationWorkspaceID_.reset();
+    setTranscript(std::move(messages));
+    setCurrentConversationID(std::move(id));
+    currentConversationWorkspaceID_ = std::move(workspaceID);
     autosaveSuspended_ = false;
     persistedRevision_ = transcriptRevision_;
     setPendingChanges({});
+    // A run between its staging and its commit is not busy, so its end may have left its tool
+    // events: they are not the next conversation's.
     setLiveToolEvents({});
     setState(AgentState::Idle);
     setLastError(std::nullopt);
-    setLastCommitNote(std::nullopt);
     clearLiveStreams();
     context_ = {systemMessage()};
+    waitingTurns_.clear();
+}
+
+bool AgentEngine::atRest() const {
+    return runsStarting_ == 0 && !activeTask_ && !headlessRun_ && !runGate_->busy() &&
+           committing_.empty() && pendingChanges_.empty() && !isBusy(state_);
 }
 
 // ---- Cost ------------------------------------------------------------------------------------

@@ -196,6 +196,14 @@ private:
     void clearLiveStreams();
     std::optional<std::string> storedReasoning(const LLMResponse& response) const;
     void finalizeInterruptedRun(std::optional<std::string> notice);
+    // Replaces the open conversation wholesale (New chat, opening a saved one): every piece of
+    // run state goes with it, and work of the conversation left publishes nothing here.
+    void resetConversation(std::vector<ChatMessage> messages, std::optional<Uuid> id,
+                           std::optional<Uuid> workspaceID);
+    // Opens a saved conversation without ending any run; callers end them first or know none.
+    void openConversation(const SavedConversation& conversation);
+    // Nothing runs, waits for its turn, or is being checked before it starts.
+    bool atRest() const;
     void cancelActiveTask();
     // Cancels whichever run is going, window or headless, and publishes its end once.
     void interruptRuns(std::optional<std::string> notice);
@@ -249,10 +257,18 @@ private:
     // Counts the times Stop, New chat or opening a conversation ended the runs; a bridge run that
     // was still waiting for its turn then ends too.
     std::uint64_t interruptions_ = 0;
+    // Sends and bridge runs between their call and the moment their message joins the
+    // transcript (or is refused): the history's late arrival must not replace what they are
+    // about to write into.
+    int runsStarting_ = 0;
+    // The last version handed to a staged change; versions are never reused.
+    std::uint64_t changeVersions_ = 0;
     std::shared_ptr<ConversationStore> conversationStore_;
     std::optional<Uuid> currentConversationID_;
     std::optional<Uuid> currentConversationWorkspaceID_;
     std::vector<LLMMessage> context_;
+    // User messages in the transcript whose turn has not yet joined the context.
+    std::vector<LLMMessage> waitingTurns_;
     TimeoutSource autosaveTask_;
     bool autosaveSuspended_ = false;
     std::int64_t transcriptRevision_ = 0;
@@ -291,12 +307,13 @@ public:
     // How a host redeploys after a commit ("Vercel will redeploy shortly.").
     static std::string deploymentNote(DeploymentType deployment);
 
-    // Commits one staged change to the site it was staged for. True when the commit was made.
-    // False, with nothing sent or changed, for a change no longer staged or already being
-    // committed. During a window run the state stays the run's.
+    // Commits exactly the given version of a staged change to the site it was staged for. True
+    // when the commit was made. False, with nothing sent or changed, for a change no longer
+    // staged, already being committed, or replaced by a newer version since (said through
+    // lastError()). During a window run the state stays the run's.
     Task<bool> approve(PendingChange change);
-    // Approves every change staged when called, in order, without stopping at a failure. True
-    // when every approval succeeded.
+    // Approves every change staged when called, in order, each in the version it had then,
+    // without stopping at a failure. True when every approval succeeded.
     Task<bool> approveAll();
     // Ignored for a change being committed; leaves a window run's state as it is.
     void discard(const PendingChange& change);
@@ -312,6 +329,21 @@ private:
         int committed = 0;
         bool allSucceeded = true;
     };
+    // Holds a start in runsStarting_ until its message is in or refused.
+    class StartingRun {
+    public:
+        explicit StartingRun(AgentEngine& engine) : engine_(&engine) { ++engine_->runsStarting_; }
+        StartingRun(const StartingRun&) = delete;
+        StartingRun& operator=(const StartingRun&) = delete;
+        ~StartingRun() { release(); }
+        void release() {
+            if (engine_) --engine_->runsStarting_;
+            engine_ = nullptr;
+        }
+
+    private:
+        AgentEngine* engine_;
+    };
 
     Task<std::shared_ptr<LLMProvider>> currentProvider();
     Task<std::optional<GitHubClient>> gitHubFor(std::optional<SiteWorkspace> site);
@@ -322,6 +354,17 @@ private:
     // Gives every tool call left without a result by a stopped run a "Not executed" result, so
     // the context stays one every backend accepts.
     void closeUnansweredToolCalls();
+    // Moves the user turns waiting for the run gate into the context, in transcript order: a
+    // run that takes its turn brings along every message shown before its own.
+    void joinWaitingTurns();
+    // A run's writes land only in the conversation it started in, and only until it is ended.
+    struct RunScope {
+        Cancellable cancel;
+        std::uint64_t generation = 0;
+    };
+    bool owns(const RunScope& scope) const {
+        return !scope.cancel.isCancelled() && scope.generation == conversationGeneration_;
+    }
     Task<void> runLoop(std::shared_ptr<LLMProvider> provider, Cancellable cancel);
     Task<void> finishBudgetLimitedRun(std::shared_ptr<LLMProvider> provider, std::string model,
                                       std::vector<ToolEvent> toolEvents, std::string reason,

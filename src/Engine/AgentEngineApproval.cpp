@@ -16,6 +16,11 @@ namespace {
 
 constexpr const char* kMissingSiteText = "Missing workspace or GitHub token.";
 
+std::string replacedNotice(const std::string& path) {
+    return "The agent changed " + path +
+           " again after you reviewed it, so nothing was committed. Review the new version.";
+}
+
 Task<DeployResult> triggerDeployment(DeploymentService service, SiteWorkspace site) {
     Task<DeployResult> trigger = service.trigger(std::move(site));
     DeployResult result = co_await trigger;
@@ -46,12 +51,18 @@ Task<bool> AgentEngine::approve(PendingChange change) {
     // Only a staged change is committed, and one change only once at a time: a second
     // "Approve All", or an approval of a change already committed or discarded, would commit
     // it again (or commit what the user threw away, to whatever site is active by then).
-    const bool isStaged =
-        std::any_of(pendingChanges_.begin(), pendingChanges_.end(),
-                    [&change](const PendingChange& p) { return p.id == change.id; });
-    if (!isStaged || committing_.contains(change.id)) {
+    auto live = std::find_if(pendingChanges_.begin(), pendingChanges_.end(),
+                             [&change](const PendingChange& p) { return p.id == change.id; });
+    if (live == pendingChanges_.end() || committing_.contains(change.id)) {
         co_return false;
     }
+    // The agent may have written the file again since the user looked: committing the version
+    // seen would drop the newer one, committing the newer one would commit what nobody saw.
+    if (live->version != change.version) {
+        setLastError(replacedNotice(change.path));
+        co_return false;
+    }
+    change = *live;
     committing_.insert(change.id);
     // A commit already on its way is made; only its news stays with the conversation it began in.
     const std::uint64_t generation = conversationGeneration_;
@@ -115,7 +126,7 @@ Task<bool> AgentEngine::approve(PendingChange change) {
 
     std::vector<PendingChange> remaining;
     for (const PendingChange& pending : pendingChanges_) {
-        if (pending.id != change.id) {
+        if (pending.id != change.id || pending.version != change.version) {
             remaining.push_back(pending);
         }
     }
@@ -133,15 +144,28 @@ Task<bool> AgentEngine::approve(PendingChange change) {
 
 Task<AgentEngine::ApprovalTally> AgentEngine::approveEach(std::optional<Cancellable> run) {
     std::shared_ptr<AgentEngine> self = shared_from_this();
-    // Changes staged while this runs are not part of it.
-    const std::vector<PendingChange> changes = pendingChanges_;
+    // Changes staged while this runs are not part of it, and each is approved in the version
+    // it had when this began: what is committed is read from the live list at its turn, so a
+    // change discarded or replaced meanwhile is not committed from a stale copy.
+    std::vector<std::pair<Uuid, std::uint64_t>> approved;
+    for (const PendingChange& change : pendingChanges_) {
+        approved.emplace_back(change.id, change.version);
+    }
     ApprovalTally tally;
-    for (const PendingChange& change : changes) {
+    for (const auto& [id, version] : approved) {
         if (run && run->isCancelled()) {
             tally.allSucceeded = false;
             break;
         }
-        Task<bool> approval = approve(change);
+        auto live = std::find_if(pendingChanges_.begin(), pendingChanges_.end(),
+                                 [&id](const PendingChange& p) { return p.id == id; });
+        if (live == pendingChanges_.end()) {
+            tally.allSucceeded = false;
+            continue;
+        }
+        PendingChange change = *live;
+        change.version = version;
+        Task<bool> approval = approve(std::move(change));
         bool committed = co_await approval;
         if (committed) {
             tally.committed += 1;

@@ -32,6 +32,7 @@ HeadlessResult stoppedResult(std::string reply, std::size_t staged) {
 Task<HeadlessResult> AgentEngine::runHeadless(std::string prompt, bool autoApprove) {
     std::shared_ptr<AgentEngine> self = shared_from_this();
     const std::uint64_t interruptions = interruptions_;
+    StartingRun starting(*this);
 
     std::string trimmed = text::trim(prompt);
     if (trimmed.empty()) {
@@ -68,11 +69,12 @@ Task<HeadlessResult> AgentEngine::runHeadless(std::string prompt, bool autoAppro
     entry.date = now();
     // Appending schedules the debounced save; nobody waits at the window for it.
     appendToTranscript(std::move(entry));
-    closeUnansweredToolCalls();
+    starting.release();
     LLMMessage turn;
     turn.role = "user";
     turn.content = trimmed;
-    context_.push_back(std::move(turn));
+    waitingTurns_.push_back(std::move(turn));
+    joinWaitingTurns();
 
     auto run = std::make_shared<HeadlessRun>();
     headlessRun_ = run;

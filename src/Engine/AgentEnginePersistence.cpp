@@ -87,33 +87,30 @@ void AgentEngine::saveBeforeQuit() {
 void AgentEngine::loadConversation(const SavedConversation& conversation) {
     // Every run ends here as at New chat, the bridge's included: none may go on inside the
     // conversation opened now.
+    const bool reopening = currentConversationID_ && *currentConversationID_ == conversation.id;
     interruptRuns(std::nullopt);
-    ++conversationGeneration_;
-    cancelAutosave();
-    autosaveSuspended_ = true;
-    setTranscript(conversation.messages);
-    setCurrentConversationID(conversation.id);
-    currentConversationWorkspaceID_ = conversation.workspaceID;
-    autosaveSuspended_ = false;
-    persistedRevision_ = transcriptRevision_;
-    setPendingChanges({});
-    // A run between its staging and its commit is not busy, so its end above may have left
-    // its tool events: they are not the opened conversation's.
-    setLiveToolEvents({});
-    setState(AgentState::Idle);
-    setLastError(std::nullopt);
-    clearLiveStreams();
+    if (reopening) {
+        // The conversation already open: what the run just ended with was added to it and
+        // saved after the caller read its copy, so the transcript on screen is the newer one.
+        SavedConversation current = conversation;
+        current.messages = transcript_;
+        openConversation(current);
+        return;
+    }
+    openConversation(conversation);
+}
 
+void AgentEngine::openConversation(const SavedConversation& conversation) {
+    resetConversation(conversation.messages, conversation.id, conversation.workspaceID);
     // Attachments, images, tool calls and tool results of a saved conversation do not reach the
     // model again: only the texts (and the assistant's reasoning) do.
-    std::vector<LLMMessage> rebuilt{systemMessage()};
     for (const ChatMessage& message : conversation.messages) {
         switch (message.role) {
             case ChatRole::User: {
                 LLMMessage user;
                 user.role = "user";
                 user.content = message.text;
-                rebuilt.push_back(std::move(user));
+                context_.push_back(std::move(user));
                 break;
             }
             case ChatRole::Assistant: {
@@ -121,7 +118,7 @@ void AgentEngine::loadConversation(const SavedConversation& conversation) {
                 assistant.role = "assistant";
                 assistant.content = message.text;
                 assistant.reasoning = message.reasoning;
-                rebuilt.push_back(std::move(assistant));
+                context_.push_back(std::move(assistant));
                 break;
             }
             case ChatRole::System:
@@ -129,11 +126,13 @@ void AgentEngine::loadConversation(const SavedConversation& conversation) {
                 break;
         }
     }
-    context_ = std::move(rebuilt);
 }
 
 void AgentEngine::restoreLastConversationIfNeeded() {
-    if (!transcript_.empty() || currentConversationID_ || !conversationStore_ || !preferences_) {
+    // The history may arrive after the first frame: a send or a bridge run begun by then owns
+    // the empty conversation, and restoring is no reason to end or redirect it.
+    if (!transcript_.empty() || currentConversationID_ || !conversationStore_ || !preferences_ ||
+        !atRest()) {
         return;
     }
     std::optional<std::string> remembered = preferences_->string(kCurrentConversationKey);
@@ -149,7 +148,7 @@ void AgentEngine::restoreLastConversationIfNeeded() {
     if (!conversation) {
         return;
     }
-    loadConversation(*conversation);
+    openConversation(*conversation);
 }
 
 }  // namespace qv

@@ -89,6 +89,7 @@ void AgentEngine::cancelGeneration() {
 Task<void> AgentEngine::runLoop(std::shared_ptr<LLMProvider> provider, Cancellable cancel) {
     std::shared_ptr<AgentEngine> self = shared_from_this();
 
+    const RunScope scope{cancel, conversationGeneration_};
     std::optional<SiteWorkspace> site = activeWorkspace();
     if (!site) {
         co_return;
@@ -103,7 +104,7 @@ Task<void> AgentEngine::runLoop(std::shared_ptr<LLMProvider> provider, Cancellab
     std::int64_t operations = 0;
 
     for (std::int64_t round = 0;; ++round) {
-        if (cancel.isCancelled()) {
+        if (!owns(scope)) {
             co_return;
         }
         setState(AgentState::Thinking);
@@ -113,7 +114,7 @@ Task<void> AgentEngine::runLoop(std::shared_ptr<LLMProvider> provider, Cancellab
                                            streamCallbacks(cancel, true), cancel);
         LLMResult reply = co_await call;
 
-        if (cancel.isCancelled()) {
+        if (!owns(scope)) {
             // Whoever stopped the run has published its end; a reply that still arrived joins
             // nothing, so the context stays as the stop left it.
             co_return;
@@ -204,7 +205,7 @@ Task<void> AgentEngine::runLoop(std::shared_ptr<LLMProvider> provider, Cancellab
 
             Task<ToolResult> execution = execute(toolCall, *site, vision, cancel.child());
             ToolResult result = co_await execution;
-            if (cancel.isCancelled()) {
+            if (!owns(scope)) {
                 // The stop has ended the run; the calls left are answered when the next turn
                 // joins the context.
                 co_return;
@@ -242,7 +243,7 @@ Task<void> AgentEngine::runLoop(std::shared_ptr<LLMProvider> provider, Cancellab
         if (settings_->autoCommit() && !pendingChanges_.empty()) {
             Task<ApprovalTally> approval = approveEach(cancel);
             co_await approval;
-            if (cancel.isCancelled()) {
+            if (!owns(scope)) {
                 co_return;
             }
         }
@@ -259,6 +260,7 @@ Task<void> AgentEngine::finishBudgetLimitedRun(std::shared_ptr<LLMProvider> prov
                                                std::string model, std::vector<ToolEvent> toolEvents,
                                                std::string reason, Cancellable cancel) {
     std::shared_ptr<AgentEngine> self = shared_from_this();
+    const RunScope scope{cancel, conversationGeneration_};
 
     std::vector<LLMMessage> messages = context_;
     LLMMessage instruction;
@@ -290,7 +292,7 @@ Task<void> AgentEngine::finishBudgetLimitedRun(std::shared_ptr<LLMProvider> prov
     Task<LLMResult> call = streamReply(provider, std::move(messages), {}, std::move(model),
                                        std::move(callbacks), cancel);
     LLMResult reply = co_await call;
-    if (cancel.isCancelled()) {
+    if (!owns(scope)) {
         // Whoever stopped the run has published its end, and the conversation open now may be
         // another one: the pause note belongs to neither.
         co_return;

@@ -110,6 +110,7 @@ Task<void> AgentEngine::sendChecked(std::string message, std::vector<Attachment>
                                     SendOutcome outcome) {
     std::shared_ptr<AgentEngine> self = shared_from_this();
     const std::uint64_t generation = conversationGeneration_;
+    StartingRun starting(*this);
 
     Task<std::shared_ptr<LLMProvider>> choose = currentProvider();
     std::shared_ptr<LLMProvider> provider = co_await choose;
@@ -144,10 +145,11 @@ Task<void> AgentEngine::sendChecked(std::string message, std::vector<Attachment>
     entry.attachments = attachments;
     entry.date = now();
     appendToTranscript(std::move(entry));
+    starting.release();
+    waitingTurns_.push_back(userTurn(message, attachments));
     // The user's message is on disk before any model call.
     saveNow();
     if (outcome) outcome(true);
-    LLMMessage turn = userTurn(message, attachments);
 
     cancelActiveTask();
     Cancellable run;
@@ -157,18 +159,22 @@ Task<void> AgentEngine::sendChecked(std::string message, std::vector<Attachment>
     // the context before this turn joins it.
     RunGate::Wait wait = runGate_->acquire();
     RunGate::Lease lease = co_await wait;
-    if (run.isCancelled()) {
-        // A newer message or a stop came first. The message stays in the transcript, so it joins
-        // the context in its place, unanswered; after a new chat or another conversation was
-        // opened it belongs to neither.
-        if (generation == conversationGeneration_) {
-            closeUnansweredToolCalls();
-            context_.push_back(std::move(turn));
-        }
+    if (generation != conversationGeneration_) {
+        // After a new chat or another conversation was opened the message belongs to neither.
         co_return;
     }
-    closeUnansweredToolCalls();
-    context_.push_back(std::move(turn));
+    joinWaitingTurns();
+    if (run.isCancelled()) {
+        // A newer message or a stop came first. The message stays in the transcript, so it has
+        // joined the context in its place, unanswered.
+        co_return;
+    }
+    if (context_.back().role == "assistant") {
+        // A bridge run that took its turn first carried this message into the context and has
+        // answered it with its own.
+        if (activeTask_ && activeTask_->gobj() == run.gobj()) activeTask_.reset();
+        co_return;
+    }
     Task<void> loop = runLoop(std::move(provider), run);
     co_await loop;
     if (activeTask_ && activeTask_->gobj() == run.gobj()) {
@@ -199,6 +205,14 @@ LLMMessage AgentEngine::userTurn(const std::string& message,
         turn.images = std::move(images);
     }
     return turn;
+}
+
+void AgentEngine::joinWaitingTurns() {
+    closeUnansweredToolCalls();
+    for (LLMMessage& turn : waitingTurns_) {
+        context_.push_back(std::move(turn));
+    }
+    waitingTurns_.clear();
 }
 
 void AgentEngine::closeUnansweredToolCalls() {

@@ -53,6 +53,10 @@ Task<ToolResult> AgentEngine::execute(LLMToolCall call, SiteWorkspace workspace,
         Task<bool> prepare = browserController_->ensureAvailable(cancel);
         bool available = co_await prepare;
         if (!available) {
+            // A missing engine is no fault of the site's address.
+            if (browserController_->webEngineUnavailable()) {
+                co_return ToolResult::failure(BrowserController::kUnreadablePageText);
+            }
             co_return ToolResult::failure(
                 "The live preview could not open. Verify that the active site has a valid live "
                 "URL, then retry.");
@@ -260,10 +264,13 @@ Task<ToolResult> AgentEngine::stageWrite(std::string path, std::string content, 
         co_return ToolResult::failure(userMessage(GitHubError::invalidName(path)));
     }
     // The model's text, of any length, is scanned on a worker.
+    const std::uint64_t scanGeneration = conversationGeneration_;
     Task<std::vector<std::string>> scanning =
         runInThread([copy = content] { return SecurityScanner::scan(copy); });
     std::vector<std::string> risks = co_await scanning;
-    if (cancel.isCancelled()) co_return ToolResult::failure("Not staged: the run was stopped.");
+    if (cancel.isCancelled() || scanGeneration != conversationGeneration_) {
+        co_return ToolResult::failure("Not staged: the run was stopped.");
+    }
 
     // One path has one staged change: a later write replaces the content and keeps the first
     // read's base, so the commit applies to the file as it was when the run first saw it, and
@@ -289,6 +296,7 @@ Task<ToolResult> AgentEngine::stageWrite(std::string path, std::string content, 
                 pending.newContent = std::move(content);
                 pending.message = std::move(message);
                 pending.risks = risks;
+                pending.version = ++changeVersions_;
             }
         }
         setPendingChanges(std::move(changes));
@@ -298,6 +306,7 @@ Task<ToolResult> AgentEngine::stageWrite(std::string path, std::string content, 
                                  "approved.");
     }
 
+    const std::uint64_t generation = conversationGeneration_;
     PendingChange change;
     change.path = path;
     change.newContent = std::move(content);
@@ -307,7 +316,7 @@ Task<ToolResult> AgentEngine::stageWrite(std::string path, std::string content, 
     Task<Result<GitHubClient::FileContent, GitHubError>> read = gitHub.fileContent(
         workspace.gitOwner, workspace.gitRepo, path, workspace.gitBranch, cancel);
     Result<GitHubClient::FileContent, GitHubError> current = co_await read;
-    if (cancel.isCancelled()) {
+    if (cancel.isCancelled() || generation != conversationGeneration_) {
         // The run was stopped, or another conversation opened, while the file was read: the
         // change belongs to no conversation open now.
         co_return ToolResult::failure("Not staged: the run was stopped.");
@@ -324,6 +333,7 @@ Task<ToolResult> AgentEngine::stageWrite(std::string path, std::string content, 
     }
 
     change.risks = std::move(risks);
+    change.version = ++changeVersions_;
     changeSites_[change.id] = workspace;
     std::vector<PendingChange> changes = pendingChanges_;
     changes.push_back(std::move(change));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,9 @@ struct PendingChange {
     std::vector<std::string> risks;
     // The blob SHA the change was made against, when known.
     std::optional<std::string> baseSHA;
+    // Which staging of this change this is: a later write of the same path replaces the content
+    // under the same id with a higher version, so an approval names exactly what it saw.
+    std::uint64_t version = 0;
 
     bool operator==(const PendingChange&) const = default;
 

@@ -1,6 +1,7 @@
 #include "Providers/ProviderHttp.h"
 
 #include "Platform/Core/Async.h"
+#include "Platform/Core/SecretMask.h"
 #include "Platform/Core/Text.h"
 
 #include <glib.h>
@@ -25,22 +26,31 @@ UrlCheck checkUrl(std::string_view url) {
 
 }  // namespace
 
-std::string errorBodyText(std::string start, std::uint64_t total, BodyCount count) {
+std::string errorBodyText(std::string start, std::uint64_t total, std::string_view secret,
+                          BodyCount count) {
     if (total <= kErrorBodyBytes && count == BodyCount::Whole) {
-        return text::isValidUtf8(start) ? std::move(start) : std::string();
+        std::string masked = maskSecret(std::move(start), secret);
+        return text::isValidUtf8(masked) ? masked : std::string();
     }
-    // The start ends where the reading stopped, perhaps inside a character.
-    std::size_t end = std::min<std::size_t>(start.size(), kErrorBodyBytes);
-    while (end > 0 && end < start.size() &&
-           (static_cast<unsigned char>(start[end]) & 0xC0) == 0x80) {
-        --end;
-    }
-    start.resize(end);
-    if (!text::isValidUtf8(start)) return {};
+    // Masked before the cut, so a key echoed across it is masked whole, never shown in part.
+    std::string kept = secret_mask::maskThenCut(
+        std::move(start), secret,
+        [](std::string masked) {
+            // The start ends where the reading stopped, perhaps inside a character.
+            std::size_t end = std::min<std::size_t>(masked.size(), kErrorBodyBytes);
+            while (end > 0 && end < masked.size() &&
+                   (static_cast<unsigned char>(masked[end]) & 0xC0) == 0x80) {
+                --end;
+            }
+            masked.resize(end);
+            return masked;
+        },
+        true);
+    if (!text::isValidUtf8(kept)) return {};
     const char* how = count == BodyCount::MoreThan  ? "more than "
                       : count == BodyCount::AtLeast ? "at least "
                                                     : "";
-    return start + "... (" + how + std::to_string(total) + " bytes)";
+    return kept + "... (" + how + std::to_string(total) + " bytes)";
 }
 
 namespace {
@@ -85,8 +95,8 @@ Task<LLMFailure> httpFailure(HttpStream stream, std::string secret, Cancellable 
     const std::uint64_t size = count == BodyCount::Whole && total > kErrorBodyBytes && stated
                                    ? std::max(*stated, total)
                                    : total;
-    co_return LLMFailure(LLMError::http(
-        stream.status(), errorBodyText(maskSecret(std::move(start), secret), size, count)));
+    co_return LLMFailure(
+        LLMError::http(stream.status(), errorBodyText(std::move(start), size, secret, count)));
 }
 
 // Up to a reply head with a success status. Errors are not masked yet.
@@ -150,7 +160,8 @@ bool looksLikeEventStream(std::string_view body) {
 
 // Feeds the body to the reader until the reply ends, then reports the reader's own failure (an
 // error event), if any.
-Task<Result<void, LLMFailure>> pump(HttpStream stream, std::shared_ptr<LLMStreamReader> reader) {
+Task<Result<void, LLMFailure>> pump(HttpStream stream, std::shared_ptr<LLMStreamReader> reader,
+                                    std::string secret) {
     // A server or proxy that ignores the request for a stream answers with a plain body; read
     // as events it would give an empty reply, and the answer would be lost without a word. A
     // body that is not labelled as a stream is looked at first, and is fed on only when it
@@ -174,8 +185,13 @@ Task<Result<void, LLMFailure>> pump(HttpStream stream, std::shared_ptr<LLMStream
                 if (!chunk || !*chunk) break;
                 start += **chunk;
             }
-            std::string quoted =
-                text::trim(text::graphemePrefix(text::makeValidUtf8(start), kQuotedBodyCharacters));
+            // Masked before the quote is cut, and a key the cut splits is masked too.
+            std::string quoted = secret_mask::maskThenCut(
+                text::makeValidUtf8(start), secret,
+                [](std::string body) {
+                    return text::trim(text::graphemePrefix(body, kQuotedBodyCharacters));
+                },
+                !ended);
             co_return std::unexpected(
                 LLMFailure(LLMError::decoding("the reply is not an event stream: " + quoted)));
         }
@@ -200,13 +216,7 @@ Task<Result<void, LLMFailure>> pump(HttpStream stream, std::shared_ptr<LLMStream
 }  // namespace
 
 std::string maskSecret(std::string text, std::string_view secret) {
-    // Very short keys are not masked: they would garble ordinary words.
-    if (secret.size() < 4) return text;
-    for (std::size_t at = text.find(secret); at != std::string::npos;
-         at = text.find(secret, at + 3)) {
-        text.replace(at, secret.size(), "***");
-    }
-    return text;
+    return secret_mask::mask(std::move(text), secret);
 }
 
 LLMFailure maskSecret(LLMFailure failure, std::string_view secret) {
@@ -229,7 +239,7 @@ Task<LLMResult> stream(std::shared_ptr<HttpClient> http, Call call, ReaderFactor
     if (!reply) co_return std::unexpected(maskSecret(std::move(reply.error()), secret));
     callbacks.activity(LLMStreamActivity::Connected);
     std::shared_ptr<LLMStreamReader> reader = makeReader(std::move(callbacks));
-    auto pumped = co_await pump(std::move(*reply), reader);
+    auto pumped = co_await pump(std::move(*reply), reader, secret);
     if (!pumped) co_return std::unexpected(maskSecret(std::move(pumped.error()), secret));
     co_return reader->response();
 }

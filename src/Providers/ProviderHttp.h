@@ -50,11 +50,12 @@ struct Limits {
 // its limit), or at least the count (the time for it ran out).
 enum class BodyCount { Whole, MoreThan, AtLeast };
 
-// What an error carries of a body that began with `start` and ran `total` bytes: the body as
-// UTF-8 text when it was kept whole; else its first kErrorBodyBytes (back to a character
-// boundary), then "... (N bytes)", "... (more than N bytes)" or "... (at least N bytes)". Empty
-// when the kept start is not UTF-8.
-std::string errorBodyText(std::string start, std::uint64_t total,
+// What an error carries of a body that began with `start` and ran `total` bytes, every echo of
+// `secret` masked first: the body as UTF-8 text when it was kept whole; else its first
+// kErrorBodyBytes (back to a character boundary; a key piece at the cut masked too), then
+// "... (N bytes)", "... (more than N bytes)" or "... (at least N bytes)". Empty when the kept
+// start is not UTF-8.
+std::string errorBodyText(std::string start, std::uint64_t total, std::string_view secret = {},
                           BodyCount count = BodyCount::Whole);
 
 // One POST of a JSON body that carries a key.

@@ -340,6 +340,25 @@ TEST(AgentEngineTools, PageToolsWithoutAPreview) {
     }
 }
 
+// Without a web engine no preview can ever open: the page tools say that the page could not be
+// read, at once, and do not blame the site's address.
+TEST(AgentEngineTools, PageToolsWithoutAWebEngineSayThePageCouldNotBeRead) {
+    EngineRig rig;
+    rig.browser->setWebEngineCheck(
+        [] { return std::optional<std::string>("quorvane-web.so: cut short"); });
+    int previewsAsked = 0;
+    rig.notifications.requestAgentPreview.connect([&] { ++previewsAsked; });
+    for (const char* name :
+         {"browser_look", "browser_screenshot", "browser_click", "browser_evaluate"}) {
+        SCOPED_TRACE(name);
+        const ToolResult result = run(rig, call(name, R"({"selector":"a","script":"1"})"));
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.text, BrowserController::kUnreadablePageText);
+        EXPECT_EQ(result.text.find("live URL"), std::string::npos);
+    }
+    EXPECT_EQ(previewsAsked, 0) << "no wait for a preview that cannot come";
+}
+
 TEST(AgentEngineTools, PreviewOpensOnRequest) {
     EngineRig rig;
     rig.notifications.requestAgentPreview.connect([&rig] { rig.showPreview(); });

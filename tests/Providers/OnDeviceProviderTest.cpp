@@ -6,6 +6,9 @@
 #include "Support/FakeModelRuntime.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace qv {
 namespace {
@@ -221,6 +224,89 @@ TEST(LocalRuntimeModel, AnotherUsersServerIsSentNothing) {
         EXPECT_EQ(runtime.requestsTo("/v1/chat/completions").size(), before + (c.answers ? 1 : 0));
         ASSERT_FALSE(asked.empty());
         EXPECT_EQ(asked.back(), runtime.address()) << "localhost is checked as 127.0.0.1";
+    }
+}
+
+// A listener on [::1] at a given port that never answers; what reached it is read afterwards.
+class SilentV6Listener {
+public:
+    explicit SilentV6Listener(int port) {
+        fd_ = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        int one = 1;
+        ::setsockopt(fd_, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+        sockaddr_in6 address{};
+        address.sin6_family = AF_INET6;
+        address.sin6_addr = in6addr_loopback;
+        address.sin6_port = htons(static_cast<std::uint16_t>(port));
+        bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                 ::listen(fd_, 8) == 0;
+    }
+    ~SilentV6Listener() { ::close(fd_); }
+    bool bound() const { return bound_; }
+    // Connections the kernel took for it, and the bytes they brought.
+    std::size_t bytesReceived() const {
+        std::size_t total = 0;
+        for (;;) {
+            int client = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (client < 0) break;
+            total += 1;
+            char buffer[4096];
+            for (ssize_t n; (n = ::recv(client, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
+                total += static_cast<std::size_t>(n);
+            }
+            ::close(client);
+        }
+        return total;
+    }
+
+private:
+    int fd_ = -1;
+    bool bound_ = false;
+};
+
+// "localhost" may lead a connection to ::1 while 127.0.0.1 was checked: the name is resolved
+// once, the owner of that very address is asked, and the request goes to that literal address.
+// Another user's server on [::1] at the same port never receives a byte.
+TEST(LocalRuntimeModel, TheAddressCheckedIsTheAddressConnectedTo) {
+    test::FakeModelRuntime runtime;
+    auto http = std::make_shared<HttpClient>();
+    SilentV6Listener other(runtime.server.port());
+    if (!other.bound()) GTEST_SKIP() << "no IPv6 loopback here";
+    const LoopbackAddress v6{"::1", runtime.server.port()};
+    struct Case {
+        const char* name;
+        std::vector<std::string> resolved;
+        bool answers;
+    } cases[] = {
+        {"::1 first, another user's", {"::1", "127.0.0.1"}, false},
+        {"127.0.0.1 first, this user's", {"127.0.0.1", "::1"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<LoopbackAddress> asked;
+        std::vector<std::string> resolvedNames;
+        auto model = std::make_shared<LocalRuntimeModel>(
+            "http://localhost:" + std::to_string(runtime.server.port()) + "/v1", http,
+            std::string(),
+            LocalRuntimeModel::Checks{
+                .owner =
+                    [&asked, v6](const LoopbackAddress& address) {
+                        asked.push_back(address);
+                        return address == v6 ? ListenerOwner::AnotherUser : ListenerOwner::ThisUser;
+                    },
+                .resolve =
+                    [&resolvedNames, resolved = c.resolved](const std::string& host) {
+                        resolvedNames.push_back(host);
+                        return resolved;
+                    }});
+        const std::size_t before = runtime.requestsTo("/v1/chat/completions").size();
+        auto reply = test::runUntilDone(model->respond("", "User: private prompt", Cancellable()));
+        EXPECT_EQ(static_cast<bool>(reply), c.answers);
+        EXPECT_EQ(runtime.requestsTo("/v1/chat/completions").size(), before + (c.answers ? 1 : 0));
+        EXPECT_EQ(resolvedNames, std::vector<std::string>{"localhost"}) << "resolved once";
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked.front().host, c.resolved.front());
+        EXPECT_EQ(other.bytesReceived(), 0u);
     }
 }
 

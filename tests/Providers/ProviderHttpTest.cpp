@@ -275,5 +275,44 @@ TEST(ProviderHttpTest, TricklingAndEndlessRepliesAreCutWithTheirSizeSaid) {
     }
 }
 
+// A key a server echoes into what an error quotes is masked before the quote is cut: echoed twice
+// in a long error body (the first mask shortens the text, so the cut reaches into the second
+// echo), or across the 300th character of a reply that is not an event stream.
+TEST(ProviderHttpTest, AKeyEchoedWhereAnErrorIsCutNeverShowsInPart) {
+    const std::string key = "sk-proj-A1b2C3d4E5f6G7h8I9j0K1l2M3n4O5p6Q7r8S9t0U1v";
+    const std::size_t bound = provider_http::kErrorBodyBytes;
+    auto showsPartOfKey = [&](const std::string& text) {
+        for (std::size_t at = 0; at + 4 <= key.size(); ++at) {
+            if (text.find(key.substr(at, 4)) != std::string::npos) return true;
+        }
+        return false;
+    };
+    struct Case {
+        std::string name;
+        test::FakeResponse response;
+    };
+    std::vector<Case> cases;
+    for (std::size_t second : {bound - 30, bound - 3, bound + 2, bound + 20, bound + 47}) {
+        cases.push_back({"error body, the key at the start and at " + std::to_string(second),
+                         test::FakeResponse::text(500, key + std::string(second - key.size(), '.') +
+                                                           key + std::string(200, '.'))});
+    }
+    for (std::size_t at : {0, 250, 280, 299, 300}) {
+        cases.push_back(
+            {"plain reply, the key at character " + std::to_string(at),
+             test::FakeResponse::json(200, std::string(at, '.') + key + std::string(600, '.'))});
+    }
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakeServer server;
+        auto provider = backends()[1].make(server.url(), key);
+        server.enqueue(std::move(c.response));
+        auto failed = test::streamOnce(provider, test::hello(), {}, "m");
+        ASSERT_FALSE(failed.result);
+        const std::string message = failed.result.error().message();
+        EXPECT_FALSE(showsPartOfKey(message)) << message;
+    }
+}
+
 }  // namespace
 }  // namespace qv

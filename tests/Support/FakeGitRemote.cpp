@@ -34,6 +34,23 @@ void runGit(const std::filesystem::path& dir, std::vector<std::string> args) {
     g_free(err);
 }
 
+std::string gitOutput(const std::filesystem::path& dir, std::vector<std::string> args) {
+    std::vector<std::string> argv = {"git"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> raw;
+    for (auto& a : argv) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    gchar* out = nullptr;
+    gint status = 0;
+    bool ok =
+        g_spawn_sync(dir.c_str(), raw.data(), nullptr,
+                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL),
+                     nullptr, nullptr, &out, nullptr, &status, nullptr);
+    std::string text = ok && g_spawn_check_wait_status(status, nullptr) && out ? out : "";
+    g_free(out);
+    return text;
+}
+
 FakeGitRemote::FakeGitRemote(std::filesystem::path projectRoot, std::string token)
     : projectRoot_(std::move(projectRoot)),
       expectedAuthorization_("Basic " + base64Encode("x-access-token:" + token)) {}

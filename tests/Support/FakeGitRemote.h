@@ -11,6 +11,8 @@ namespace qv::test {
 // Runs a set-up git command in `dir` (with a test author and "main" as the first branch) and
 // fails the calling test when it does not succeed.
 void runGit(const std::filesystem::path& dir, std::vector<std::string> args);
+// Runs git in `dir` and gives what it printed; empty when it failed.
+std::string gitOutput(const std::filesystem::path& dir, std::vector<std::string> args);
 
 // Serves the bare repositories under `projectRoot` over smart HTTP on 127.0.0.1 through
 // `git http-backend`, the way GitHub serves them: "/OWNER/REPO.git". Every request must carry

@@ -212,7 +212,7 @@ void FakeServer::respond(SoupServerMessage* msg, FakeResponse response) {
         G_CONNECT_DEFAULT);
 
     soup_server_message_pause(msg);
-    if (response.held) return;  // the paused message stays unanswered
+    const bool held = response.held;
     auto delay = response.delay;
     auto start = [s, response = std::move(response), streaming]() mutable {
         if (s->finished || !*s->serverAlive) return;
@@ -241,11 +241,20 @@ void FakeServer::respond(SoupServerMessage* msg, FakeResponse response) {
         }
         sendNext(s);
     };
-    if (delay.count() > 0) {
+    if (held) {
+        // The paused message stays unanswered until released.
+        held_.push_back(std::move(start));
+    } else if (delay.count() > 0) {
         s->timer = TimeoutSource(delay, std::move(start));
     } else {
         start();
     }
+}
+
+void FakeServer::releaseHeld() {
+    std::vector<std::function<void()>> held = std::move(held_);
+    held_.clear();
+    for (std::function<void()>& start : held) start();
 }
 
 void FakeServer::waitForEveryAnswer(size_t atLeast, std::source_location where) {

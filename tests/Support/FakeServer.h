@@ -43,8 +43,8 @@ struct FakeResponse {
     std::chrono::milliseconds delay{0};
     // Drop the connection after the chunks instead of ending the body properly.
     bool cutConnection = false;
-    // Never answer while the server lives: a reply still on its way for as long as the test
-    // needs, whatever the machine's speed.
+    // Never answer while the server lives, or until the test calls releaseHeld(): a reply
+    // still on its way for as long as the test needs, whatever the machine's speed.
     bool held = false;
     // Send the head, then hold the body for as long as the server lives: a reply that starts
     // and never goes on.
@@ -88,6 +88,10 @@ public:
     // A client in this process sees an answer within the main-loop turns that follow, so a
     // test that waits for this count and then drains the loop knows every answer was read.
     size_t answered() const { return *answered_; }
+    // Requests whose held response has not been released.
+    size_t held() const { return held_.size(); }
+    // Sends every held response as if it had not been held, in the order they came.
+    void releaseHeld();
     // Waits until at least `atLeast` requests came and every one was answered, then runs the
     // main loop until the client has read what came back. Fails the test, naming the call's
     // line, when that never happens.
@@ -106,6 +110,7 @@ private:
     std::vector<FakeRequest> requests_;
     std::vector<std::string> unexpected_;
     std::shared_ptr<size_t> answered_ = std::make_shared<size_t>(0);
+    std::vector<std::function<void()>> held_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -86,6 +86,95 @@ def test_a_staged_change_is_reviewed_and_committed():
                   "the new text reached the repository")
 
 
+class HeldTurnModel(FakeModel):
+    """Holds its `turn`-th reply (counted from 1) until `release_turn()`."""
+
+    def __init__(self, turn, replies):
+        self.turn = turn
+        self.calls = 0
+        self.turn_gate = Gate(held=True)
+        super().__init__(replies=replies)
+
+    def release_turn(self):
+        self.turn_gate.release()
+
+    def _stream(self, reply):
+        with self._lock:
+            self.calls += 1
+            number = self.calls
+        if number == self.turn and not self.turn_gate.wait():
+            return
+        yield from super()._stream(reply)
+
+    def close(self):
+        self.turn_gate.close()
+        super().close()
+
+
+def test_the_sheet_follows_a_rewrite_and_commits_what_it_shows():
+    # "Write, then fix": the sheet opens on the first version; the agent's second write of the
+    # same file replaces what the sheet shows, and approving commits the version on screen.
+    model = HeldTurnModel(2, replies=[write_tool("index.html", "<h1>One</h1>\n", "First try"),
+                                      write_tool("index.html", "<h1>Two</h1>\n<p>Fixed.</p>\n",
+                                                 "Fixed"),
+                                      "Written, then fixed."])
+    chat_world(model)
+    with FakeGitHub(files=files()) as github, \
+            qv.App(env={"QV_GITHUB_API_URL": github.url}) as app:
+        app.resize(1100, 900)
+        say(app, "Write the title, then fix it")
+        sheet = app.frame("index.html", timeout=20)
+        app.find("label", "+1", within=sheet)
+        model.release_turn()
+        app.find("label", "Written, then fixed.", timeout=20)
+        app.find("label", "+2", within=sheet, timeout=20)
+        app.click(app.find("push button", "Approve & Commit", within=sheet))
+        app.gone("index.html")
+        app.absent("label", "1 change ready to review")
+        commits = puts(github, "index.html")
+        qv.expect(len(commits) == 1, f"one commit: {commits}")
+        body = commits[0].json()
+        qv.expect(body.get("message") == "Fixed", f"the later version's message: {body}")
+        qv.expect(github.files[("octo", "orchard")]["index.html"] == "<h1>Two</h1>\n<p>Fixed.</p>\n",
+                  "the version on screen reached the repository")
+
+
+def test_approve_all_leaves_a_change_rewritten_meanwhile_and_says_why():
+    # Approve All is pressed while the run goes on; its first commit is on its way when the agent
+    # rewrites the second file. The version the user approved is gone, so nothing of that file is
+    # committed: the new version stays staged and the window says why.
+    model = HeldTurnModel(3, replies=[write_tool("index.html", "<h1>New</h1>\n", "Title"),
+                                      write_tool("about.html", "<p>About v1</p>\n", "About"),
+                                      write_tool("about.html", "<p>About v2</p>\n", "About again"),
+                                      "Both pages are staged."])
+    chat_world(model)
+    with HeldGitHub(held=["index.html"], files=files()) as github, \
+            qv.App(env={"QV_GITHUB_API_URL": github.url}) as app:
+        app.resize(1100, 900)
+        say(app, "Update both pages")
+        app.find("label", "2 changes ready to review", timeout=20)
+        app.frame("index.html")
+        app.key("Escape")
+        app.gone("index.html")
+        app.press(app.find("push button", "Approve All"))
+        qv.wait_until(lambda: puts(github, "index.html"), what="the first commit at the server")
+        model.release_turn()
+        app.find("label", "Both pages are staged.", timeout=20)
+        github.release()
+        app.find("label", "1 change ready to review", timeout=20)
+        app.find("label", "The agent changed about.html again after you reviewed it, so nothing "
+                          "was committed. Review the new version.", timeout=20)
+        qv.expect(len(puts(github, "index.html")) == 1, f"{puts(github, 'index.html')}")
+        qv.expect(not puts(github, "about.html"), f"nothing of about.html: {puts(github, 'about.html')}")
+        app.click(app.find("push button", "about.html"))
+        sheet = app.frame("about.html")
+        app.click(app.find("push button", "Approve & Commit", within=sheet))
+        app.gone("about.html")
+        qv.wait_until(lambda: puts(github, "about.html"), what="the commit of the new version")
+        qv.expect(puts(github, "about.html")[0].json().get("message") == "About again",
+                  "the version reviewed then is the one committed")
+
+
 def test_approve_all_twice_with_one_refused():
     model = FakeModel(replies=[write_tool("index.html", "<h1>New</h1>\n", "Title"),
                                write_tool("about.html", "<p>About the orchard</p>\n", "About"),

@@ -54,9 +54,18 @@ def test_a_linked_settings_file_is_written_through_and_stale_temporaries_go():
              elsewhere / ".quorvane-settings.json.Gh56Ij"]
     for path in stale:
         path.write_text("[" * 1000)
+    read = target.read_text()
     with qv.App() as app:
         # Onboarding counts as done: the linked file was read.
         app.find("label", "Connect your first website")
+        # Reading it changed nothing, so nothing was written.
+        qv.expect(target.read_text() == read, "loading rewrote the settings file")
+        app.ctrl("comma")
+        window = app.frame("GitHub", timeout=20)
+        app.click(app.find("push button", "Behavior", within=window))
+        app.press(app.find("check box", "Allow local agent connections", within=window))
+        qv.wait_until(lambda: json.loads(target.read_text()).get("localBridgeEnabled") is True,
+                      what="the change saved through the link")
         log = app.log()
     qv.expect(os.path.islink(qv.settings_path()), "settings.json is no longer the link")
     saved = json.loads(target.read_text())

@@ -1,5 +1,6 @@
 #include "Controllers/Diff/ReviewController.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "Controllers/Diff/ChangeReview.h"
@@ -60,8 +61,46 @@ ReviewedDiff ReviewedDiff::compute(const PendingChange& change) {
 
 std::shared_ptr<ReviewController> ReviewController::create(Dependencies dependencies,
                                                            PendingChange change) {
-    return std::shared_ptr<ReviewController>(
+    std::shared_ptr<ReviewController> controller(
         new ReviewController(std::move(dependencies), std::move(change)));
+    controller->follow();
+    return controller;
+}
+
+void ReviewController::follow() {
+    // The copy it was opened with may already be old (the sheet opens a turn after staging).
+    for (const PendingChange& live : engine_->pendingChanges()) {
+        if (live.id == change_.id) change_ = live;
+    }
+    std::weak_ptr<ReviewController> weak = weak_from_this();
+    engineChanged_ = engine_->signalChanged().connect([weak](AgentEngine::Property property) {
+        if (property != AgentEngine::Property::PendingChanges) return;
+        if (std::shared_ptr<ReviewController> self = weak.lock()) self->pendingChangesChanged();
+    });
+}
+
+void ReviewController::pendingChangesChanged() {
+    if (closed_) return;
+    const std::vector<PendingChange>& changes = engine_->pendingChanges();
+    auto live = std::find_if(changes.begin(), changes.end(),
+                             [this](const PendingChange& c) { return c.id == change_.id; });
+    if (live == changes.end()) {
+        // Committed (by Approve All or this sheet), discarded, or gone with its conversation:
+        // nothing is left to review. An approval of this sheet closes it when it returns.
+        if (!committing_) finish();
+        return;
+    }
+    if (live->version == change_.version) return;
+    change_ = *live;
+    diff_.reset();
+    changed_.emit(Property::Change);
+    // A diff of the older version still being computed is dropped when it arrives.
+    if (!loading_) loadDiff();
+}
+
+void ReviewController::close() {
+    closed_ = true;
+    engineChanged_.disconnect();
 }
 
 ReviewController::ReviewController(Dependencies dependencies, PendingChange change)
@@ -69,7 +108,7 @@ ReviewController::ReviewController(Dependencies dependencies, PendingChange chan
       settings_(std::move(dependencies.settings)),
       change_(std::move(change)) {}
 
-ReviewController::~ReviewController() = default;
+ReviewController::~ReviewController() { engineChanged_.disconnect(); }
 
 RiskLevel ReviewController::riskLevel() const { return ChangeReview::riskLevel(change_.risks); }
 
@@ -102,6 +141,11 @@ Task<void> ReviewController::runDiff() {
     ReviewedDiff computed = co_await work;
     loading_ = false;
     if (closed_) co_return;
+    if (change.version != change_.version) {
+        // Replaced while it was compared: compare what is staged now.
+        loadDiff();
+        co_return;
+    }
     diff_ = std::move(computed);
     changed_.emit(Property::Diff);
 }
@@ -126,13 +170,19 @@ Task<void> ReviewController::runApproval() {
     committing_ = false;
     if (closed_) co_return;
     changed_.emit(Property::Committing);
+    finish();
+}
+
+void ReviewController::finish() {
+    if (over_) return;
+    over_ = true;
     finished_.emit();
 }
 
 void ReviewController::discard() {
     if (committing_ || closed_) return;
     engine_->discard(change_);
-    finished_.emit();
+    finish();
 }
 
 }  // namespace qv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sigc++/connection.h>
 #include <sigc++/signal.h>
 
 #include <memory>
@@ -33,11 +34,13 @@ struct ReviewedDiff {
     static ReviewedDiff compute(const PendingChange& change);
 };
 
-// The review of one staged change. The commit it starts outlives the sheet: the sheet may close
-// while the engine still commits, and a result that arrives then changes nothing here.
+// The review of one staged change, as it is staged now: a later write of the same file by the
+// agent replaces what is shown (Change, then Diff once computed), and Approve commits the
+// version on screen. The commit it starts outlives the sheet: the sheet may close while the
+// engine still commits, and a result that arrives then changes nothing here.
 class ReviewController : public std::enable_shared_from_this<ReviewController> {
 public:
-    enum class Property { Diff, Layout, Committing };
+    enum class Property { Change, Diff, Layout, Committing };
 
     struct Dependencies {
         std::shared_ptr<AgentEngine> engine;
@@ -50,7 +53,7 @@ public:
     ~ReviewController();
 
     sigc::signal<void(Property)>& signalChanged() { return changed_; }
-    // The review is over (discarded, or the approval returned): the sheet closes.
+    // The review is over (discarded, approved, or the change left the list): the sheet closes.
     sigc::signal<void()>& signalFinished() { return finished_; }
 
     const PendingChange& change() const { return change_; }
@@ -74,10 +77,14 @@ public:
     void discard();
 
     // The sheet is gone; nothing is published any more.
-    void close() { closed_ = true; }
+    void close();
 
 private:
     ReviewController(Dependencies dependencies, PendingChange change);
+    void follow();
+    void pendingChangesChanged();
+    // Tells the sheet once, however the review ends.
+    void finish();
     Task<void> runApproval();
     Task<void> runDiff();
 
@@ -87,10 +94,12 @@ private:
     sigc::signal<void(Property)> changed_;
     sigc::signal<void()> finished_;
     std::optional<ReviewedDiff> diff_;
+    sigc::connection engineChanged_;
     bool loading_ = false;
     bool sideBySide_ = false;
     bool committing_ = false;
     bool closed_ = false;
+    bool over_ = false;
 };
 
 }  // namespace qv

@@ -91,8 +91,12 @@ Task<void> DebugBriefController::run(std::shared_ptr<DebugBriefController> self)
     const bool ownPage = deps.browser && (site ? pageShowsSite(*deps.browser, *site)
                                                : deps.browser->page() != nullptr);
 
+    // Without a web engine no page was ever loaded: the brief says so instead of auditing an
+    // empty page ("missing title") as if it were the site's.
+    const std::optional<std::string> noEngine =
+        deps.browser && !deps.browser->page() ? deps.browser->webEngineUnavailable() : std::nullopt;
     std::string markup;
-    if (ownPage) {
+    if (ownPage && !noEngine) {
         Task<BrowserResult<std::string>> reading =
             deps.browser->evaluate(SiteAuditor::kPageMarkupScript, Cancellable());
         BrowserResult<std::string> read = co_await reading;
@@ -113,7 +117,15 @@ Task<void> DebugBriefController::run(std::shared_ptr<DebugBriefController> self)
     const WebInspectorModel none;
     const WebInspectorModel& records =
         ownPage && deps.browser ? *deps.browser->inspector() : none;
-    const std::vector<SiteAuditIssue> findings = SiteAuditor::audit(read.audit, records);
+    std::vector<SiteAuditIssue> findings;
+    if (noEngine) {
+        findings.push_back(SiteAuditIssue{
+            Uuid::generate(), "The page could not be read",
+            std::string(BrowserController::kUnreadablePageText) + " (" + *noEngine + ")",
+            SiteAuditIssue::Severity::Warning});
+    } else {
+        findings = SiteAuditor::audit(read.audit, records);
+    }
     std::vector<std::string> injection = std::move(read.injection);
 
     std::optional<std::string> repoPath;

@@ -124,11 +124,19 @@ Task<Result<void>> sleepFor(std::chrono::milliseconds delay, Cancellable cancel)
 
 namespace detail {
 
+namespace {
+int jobsInFlight = 0;
+}  // namespace
+
+int threadJobsInFlight() { return jobsInFlight; }
+
 void ThreadJob::await_suspend(std::coroutine_handle<> h) {
     handle_ = h;
+    ++jobsInFlight;
     GTask* task = g_task_new(
         nullptr, nullptr,
         [](GObject*, GAsyncResult*, gpointer self) {
+            --jobsInFlight;
             static_cast<ThreadJob*>(self)->handle_.resume();
         },
         this);

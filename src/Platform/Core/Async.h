@@ -109,6 +109,10 @@ Task<Result<T>> withTimeout(std::function<Task<Result<T>>(Cancellable)> make,
 
 namespace detail {
 
+// Jobs of runInThread whose result has not yet been taken on the main thread. Main thread only;
+// tests that drive the program step by step wait for it to settle.
+int threadJobsInFlight();
+
 class ThreadJob {
 public:
     explicit ThreadJob(std::function<void()> work) : work_(std::move(work)) {}

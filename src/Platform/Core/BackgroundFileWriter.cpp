@@ -28,11 +28,70 @@ struct BackgroundFileWriter::Relay {
 };
 
 BackgroundFileWriter::BackgroundFileWriter(std::filesystem::path file, std::string label,
-                                           size_t maxBytes)
+                                           size_t maxBytes, files::AtLink atLink)
     : file_(std::move(file)),
       label_(std::move(label)),
       maxBytes_(maxBytes),
+      atLink_(atLink),
       relay_(std::make_shared<Relay>()) {}
+
+void BackgroundFileWriter::guardOutsideEdits(std::optional<std::string> readDigest,
+                                             size_t readBound) {
+    std::lock_guard lock(mutex_);
+    guarded_ = true;
+    readBound_ = readBound;
+    known_ = std::move(readDigest);
+}
+
+std::string BackgroundFileWriter::digestOf(std::string_view content) {
+    gchar* hex = g_compute_checksum_for_data(
+        G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(content.data()), content.size());
+    std::string out = hex;
+    g_free(hex);
+    return out;
+}
+
+std::optional<std::string> BackgroundFileWriter::write(const std::string& text,
+                                                       bool setAsideFirst) {
+    bool guarded = false;
+    size_t bound = 0;
+    {
+        std::lock_guard lock(mutex_);
+        guarded = guarded_;
+        bound = readBound_;
+    }
+    std::optional<std::string> textDigest;
+    if (guarded) {
+        // What the file holds now, read as the file's own reader reads it: a file that cannot
+        // be read counts as no file, as it did when it was read last.
+        auto now = files::read(file_, bound);
+        const std::optional<std::string> onDisk =
+            now ? std::optional<std::string>(digestOf(*now)) : std::nullopt;
+        textDigest = digestOf(text);
+        if (onDisk && onDisk == textDigest) {
+            known_ = onDisk;
+            return std::nullopt;
+        }
+        // A file removed meanwhile holds no edit to lose.
+        if (onDisk && onDisk != known_) {
+            return file_.filename().string() +
+                   " was changed by another program after Quorvane read it; it is left as it "
+                   "is (restart Quorvane to load it)";
+        }
+    }
+    if (setAsideFirst) {
+        if (auto kept = setAsideUnreadableFile(file_)) {
+            std::fprintf(stderr, "%s: kept the unreadable file as %s\n", label_.c_str(),
+                         kept->c_str());
+        }
+    }
+    auto written = atLink_ == files::AtLink::WriteThrough
+                       ? files::writeAtomicThroughLink(file_, text, 0600)
+                       : files::writeAtomic(file_, text, 0600);
+    if (!written) return written.error().detail;
+    if (guarded) known_ = textDigest;
+    return std::nullopt;
+}
 
 BackgroundFileWriter::~BackgroundFileWriter() {
     // The thread, if one runs, writes what is pending and then ends.
@@ -102,14 +161,7 @@ void BackgroundFileWriter::run() {
                       std::to_string(text.size()) + " bytes, more than the " +
                       std::to_string(maxBytes_) + " it may hold";
         } else {
-            if (job.setAsideFirst) {
-                if (auto kept = setAsideUnreadableFile(file_)) {
-                    std::fprintf(stderr, "%s: kept the unreadable file as %s\n", label_.c_str(),
-                                 kept->c_str());
-                }
-            }
-            auto written = files::writeAtomic(file_, text, 0600);
-            if (!written) outcome = written.error().detail;
+            outcome = write(text, job.setAsideFirst);
         }
         // Making a large text leaves as much again free in this thread's heap, which the
         // allocator would keep for the rest of the run.

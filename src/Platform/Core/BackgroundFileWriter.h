@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "Platform/Core/Files.h"
+
 namespace qv {
 
 // Writes one store's file on a thread of its own, so the main thread never waits for the disk.
@@ -27,9 +29,11 @@ public:
     using Produce = std::function<std::string()>;
 
     // `label` starts the printed lines ("settings", "conversations"). Content longer than
-    // `maxBytes` is not written: that write fails and the file on disk stays as it was.
+    // `maxBytes` is not written: that write fails and the file on disk stays as it was. A link
+    // at the file is refused unless `atLink` says to write through it.
     BackgroundFileWriter(std::filesystem::path file, std::string label,
-                         size_t maxBytes = std::numeric_limits<size_t>::max());
+                         size_t maxBytes = std::numeric_limits<size_t>::max(),
+                         files::AtLink atLink = files::AtLink::Refuse);
     // Writes what is still pending before it returns.
     ~BackgroundFileWriter();
     BackgroundFileWriter(const BackgroundFileWriter&) = delete;
@@ -40,6 +44,14 @@ public:
 
     // Blocks until everything submitted so far is written (or failed to be).
     void flush();
+
+    // From now on a write goes ahead only while the file holds what was last read or written
+    // (`readDigest`: the SHA-256 of what was read, nothing when there was no file to read, as a
+    // reader bound to `readBound` bytes reads it): an edit another program made since is never
+    // written over, that write fails instead. A file removed meanwhile is written anew; content
+    // the file already holds is not written again. Call before the first submit.
+    void guardOutsideEdits(std::optional<std::string> readDigest, size_t readBound);
+    static std::string digestOf(std::string_view content);
 
     // The last write's failure, or nothing after a success. Any thread.
     std::optional<std::string> lastError() const;
@@ -61,9 +73,17 @@ private:
 
     void run();
 
+    // The write itself, under the guard when there is one. Writer thread.
+    std::optional<std::string> write(const std::string& text, bool setAsideFirst);
+
     const std::filesystem::path file_;
     const std::string label_;
     const size_t maxBytes_;
+    const files::AtLink atLink_;
+    bool guarded_ = false;
+    size_t readBound_ = 0;
+    // What the file held when last read or written (its digest); writer thread once set.
+    std::optional<std::string> known_;
     mutable std::mutex mutex_;
     std::condition_variable idle_;
     std::optional<Job> pending_;

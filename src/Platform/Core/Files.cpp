@@ -56,13 +56,6 @@ bool isTemporaryOf(const std::string& entry, const std::string& name) {
     return true;
 }
 
-void fsyncFolder(const std::filesystem::path& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 // Writes all of `data`, or gives the errno that stopped it (ENOSPC for a write of nothing).
 int writeAll(int fd, std::string_view data) {
     size_t written = 0;
@@ -76,49 +69,6 @@ int writeAll(int fd, std::string_view data) {
 }
 
 }  // namespace
-
-Result<void> writeAtomic(const std::filesystem::path& file, std::string_view data, int mode) {
-    const std::filesystem::path target = linkTarget(file);
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    // Our own folder is made when missing; a link's target folder is the user's to make.
-    if (target == file) {
-        if (auto ok = ensureDir(folder); !ok) return ok;
-    }
-    std::string temporary;
-    int fd = -1;
-    // A start-up sweep may take a temporary between its creation and its lock; it is then
-    // unlinked, and a fresh one is made.
-    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
-        // Appended piece by piece: GCC 12 misreads `"." + string` as an oversized copy.
-        std::string name = ".";
-        name += target.filename().string();
-        name += ".XXXXXX";
-        temporary = (folder / name).string();
-        fd = g_mkstemp_full(temporary.data(), O_RDWR | O_CLOEXEC, mode);
-        if (fd < 0) break;
-        struct stat st {};
-        // Held until the rename is done: it tells the sweep that a live writer owns the file.
-        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-    if (fd < 0) {
-        return fail(ErrorCode::Io, "cannot write " + target.string() + ": " + reason(errno));
-    }
-    auto failed = [&](int error) {
-        ::close(fd);
-        g_unlink(temporary.c_str());
-        return fail(ErrorCode::Io, "cannot write " + target.string() + ": " + reason(error));
-    };
-    if (int error = writeAll(fd, data); error != 0) return failed(error);
-    // mkstemp's mode passes through the umask; the file must have exactly `mode`.
-    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || ::fsync(fd) != 0) return failed(errno);
-    if (g_rename(temporary.c_str(), target.c_str()) != 0) return failed(errno);
-    ::close(fd);
-    fsyncFolder(folder);
-    return {};
-}
 
 namespace {
 
@@ -145,7 +95,93 @@ std::string randomSuffix() {
     return out;
 }
 
+// Replaces `name` in the open folder `dir` through a temporary beside it. What stands at the
+// name must be a regular file or nothing: a link there is refused, never followed, and the
+// rename replaces the name itself. Takes `dir` and closes it.
+Result<void> replaceIn(int dir, const std::string& name, const std::filesystem::path& target,
+                       std::string_view data, int mode) {
+    struct stat st {};
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+        ::close(dir);
+        return fail(ErrorCode::PermissionDenied,
+                    "not a regular file, or a link: " + target.string());
+    }
+    std::string temporary;
+    int fd = -1;
+    // A start-up sweep may take a temporary between its creation and its lock; it is then
+    // unlinked, and a fresh one is made.
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        // Appended piece by piece: GCC 12 misreads `"." + string` as an oversized copy.
+        temporary = ".";
+        temporary += name;
+        temporary += ".";
+        temporary += randomSuffix();
+        fd = ::openat(dir, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      static_cast<mode_t>(mode));
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            break;
+        }
+        // Held until the rename is done: it tells the sweep that a live writer owns the file.
+        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+            ::close(fd);
+            fd = -1;
+            errno = EAGAIN;
+        }
+    }
+    if (fd < 0) {
+        const int error = errno;
+        ::close(dir);
+        return fail(ErrorCode::Io, "cannot write " + target.string() + ": " + reason(error));
+    }
+    auto failed = [&](int error) {
+        ::close(fd);
+        ::unlinkat(dir, temporary.c_str(), 0);
+        ::close(dir);
+        return fail(ErrorCode::Io, "cannot write " + target.string() + ": " + reason(error));
+    };
+    if (int error = writeAll(fd, data); error != 0) return failed(error);
+    // The create mode passes through the umask; the file must have exactly `mode`.
+    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || ::fsync(fd) != 0) return failed(errno);
+    if (::renameat(dir, temporary.c_str(), dir, name.c_str()) != 0) return failed(errno);
+    ::close(fd);
+    ::fsync(dir);
+    ::close(dir);
+    return {};
+}
+
+// The folder a file is written in, made when missing and followed when a link: its path is the
+// caller's own choice.
+Result<int> openOwnFolder(const std::filesystem::path& folder, bool make) {
+    if (make) {
+        if (auto ok = ensureDir(folder); !ok) return std::unexpected(ok.error());
+    }
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return fail(ErrorCode::Io, "cannot open " + folder.string() + ": " + reason(errno));
+    }
+    return fd;
+}
+
 }  // namespace
+
+Result<void> writeAtomic(const std::filesystem::path& file, std::string_view data, int mode) {
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    auto dir = openOwnFolder(folder, true);
+    if (!dir) return std::unexpected(dir.error());
+    return replaceIn(*dir, file.filename().string(), file, data, mode);
+}
+
+Result<void> writeAtomicThroughLink(const std::filesystem::path& file, std::string_view data,
+                                    int mode) {
+    const std::filesystem::path target = linkTarget(file);
+    if (target == file) return writeAtomic(file, data, mode);
+    // A link's target folder is the user's to make.
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    auto dir = openOwnFolder(folder, false);
+    if (!dir) return std::unexpected(dir.error());
+    return replaceIn(*dir, target.filename().string(), target, data, mode);
+}
 
 Result<void> writeAtomicBeneath(const std::filesystem::path& base,
                                 const std::filesystem::path& relative, std::string_view data,
@@ -183,46 +219,7 @@ Result<void> writeAtomicBeneath(const std::filesystem::path& base,
         if (!next) return std::unexpected(next.error());
         dir = *next;
     }
-
-    const std::string& name = parts.back();
-    const std::filesystem::path target = shown / name;
-    struct stat st {};
-    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
-        ::close(dir);
-        return fail(ErrorCode::PermissionDenied,
-                    "not a regular file, or a link: " + target.string());
-    }
-
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = ".";
-        temporary += name;
-        temporary += ".";
-        temporary += randomSuffix();
-        fd = ::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      static_cast<mode_t>(mode));
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        const int error = errno;
-        ::close(dir);
-        return fail(ErrorCode::Io, "cannot write " + target.string() + ": " + reason(error));
-    }
-    auto failed = [&](int error) {
-        ::close(fd);
-        ::unlinkat(dir, temporary.c_str(), 0);
-        ::close(dir);
-        return fail(ErrorCode::Io, "cannot write " + target.string() + ": " + reason(error));
-    };
-    if (int error = writeAll(fd, data); error != 0) return failed(error);
-    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || ::fsync(fd) != 0) return failed(errno);
-    // The rename replaces whatever stands at the name itself, never what a link points to.
-    if (::renameat(dir, temporary.c_str(), dir, name.c_str()) != 0) return failed(errno);
-    ::close(fd);
-    ::fsync(dir);
-    ::close(dir);
-    return {};
+    return replaceIn(dir, parts.back(), shown / parts.back(), data, mode);
 }
 
 int removeStaleTemporaries(const std::filesystem::path& file) {

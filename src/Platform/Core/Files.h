@@ -16,9 +16,18 @@ Result<void> ensureDir(const std::filesystem::path& dir, int mode = 0700);
 // Writes a whole file through a temporary file and a rename, so readers see the old or the new
 // content, never a mix, even after a power cut: the temporary is flushed to disk before the
 // rename and the folder after it, so call it off the main thread where that wait matters. The
-// file gets `mode`. A symbolic link is written through: its target is replaced, in the target's
-// folder, and the link stays.
+// file gets `mode`; its folder is made (0700) when missing. A link at the file is never
+// followed: it, and anything else that is not a regular file, fails with PermissionDenied and
+// nothing is written or created.
 Result<void> writeAtomic(const std::filesystem::path& file, std::string_view data, int mode = 0600);
+
+// writeAtomic for the one file a user may keep behind a link of their own (settings.json): a
+// link is written through, its target replaced in the target's folder, and the link stays.
+Result<void> writeAtomicThroughLink(const std::filesystem::path& file, std::string_view data,
+                                    int mode = 0600);
+
+// Whether a writer follows a link at its file.
+enum class AtLink { Refuse, WriteThrough };
 
 // Writes a whole file at `relative` below `base` without following any symbolic link from `base`
 // down: every folder on the way is opened without following a link (and made, 0700, when

@@ -3,6 +3,7 @@
 #include <libsoup/soup.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "Platform/Core/Async.h"
 #include "Platform/Core/Text.h"
@@ -52,6 +53,14 @@ Result<void> checkCredentialUrl(std::string_view url) {
     return fail(ErrorCode::InvalidInput, "credentials are only sent over https");
 }
 
+namespace {
+int liveExchanges = 0;
+std::uint64_t startedExchanges = 0;
+}  // namespace
+
+int HttpClient::exchangesInFlight() { return liveExchanges; }
+std::uint64_t HttpClient::exchangesStarted() { return startedExchanges; }
+
 struct HttpStream::Impl {
     // The idle limit runs until the reply starts and again for each read of its body; the total
     // limit runs once, over everything.
@@ -59,7 +68,13 @@ struct HttpStream::Impl {
         : total(cancel, request.totalTimeout, "the reply did not finish within the time limit"),
           deadline(total.cancellable(), request.timeout, "no reply within the time limit"),
           leastRateBytes(request.leastRateWindow.count() > 0 ? request.leastRateBytes : 0),
-          leastRateWindow(request.leastRateWindow) {}
+          leastRateWindow(request.leastRateWindow) {
+        ++liveExchanges;
+        ++startedExchanges;
+    }
+    ~Impl() { --liveExchanges; }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
 
     gobj::Ptr<SoupSession> session;
     gobj::Ptr<SoupMessage> message;

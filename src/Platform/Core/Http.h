@@ -100,6 +100,12 @@ public:
     Task<Result<HttpResponse>> send(HttpRequest request, Cancellable cancel = Cancellable());
     Task<Result<HttpStream>> open(HttpRequest request, Cancellable cancel = Cancellable());
 
+    // Requests of this process whose exchange is not over (sent, or a reply not yet let go).
+    // Main thread only; tests that drive the program step by step wait for it to settle.
+    static int exchangesInFlight();
+    // Requests this process has begun, ever.
+    static std::uint64_t exchangesStarted();
+
 private:
     gobj::Ptr<SoupSession> session_;
 };

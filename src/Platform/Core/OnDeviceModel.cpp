@@ -1,6 +1,11 @@
 #include "Platform/Core/OnDeviceModel.h"
 
+#include <arpa/inet.h>
+#include <gio/gio.h>
 #include <glib.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <string_view>
 
@@ -27,20 +32,83 @@ bool isLoopbackHttpUrl(const std::string& url) {
     return (scheme == "http" || scheme == "https") && isLoopbackHost(host);
 }
 
-// The literal loopback address and port of a server URL, for asking who listens there.
-std::optional<LoopbackAddress> loopbackAddressOf(const std::string& url) {
+struct ServerUrl {
+    std::string scheme;
+    std::string host;
+    int port = 0;
+};
+
+std::optional<ServerUrl> serverUrlOf(const std::string& url) {
     GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
     if (uri == nullptr) return std::nullopt;
-    const std::string scheme = g_uri_get_scheme(uri) ? g_uri_get_scheme(uri) : "";
-    const std::string host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
-    int port = g_uri_get_port(uri);
+    ServerUrl out;
+    out.scheme = g_uri_get_scheme(uri) ? g_uri_get_scheme(uri) : "";
+    out.host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
+    out.port = g_uri_get_port(uri);
     g_uri_unref(uri);
-    if (port < 0) port = scheme == "https" ? 443 : 80;
-    std::string hostText = host;
-    if (hostText == "localhost") hostText = "127.0.0.1";
-    const bool v6 = hostText.find(':') != std::string::npos;
-    return LoopbackAddress::parse((v6 ? "[" + hostText + "]" : hostText) + ":" +
-                                  std::to_string(port));
+    if (out.port < 0) out.port = out.scheme == "https" ? 443 : 80;
+    return out;
+}
+
+// The URL with its host replaced by the literal address, so the request goes to that address
+// and no other: a name is never resolved a second time.
+std::string withAddress(const std::string& url, const LoopbackAddress& address) {
+    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+    if (uri == nullptr) return url;
+    GUri* pinned = g_uri_build(G_URI_FLAGS_ENCODED, g_uri_get_scheme(uri), g_uri_get_userinfo(uri),
+                               address.host.c_str(), address.port, g_uri_get_path(uri),
+                               g_uri_get_query(uri), g_uri_get_fragment(uri));
+    char* text = g_uri_to_string(pinned);
+    std::string out = text;
+    g_free(text);
+    g_uri_unref(pinned);
+    g_uri_unref(uri);
+    return out;
+}
+
+// The addresses a host name stands for, in the order the system gives them (the order a
+// connection tries them in).
+std::vector<std::string> systemResolve(const std::string& host) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    std::vector<std::string> out;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return out;
+    for (addrinfo* at = found; at != nullptr; at = at->ai_next) {
+        char text[INET6_ADDRSTRLEN] = {};
+        const void* raw =
+            at->ai_family == AF_INET6
+                ? static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(at->ai_addr)->sin6_addr)
+                : static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(at->ai_addr)->sin_addr);
+        if ((at->ai_family == AF_INET || at->ai_family == AF_INET6) &&
+            ::inet_ntop(at->ai_family, raw, text, sizeof text) != nullptr) {
+            out.emplace_back(text);
+        }
+    }
+    ::freeaddrinfo(found);
+    return out;
+}
+
+// The one loopback address a server URL stands for: a literal is itself; a name (localhost) is
+// resolved once and its first address taken, which must be a loopback one.
+std::optional<LoopbackAddress> resolveOnce(
+    const ServerUrl& url,
+    const std::function<std::vector<std::string>(const std::string&)>& resolve) {
+    auto literal = [&](const std::string& host) {
+        const bool v6 = host.find(':') != std::string::npos;
+        return LoopbackAddress::parse((v6 ? "[" + host + "]" : host) + ":" +
+                                      std::to_string(url.port));
+    };
+    GInetAddress* address = g_inet_address_new_from_string(url.host.c_str());
+    if (address != nullptr) {
+        g_object_unref(address);
+        return literal(url.host);
+    }
+    const std::vector<std::string> addresses =
+        resolve ? resolve(url.host) : systemResolve(url.host);
+    if (addresses.empty()) return std::nullopt;
+    return literal(addresses.front());
 }
 
 // The text of a chat reply: the content of every streamed delta, or a whole reply's message
@@ -124,7 +192,6 @@ LocalRuntimeModel::LocalRuntimeModel(std::string baseURL, std::shared_ptr<HttpCl
     : baseURL_(std::move(baseURL)),
       model_(std::move(model)),
       usable_(isLoopbackHttpUrl(baseURL_)),
-      address_(loopbackAddressOf(baseURL_)),
       checks_(std::move(checks)),
       http_(std::move(http)) {}
 
@@ -140,16 +207,24 @@ OnDeviceStatus LocalRuntimeModel::status() const {
             .notOwned = notOwned_};
 }
 
-Task<bool> LocalRuntimeModel::owned() {
-    if (!checks_.owner) co_return true;
-    // A host name that is not a literal address cannot be checked: nothing is sent to it.
-    if (!address_) co_return false;
-    const std::function<ListenerOwner(const LoopbackAddress&)> ownerOf = checks_.owner;
-    const LoopbackAddress address = *address_;
-    Task<ListenerOwner> checking = runInThread([ownerOf, address] { return ownerOf(address); });
-    const ListenerOwner owner = co_await checking;
-    // Nobody listening is no one else's server; the request then fails to connect.
-    co_return owner != ListenerOwner::AnotherUser;
+Task<LocalRuntimeModel::Peer> LocalRuntimeModel::checkedPeer() {
+    if (!checks_.owner) co_return Peer{.url = baseURL_};
+    const std::optional<ServerUrl> url = serverUrlOf(baseURL_);
+    if (!url) co_return Peer{};
+    Checks checks = checks_;
+    const std::string base = baseURL_;
+    // The name is resolved once, and the address checked is the one connected to: a name that
+    // leads the request to ::1 while 127.0.0.1 was checked would hand another user's server the
+    // prompt.
+    Task<Peer> checking = runInThread([checks, url = *url, base] {
+        std::optional<LoopbackAddress> address = resolveOnce(url, checks.resolve);
+        // A host that is no loopback address cannot be checked: nothing is sent to it.
+        if (!address) return Peer{};
+        // Nobody listening is no one else's server; the request then fails to connect.
+        if (checks.owner(*address) == ListenerOwner::AnotherUser) return Peer{.notOwned = true};
+        return Peer{.url = withAddress(base, *address)};
+    });
+    co_return co_await checking;
 }
 
 void LocalRuntimeModel::lookInBackground() {
@@ -165,8 +240,8 @@ void LocalRuntimeModel::lookInBackground() {
 
 Task<void> LocalRuntimeModel::lookNow() {
     if (!usable_ || !checks_.owner) co_return;
-    Task<bool> checking = owned();
-    const bool isOwned = co_await checking;
+    Task<Peer> checking = checkedPeer();
+    const bool isOwned = !(co_await checking).url.empty();
     if (isOwned == !notOwned_) co_return;
     notOwned_ = !isOwned;
     changed_.emit();
@@ -175,8 +250,9 @@ Task<void> LocalRuntimeModel::lookNow() {
 Task<Result<std::string>> LocalRuntimeModel::respond(std::string instructions, std::string prompt,
                                                      Cancellable cancel) {
     if (!usable_) co_return fail(ErrorCode::Unavailable, "the on-device model is not enabled");
-    Task<bool> checking = owned();
-    const bool isOwned = co_await checking;
+    Task<Peer> checking = checkedPeer();
+    const Peer peer = co_await checking;
+    const bool isOwned = !peer.url.empty();
     if (isOwned == notOwned_) {
         notOwned_ = !isOwned;
         changed_.emit();
@@ -193,7 +269,7 @@ Task<Result<std::string>> LocalRuntimeModel::respond(std::string instructions, s
     body["stream"] = true;
     HttpRequest request;
     request.method = "POST";
-    request.url = baseURL_ + "/chat/completions";
+    request.url = peer.url + "/chat/completions";
     request.headers = {{"Content-Type", "application/json"},
                        {"Accept", "text/event-stream, application/json"}};
     request.body = dumpJson(body);

@@ -86,6 +86,9 @@ struct LocalRuntimeChecks {
     // Who listens at the server's address; runs on a worker thread. Unset, nobody is asked (a
     // runtime a search found has had its port checked already).
     std::function<ListenerOwner(const LoopbackAddress&)> owner;
+    // The addresses a host name stands for, in the order a connection would try them; unset,
+    // the system's resolver. Runs on a worker thread.
+    std::function<std::vector<std::string>(const std::string& host)> resolve;
 };
 
 // A chat-completions server on this machine, reached at `baseURL` + "/chat/completions". An
@@ -112,13 +115,18 @@ public:
                                       Cancellable cancel) override;
 
 private:
-    // Whether the server is this user's, as a check on a worker thread finds now.
-    Task<bool> owned();
+    // Where a request goes: the base URL with its host resolved once to the literal address that
+    // was checked. An empty `url` sends nothing (`notOwned`: another user's server is there).
+    struct Peer {
+        std::string url;
+        bool notOwned = false;
+    };
+    // The server's address as a check on a worker thread finds it now.
+    Task<Peer> checkedPeer();
 
     std::string baseURL_;
     std::string model_;
     bool usable_ = false;
-    std::optional<LoopbackAddress> address_;
     Checks checks_;
     bool notOwned_ = false;
     std::shared_ptr<HttpClient> http_;

@@ -365,9 +365,14 @@ void LocalBridge::stop() {
     s.isRunning = false;
     s.port.reset();
     s.token.reset();
-    std::error_code ignored;
-    std::filesystem::remove(s.folder / kTokenFile, ignored);
-    std::filesystem::remove(s.folder / kPortFile, ignored);
+    // Only the files the bridge publishes: a link standing at one of their names is not ours.
+    for (const char* name : {kTokenFile, kPortFile}) {
+        std::error_code ignored;
+        const std::filesystem::path file = s.folder / name;
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ignored))) {
+            std::filesystem::remove(file, ignored);
+        }
+    }
     s.changed.emit();
 }
 

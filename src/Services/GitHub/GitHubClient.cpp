@@ -7,6 +7,7 @@
 
 #include "Platform/Core/Base64.h"
 #include "Platform/Core/Json.h"
+#include "Platform/Core/SecretMask.h"
 #include "Platform/Core/Text.h"
 #include "Services/GitHub/GitHubNames.h"
 
@@ -157,8 +158,8 @@ Task<Result<GitHubClient::Reply, GitHubError>> requestOf(GitHubClient client, st
     auto response = co_await std::move(send);
     if (!response) co_return std::unexpected(GitHubError::fromTransport(response.error()));
     if (!response->ok()) {
-        co_return std::unexpected(
-            GitHubError::http(response->status, GitHubClient::errorText(response->body)));
+        co_return std::unexpected(GitHubError::http(
+            response->status, GitHubClient::errorText(response->body, client.token())));
     }
     GitHubClient::Reply reply;
     reply.body = std::move(response->body);
@@ -293,9 +294,12 @@ Result<std::string, GitHubError> GitHubClient::contentsPath(std::string_view own
            github_names::encodePath(path) + "?ref=" + github_names::encodeQueryValue(branch);
 }
 
-std::string GitHubClient::errorText(std::string_view body) {
+std::string GitHubClient::errorText(std::string_view body, std::string_view token) {
     if (!text::isValidUtf8(body)) return {};
-    return text::graphemePrefix(body, 300);
+    // Masked before the cut, and a token the cut splits is masked too.
+    return secret_mask::maskThenCut(std::string(body), token, [](std::string masked) {
+        return text::graphemePrefix(masked, 300);
+    });
 }
 
 }  // namespace qv

@@ -135,8 +135,9 @@ public:
     static AccountInfo readAccountInfo(const HttpResponse& response, std::string_view body);
     // Strict RFC 3339 date-time without fractional seconds.
     static std::optional<Date> parseInternetDate(std::string_view text);
-    // The reply text of an error: UTF-8 or nothing, cut to 300 user-perceived characters.
-    static std::string errorText(std::string_view body);
+    // The reply text of an error: UTF-8 or nothing, the token masked, cut to 300 user-perceived
+    // characters.
+    static std::string errorText(std::string_view body, std::string_view token = {});
 
 private:
     std::string token_;

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "Platform/Core/Async.h"
 #include "Platform/Core/Files.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/Process.h"
@@ -115,6 +116,54 @@ std::optional<std::string> describeLocalWork(const std::string& status, const st
     return out;
 }
 
+// The program's own folder in a clone (the debug brief) is never the repository's: git leaves it
+// out of status and of an outside agent's "add everything", so it is neither published nor seen
+// as local work. Written without following a link, at the file or on the way.
+Result<void> excludeOwnFolder(const std::filesystem::path& clone) {
+    constexpr std::string_view kLine = ".quorvane/";
+    const std::filesystem::path exclude = std::filesystem::path(".git") / "info" / "exclude";
+    auto current = files::read(clone / exclude, 1 << 20);
+    if (!current && current.error().code != ErrorCode::NotFound) {
+        return std::unexpected(current.error());
+    }
+    std::string text = current ? std::move(*current) : std::string();
+    for (const std::string& line : text::splitLines(text)) {
+        const std::string trimmed = text::trim(line);
+        if (trimmed == kLine || trimmed == "/.quorvane/" || trimmed == ".quorvane") return {};
+    }
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    text += kLine;
+    text += '\n';
+    return files::writeAtomicBeneath(clone, exclude, text, 0644);
+}
+
+// Paths the branch brings that are not tracked now but stand in the working tree: git would
+// replace them without a word when they are ignored ("reset --keep" guards only the others).
+std::optional<std::string> describeReplacedFiles(const std::filesystem::path& clone,
+                                                 const std::string& added) {
+    constexpr std::size_t kNamed = 10;
+    std::vector<std::string> found;
+    for (std::size_t at = 0; at < added.size();) {
+        std::size_t end = added.find('\0', at);
+        if (end == std::string::npos) end = added.size();
+        const std::string path = added.substr(at, end - at);
+        at = end + 1;
+        if (path.empty()) continue;
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(clone / path, ec))) {
+            found.push_back(text::makeValidUtf8(path));
+        }
+    }
+    if (found.empty()) return std::nullopt;
+    std::string out = "local files that the branch now tracks and would replace (";
+    for (std::size_t i = 0; i < found.size() && i < kNamed; ++i) {
+        if (i > 0) out += ", ";
+        out += found[i];
+    }
+    if (found.size() > kNamed) out += " and " + std::to_string(found.size() - kNamed) + " more";
+    return out + ")";
+}
+
 Task<Result<std::filesystem::path, LocalWorkspaceError>> ensureCloneOf(LocalWorkspaceStore store,
                                                                        SiteWorkspace site,
                                                                        std::string token,
@@ -145,6 +194,10 @@ Task<Result<std::filesystem::path, LocalWorkspaceError>> ensureCloneOf(LocalWork
         auto fetch = runGit(git, std::move(fetchArgs), token, cancel);
         auto fetched = co_await std::move(fetch);
         if (!fetched) co_return std::unexpected(fetched.error());
+        Task<Result<void>> excluding = runInThread([folder] { return excludeOwnFolder(folder); });
+        if (auto excluded = co_await std::move(excluding); !excluded) {
+            co_return std::unexpected(LocalWorkspaceError::process(excluded.error()));
+        }
 
         // Someone may have worked in the clone since it was last refreshed (an outside agent after
         // a debug hand-off, the user in an editor): changes to tracked files and commits that no
@@ -161,6 +214,16 @@ Task<Result<std::filesystem::path, LocalWorkspaceError>> ensureCloneOf(LocalWork
         if (!local) co_return std::unexpected(local.error());
         if (std::optional<std::string> work = describeLocalWork(*changed, *local)) {
             co_return std::unexpected(LocalWorkspaceError::localWork(std::move(*work)));
+        }
+
+        std::vector<std::string> addedArgs{
+            "-C",           folder.string(),   "diff", "--name-only",      "-z",
+            "--no-renames", "--diff-filter=A", "HEAD", "origin/" + branch, "--"};
+        auto adding = runGit(git, std::move(addedArgs), std::nullopt, cancel);
+        auto added = co_await std::move(adding);
+        if (!added) co_return std::unexpected(added.error());
+        if (std::optional<std::string> replaced = describeReplacedFiles(folder, *added)) {
+            co_return std::unexpected(LocalWorkspaceError::localWork(std::move(*replaced)));
         }
 
         // "--keep" also refuses to overwrite an untracked file that the branch now brings,
@@ -180,6 +243,10 @@ Task<Result<std::filesystem::path, LocalWorkspaceError>> ensureCloneOf(LocalWork
     auto clone = runGit(git, std::move(cloneArgs), token, cancel);
     auto cloned = co_await std::move(clone);
     if (!cloned) co_return std::unexpected(cloned.error());
+    Task<Result<void>> excluding = runInThread([folder] { return excludeOwnFolder(folder); });
+    if (auto excluded = co_await std::move(excluding); !excluded) {
+        co_return std::unexpected(LocalWorkspaceError::process(excluded.error()));
+    }
     co_return folder;
 }
 

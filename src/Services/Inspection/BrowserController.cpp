@@ -88,9 +88,20 @@ void BrowserController::registerPage(const std::shared_ptr<BrowserPage>& page) {
     }
 }
 
+void BrowserController::setWebEngineCheck(std::function<std::optional<std::string>()> check) {
+    webEngineCheck_ = std::move(check);
+}
+
+std::optional<std::string> BrowserController::webEngineUnavailable() const {
+    if (!webEngineCheck_) return std::nullopt;
+    return webEngineCheck_();
+}
+
 Task<bool> BrowserController::ensureAvailable(Cancellable cancellable) {
     auto self = shared_from_this();
     if (self->page()) co_return true;
+    // Without an engine no preview will ever come: waiting for one would only delay saying so.
+    if (self->webEngineUnavailable()) co_return false;
     self->notifications_->requestAgentPreview.emit();
     if (self->page()) co_return true;
     for (int wait = 1; wait <= kPreviewWaits; ++wait) {
@@ -165,7 +176,10 @@ Task<std::optional<std::vector<std::uint8_t>>> BrowserController::screenshotPNG(
 Task<std::string> BrowserController::snapshotSummary(Cancellable cancellable) {
     auto self = shared_from_this();
     const std::shared_ptr<BrowserPage> current = self->page();
-    if (!current) co_return "The preview browser isn't open.";
+    if (!current) {
+        if (self->webEngineUnavailable()) co_return kUnreadablePageText;
+        co_return "The preview browser isn't open.";
+    }
 
     Deadline hrefDeadline = pageDeadline(cancellable, self->pageCallTimeout_);
     Result<PageValue> hrefValue =

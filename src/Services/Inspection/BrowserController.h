@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,8 +44,19 @@ public:
     // Called by a preview web view when it is made, updated or shown.
     void registerPage(const std::shared_ptr<BrowserPage>& page);
 
-    // Whether a page is registered, after asking for a preview once and waiting up to 3 s.
+    // Whether a page is registered, after asking for a preview once and waiting up to 3 s; at
+    // once false when there is no web engine to show one.
     Task<bool> ensureAvailable(Cancellable cancellable);
+
+    // Tells why no web engine can be loaded, or nothing when one can (it may load it). Set once
+    // by whoever builds the web views; unset, an engine is taken to be there.
+    void setWebEngineCheck(std::function<std::optional<std::string>()> check);
+    // Why no page can be shown or read: nothing while a web engine can be loaded.
+    std::optional<std::string> webEngineUnavailable() const;
+    // What page tools and the debug brief say when there is no web engine.
+    static constexpr const char* kUnreadablePageText =
+        "The page could not be read: Quorvane's web engine is not available, so no page can be "
+        "loaded. If Quorvane was upgraded while it ran, restart Quorvane.";
 
     // Starts loading an http or https address; anything else (other schemes, texts that are no
     // URL) and a missing page are ignored. Gives whether a load was started.
@@ -69,6 +81,7 @@ private:
     std::chrono::milliseconds pageCallTimeout_;
     std::shared_ptr<WebInspectorModel> inspector_;
     std::weak_ptr<BrowserPage> page_;
+    std::function<std::optional<std::string>()> webEngineCheck_;
     std::optional<std::string> currentURL_;
     sigc::signal<void()> signalCurrentURL_;
 };

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "Platform/Core/BackgroundFileWriter.h"
 #include "Platform/Core/Files.h"
 #include "Platform/Core/HeapTrim.h"
 #include "Platform/Core/Json.h"
@@ -12,9 +13,6 @@ namespace qv {
 
 namespace {
 
-// Far above any real settings file (hundreds of sites are a few hundred kilobytes); a larger
-// file is treated as unreadable rather than read into memory.
-constexpr size_t kMaxFileBytes = 64u << 20;
 // Past this, what reading the file leaves free is given back to the system.
 constexpr size_t kLargeFileBytes = 1u << 20;
 
@@ -137,13 +135,15 @@ SettingsFileContents decode(const std::filesystem::path& file, std::string bytes
 
 SettingsFileContents SettingsFileRead::readNow(const std::filesystem::path& file) {
     try {
-        Result<std::string> bytes = files::read(file, kMaxFileBytes);
+        Result<std::string> bytes = files::read(file, SettingsFileRead::kMaxFileBytes);
         if (!bytes) {
             if (bytes.error().code == ErrorCode::NotFound) return {};
             return unreadable(bytes.error().detail);
         }
         const bool large = bytes->size() >= kLargeFileBytes;
+        std::string digest = BackgroundFileWriter::digestOf(*bytes);
         SettingsFileContents contents = decode(file, std::move(*bytes));
+        contents.digest = std::move(digest);
         // The file's bytes and its document are gone by now; a large file's would otherwise stay
         // with the process for the whole run, free but not given back.
         if (large) releaseFreeHeap();

@@ -33,6 +33,8 @@ struct SettingsFileContents {
     std::string unreadableReason;
     // Read, but a key that was present could not be, so a save would drop what it held.
     bool lostData = false;
+    // The SHA-256 of the bytes read; nothing when there were none to read.
+    std::optional<std::string> digest;
 
     std::vector<SiteWorkspace> workspaces;
     std::optional<Uuid> activeWorkspaceID;
@@ -62,6 +64,10 @@ struct SettingsFileContents {
 // main thread for its whole parse.
 class SettingsFileRead {
 public:
+    // Far above any real settings file (hundreds of sites are a few hundred kilobytes); a larger
+    // file is treated as unreadable rather than read into memory.
+    static constexpr size_t kMaxFileBytes = 64u << 20;
+
     // Reads and decodes `file` on the calling thread. Never throws: any failure is Unreadable.
     static SettingsFileContents readNow(const std::filesystem::path& file);
 

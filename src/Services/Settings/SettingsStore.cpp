@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <limits>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -45,7 +46,9 @@ SettingsStore::SettingsStore(std::filesystem::path file, std::shared_ptr<Keychai
     : file_(std::move(file)),
       productionFile_(std::move(productionFile)),
       keychain_(std::move(keychain)),
-      writer_(std::make_unique<BackgroundFileWriter>(file_, "settings")) {
+      // A linked settings.json is the user's own arrangement: written through, and it stays.
+      writer_(std::make_unique<BackgroundFileWriter>(
+          file_, "settings", std::numeric_limits<size_t>::max(), files::AtLink::WriteThrough)) {
     if (!writeRefused()) {
         if (int removed = files::removeStaleTemporaries(file_); removed > 0) {
             std::fprintf(stderr,
@@ -158,6 +161,8 @@ void SettingsStore::load(std::shared_ptr<SettingsFileRead> read) {
     // read here.
     SettingsFileContents in =
         read && read->file() == file_ ? read->take() : SettingsFileRead::readNow(file_);
+    // Only what was read here is ever replaced: an edit made since is another program's.
+    writer_->guardOutsideEdits(in.digest, SettingsFileRead::kMaxFileBytes);
     switch (in.outcome) {
         case SettingsFileContents::Outcome::Missing:
             return;
@@ -174,8 +179,8 @@ void SettingsStore::load(std::shared_ptr<SettingsFileRead> read) {
     }
     setAsideBeforeWrite_ = in.lostData;
 
-    // One save once all are in, so the file ends up holding exactly the loaded values and never
-    // a mix of loaded values and defaults.
+    // Loading changes nothing, so it writes nothing: the file stays as it was read until a
+    // setting is assigned.
     loading_ = true;
     setWorkspaces(std::move(in.workspaces));
     setActiveWorkspaceID(in.activeWorkspaceID);
@@ -198,7 +203,6 @@ void SettingsStore::load(std::shared_ptr<SettingsFileRead> read) {
     setCompletionSound(in.completionSound);
     setErrorSound(in.errorSound);
     loading_ = false;
-    save();
 }
 
 void SettingsStore::assigned(Property property) {

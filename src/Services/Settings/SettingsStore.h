@@ -31,6 +31,9 @@ class SettingsFileRead;
 // file to a background writer (which encodes the sites, replaces the file atomically, 0600, and
 // waits for the disk off the main thread; the newest save wins), then runs `onPersist`, then
 // emits `signalChanged()`. `flush()` waits for the file. The three derived sets are not saved.
+// The writer leaves the file alone when it already holds that content, and never replaces an
+// edit another program made after the file was read or last written (lastError() says so).
+// Loading writes nothing.
 //
 // Create it with std::make_shared: work that finishes later on the main loop holds it through
 // weak_from_this(), never keeping it alive.

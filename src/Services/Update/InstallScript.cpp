@@ -43,7 +43,11 @@ std::string InstallScript::text(std::string_view stagedApp, std::string_view des
         "SRC=" + shellQuote(stagedApp),
         "DST=" + shellQuote(destination),
         "LOG=" + shellQuote(logPath),
-        "exec >>\"$LOG\" 2>&1",
+        // The log is made afresh, never through a link standing at its name.
+        "rm -f -- \"$LOG\"",
+        "set -o noclobber",
+        "exec >\"$LOG\" 2>&1",
+        "set +o noclobber",
         "echo \"Waiting for pid $PID to exit\u2026\"",
         "while kill -0 \"$PID\" 2>/dev/null; do sleep 0.2; done",
         "sleep 0.4",

@@ -6,7 +6,9 @@
 #include "Services/Update/UpdateChecker.h"
 #include "Services/Update/UpdateError.h"
 
+#include <fcntl.h>
 #include <glib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -85,8 +87,15 @@ Task<Result<void>> UpdateChecker::download(std::string url, fs::path target) {
     partial += ".part";
     std::error_code ec;
     {
-        std::unique_ptr<std::FILE, files::FileCloser> out(std::fopen(partial.c_str(), "wb"));
-        if (!out) co_return fail(ErrorCode::Io, "cannot write " + partial.string());
+        // Made afresh, never through a link standing at its name.
+        fs::remove(partial, ec);
+        const int fd =
+            ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        std::unique_ptr<std::FILE, files::FileCloser> out(fd >= 0 ? ::fdopen(fd, "wb") : nullptr);
+        if (!out) {
+            if (fd >= 0) ::close(fd);
+            co_return fail(ErrorCode::Io, "cannot write " + partial.string());
+        }
         for (;;) {
             auto chunk = co_await stream.readChunk();
             if (!chunk) {

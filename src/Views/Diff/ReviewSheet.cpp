@@ -39,6 +39,10 @@ ReviewSheet::ReviewSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builde
                          std::shared_ptr<ReviewController> controller)
     : Sheet(cobject),
       controller_(std::move(controller)),
+      header_(layout::part<Gtk::Box>(builder, "header")),
+      path_(layout::part<Gtk::Label>(builder, "path")),
+      badges_(layout::part<Gtk::Box>(builder, "badges")),
+      headerRule_(layout::part<Gtk::Separator>(builder, "headerRule")),
       added_(layout::part<Gtk::Label>(builder, "added")),
       removed_(layout::part<Gtk::Label>(builder, "removed")),
       unified_(layout::part<Gtk::ToggleButton>(builder, "unified")),
@@ -53,8 +57,8 @@ ReviewSheet::ReviewSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builde
 
     // Lines are laid out to the width: the diff scrolls down, never sideways.
     diffArea_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-    buildHeader(builder);
-    buildRiskBanner(layout::part<Gtk::Separator>(builder, "headerRule"));
+    buildHeader();
+    buildRiskBanner();
 
     sideBySide_.signal_toggled().connect(
         sigc::track_obj([this] { controller_->setSideBySide(sideBySide_.get_active()); }, *this));
@@ -74,6 +78,9 @@ ReviewSheet::ReviewSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builde
     changed_ = controller_->signalChanged().connect(sigc::track_obj(
         [this](ReviewController::Property property) {
             switch (property) {
+                case ReviewController::Property::Change:
+                    renderChange();
+                    break;
                 case ReviewController::Property::Diff:
                 case ReviewController::Property::Layout:
                     renderDiff();
@@ -100,7 +107,7 @@ ReviewSheet::~ReviewSheet() {
     controller_->close();
 }
 
-void ReviewSheet::buildHeader(const Glib::RefPtr<Gtk::Builder>& builder) {
+void ReviewSheet::buildHeader() {
     const PendingChange& change = controller_->change();
     const ChangeCategory category = change.category();
     const std::string symbol(ChangeReview::categorySymbol(category));
@@ -108,10 +115,11 @@ void ReviewSheet::buildHeader(const Glib::RefPtr<Gtk::Builder>& builder) {
                                              std::nullopt, 38, false);
     tile->set_size_request(38, 38);
     tile->set_valign(Gtk::Align::CENTER);
-    layout::part<Gtk::Box>(builder, "header").prepend(*tile);
+    header_.prepend(*tile);
+    tile_ = tile;
 
-    layout::part<Gtk::Label>(builder, "path").set_text(text::makeValidUtf8(change.path));
-    Gtk::Box& badges = layout::part<Gtk::Box>(builder, "badges");
+    path_.set_text(text::makeValidUtf8(change.path));
+    Gtk::Box& badges = badges_;
     badges.append(*Gtk::make_managed<Badge>(std::string(label(category)), symbol,
                                             Theme::adaptive(Theme::tertiaryText),
                                             Theme::adaptive(Theme::secondarySurface)));
@@ -133,7 +141,24 @@ void ReviewSheet::buildHeader(const Glib::RefPtr<Gtk::Builder>& builder) {
     removed_.set_text(removed);
 }
 
-void ReviewSheet::buildRiskBanner(Gtk::Separator& after) {
+void ReviewSheet::renderChange() {
+    if (tile_) header_.remove(*tile_);
+    tile_ = nullptr;
+    while (Gtk::Widget* badge = badges_.get_first_child()) badges_.remove(*badge);
+    if (banner_) column().remove(*banner_);
+    banner_.reset();
+    buildHeader();
+    buildRiskBanner();
+    // The old diff's views go; the new one is shown when it has been computed.
+    diffArea_.unset_child();
+    columns_.reset();
+    leftView_.reset();
+    rightView_.reset();
+    unifiedView_.reset();
+}
+
+void ReviewSheet::buildRiskBanner() {
+    Gtk::Separator& after = headerRule_;
     const std::vector<std::string>& risks = controller_->change().risks;
     if (risks.empty()) return;
     banner_ = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);

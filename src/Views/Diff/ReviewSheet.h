@@ -45,8 +45,10 @@ public:
     std::vector<DiffTextView*> textViews();
 
 private:
-    void buildHeader(const Glib::RefPtr<Gtk::Builder>& builder);
-    void buildRiskBanner(Gtk::Separator& after);
+    void buildHeader();
+    void buildRiskBanner();
+    // The agent replaced the change under review: header, findings and diff follow it.
+    void renderChange();
     void renderDiff();
     void layOutColumns();
     void layOutUnified();
@@ -62,6 +64,11 @@ private:
     sigc::connection finished_;
 
     Gtk::Label kind_;
+    Gtk::Box& header_;
+    Gtk::Widget* tile_ = nullptr;
+    Gtk::Label& path_;
+    Gtk::Box& badges_;
+    Gtk::Separator& headerRule_;
     Gtk::Label& added_;
     Gtk::Label& removed_;
     std::unique_ptr<Gtk::Box> banner_;

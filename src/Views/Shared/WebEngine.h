@@ -91,7 +91,13 @@ struct Loaded {
     std::string error;
 };
 
-// Loads the module at `path` now (each call afresh; a loaded module stays for the process).
+// Why the file at `path` cannot be loaded as this build's web module, or nothing when it can:
+// it must be a regular file (looked at without blocking), whole, and of the build ID recorded
+// when the module was built with this program.
+std::optional<std::string> check(const std::string& path);
+
+// Loads the module at `path` now, once check() passes for it (each call afresh; a loaded module
+// stays for the process).
 Loaded loadFrom(const std::string& path);
 
 // Where the module is looked for: QV_WEB_MODULE when set, else beside the program (the build

@@ -8,7 +8,7 @@
 namespace qv {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TEST(SplitLayout, ChoosesModeAndWidths) {
@@ -32,7 +32,7 @@ TEST(SplitLayout, ChoosesModeAndWidths) {
         {"stored width within bounds", 2000, true, 1000, {SplitMode::Split, 1000, 992}},
         {"stored width below the minimum", 1200, true, 100, {SplitMode::Split, 360, 832}},
         {"negative stored width is automatic", 1000, true, -40, {SplitMode::Split, 380, 612}},
-        {"stored width not a number is automatic", 1000, true, kNaN, {SplitMode::Split, 380, 612}},
+        {"stored width not a number is automatic", 1000, true, kNotANumber, {SplitMode::Split, 380, 612}},
         {"infinite stored width is automatic", 1000, true, kInf, {SplitMode::Split, 380, 612}},
         {"chat alone ignores the stored width", 900, false, 500, {SplitMode::ChatOnly, 900, 0}},
     };
@@ -55,7 +55,7 @@ TEST(SplitLayout, DragsAndKeysAreClampedLikeTheLayout) {
         {"increment at the upper bound stays there", 872 + 24, 1400, 872},
         {"decrement at 370", 370 - 24, 1400, 360},
         {"upper bound below the minimum gives 360", 700, 800, 360},
-        {"not a number gives 360", kNaN, 1400, 360},
+        {"not a number gives 360", kNotANumber, 1400, 360},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -66,7 +66,7 @@ TEST(SplitLayout, DragsAndKeysAreClampedLikeTheLayout) {
 TEST(SplitLayout, ValueTextTruncatesToWholePoints) {
     EXPECT_EQ(SplitMetrics::valueText(420.7), "420 points");
     EXPECT_EQ(SplitMetrics::valueText(360), "360 points");
-    EXPECT_EQ(SplitMetrics::valueText(kNaN), "0 points");
+    EXPECT_EQ(SplitMetrics::valueText(kNotANumber), "0 points");
 }
 
 }  // namespace

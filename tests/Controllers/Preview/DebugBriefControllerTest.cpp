@@ -159,6 +159,23 @@ TEST_F(DebugBriefControllerTest, AnotherSitesPageStaysOutOfTheBrief) {
     EXPECT_TRUE(missingTitle);
 }
 
+// Without a web engine no page was loaded: the brief says the page could not be read, instead
+// of auditing an empty page ("Missing title") as if it were the site's.
+TEST_F(DebugBriefControllerTest, WithoutAWebEngineTheBriefSaysThePageCouldNotBeRead) {
+    clone();
+    rig.browser->setWebEngineCheck(
+        [] { return std::optional<std::string>("quorvane-web.so: cut short"); });
+    auto controller = capturedController();
+    const DebugBrief& brief = *controller->brief();
+    ASSERT_EQ(brief.audit.size(), 1u);
+    EXPECT_EQ(brief.audit.front().title, "The page could not be read");
+    EXPECT_NE(brief.audit.front().detail.find("quorvane-web.so: cut short"), std::string::npos);
+    const std::string markdown = brief.markdown(std::nullopt);
+    EXPECT_EQ(markdown.find("Missing title"), std::string::npos) << markdown;
+    EXPECT_NE(markdown.find("The page could not be read"), std::string::npos) << markdown;
+    EXPECT_TRUE(brief.hasFindings());
+}
+
 // The live URL's own redirects land on another origin; that page is still the site's. A page
 // navigated to afterwards is not, whatever its host.
 TEST_F(DebugBriefControllerTest, ThePageTheLiveURLRedirectedToIsTheSites) {

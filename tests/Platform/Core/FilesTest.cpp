@@ -88,6 +88,7 @@ TEST(FilesTest, ReadRefusesWhatIsNotARegularFileWithoutBlocking) {
 }
 
 TEST(FilesTest, AWriteThroughALinkReplacesItsTargetAndKeepsTheLink) {
+    // Only the writer that names this choice follows a link.
     test::TempDir dir;
     std::filesystem::create_directory(dir / "elsewhere");
     ASSERT_TRUE(files::writeAtomic(dir / "elsewhere/real.json", "old"));
@@ -104,7 +105,7 @@ TEST(FilesTest, AWriteThroughALinkReplacesItsTargetAndKeepsTheLink) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.link);
         std::filesystem::create_symlink(c.pointsTo, dir / c.link);
-        ASSERT_TRUE(files::writeAtomic(dir / c.link, std::string("by ") + c.link));
+        ASSERT_TRUE(files::writeAtomicThroughLink(dir / c.link, std::string("by ") + c.link));
         EXPECT_TRUE(std::filesystem::is_symlink(dir / c.link));
         EXPECT_EQ(files::read(c.target).value_or(""), std::string("by ") + c.link);
         EXPECT_EQ(modeOf(c.target), 0600);
@@ -120,6 +121,33 @@ TEST(FilesTest, AWriteThroughALinkReplacesItsTargetAndKeepsTheLink) {
     EXPECT_EQ(names,
               (std::vector<std::string>{"absolute.json", "chain.json", "dangling.json", "elsewhere",
                                         "new.json", "real.json", "relative.json"}));
+}
+
+TEST(FilesTest, AnAtomicWriteNeverFollowsALinkAtItsFile) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir / "elsewhere");
+    ASSERT_TRUE(files::writeAtomic(dir / "elsewhere/kept.txt", "kept"));
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir / "elsewhere/kept.txt", dir / "link");
+    std::filesystem::create_symlink(dir / "elsewhere/made.txt", dir / "dangling");
+    std::filesystem::create_symlink("link", dir / "chain");
+    for (const char* name : {"link", "dangling", "chain", "fifo"}) {
+        SCOPED_TRACE(name);
+        auto written = files::writeAtomic(dir / name, "new");
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().code, ErrorCode::PermissionDenied);
+    }
+    EXPECT_EQ(files::read(dir / "elsewhere/kept.txt").value_or(""), "kept");
+    EXPECT_FALSE(
+        std::filesystem::exists(std::filesystem::symlink_status(dir / "elsewhere/made.txt")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"chain", "dangling", "elsewhere", "fifo", "link"}))
+        << "no temporary is left";
 }
 
 TEST(FilesTest, StaleTemporariesOfAKilledWriterGoAndALiveWritersStay) {

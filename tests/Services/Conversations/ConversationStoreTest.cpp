@@ -161,7 +161,7 @@ TEST_F(ConversationStoreTest, AFileThatIsNotAFileNeverBlocksStartUpAndLosesNothi
         const char* what;
         std::function<void()> make;
         bool unreadable;
-        std::filesystem::path keeps;  // where the save lands
+        std::filesystem::path keeps;  // where the save would land
     } cases[] = {
         {"fifo", [&] { ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0); }, true, file_},
         {"folder", [&] { std::filesystem::create_directory(file_); }, true, file_},
@@ -191,10 +191,19 @@ TEST_F(ConversationStoreTest, AFileThatIsNotAFileNeverBlocksStartUpAndLosesNothi
             }
             EXPECT_EQ(store.lastError().has_value(), c.unreadable);
             EXPECT_EQ(store.conversations().size(), before);
+            testing::internal::CaptureStderr();
             store.save(std::nullopt, userSays("new"), std::nullopt, std::nullopt);
+            store.flush();
+            testing::internal::GetCapturedStderr();
+            if (!c.unreadable) {
+                // Only settings.json is written through a link; here the save fails, visibly.
+                ASSERT_TRUE(store.lastError());
+                EXPECT_NE(store.lastError()->find("a link"), std::string::npos)
+                    << *store.lastError();
+            }
         }
         auto json = parseJson(files::read(c.keeps).value_or(""));
-        EXPECT_EQ(json && json->is_array() ? json->size() : 0u, before + 1);
+        EXPECT_EQ(json && json->is_array() ? json->size() : 0u, c.unreadable ? before + 1 : before);
         EXPECT_EQ(setAside().size(), c.unreadable ? 1u : 0u);
         EXPECT_EQ(std::filesystem::is_symlink(file_), !c.unreadable);
     }

@@ -148,14 +148,15 @@ TEST_F(LocalWorkspaceStoreRemoteTest, ClonesThenRefreshesWithoutLeavingTheToken)
 
     std::string url = remote.base() + "me/site.git";
     auto calls = loggedCalls(log);
-    ASSERT_EQ(calls.size(), 5u);
+    ASSERT_EQ(calls.size(), 6u);
     EXPECT_EQ(calls[0], (std::vector<std::string>{"clone", "--branch", "main", "--single-branch",
                                                   "--", url, folder.string()}));
     EXPECT_EQ(calls[1], (std::vector<std::string>{"-C", folder.string(), "fetch", "origin", "--",
                                                   "+refs/heads/main:refs/remotes/origin/main"}));
     EXPECT_EQ(calls[2][2], "status");
     EXPECT_EQ(calls[3][2], "log");
-    EXPECT_EQ(calls[4], (std::vector<std::string>{"-C", folder.string(), "reset", "--keep",
+    EXPECT_EQ(calls[4][2], "diff");
+    EXPECT_EQ(calls[5], (std::vector<std::string>{"-C", folder.string(), "reset", "--keep",
                                                   "origin/main", "--"}));
 
     // The token reached the server, yet neither the command lines nor the clone kept it.
@@ -235,6 +236,48 @@ TEST_F(LocalWorkspaceStoreRemoteTest, ARefreshNeverDiscardsWorkInTheClone) {
     }
 }
 
+// The brief the program writes into the clone is not the repository's: git leaves it out, so an
+// outside agent that adds everything does not commit it and it never counts as local work. And
+// a file git ignores here, which the branch on GitHub now tracks, stops the refresh by name
+// instead of being replaced without a word (git treats ignored files as expendable).
+TEST_F(LocalWorkspaceStoreRemoteTest, TheBriefFolderIsExcludedAndIgnoredFilesAreNeverReplaced) {
+    LocalWorkspaceStore store = loggingStore(remote.base());
+    auto cloned = runUntilDone(store.ensureClone(site, kCloneToken), kGitTimeout);
+    ASSERT_TRUE(cloned.has_value()) << userMessage(cloned.error());
+    const fs::path folder = *cloned;
+    EXPECT_NE(readFile(folder / ".git/info/exclude").find("\n.quorvane/\n"), std::string::npos)
+        << readFile(folder / ".git/info/exclude");
+
+    writeFile(folder / ".quorvane/debug-brief.md", "# brief\n");
+    runGit(folder, {"add", "-A"});
+    EXPECT_EQ(test::gitOutput(folder, {"status", "--porcelain", "--untracked-files=all"}), "");
+
+    // The user's own settings file, ignored here; then the branch starts tracking one by that
+    // name.
+    writeFile(folder / ".git/info/exclude",
+              readFile(folder / ".git/info/exclude") + "config.local.js\n");
+    writeFile(folder / "config.local.js", "my own key\n");
+    writeFile(work / "config.local.js", "from GitHub\n");
+    runGit(work, {"add", "config.local.js"});
+    runGit(work, {"commit", "-q", "-m", "Track the config"});
+    runGit(work, {"push", "-q", bare.string(), "main"});
+
+    auto refreshed = runUntilDone(store.ensureClone(site, kCloneToken), kGitTimeout);
+    ASSERT_FALSE(refreshed.has_value());
+    EXPECT_EQ(refreshed.error().kind, LocalWorkspaceError::Kind::LocalWork);
+    const std::string message = userMessage(refreshed.error());
+    EXPECT_NE(message.find("config.local.js"), std::string::npos) << message;
+    EXPECT_EQ(readFile(folder / "config.local.js"), "my own key\n");
+
+    // Moved aside, the refresh goes ahead, and the exclusion is written only once.
+    fs::rename(folder / "config.local.js", tmp / "config.local.js");
+    refreshed = runUntilDone(store.ensureClone(site, kCloneToken), kGitTimeout);
+    ASSERT_TRUE(refreshed.has_value()) << userMessage(refreshed.error());
+    EXPECT_EQ(readFile(folder / "config.local.js"), "from GitHub\n");
+    const std::string exclude = readFile(folder / ".git/info/exclude");
+    EXPECT_EQ(exclude.find(".quorvane/"), exclude.rfind(".quorvane/")) << exclude;
+}
+
 TEST_F(LocalWorkspaceStoreRemoteTest, SitesOnAnotherBranchShareTheCloneFolder) {
     LocalWorkspaceStore store = loggingStore(remote.base());
     ASSERT_TRUE(runUntilDone(store.ensureClone(site, kCloneToken), kGitTimeout).has_value());
@@ -286,8 +329,9 @@ TEST_F(LocalWorkspaceStoreRemoteTest, AFolderThatIsNotACloneIsReportedByGit) {
 
 TEST_F(LocalWorkspaceStoreTest, CredentialGoesThroughTheEnvironmentOnly) {
     fs::path envDump = tmp / "env.txt";
-    LocalWorkspaceStore store =
-        scriptedStore("env | grep -E '^GIT_(CONFIG|TERMINAL)' | sort > '" + envDump.string() + "'");
+    // The stand-in leaves a clone's own folder behind, as git does.
+    LocalWorkspaceStore store = scriptedStore("env | grep -E '^GIT_(CONFIG|TERMINAL)' | sort > '" +
+                                              envDump.string() + "'; mkdir -p \"$7/.git\"");
     auto result = runUntilDone(store.ensureClone(site, kCloneToken));
     ASSERT_TRUE(result.has_value()) << userMessage(result.error());
     std::string env = readFile(envDump);

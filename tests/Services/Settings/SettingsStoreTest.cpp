@@ -220,11 +220,47 @@ TEST_F(SettingsStoreTest, ALoadedFileIsWrittenBackAsItWasAndItsTextsAreHeldOnce)
     }
 }
 
-TEST_F(SettingsStoreTest, EmptyObjectLoadsDefaultsAndIsRewrittenAtOnce) {
+TEST_F(SettingsStoreTest, EmptyObjectLoadsDefaultsAndIsRewrittenAtTheFirstAssignment) {
     writeFile(R"({"unknown":1})");
     auto store = open();
+    // Loading changes nothing, so the file is left as it was read.
+    EXPECT_EQ(fileText(), R"({"unknown":1})");
+    store->setModel("");
     EXPECT_EQ(fileText(), kDefaultsJson);
     EXPECT_TRUE(setAside().empty());
+}
+
+// Another program (an editor, a dotfile manager) may change settings.json while Quorvane runs,
+// or while it is still parsing the file at start: Quorvane never writes over what it has not read.
+TEST_F(SettingsStoreTest, AnOutsideEditIsNeverWrittenOver) {
+    writeFile(R"({"model":"read at start"})");
+    auto store = open();
+    EXPECT_EQ(store->model(), "read at start");
+    store->flush();
+    EXPECT_EQ(fileText(), R"({"model":"read at start"})") << "loading wrote the file";
+
+    writeFile(R"({"model":"edited outside"})");
+    store->setThemeMode(ThemeMode::Dark);
+    EXPECT_EQ(fileText(), R"({"model":"edited outside"})");
+    ASSERT_TRUE(store->lastError());
+    EXPECT_NE(store->lastError()->find("settings.json was changed by another program"),
+              std::string::npos)
+        << *store->lastError();
+    EXPECT_EQ(store->themeMode(), ThemeMode::Dark) << "the value stays in memory";
+
+    // What the program wrote itself is what it read: later saves go ahead, and a save that
+    // changes nothing leaves the file alone.
+    std::filesystem::remove(file_);
+    store->setModel("mine");
+    EXPECT_NE(fileText().find(R"("model":"mine")"), std::string::npos);
+    EXPECT_EQ(store->lastError(), std::nullopt);
+    struct stat before {};
+    ASSERT_EQ(::stat(file_.c_str(), &before), 0);
+    store->setModel("mine");
+    store->flush();
+    struct stat after {};
+    ASSERT_EQ(::stat(file_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "an equal value replaced the file";
 }
 
 TEST_F(SettingsStoreTest, EachUnreadableKeyTakesItsDefaultAndTheOriginalIsKept) {
@@ -243,8 +279,12 @@ TEST_F(SettingsStoreTest, EachUnreadableKeyTakesItsDefaultAndTheOriginalIsKept) 
     EXPECT_EQ(store->themeMode(), ThemeMode::Dark);
     EXPECT_EQ(store->errorSound(), NotificationSound::Pop);
     EXPECT_TRUE(store->smartRouting());
-    EXPECT_EQ(fileText(), dumpJson(store->encode()));
+    EXPECT_EQ(fileText(), original) << "loading wrote the file";
+    EXPECT_TRUE(setAside().empty());
 
+    // The first save replaces it, keeping the original aside.
+    store->setModel(store->model());
+    EXPECT_EQ(fileText(), dumpJson(store->encode()));
     auto copies = setAside();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(files::read(copies[0]).value_or(""), original);
@@ -259,6 +299,7 @@ TEST_F(SettingsStoreTest, OneBadSiteDropsTheListButTheFileSurvivesAsACopy) {
     auto store = open();
     EXPECT_TRUE(store->workspaces().empty());
     EXPECT_EQ(store->model(), "m");
+    store->setModel("m");
     auto copies = setAside();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(files::read(copies[0]).value_or(""), original);

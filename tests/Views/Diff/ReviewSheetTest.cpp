@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Base64.h"
 #include "Views/Chat/ChatStage.h"
 #include "Views/Diff/DiffTextView.h"
 #include "Views/Shared/Layout.h"
@@ -388,6 +389,51 @@ TEST(ReviewSheet, FailedApprovalClosesTheSheetAndKeepsTheChange) {
     EXPECT_EQ(stage.rig.commits.size(), 1u);
     ASSERT_EQ(stage.rig.engine->pendingChanges().size(), 1u);
     EXPECT_TRUE(stage.rig.engine->lastError().has_value());
+}
+
+// The agent writes the file again while the sheet is open: the sheet shows the new version
+// (counts, findings, diff) and Approve commits that one, the version on screen.
+TEST(ReviewSheet, FollowsAReplacementAndCommitsTheVersionOnScreen) {
+    ChatStage stage;
+    stage.rig.acceptCommits("site/index.html");
+    PendingChange first = change("a\n", "ONE\n");
+    first.version = 1;
+    test::stageFor(*stage.rig.engine, first, stage.rig.site);
+    SheetUnderTest sheet(stage, first);
+    EXPECT_FALSE(sheet.view->showsRiskBanner());
+    ASSERT_NE(textOf(*sheet.view->textViews().front()).find("ONE"), std::string::npos);
+
+    PendingChange second = first;
+    second.newContent = "TWO\nTWO again\n";
+    second.risks = {"Uses eval"};
+    second.version = 2;
+    AgentEngineTestPeer::setPendingChanges(*stage.rig.engine, {second});
+    ASSERT_TRUE(spinUntil([&] {
+        return !sheet.view->textViews().empty() &&
+               textOf(*sheet.view->textViews().front()).find("TWO again") != std::string::npos;
+    }));
+    EXPECT_EQ(textOf(*sheet.view->textViews().front()).find("ONE"), std::string::npos);
+    EXPECT_EQ(sheet.view->addedText(), "+2");
+    EXPECT_TRUE(sheet.view->showsRiskBanner());
+    EXPECT_EQ(sheet.controller->change().newContent, second.newContent);
+
+    test::click(sheet.view->approveButton());
+    ASSERT_TRUE(spinUntil([&] { return sheet.destroyed; }));
+    ASSERT_EQ(stage.rig.commits.size(), 1u);
+    EXPECT_EQ(stage.rig.commits[0].second["content"], base64Encode("TWO\nTWO again\n"));
+    EXPECT_TRUE(stage.rig.engine->pendingChanges().empty());
+}
+
+// A change that leaves the list while its sheet is open (Approve All committed it, New Chat
+// dropped it) closes the sheet: there is nothing left to approve.
+TEST(ReviewSheet, ClosesWhenItsChangeLeavesTheList) {
+    ChatStage stage;
+    const PendingChange c = change("a", "b");
+    test::stageFor(*stage.rig.engine, c, stage.rig.site);
+    SheetUnderTest sheet(stage, c);
+    stage.rig.engine->newChat();
+    ASSERT_TRUE(spinUntil([&] { return sheet.destroyed; }));
+    EXPECT_TRUE(stage.rig.commits.empty());
 }
 
 TEST(ReviewSheet, DiscardDropsTheChangeAndCloses) {

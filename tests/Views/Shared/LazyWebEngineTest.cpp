@@ -3,6 +3,10 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "App/ScreenFactories.h"
@@ -35,24 +39,82 @@ TEST(LazyWebEngineTest, WebKitIsMappedOnlyOnceTheEngineLoads) {
     EXPECT_EQ(web_engine::shared(), engine) << "loaded once";
 }
 
-TEST(LazyWebEngineTest, AModuleThatCannotLoadSaysWhy) {
+// The path of a mapped library whose file name starts with `name`.
+std::string mappedLibrary(std::string_view name) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        const std::size_t slash = line.find('/');
+        if (slash == std::string::npos) continue;
+        const std::string path = line.substr(slash);
+        if (std::filesystem::path(path).filename().string().starts_with(name)) return path;
+    }
+    return {};
+}
+
+std::string bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeBytes(const std::filesystem::path& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Only a whole module of this very build is loaded: after an upgrade while the program runs the
+// file on disk is another build's (whose symbols this program may lack), an interrupted copy
+// leaves it cut short (its segments would fault inside the loader), and a FIFO put in its place
+// would block the open for ever. Each is refused before anything is loaded, and says why.
+TEST(LazyWebEngineTest, OnlyAWholeModuleOfThisBuildIsLoaded) {
+    const std::string module = web_engine::candidatePaths().front();
+    const std::string whole = bytesOf(module);
+    ASSERT_GT(whole.size(), 64u * 1024) << module;
     test::TempDir dir;
-    const std::string text = (dir / "quorvane-web.so").string();
-    std::ofstream(text) << "not a library";
+    EXPECT_EQ(web_engine::check(module), std::nullopt) << "the module built with this program";
+    writeBytes(dir / "copy.so", whole);
+    EXPECT_EQ(web_engine::check((dir / "copy.so").string()), std::nullopt) << "a whole copy";
+
+    writeBytes(dir / "4k.so", std::string_view(whole).substr(0, 4096));
+    writeBytes(dir / "64k.so", std::string_view(whole).substr(0, 64 * 1024));
+    writeBytes(dir / "all-but-one.so", std::string_view(whole).substr(0, whole.size() - 1));
+    // Another build of the module: the same file with another build ID.
+    std::string other = whole;
+    const std::size_t note = other.find(std::string("GNU\0", 4));
+    ASSERT_NE(note, std::string::npos);
+    other[note + 4] = static_cast<char>(other[note + 4] ^ 0x5A);
+    writeBytes(dir / "other-build.so", other);
+    writeBytes(dir / "text.so", "not a library");
+    ASSERT_EQ(::mkfifo((dir / "fifo.so").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder.so");
+    const std::string libz = mappedLibrary("libz.so");
+    ASSERT_FALSE(libz.empty());
+
     struct Case {
         std::string path;
-        std::string mentions;
+        std::string says;
     };
     for (const Case& c : std::vector<Case>{
-             {(dir / "missing" / "quorvane-web.so").string(), "missing/quorvane-web.so"},
-             {text, text},
-             // A real library without the entry point.
-             {"libz.so.1", "not a Quorvane web module"},
+             {(dir / "missing" / "quorvane-web.so").string(), "no such file"},
+             {(dir / "4k.so").string(), "cut short"},
+             {(dir / "64k.so").string(), "cut short"},
+             {(dir / "all-but-one.so").string(), "cut short"},
+             {(dir / "other-build.so").string(),
+              "not the web module this copy of Quorvane was "
+              "built with"},
+             {libz, "not the web module this copy of Quorvane was built with"},
+             {(dir / "text.so").string(), "not a library of this system"},
+             {(dir / "fifo.so").string(), "not a regular file"},
+             {(dir / "folder.so").string(), "not a regular file"},
          }) {
         SCOPED_TRACE(c.path);
+        const std::optional<std::string> refused = web_engine::check(c.path);
+        ASSERT_TRUE(refused);
+        EXPECT_NE(refused->find(c.says), std::string::npos) << *refused;
+        EXPECT_NE(refused->find(c.path), std::string::npos) << *refused;
         const web_engine::Loaded loaded = web_engine::loadFrom(c.path);
         EXPECT_EQ(loaded.engine, nullptr);
-        EXPECT_NE(loaded.error.find(c.mentions), std::string::npos) << loaded.error;
+        EXPECT_EQ(loaded.error, *refused);
     }
     EXPECT_FALSE(webKitMapped());
 }
