@@ -223,11 +223,13 @@ def test_debug_brief_never_follows_a_link_the_repository_commits():
 
 
 class FakeGallery(FakeService):
-    """A live site whose page is a megabyte of image tags without alt text."""
+    """A live site whose markup is a megabyte of image tags without alt text. They stand in a
+    template, which the markup holds whole but the web engine does not lay out: laying out
+    70,000 images kept the page's own process too busy to answer on a loaded machine."""
 
-    PAGE = ("<!doctype html><html><head><title>Gallery</title></head><body>"
+    PAGE = ("<!doctype html><html><head><title>Gallery</title></head><body><template>"
             + '<img class="p">' * 70000
-            + "<script>console.error('gallery loaded');</script></body></html>")
+            + "</template><script>console.error('gallery loaded');</script></body></html>")
 
     def handle(self, request):
         if request.path == "/":
