@@ -2,7 +2,8 @@
 // into the record store in bursts (QV_FLOOD_BURST messages between main-loop turns, 100,000
 // unless set: the web process hands over whatever the page posted meanwhile at once). Targets: the store stays within its caps
 // (5,000 console lines), the process grows by at most 20 MB while it lasts, and once the flood
-// has been over for a while its proportional set size is within 50 MiB of before.
+// has been over for a while its proportional set size is within 50 MiB of before. Then 8,000
+// lines of 250 KB: every main-loop turn within 50 ms and the queue bounded by its bytes.
 #include <glib.h>
 #include <unistd.h>
 
@@ -40,6 +41,59 @@ double pssMiB() {
 void drain() {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
+}
+
+// The same, timing each main-loop turn; the longest, in milliseconds.
+double drainTimed() {
+    double longest = 0;
+    for (;;) {
+        const gint64 start = g_get_monotonic_time();
+        if (!g_main_context_iteration(nullptr, FALSE)) break;
+        longest = std::max(longest, static_cast<double>(g_get_monotonic_time() - start) / 1000.0);
+    }
+    return longest;
+}
+
+// 8,000 console lines of 250 KB, 100 handed over between main-loop turns: the queue holds them
+// by bytes, not only by count. Figures: the longest turn, resident memory before, at its peak
+// and 10 s after the page stops.
+void longLines(qv::bench::Targets& targets) {
+    constexpr int kMessages = 8'000;
+    constexpr int kPerTurn = 100;
+    auto store = std::make_shared<qv::WebInspectorModel>();
+    qv::InspectorMessageHandler handler(store);
+    const std::string line(250'000, 'l');
+    const long before = residentKiB();
+    const double pssBefore = pssMiB();
+    long peak = before;
+    double longest = 0;
+    for (int i = 0; i < kMessages; i += kPerTurn) {
+        for (int j = i; j < i + kPerTurn; ++j) {
+            handler.didReceive(qv::InspectorMessageHandler::kName,
+                               R"({"type":"console","level":"log","text":")" +
+                                   std::to_string(j) + line + R"("})");
+        }
+        longest = std::max(longest, drainTimed());
+        peak = std::max(peak, residentKiB());
+    }
+    longest = std::max(longest, drainTimed());
+    peak = std::max(peak, residentKiB());
+    const auto quiet = g_get_monotonic_time();
+    while (g_get_monotonic_time() - quiet < 10 * G_USEC_PER_SEC) {
+        longest = std::max(longest, drainTimed());
+        g_usleep(10'000);
+    }
+    const double pssAfter = pssMiB();
+    std::printf("long lines: %d of 250 KB, %d between turns; %zu dropped in the queue\n",
+                kMessages, kPerTurn, store->droppedMessages());
+    std::printf("long lines: longest turn %.1f ms; resident %.1f MiB before, %.1f MiB peak; "
+                "PSS %.1f MiB before, %.1f MiB 10 s after\n",
+                longest, before / 1024.0, peak / 1024.0, pssBefore, pssAfter);
+    targets.check("long lines, longest main-loop turn", longest, "ms", 50);
+    // The store keeps 16 MiB of console text and the queue waits with at most 32 MiB.
+    targets.check("long lines, resident growth at the peak",
+                  static_cast<double>(peak - before) / 1024.0, "MiB", 100);
+    targets.check("long lines, PSS 10 s after, over before", pssAfter - pssBefore, "MiB", 50);
 }
 
 }  // namespace
@@ -92,5 +146,6 @@ int main() {
                   "errors", 0);
     targets.check("resident growth during the flood, peak", growthMB, "MB", 20);
     targets.check("PSS once the flood is over, over before", pssAfter - pssBefore, "MiB", 50);
+    longLines(targets);
     return targets.verdict();
 }

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "Adapters/PageMessage.h"
+
 namespace qv {
 namespace {
 
@@ -161,15 +163,10 @@ void WebView::update() {
 }
 
 void WebView::onScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer self) {
-    // Only objects can be dictionaries; anything else is dropped before it is written out.
-    if (value == nullptr || !jsc_value_is_object(value) || jsc_value_is_array(value)) return;
-    gchar* json = jsc_value_to_json(value, 0);
-    if (json == nullptr) {
-        jsc_context_clear_exception(jsc_value_get_context(value));
-        return;
-    }
-    static_cast<WebView*>(self)->handler_->didReceive(InspectorMessageHandler::kName, json);
-    g_free(json);
+    // Bounded before it is written out: writing out a page's megabytes whole froze the window.
+    std::optional<std::string> json = page_message::boundedJson(value);
+    if (!json) return;
+    static_cast<WebView*>(self)->handler_->didReceive(InspectorMessageHandler::kName, *json);
 }
 
 }  // namespace qv

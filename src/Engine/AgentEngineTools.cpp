@@ -9,6 +9,7 @@
 #include "Engine/ToolArguments.h"
 #include "Engine/ToolCatalog.h"
 #include "Engine/TreeSearch.h"
+#include "Platform/Core/Async.h"
 #include "Platform/Core/Base64.h"
 #include "Platform/Core/Text.h"
 #include "Services/GitHub/GitHubNames.h"
@@ -81,6 +82,19 @@ Task<ToolResult> AgentEngine::execute(LLMToolCall call, SiteWorkspace workspace,
     co_return result;
 }
 
+namespace {
+
+// Page and repository text of any length is scanned for injections on a worker.
+Task<std::string> fencedOnWorker(std::string source, std::string data) {
+    Task<std::string> fencing = runInThread([source = std::move(source), data = std::move(data)] {
+        return PromptGuard::fence(source, data);
+    });
+    std::string fenced = co_await fencing;
+    co_return fenced;
+}
+
+}  // namespace
+
 Task<ToolResult> AgentEngine::executePageTool(std::string name, std::string argumentsJSON,
                                               bool vision, Cancellable cancel) {
     std::shared_ptr<AgentEngine> self = shared_from_this();
@@ -90,8 +104,10 @@ Task<ToolResult> AgentEngine::executePageTool(std::string name, std::string argu
     if (name == "browser_look") {
         Task<std::string> snapshot = browser->snapshotSummary(cancel);
         std::string text = co_await snapshot;
-        ToolResult result{
-            PromptGuard::fence(kWebPageSource, text), browser->page() != nullptr, {}, {}};
+        const bool hasPage = browser->page() != nullptr;
+        Task<std::string> fencing = fencedOnWorker(kWebPageSource, std::move(text));
+        std::string fenced = co_await fencing;
+        ToolResult result{std::move(fenced), hasPage, {}, {}};
         co_return result;
     }
 
@@ -114,9 +130,10 @@ Task<ToolResult> AgentEngine::executePageTool(std::string name, std::string argu
         }
         Task<std::string> snapshot = browser->snapshotSummary(cancel);
         std::string text = co_await snapshot;
+        Task<std::string> fencing = fencedOnWorker(kWebPageSource, std::move(text));
+        std::string fenced = co_await fencing;
         co_return ToolResult::ok(
-            "This model can't view images, so here is the page as text instead:\n\n" +
-            PromptGuard::fence(kWebPageSource, text));
+            "This model can't view images, so here is the page as text instead:\n\n" + fenced);
     }
 
     if (name == "browser_navigate") {
@@ -204,7 +221,9 @@ Task<ToolResult> AgentEngine::executeRepositoryTool(std::string name, std::strin
             co_return ToolResult::failure("Could not read " + *path + ": " +
                                           userMessage(file.error()));
         }
-        co_return ToolResult::ok(PromptGuard::fence("file:" + *path, file->content));
+        Task<std::string> fencing = fencedOnWorker("file:" + *path, std::move(file->content));
+        std::string fenced = co_await fencing;
+        co_return ToolResult::ok(std::move(fenced));
     }
 
     if (name == "search_files") {
@@ -244,6 +263,14 @@ Task<ToolResult> AgentEngine::stageWrite(std::string path, std::string content, 
     if (path.empty() || !github_names::isValidRepoPath(path)) {
         co_return ToolResult::failure(userMessage(GitHubError::invalidName(path)));
     }
+    // The model's text, of any length, is scanned on a worker.
+    const std::uint64_t scanGeneration = conversationGeneration_;
+    Task<std::vector<std::string>> scanning =
+        runInThread([copy = content] { return SecurityScanner::scan(copy); });
+    std::vector<std::string> risks = co_await scanning;
+    if (cancel.isCancelled() || scanGeneration != conversationGeneration_) {
+        co_return ToolResult::failure("Not staged: the run was stopped.");
+    }
 
     // One path has one staged change: a later write replaces the content and keeps the first
     // read's base, so the commit applies to the file as it was when the run first saw it, and
@@ -268,7 +295,7 @@ Task<ToolResult> AgentEngine::stageWrite(std::string path, std::string content, 
             if (pending.id == staged->id) {
                 pending.newContent = std::move(content);
                 pending.message = std::move(message);
-                pending.risks = SecurityScanner::scan(pending.newContent);
+                pending.risks = risks;
                 pending.version = ++changeVersions_;
             }
         }
@@ -305,7 +332,7 @@ Task<ToolResult> AgentEngine::stageWrite(std::string path, std::string content, 
                                       userMessage(current.error()));
     }
 
-    change.risks = SecurityScanner::scan(change.newContent);
+    change.risks = std::move(risks);
     change.version = ++changeVersions_;
     changeSites_[change.id] = workspace;
     std::vector<PendingChange> changes = pendingChanges_;

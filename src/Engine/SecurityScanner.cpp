@@ -1,7 +1,5 @@
 #include "Engine/SecurityScanner.h"
 
-#include <glib.h>
-
 #include "Engine/PromptGuard.h"
 #include "Platform/Core/Text.h"
 
@@ -9,15 +7,40 @@ namespace qv {
 
 namespace {
 
-bool externalScript(const std::string& lowered) {
-    // Compiled once; matching a shared GRegex is reentrant.
-    static GRegex* const regex =
-        g_regex_new("<script[^>]*src=[\"']http", GRegexCompileFlags{}, GRegexMatchFlags{}, nullptr);
-    if (regex == nullptr) {
-        return false;
+// Whether a "<script" tag names a source starting with "http" ("src=" and a quote) before the tag's
+// first ">". One pass: the next ">" and the next source are each found once and reused by every
+// "<script" before them.
+bool externalScript(std::string_view lowered) {
+    static constexpr std::string_view kTag = "<script";
+    auto nextSource = [lowered](size_t from) {
+        for (size_t at = lowered.find("src=", from); at != std::string_view::npos;
+             at = lowered.find("src=", at + 1)) {
+            std::string_view rest = lowered.substr(at + 4);
+            if (rest.size() >= 5 && (rest[0] == '"' || rest[0] == '\'') &&
+                rest.substr(1, 4) == "http")
+                return at;
+        }
+        return std::string_view::npos;
+    };
+    size_t close = 0;
+    size_t source = 0;
+    bool closeKnown = false;
+    bool sourceKnown = false;
+    for (size_t at = lowered.find(kTag); at != std::string_view::npos;
+         at = lowered.find(kTag, at + 1)) {
+        size_t from = at + kTag.size();
+        if (!closeKnown || close < from) {
+            close = lowered.find('>', from);
+            closeKnown = true;
+        }
+        if (!sourceKnown || source < from) {
+            source = nextSource(from);
+            sourceKnown = true;
+        }
+        if (source == std::string_view::npos) return false;
+        if (source < close) return true;
     }
-    return g_regex_match_full(regex, lowered.c_str(), static_cast<gssize>(lowered.size()), 0,
-                              GRegexMatchFlags{}, nullptr, nullptr);
+    return false;
 }
 
 }  // namespace

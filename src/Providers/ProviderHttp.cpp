@@ -1,5 +1,6 @@
 #include "Providers/ProviderHttp.h"
 
+#include "Platform/Core/Async.h"
 #include "Platform/Core/SecretMask.h"
 #include "Platform/Core/Text.h"
 
@@ -23,22 +24,11 @@ UrlCheck checkUrl(std::string_view url) {
     return scheme == "http" || scheme == "https" ? UrlCheck::Valid : UrlCheck::NotHttp;
 }
 
-// The size of an error body as its head states it, when it does.
-std::optional<std::uint64_t> statedLength(const HttpStream& stream) {
-    const std::optional<std::string> header = stream.header("Content-Length");
-    if (!header || header->empty() || header->size() > 19) return std::nullopt;
-    std::uint64_t value = 0;
-    for (const char c : *header) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return value;
-}
-
 }  // namespace
 
-std::string errorBodyText(std::string start, std::uint64_t total, std::string_view secret) {
-    if (total <= kErrorBodyBytes) {
+std::string errorBodyText(std::string start, std::uint64_t total, std::string_view secret,
+                          BodyCount count) {
+    if (total <= kErrorBodyBytes && count == BodyCount::Whole) {
         std::string masked = maskSecret(std::move(start), secret);
         return text::isValidUtf8(masked) ? masked : std::string();
     }
@@ -57,33 +47,56 @@ std::string errorBodyText(std::string start, std::uint64_t total, std::string_vi
         },
         true);
     if (!text::isValidUtf8(kept)) return {};
-    return kept + "... (" + std::to_string(total) + " bytes)";
+    const char* how = count == BodyCount::MoreThan  ? "more than "
+                      : count == BodyCount::AtLeast ? "at least "
+                                                    : "";
+    return kept + "... (" + how + std::to_string(total) + " bytes)";
 }
 
 namespace {
 
 // Reads an error reply's body up to the bound and counts the rest without keeping it: a server
-// that answers an error with megabytes cannot fill the memory or the error text.
-Task<LLMFailure> httpFailure(HttpStream stream, std::string secret) {
+// that answers an error with megabytes cannot fill the memory or the error text, and one that
+// drips it is cut off when its time is up. `reading` cancels the reply's reads.
+Task<LLMFailure> httpFailure(HttpStream stream, std::string secret, Cancellable reading,
+                             Limits limits) {
     // Kept a key's length past the bound, so that a key echoed across it is masked whole
     // before the cut, never shown in part.
     const std::size_t keep = kErrorBodyBytes + secret.size() + 1;
     std::string start;
     std::uint64_t total = 0;
-    const std::optional<std::uint64_t> stated = statedLength(stream);
+    BodyCount count = BodyCount::Whole;
+    const std::optional<std::uint64_t> stated = stream.statedLength();
+    auto timeUp = std::make_shared<bool>(false);
+    TimeoutSource timer(limits.errorBody, [reading, timeUp] {
+        *timeUp = true;
+        reading.cancel();
+    });
     for (;;) {
         auto chunk = co_await stream.readChunk();
+        if (!chunk && *timeUp) {
+            count = BodyCount::AtLeast;
+            break;
+        }
         if (!chunk) co_return LLMFailure(chunk.error());
         if (!*chunk) break;
         total += (*chunk)->size();
         if (start.size() < keep) start.append(**chunk, 0, keep - start.size());
         // Past the bound, the size the head states is taken at its word; without one the rest
         // is counted, up to a limit.
-        if (total > kErrorBodyBytes && (stated || total >= kErrorBodyCountLimit)) break;
+        if (total > kErrorBodyBytes && stated) break;
+        if (total > limits.errorBodyCount) {
+            count = BodyCount::MoreThan;
+            total = limits.errorBodyCount;
+            break;
+        }
     }
-    const std::uint64_t size = total > kErrorBodyBytes && stated ? std::max(*stated, total) : total;
+    timer.cancel();
+    const std::uint64_t size = count == BodyCount::Whole && total > kErrorBodyBytes && stated
+                                   ? std::max(*stated, total)
+                                   : total;
     co_return LLMFailure(
-        LLMError::http(stream.status(), errorBodyText(std::move(start), size, secret)));
+        LLMError::http(stream.status(), errorBodyText(std::move(start), size, secret, count)));
 }
 
 // Up to a reply head with a success status. Errors are not masked yet.
@@ -105,13 +118,18 @@ Task<Result<HttpStream, LLMFailure>> start(std::shared_ptr<HttpClient> http, Cal
     request.url = std::move(call.url);
     request.headers = std::move(call.headers);
     request.body = std::move(call.body);
-    request.timeout = kModelTimeout;
+    request.timeout = call.limits.idle;
+    request.leastRateBytes = call.limits.leastRateBytes;
+    request.leastRateWindow = call.limits.leastRateWindow;
     request.carriesCredentials = true;
-    auto opened = co_await http->open(std::move(request), cancel);
+    // A child, so that the error body's own time limit can end its reading.
+    const Cancellable reading = cancel.child();
+    auto opened = co_await http->open(std::move(request), reading);
     if (!opened) co_return std::unexpected(LLMFailure(opened.error()));
     HttpStream reply = std::move(*opened);
     if (reply.status() < 200 || reply.status() > 299) {
-        LLMFailure failure = co_await httpFailure(reply, call.secret);
+        LLMFailure failure =
+            co_await httpFailure(reply, call.secret, reading, call.limits);
         co_return std::unexpected(std::move(failure));
     }
     co_return reply;
@@ -229,10 +247,11 @@ Task<LLMResult> stream(std::shared_ptr<HttpClient> http, Call call, ReaderFactor
 Task<Result<std::string, LLMFailure>> fetch(std::shared_ptr<HttpClient> http, Call call,
                                             Cancellable cancel) {
     const std::string secret = call.secret;
+    const std::size_t maxReplyBytes = call.limits.maxReplyBytes;
     Task<Result<HttpStream, LLMFailure>> starting = start(http, std::move(call), cancel);
     auto reply = co_await std::move(starting);
     if (!reply) co_return std::unexpected(maskSecret(std::move(reply.error()), secret));
-    auto all = co_await reply->readAll();
+    auto all = co_await reply->readAll(maxReplyBytes);
     if (!all) co_return std::unexpected(maskSecret(LLMFailure(all.error()), secret));
     co_return std::move(*all);
 }

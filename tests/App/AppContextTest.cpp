@@ -120,6 +120,8 @@ TEST_F(AppContextTest, LaunchWorkPullsThenStartsTheBridgeAndObservesOnce) {
     auto port = context->bridge()->port();
     ASSERT_TRUE(port.has_value());
     EXPECT_GE(*port, 49152);  // port 0 lets the bridge choose
+    // The files are written on a worker.
+    ASSERT_TRUE(test::spinUntil([&] { return context->bridge()->published(); }));
     EXPECT_EQ(files::read(dir / "bridge" / "bridge.port").value_or(""), std::to_string(*port));
     EXPECT_EQ(LocalBridge::readPublishedToken(dir / "bridge"), context->bridge()->token());
 

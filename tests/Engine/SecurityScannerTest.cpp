@@ -33,11 +33,24 @@ TEST(SecurityScanner, RulesInOrder) {
         {"key = 'sk-abc'", {kSecret}},
         {"API_KEY=1", {kSecret}},
         {"eval(x) // secret", {kEval, kSecret}},
+        {"<script <script src=\"http://a.js\">", {kScript}},
+        {"<script> src=\"http://a.js\"", {}},
+        {"<script src=\"htt <script src='http://a.js'", {kScript}},
+        {"<script <script src=\"htt", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);
         EXPECT_EQ(SecurityScanner::scan(c.content), c.expected);
     }
+}
+
+// A megabyte of script tags that never close: a backtracking matcher reads on to the end from
+// each of them; one pass reads the text once.
+TEST(SecurityScanner, TagsThatNeverCloseAreReadInOnePass) {
+    std::string tags;
+    while (tags.size() < 1'000'000) tags += "<script src=\"htt ";
+    EXPECT_EQ(SecurityScanner::scan(tags), std::vector<std::string>{});
+    EXPECT_EQ(SecurityScanner::scan(tags + "src='https://x'"), std::vector<std::string>{kScript});
 }
 
 TEST(SecurityScanner, InjectionFindingsComeLast) {

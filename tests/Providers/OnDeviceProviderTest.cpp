@@ -169,16 +169,20 @@ TEST(OnDeviceProvider, FallsBackToTheConfiguredProvider) {
     }
 }
 
-// A runtime that lists models but holds the chat gets the short limit for its reply head.
+// A runtime that lists models but holds the chat gets the short limit for its reply head, and
+// one that sends the head and holds the answer gets it again for the first of the body.
 TEST(LocalRuntimeModel, AReplyHeadThatDoesNotComeInTimeIsUnavailable) {
     test::FakeModelRuntime runtime;
-    runtime.holdsChat = true;
     auto http = std::make_shared<HttpClient>();
     LocalRuntimeModel model(runtime.address().url() + "/v1", http, "fake-local",
                             {.firstByte = std::chrono::milliseconds(200)});
-    auto reply = test::runUntilDone(model.respond("", "User: Hi", Cancellable()));
-    ASSERT_FALSE(reply);
-    EXPECT_EQ(reply.error().code, ErrorCode::Unavailable);
+    for (bool* holds : {&runtime.holdsChat, &runtime.holdsChatBody}) {
+        *holds = true;
+        auto reply = test::runUntilDone(model.respond("", "User: Hi", Cancellable()));
+        ASSERT_FALSE(reply);
+        EXPECT_EQ(reply.error().code, ErrorCode::Unavailable);
+        *holds = false;
+    }
 
     // A streamed reply is put together from its pieces.
     runtime.holdsChat = false;

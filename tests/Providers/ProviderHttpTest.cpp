@@ -4,6 +4,7 @@
 #include "Providers/AnthropicProvider.h"
 #include "Providers/GeminiProvider.h"
 #include "Providers/OpenAICompatibleProvider.h"
+#include "Providers/OpenAIStreamReader.h"
 #include "Providers/ProviderTestSupport.h"
 #include "Support/SseEventBuilders.h"
 
@@ -196,6 +197,81 @@ TEST(ProviderHttpTest, AnErrorBodyIsReadUpToABound) {
         auto failed = test::streamOnce(provider, test::hello(), {}, "m");
         ASSERT_FALSE(failed.result);
         EXPECT_EQ(failed.result.error(), LLMFailure(LLMError::http(500, c.shown)));
+    }
+}
+
+// The road's own limits, given small: a reply that trickles (an error body dripped, a stream that
+// sends a byte now and then) is cut, a chunked error body past the count says "more than", and a
+// reply read whole is held to its bound.
+TEST(ProviderHttpTest, TricklingAndEndlessRepliesAreCutWithTheirSizeSaid) {
+    using namespace std::chrono_literals;
+    const std::size_t bound = provider_http::kErrorBodyBytes;
+    std::vector<std::string> drops(5'000, "d");
+    auto errorWith = [](std::vector<std::string> chunks, std::chrono::milliseconds delay) {
+        test::FakeResponse response = test::FakeResponse::stream(std::move(chunks), delay);
+        response.status = 500;
+        response.contentType = "text/plain";
+        return response;
+    };
+    auto call = [](const test::FakeServer& server, provider_http::Limits limits) {
+        provider_http::Call c;
+        c.url = server.url("/v1/chat/completions");
+        c.body = "{}";
+        c.secret = kKey;
+        c.providerName = "Test";
+        c.limits = limits;
+        return c;
+    };
+    auto streamed = [&](test::FakeServer& server, provider_http::Limits limits) {
+        return test::runUntilDone(provider_http::stream(
+            std::make_shared<HttpClient>(), call(server, limits),
+            [](LLMStreamCallbacks callbacks) {
+                return std::make_shared<OpenAIStreamReader>(std::move(callbacks));
+            },
+            LLMStreamCallbacks{}, Cancellable()));
+    };
+
+    {
+        SCOPED_TRACE("a chunked error body past the count");
+        test::FakeServer server;
+        server.enqueue(errorWith(std::vector<std::string>(48, std::string(1024, 'c')), 0ms));
+        auto failed = streamed(server, {.errorBodyCount = 32 * 1024});
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(failed.error(), LLMFailure(LLMError::http(500, std::string(bound, 'c') +
+                                                                     "... (more than 32768 bytes)")));
+    }
+    {
+        SCOPED_TRACE("an error body that drips");
+        test::FakeServer server;
+        drops.front() = "ddd";
+        server.enqueue(errorWith(drops, 20ms));
+        auto failed = streamed(server, {.errorBody = 300ms});
+        ASSERT_FALSE(failed);
+        const LLMError* error = failed.error().llmError();
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->status, 500);
+        EXPECT_TRUE(error->body.starts_with("ddd")) << error->body;
+        EXPECT_NE(error->body.find("... (at least "), std::string::npos) << error->body;
+    }
+    {
+        SCOPED_TRACE("a stream that drips");
+        test::FakeServer server;
+        std::vector<std::string> comments(5'000, ":\n");
+        server.enqueue(test::FakeResponse::stream(comments, 20ms));
+        auto failed = streamed(server, {.leastRateBytes = 1'000'000, .leastRateWindow = 100ms});
+        ASSERT_FALSE(failed);
+        ASSERT_NE(failed.error().error(), nullptr);
+        EXPECT_EQ(failed.error().error()->code, ErrorCode::TimedOut);
+    }
+    {
+        SCOPED_TRACE("a reply read whole past its bound");
+        test::FakeServer server;
+        server.enqueue(test::FakeResponse::json(200, std::string(5000, ' ') + "{}"));
+        auto fetched = test::runUntilDone(provider_http::fetch(
+            std::make_shared<HttpClient>(), call(server, {.maxReplyBytes = 4096}), Cancellable()));
+        ASSERT_FALSE(fetched);
+        ASSERT_NE(fetched.error().error(), nullptr);
+        EXPECT_EQ(fetched.error().error()->code, ErrorCode::TooLarge);
     }
 }
 

@@ -11,13 +11,15 @@ namespace qv::test {
 
 // A local model runtime (as Ollama or a llama.cpp server) on 127.0.0.1: lists `models` at
 // GET /v1/models and answers every chat request with `reply`, unstreamed, or streamed in two
-// pieces with `streams`; with `holdsChat` it takes a chat request and never answers it.
+// pieces with `streams`; with `holdsChat` it takes a chat request and never answers it, with
+// `holdsChatBody` it sends the reply's head and nothing more.
 struct FakeModelRuntime {
     FakeServer server;
     std::vector<std::string> models{"fake-local"};
     std::string reply = "Hello from the runtime.";
     bool streams = false;
     bool holdsChat = false;
+    bool holdsChatBody = false;
 
     FakeModelRuntime() {
         server.route("GET", "/v1/models", [this](const FakeRequest&) {
@@ -32,6 +34,11 @@ struct FakeModelRuntime {
                 FakeResponse held;
                 held.held = true;
                 return held;
+            }
+            if (holdsChatBody) {
+                FakeResponse started = FakeResponse::stream({});
+                started.headOnly = true;
+                return started;
             }
             if (streams) {
                 auto delta = [](const std::string& text) {

@@ -148,7 +148,9 @@ void sendNext(const std::shared_ptr<Streamer>& s) {
     SoupMessageBody* body = soup_server_message_get_response_body(s->msg.get());
     if (s->chunks.empty()) {
         if (s->cut) {
-            // Let the last pieces reach the socket before pulling it away.
+            // Held so that the body is never ended; the last pieces reach the socket before
+            // it is pulled away.
+            soup_server_message_pause(s->msg.get());
             s->timer = TimeoutSource(std::chrono::milliseconds(50), [s] {
                 if (s->finished || !*s->serverAlive) return;
                 GIOStream* stream = soup_server_message_steal_connection(s->msg.get());
@@ -167,8 +169,9 @@ void sendNext(const std::shared_ptr<Streamer>& s) {
     std::string piece = std::move(s->chunks.front());
     s->chunks.pop_front();
     soup_message_body_append(body, SOUP_MEMORY_COPY, piece.data(), piece.size());
+    // Unpaused, the piece goes out now; with no piece left to write the server pauses the
+    // message itself until the next one.
     soup_server_message_unpause(s->msg.get());
-    soup_server_message_pause(s->msg.get());
     s->timer = TimeoutSource(s->delay, [s] { sendNext(s); });
 }
 
@@ -179,7 +182,7 @@ void FakeServer::respond(SoupServerMessage* msg, FakeResponse response) {
     for (const auto& h : response.headers)
         soup_message_headers_append(headers, h.name.c_str(), h.value.c_str());
 
-    bool streaming = !response.chunks.empty() || response.cutConnection;
+    bool streaming = !response.chunks.empty() || response.cutConnection || response.headOnly;
     if (!streaming && response.delay.count() == 0 && !response.held) {
         soup_server_message_set_status(msg, static_cast<guint>(response.status), nullptr);
         soup_server_message_set_response(msg, response.contentType.c_str(), SOUP_MEMORY_COPY,
@@ -223,7 +226,19 @@ void FakeServer::respond(SoupServerMessage* msg, FakeResponse response) {
             soup_server_message_unpause(s->msg.get());
             return;
         }
-        soup_message_headers_set_encoding(h, SOUP_ENCODING_CHUNKED);
+        if (s->cut) {
+            // A stated length the body never reaches: the cut is an error for the client
+            // whatever state the server's writing is in when the connection goes.
+            goffset sent = 0;
+            for (const std::string& piece : s->chunks) sent += static_cast<goffset>(piece.size());
+            soup_message_headers_set_content_length(h, sent + 1024);
+        } else {
+            soup_message_headers_set_encoding(h, SOUP_ENCODING_CHUNKED);
+        }
+        if (response.headOnly) {
+            soup_server_message_unpause(s->msg.get());
+            return;
+        }
         sendNext(s);
     };
     if (held) {

@@ -46,6 +46,9 @@ struct FakeResponse {
     // Never answer while the server lives, or until the test calls releaseHeld(): a reply
     // still on its way for as long as the test needs, whatever the machine's speed.
     bool held = false;
+    // Send the head, then hold the body for as long as the server lives: a reply that starts
+    // and never goes on.
+    bool headOnly = false;
 
     static FakeResponse json(int status, std::string body);
     static FakeResponse text(int status, std::string body, std::string contentType = "text/plain");

@@ -6,6 +6,8 @@ import shutil
 import socket
 import stat
 import subprocess
+import threading
+import time
 
 import qv_e2e as qv
 from fakes import BridgeClient, FakeService
@@ -218,6 +220,62 @@ def test_debug_brief_never_follows_a_link_the_repository_commits():
             qv.expect(link.is_symlink() and os.readlink(link) == str(target),
                       "the committed link was changed")
             shutil.rmtree(clone)
+
+
+class FakeGallery(FakeService):
+    """A live site whose markup is a megabyte of image tags without alt text. They stand in a
+    template, which the markup holds whole but the web engine does not lay out: laying out
+    70,000 images kept the page's own process too busy to answer on a loaded machine."""
+
+    PAGE = ("<!doctype html><html><head><title>Gallery</title></head><body><template>"
+            + '<img class="p">' * 70000
+            + "</template><script>console.error('gallery loaded');</script></body></html>")
+
+    def handle(self, request):
+        if request.path == "/":
+            return 200, {"Content-Type": "text/html"}, self.PAGE
+        return 404, {"Content-Type": "text/plain"}, "missing"
+
+
+def test_debug_brief_of_a_megabyte_of_images_keeps_the_window_answering():
+    """The audit of the page's markup once held the window for over 20 s on such a page and no
+    brief came; the bridge's pings, answered on the main loop, measure the window meanwhile."""
+    with FakeGallery() as page:
+        settings = site_settings(page.url + "/")
+        settings["localBridgeEnabled"] = True
+        qv.write_settings(settings)
+        qv.write_preferences({"shell.destination": "Preview"})
+        with qv.App(env=WEBKIT) as app:
+            app.resize(1500, 900)
+            bridge = BridgeClient(timeout=60)
+            qv.wait_until(bridge.ready, what="the bridge files")
+            badges = control(app, "Open console issues")
+            qv.wait_until(lambda: "1" in labels_in_order(badges), timeout=60,
+                          what="the page parsed to its last line")
+            longest = [0.0]
+            done = threading.Event()
+
+            def ping():
+                while not done.is_set():
+                    start = time.monotonic()
+                    bridge.ping()
+                    longest[0] = max(longest[0], time.monotonic() - start)
+                    time.sleep(0.05)
+
+            pinger = threading.Thread(target=ping, daemon=True)
+            pinger.start()
+            try:
+                brief = open_debug_brief(app)
+                app.find("label", "[Warning] Images missing alt text \u2014 70000 image tag(s) "
+                                  "have no alt text.", within=brief, timeout=30)
+            finally:
+                done.set()
+                pinger.join(timeout=qv.bound(60))
+            print(f"longest bridge ping while the brief was made: {longest[0] * 1000:.0f} ms")
+            qv.expect(longest[0] <= qv.bound(1.0),
+                      f"the window did not answer for {longest[0]:.1f} s")
+            app.press(app.find("push button", "Close", within=brief))
+            app.gone("Debug Brief")
 
 
 def refused_port():

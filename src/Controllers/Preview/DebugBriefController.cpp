@@ -104,8 +104,19 @@ Task<void> DebugBriefController::run(std::shared_ptr<DebugBriefController> self)
         if (read) markup = std::move(*read);
     }
 
+    // The page's markup is outside text of up to millions of characters: its rules and the
+    // injection scan run on a worker, and only the inspector's records are read here.
+    struct MarkupRead {
+        SiteAuditor::Markup audit;
+        std::vector<std::string> injection;
+    };
+    Task<MarkupRead> readingMarkup = runInThread([markup = std::move(markup)] {
+        return MarkupRead{SiteAuditor::readMarkup(markup), PromptGuard::injectionFindings(markup)};
+    });
+    MarkupRead read = co_await readingMarkup;
     const WebInspectorModel none;
-    const WebInspectorModel& records = ownPage ? *deps.browser->inspector() : none;
+    const WebInspectorModel& records =
+        ownPage && deps.browser ? *deps.browser->inspector() : none;
     std::vector<SiteAuditIssue> findings;
     if (noEngine) {
         findings.push_back(SiteAuditIssue{
@@ -113,9 +124,9 @@ Task<void> DebugBriefController::run(std::shared_ptr<DebugBriefController> self)
             std::string(BrowserController::kUnreadablePageText) + " (" + *noEngine + ")",
             SiteAuditIssue::Severity::Warning});
     } else {
-        findings = SiteAuditor::audit(markup, records);
+        findings = SiteAuditor::audit(read.audit, records);
     }
-    std::vector<std::string> injection = PromptGuard::injectionFindings(markup);
+    std::vector<std::string> injection = std::move(read.injection);
 
     std::optional<std::string> repoPath;
     if (site && deps.workspaces && deps.workspaces->isCloned(*site)) {

@@ -9,6 +9,14 @@ namespace qv {
 InspectorController::InspectorController(Dependencies dependencies)
     : records_(std::move(dependencies.records)) {}
 
+std::size_t InspectorController::droppedMessages() const { return records_->droppedMessages(); }
+
+std::string InspectorController::droppedText(std::size_t dropped) {
+    if (dropped == 0) return {};
+    if (dropped == 1) return "1 message dropped in a flood";
+    return std::to_string(dropped) + " messages dropped in a flood";
+}
+
 const std::deque<ConsoleLog>& InspectorController::consoleLogs() const {
     return records_->consoleLogs();
 }

@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "Controllers/Preview/ConsoleTail.h"
 #include "Models/ConsoleFilter.h"
@@ -55,6 +56,10 @@ public:
     void countConsole();
     int consoleErrors() const { return tail_.errors(); }
     int consoleWarnings() const { return tail_.warnings(); }
+    // Page messages dropped unread in a flood since the last clear, and how the panel says so:
+    // empty when none were.
+    std::size_t droppedMessages() const;
+    static std::string droppedText(std::size_t dropped);
 
 private:
     std::shared_ptr<WebInspectorModel> records_;

@@ -6,6 +6,7 @@
 #include "Controllers/Preview/InspectorController.h"
 #include "Controllers/Preview/PreviewRules.h"
 #include "Engine/AgentEngine.h"
+#include "Platform/Core/Async.h"
 #include "Platform/Core/Preferences.h"
 #include "Services/Inspection/BrowserController.h"
 #include "Services/Inspection/SiteAuditor.h"
@@ -133,10 +134,15 @@ Task<void> PreviewController::audit(std::shared_ptr<PreviewController> self) {
         // An unreadable page is audited as an empty one; the failure itself is not shown.
         if (read) markup = std::move(*read);
     }
+    // The page's markup is outside text of up to millions of characters: it is read on a
+    // worker, and only the inspector's records are read here.
+    Task<SiteAuditor::Markup> reading = runInThread(
+        [markup = std::move(markup)] { return SiteAuditor::readMarkup(markup); });
+    const SiteAuditor::Markup read = co_await reading;
     if (self->deps_.browser) {
-        self->auditIssues_ = SiteAuditor::audit(markup, *self->deps_.browser->inspector());
+        self->auditIssues_ = SiteAuditor::audit(read, *self->deps_.browser->inspector());
     } else {
-        self->auditIssues_ = SiteAuditor::audit(markup, WebInspectorModel());
+        self->auditIssues_ = SiteAuditor::audit(read, WebInspectorModel());
     }
     self->showAudit_ = true;
     self->auditing_ = false;

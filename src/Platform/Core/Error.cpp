@@ -26,6 +26,8 @@ std::string_view userMessage(ErrorCode code) {
             return "The input is not valid.";
         case ErrorCode::InvalidData:
             return "The data could not be read.";
+        case ErrorCode::TooLarge:
+            return "The reply was larger than the program accepts.";
         case ErrorCode::Unavailable:
             return "The service is not available.";
         case ErrorCode::Process:

@@ -19,6 +19,8 @@ enum class ErrorCode {
     PermissionDenied,
     InvalidInput,
     InvalidData,
+    // A reply or an input past the size the program accepts.
+    TooLarge,
     Unavailable,
     Process,
     Unknown,

@@ -59,9 +59,13 @@ int liveExchanges = 0;
 int HttpClient::exchangesInFlight() { return liveExchanges; }
 
 struct HttpStream::Impl {
-    // The time limit runs until the reply starts and again for each read of its body.
-    Impl(const Cancellable& cancel, std::chrono::milliseconds timeout)
-        : deadline(cancel, timeout, "no reply within the time limit") {
+    // The idle limit runs until the reply starts and again for each read of its body; the total
+    // limit runs once, over everything.
+    Impl(const Cancellable& cancel, const HttpRequest& request)
+        : total(cancel, request.totalTimeout, "the reply did not finish within the time limit"),
+          deadline(total.cancellable(), request.timeout, "no reply within the time limit"),
+          leastRateBytes(request.leastRateWindow.count() > 0 ? request.leastRateBytes : 0),
+          leastRateWindow(request.leastRateWindow) {
         ++liveExchanges;
     }
     ~Impl() { --liveExchanges; }
@@ -71,13 +75,32 @@ struct HttpStream::Impl {
     gobj::Ptr<SoupSession> session;
     gobj::Ptr<SoupMessage> message;
     gobj::Ptr<GInputStream> body;
+    Deadline total;
     Deadline deadline;
+    std::size_t leastRateBytes;
+    std::chrono::milliseconds leastRateWindow;
+    std::chrono::steady_clock::time_point windowStart = std::chrono::steady_clock::now();
+    std::size_t windowBytes = 0;
     int status = 0;
     std::vector<HttpHeader> headers;
     bool ended = false;
 
     GCancellable* cancellable() const { return deadline.cancellable().gobj(); }
-    Error mapError(GError* error) const { return deadline.explain(errorFromGError(error)); }
+    Error mapError(GError* error) const {
+        return total.explain(deadline.explain(errorFromGError(error)));
+    }
+    // Counts `size` more bytes of body; false when a whole window passed with fewer bytes than
+    // the floor asks.
+    bool keepsPace(std::size_t size) {
+        if (leastRateBytes == 0) return true;
+        windowBytes += size;
+        auto now = std::chrono::steady_clock::now();
+        if (now - windowStart < leastRateWindow) return true;
+        if (windowBytes < leastRateBytes) return false;
+        windowStart = now;
+        windowBytes = 0;
+        return true;
+    }
 };
 
 HttpStream::HttpStream(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -87,11 +110,24 @@ std::optional<std::string> HttpStream::header(std::string_view name) const {
     return findHeader(impl_->headers, name);
 }
 
+std::optional<std::uint64_t> HttpStream::statedLength() const {
+    const std::optional<std::string> header = this->header("Content-Length");
+    if (!header || header->empty() || header->size() > 19) return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : *header) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return value;
+}
+
 Task<Result<std::optional<std::string>>> HttpStream::readChunk() {
     auto impl = impl_;
     if (impl->ended) co_return std::optional<std::string>();
     if (impl->deadline.expired())
         co_return fail(ErrorCode::TimedOut, "no reply within the time limit");
+    if (impl->total.expired())
+        co_return fail(ErrorCode::TimedOut, "the reply did not finish within the time limit");
     impl->deadline.restart();
     auto result = co_await AsyncCall([&](GAsyncReadyCallback cb, gpointer data) {
         g_input_stream_read_bytes_async(impl->body.get(), kChunkSize, G_PRIORITY_DEFAULT,
@@ -111,22 +147,30 @@ Task<Result<std::optional<std::string>>> HttpStream::readChunk() {
     g_bytes_unref(bytes);
     if (size == 0) {
         impl->ended = true;
+        impl->total.stop();
         co_return std::optional<std::string>();
+    }
+    if (!impl->keepsPace(size)) {
+        impl->total.cancellable().cancel();
+        co_return fail(ErrorCode::TimedOut, "the reply came too slowly");
     }
     co_return std::optional<std::string>(std::move(chunk));
 }
 
 Task<Result<std::string>> HttpStream::readAll(size_t maxBytes) {
     auto impl = impl_;
+    auto tooLarge = [&impl, maxBytes] {
+        impl->total.cancellable().cancel();
+        return fail(ErrorCode::TooLarge, "the reply is more than " + std::to_string(maxBytes) +
+                                             " bytes");
+    };
+    if (auto stated = statedLength(); stated && *stated > maxBytes) co_return tooLarge();
     std::string all;
     for (;;) {
         auto chunk = co_await readChunk();
         if (!chunk) co_return std::unexpected(chunk.error());
         if (!*chunk) co_return all;
-        if ((*chunk)->size() > maxBytes - all.size()) {
-            impl->deadline.cancellable().cancel();
-            co_return fail(ErrorCode::InvalidData, "reply too large");
-        }
+        if ((*chunk)->size() > maxBytes - all.size()) co_return tooLarge();
         all += **chunk;
     }
 }
@@ -176,7 +220,7 @@ Task<Result<HttpStream>> HttpClient::open(HttpRequest request, Cancellable cance
         soup_message_add_flags(message.get(), SOUP_MESSAGE_NO_REDIRECT);
     }
 
-    auto impl = std::make_shared<HttpStream::Impl>(cancel, request.timeout);
+    auto impl = std::make_shared<HttpStream::Impl>(cancel, request);
     impl->session = session;
     impl->message = message;
     auto result = co_await AsyncCall([&](GAsyncReadyCallback cb, gpointer data) {
@@ -184,6 +228,7 @@ Task<Result<HttpStream>> HttpClient::open(HttpRequest request, Cancellable cance
                                 impl->cancellable(), cb, data);
     });
     impl->deadline.stop();
+    impl->windowStart = std::chrono::steady_clock::now();
     GError* error = nullptr;
     GInputStream* body = soup_session_send_finish(session.get(), result.get(), &error);
     if (body == nullptr) {
@@ -203,9 +248,10 @@ Task<Result<HttpStream>> HttpClient::open(HttpRequest request, Cancellable cance
 }
 
 Task<Result<HttpResponse>> HttpClient::send(HttpRequest request, Cancellable cancel) {
+    const std::size_t maxBodyBytes = request.maxBodyBytes;
     auto stream = co_await open(std::move(request), cancel);
     if (!stream) co_return std::unexpected(stream.error());
-    auto body = co_await stream->readAll();
+    auto body = co_await stream->readAll(maxBodyBytes);
     if (!body) co_return std::unexpected(body.error());
     co_return HttpResponse{stream->status(), stream->headers(), std::move(*body)};
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -38,6 +40,18 @@ struct HttpRequest {
     // A request with a key or token: https only (plain http only to loopback) and no redirects,
     // so the credential never travels in clear or to a host it was not meant for.
     bool carriesCredentials = false;
+    // Each road sets the three below for its own replies. A byte now and then keeps the idle
+    // limit from ever passing, so a trickling reply is cut by these instead, set far above what a
+    // slow but working server needs.
+    // The whole exchange, head and body, within this; zero for no limit.
+    std::chrono::milliseconds totalTimeout{0};
+    // Once the head has come, every window of this length brings at least leastRateBytes of
+    // body; zero bytes for no floor.
+    std::size_t leastRateBytes = 0;
+    std::chrono::milliseconds leastRateWindow{0};
+    // `send` refuses a body past this (ErrorCode::TooLarge), before reading it when the head
+    // states a larger length.
+    std::size_t maxBodyBytes = std::numeric_limits<std::size_t>::max();
 };
 
 struct HttpResponse {
@@ -60,8 +74,10 @@ public:
 
     // The next bytes of the body; nullopt at its end.
     Task<Result<std::optional<std::string>>> readChunk();
-    // The rest of the body; ErrorCode::InvalidData when it exceeds maxBytes.
+    // The rest of the body; ErrorCode::TooLarge ("more than N bytes") when it exceeds maxBytes.
     Task<Result<std::string>> readAll(size_t maxBytes = std::numeric_limits<size_t>::max());
+    // The length the head states, when it states one.
+    std::optional<std::uint64_t> statedLength() const;
 
     struct Impl;
     explicit HttpStream(std::shared_ptr<Impl> impl);

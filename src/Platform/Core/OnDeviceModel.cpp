@@ -19,6 +19,8 @@ namespace {
 
 // Local runtimes can be slow on modest hardware.
 constexpr std::chrono::milliseconds kReplyTimeout{240'000};
+// As a hosted model's stream: a keep-alive comment every 15 s passes, a byte every 30 s does not.
+constexpr std::size_t kLeastBytesPerWindow = 64;
 
 bool isLoopbackHttpUrl(const std::string& url) {
     GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
@@ -272,6 +274,9 @@ Task<Result<std::string>> LocalRuntimeModel::respond(std::string instructions, s
                        {"Accept", "text/event-stream, application/json"}};
     request.body = dumpJson(body);
     request.timeout = kReplyTimeout;
+    // A reply that trickles in is cut, as a hosted model's is.
+    request.leastRateBytes = kLeastBytesPerWindow;
+    request.leastRateWindow = kReplyTimeout;
     // No redirects: the prompt must not be sent on to another host.
     request.carriesCredentials = true;
     // A streamed reply's head comes as soon as the runtime takes the request; a runtime that
@@ -288,10 +293,24 @@ Task<Result<std::string>> LocalRuntimeModel::respond(std::string instructions, s
         co_return fail(ErrorCode::Http, "the local model runtime answered an error",
                        opened->status());
     }
-    Task<Result<std::string>> reading = opened->readAll(kMaxReplyBytes);
-    Result<std::string> whole = co_await reading;
-    if (!whole) co_return std::unexpected(whole.error());
-    std::optional<std::string> content = replyText(*whole);
+    // Some runtimes send the head at once and then hold the answer: the first of the body has
+    // the same short limit, so that such a runtime falls back as well instead of holding the turn.
+    head.restart();
+    Task<Result<std::optional<std::string>>> firstReading = opened->readChunk();
+    Result<std::optional<std::string>> first = co_await firstReading;
+    head.stop();
+    if (!first && head.expired() && !cancel.isCancelled()) {
+        co_return fail(ErrorCode::Unavailable, "the local model runtime did not answer in time");
+    }
+    if (!first) co_return std::unexpected(first.error());
+    std::string whole = first->value_or(std::string());
+    if (*first) {
+        Task<Result<std::string>> reading = opened->readAll(kMaxReplyBytes - whole.size());
+        Result<std::string> rest = co_await reading;
+        if (!rest) co_return std::unexpected(rest.error());
+        whole += *rest;
+    }
+    std::optional<std::string> content = replyText(whole);
     if (!content) co_return fail(ErrorCode::InvalidData, "the local model's reply has no text");
     co_return std::move(*content);
 }

@@ -28,15 +28,19 @@ constexpr std::array<RuleSource, 10> kRules{{
      R"re(\1***)re", true},
     // The keyword rule above cannot see a key that JSON wrote in quotes ("password": "x"), because
     // the closing quote stands between the name and the colon; mask those string values too.
-    {R"re(("(?:token|key|api[_-]?key|access[_-]?token|auth[_-]?token|secret|password|passwd|authorization)"\s*:\s*")(?:[^"\\]|\\.)+)re",
+    // Possessive: a long value leaves no trail of places to go back to.
+    {R"re(("(?:token|key|api[_-]?key|access[_-]?token|auth[_-]?token|secret|password|passwd|authorization)"\s*:\s*")(?:[^"\\]++|\\.)++)re",
      R"re(\1***)re", true},
 }};
 
 std::vector<SecretRedactor::Rule> compileRules() {
     std::vector<SecretRedactor::Rule> rules;
     for (const RuleSource& source : kRules) {
+        // Raw bytes: the text is made valid once before the rules run, and a UTF-8 GRegex checks
+        // the whole text again at every match, so many matches would cost the square of its size.
+        // Every pattern is ASCII and every match starts and ends at an ASCII byte or at the end.
         const auto flags = static_cast<GRegexCompileFlags>(
-            G_REGEX_OPTIMIZE | (source.caseless ? G_REGEX_CASELESS : 0));
+            G_REGEX_OPTIMIZE | G_REGEX_RAW | (source.caseless ? G_REGEX_CASELESS : 0));
         GRegex* regex = g_regex_new(source.pattern, flags, GRegexMatchFlags{}, nullptr);
         if (regex == nullptr) continue;
         rules.push_back(

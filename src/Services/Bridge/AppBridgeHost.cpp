@@ -1,6 +1,7 @@
 #include "Services/Bridge/AppBridgeHost.h"
 
 #include "Models/AgentTarget.h"
+#include "Platform/Core/Async.h"
 #include "Services/Editor/EditorBridge.h"
 #include "Services/GitHub/LocalWorkspaceStore.h"
 #include "Services/Settings/SettingsStore.h"
@@ -107,7 +108,10 @@ Task<Result<BridgeDebugReply, std::string>> AppBridgeHost::debug(std::string tar
 
     // The bridge has already narrowed the target to a known raw value.
     AgentTarget agentTarget = agentTargetFromRaw(target).value_or(AgentTarget::Codex);
-    std::string briefPath = briefWriter_(brief, brief.context.repoPath);
+    // Written and synced on a worker: a slow disk must not hold the window.
+    Task<std::string> writing = runInThread(
+        [writer = briefWriter_, copy = brief] { return writer(copy, copy.context.repoPath); });
+    std::string briefPath = co_await writing;
     co_return BridgeDebugReply{
         .briefPath = briefPath,
         .prompt = brief.prompt(agentTarget, briefPath),

@@ -27,7 +27,7 @@ public:
     };
 
     // Saves a brief's markdown in the site's clone (or a private folder without one) and returns
-    // the file's path.
+    // the file's path. Runs on a worker thread.
     using BriefWriter = std::function<std::string(const DebugBrief& brief,
                                                   const std::optional<std::string>& repoPath)>;
     // The clone folder of a site when it is cloned.

@@ -3,9 +3,11 @@
 #include <gio/gio.h>
 #include <sys/random.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "Platform/Core/Async.h"
@@ -49,6 +51,33 @@ struct Connection {
     bool authenticated = false;
 };
 
+// The bridge's files are written and synced on a worker. Workers take turns (the mutex), and
+// one whose start was followed by a stop or another start writes nothing, or removes what it
+// wrote, so a stale token never stays on disk.
+struct FileGeneration {
+    std::mutex mutex;
+    std::atomic<std::uint64_t> current{0};
+};
+
+Result<void> publishFiles(const std::shared_ptr<FileGeneration>& generation, std::uint64_t mine,
+                          const std::filesystem::path& tokenFile,
+                          const std::filesystem::path& portFile, const std::string& token,
+                          std::uint16_t port) {
+    std::lock_guard lock(generation->mutex);
+    if (generation->current != mine) return {};
+    files::removeStaleTemporaries(tokenFile);
+    files::removeStaleTemporaries(portFile);
+    // Created 0600 from the start: there is no moment when others could read the token.
+    Result<void> published = files::writeAtomic(tokenFile, token, 0600);
+    if (published) published = files::writeAtomic(portFile, std::to_string(port), 0644);
+    if (generation->current != mine) {
+        std::error_code ignored;
+        std::filesystem::remove(tokenFile, ignored);
+        std::filesystem::remove(portFile, ignored);
+    }
+    return published;
+}
+
 }  // namespace
 
 struct LocalBridge::Impl : std::enable_shared_from_this<Impl> {
@@ -63,8 +92,12 @@ struct LocalBridge::Impl : std::enable_shared_from_this<Impl> {
     std::optional<std::uint16_t> port;
     std::optional<std::string> token;
     bool isRunning = false;
+    bool published = false;
     std::optional<std::string> lastError;
     sigc::signal<void()> changed;
+    // Shared with the workers that write the files: each start and stop begins a new
+    // generation, and a worker writes only for the generation it was started for.
+    std::shared_ptr<FileGeneration> files = std::make_shared<FileGeneration>();
 
     void closeListener() {
         if (!service) return;
@@ -276,22 +309,8 @@ void LocalBridge::start(int preferredPort) {
                 g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(effective)));
             g_object_unref(effective);
             s.token = token;
-            files::removeStaleTemporaries(s.folder / kTokenFile);
-            files::removeStaleTemporaries(s.folder / kPortFile);
-            // Created 0600 from the start: there is no moment when others could read the token.
-            auto published = files::writeAtomic(s.folder / kTokenFile, *s.token, 0600);
-            if (published) {
-                published = files::writeAtomic(s.folder / kPortFile, std::to_string(*s.port), 0644);
-            }
-            if (!published) {
-                // Without the files no client can find or log in to the bridge: say so, and
-                // do not listen for nobody.
-                stop();
-                s.lastError = "Could not publish the bridge's files: " + published.error().detail;
-                std::fprintf(stderr, "bridge: %s\n", published.error().detail.c_str());
-                s.changed.emit();
-                return;
-            }
+            const std::uint64_t generation = ++s.files->current;
+            detach(publish(impl_, generation));
         }
         s.changed.emit();
         return;
@@ -303,8 +322,42 @@ void LocalBridge::start(int preferredPort) {
     s.changed.emit();
 }
 
+Task<void> LocalBridge::publish(std::shared_ptr<Impl> impl, std::uint64_t generation) {
+    std::weak_ptr<Impl> weak = impl;
+    Task<Result<void>> writing =
+        runInThread([files = impl->files, generation, tokenFile = impl->folder / kTokenFile,
+                     portFile = impl->folder / kPortFile, token = *impl->token,
+                     port = *impl->port] {
+            return publishFiles(files, generation, tokenFile, portFile, token, port);
+        });
+    impl.reset();
+    Result<void> published = co_await writing;
+    std::shared_ptr<Impl> s = weak.lock();
+    if (!s || s->files->current != generation) co_return;
+    if (!published) {
+        // Without the files no client can find or log in to the bridge: say so, and do not
+        // listen for nobody.
+        s->closeListener();
+        auto connections = std::move(s->connections);
+        s->connections.clear();
+        for (auto& [id, conn] : connections) conn->cancel.cancel();
+        s->isRunning = false;
+        s->port.reset();
+        s->token.reset();
+        ++s->files->current;
+        s->lastError = "Could not publish the bridge's files: " + published.error().detail;
+        std::fprintf(stderr, "bridge: %s\n", published.error().detail.c_str());
+        s->changed.emit();
+        co_return;
+    }
+    s->published = true;
+    s->changed.emit();
+}
+
 void LocalBridge::stop() {
     Impl& s = *impl_;
+    ++s.files->current;
+    s.published = false;
     s.closeListener();
     auto connections = std::move(s.connections);
     s.connections.clear();
@@ -328,6 +381,7 @@ std::optional<std::string> LocalBridge::token() const { return impl_->token; }
 const std::filesystem::path& LocalBridge::folder() const { return impl_->folder; }
 std::filesystem::path LocalBridge::tokenFile() const { return impl_->folder / kTokenFile; }
 bool LocalBridge::isRunning() const { return impl_->isRunning; }
+bool LocalBridge::published() const { return impl_->published; }
 std::optional<std::string> LocalBridge::lastError() const { return impl_->lastError; }
 size_t LocalBridge::connectionCount() const { return impl_->connections.size(); }
 sigc::signal<void()>& LocalBridge::signalChanged() { return impl_->changed; }

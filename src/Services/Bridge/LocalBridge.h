@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Core/Task.h"
 #include "Services/Bridge/BridgeHost.h"
 
 namespace qv {
@@ -49,7 +50,9 @@ public:
     std::filesystem::path tokenFile() const;
 
     // Stops whatever runs, then listens on the preferred port (when 1..65535) or one of eight
-    // random ports from 49152 to 65000.
+    // random ports from 49152 to 65000. The token and port files are written and synced on a
+    // worker: `published` turns true, and signalChanged fires, once they are on disk; when they
+    // cannot be written the bridge stops and says why in `lastError`.
     void start(int preferredPort);
     // Closes the listener and every connection and removes the token and port files.
     void stop();
@@ -57,6 +60,7 @@ public:
     std::optional<std::uint16_t> port() const;
     std::optional<std::string> token() const;
     bool isRunning() const;
+    bool published() const;
     std::optional<std::string> lastError() const;
     // Connections being served now; closed ones are forgotten.
     size_t connectionCount() const;
@@ -67,6 +71,8 @@ public:
     struct Impl;
 
 private:
+    static Task<void> publish(std::shared_ptr<Impl> impl, std::uint64_t generation);
+
     std::shared_ptr<Impl> impl_;
 };
 

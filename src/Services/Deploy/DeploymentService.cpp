@@ -30,13 +30,20 @@ Task<DeployResult> post(std::shared_ptr<HttpClient> http, std::string url,
     request.url = std::move(url);
     request.headers = {{"User-Agent", "Quorvane"}};
     request.timeout = timeout;
+    request.totalTimeout = timeout * DeploymentService::kHookTotalTimeouts;
     request.carriesCredentials = true;
-    auto send = http->send(std::move(request), cancel);
-    auto response = co_await std::move(send);
     // The transport's own detail may name the URL; the user sees only the kind of failure.
-    if (!response) co_return DeployResult::failed(std::string(userMessage(response.error().code)));
-    if (response->ok()) co_return DeployResult::triggered();
-    co_return DeployResult::failed("HTTP " + std::to_string(response->status));
+    auto opening = http->open(std::move(request), cancel);
+    auto opened = co_await std::move(opening);
+    if (!opened) co_return DeployResult::failed(std::string(userMessage(opened.error().code)));
+    const int status = opened->status();
+    // Only the status counts: the body is read to its end, its bound or the total limit,
+    // whichever comes first, and what became of it changes nothing. A hook that answered 2xx
+    // has a build running, whatever its body does next.
+    auto reading = opened->readAll(DeploymentService::kHookReplyBytes);
+    co_await std::move(reading);
+    if (status >= 200 && status <= 299) co_return DeployResult::triggered();
+    co_return DeployResult::failed("HTTP " + std::to_string(status));
 }
 
 Task<DeployResult> triggerFor(Keychain keychain, std::shared_ptr<HttpClient> http,

@@ -21,6 +21,11 @@ namespace qv {
 class DeploymentService {
 public:
     static constexpr std::chrono::seconds kHookTimeout{20};
+    // The hook's whole answer, however slowly it comes, is over within this many idle limits.
+    static constexpr int kHookTotalTimeouts = 3;
+    // A hook's answer is only looked at for its status; its body is read up to this and no
+    // further, and a 2xx status is a triggered build whatever the body does.
+    static constexpr std::size_t kHookReplyBytes = 64 * 1024;
 
     // Without an HTTP client a new one is made.
     explicit DeploymentService(Keychain keychain, std::shared_ptr<HttpClient> http = nullptr,

@@ -2,7 +2,6 @@
 
 #include <glib.h>
 
-#include <regex>
 
 namespace qv::git_credentials {
 
@@ -17,15 +16,54 @@ std::string base64Credential(std::string_view token) {
     return out;
 }
 
-void replaceAll(std::string& text, std::string_view needle, std::string_view replacement) {
-    if (needle.empty()) {
-        return;
-    }
+// Builds a new string rather than replacing in place: each in-place replace moves the whole tail,
+// which makes many echoes cost the square of the text.
+std::string replaceAll(std::string_view text, std::string_view needle,
+                       std::string_view replacement) {
+    if (needle.empty()) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    size_t from = 0;
     size_t pos = 0;
-    while ((pos = text.find(needle, pos)) != std::string::npos) {
-        text.replace(pos, needle.size(), replacement);
-        pos += replacement.size();
+    while ((pos = text.find(needle, from)) != std::string_view::npos) {
+        out.append(text.substr(from, pos - from));
+        out.append(replacement);
+        from = pos + needle.size();
     }
+    out.append(text.substr(from));
+    return out;
+}
+
+// "x-access-token:" up to the next "@" becomes "x-access-token:***@". One pass: a run with no "@"
+// after it ends the search, so no stretch of the text is looked at twice. A run cut off by the end
+// of the text is masked to its end, because a text cut short may have lost the "@".
+std::string maskUrlCredentials(std::string_view text) {
+    static constexpr std::string_view kUser = "x-access-token:";
+    std::string out;
+    out.reserve(text.size());
+    size_t from = 0;
+    size_t searchFrom = 0;
+    while (true) {
+        size_t user = text.find(kUser, searchFrom);
+        if (user == std::string_view::npos) break;
+        size_t secret = user + kUser.size();
+        size_t at = text.find('@', secret);
+        if (at == secret) {
+            searchFrom = secret;
+            continue;
+        }
+        out.append(text.substr(from, secret - from));
+        if (at == std::string_view::npos) {
+            if (secret < text.size()) out.append("***");
+            from = text.size();
+            break;
+        }
+        out.append("***");
+        from = at;
+        searchFrom = at + 1;
+    }
+    out.append(text.substr(from));
+    return out;
 }
 
 }  // namespace
@@ -47,11 +85,10 @@ std::vector<std::pair<std::string, std::string>> environment(std::string_view to
 }
 
 std::string mask(std::string_view text, std::string_view token) {
-    static const std::regex kUrlCredential("x-access-token:[^@]+@");
-    std::string out = std::regex_replace(std::string(text), kUrlCredential, "x-access-token:***@");
-    replaceAll(out, base64Credential(token), "***");
-    replaceAll(out, token, "***");
-    return out;
+    std::string out = maskUrlCredentials(text);
+    if (token.empty()) return out;
+    out = replaceAll(out, base64Credential(token), "***");
+    return replaceAll(out, token, "***");
 }
 
 }  // namespace qv::git_credentials

@@ -18,8 +18,8 @@ std::string authorizationHeader(std::string_view token);
 // nobody can give.
 std::vector<std::pair<std::string, std::string>> environment(std::string_view token);
 
-// Masks a credential written into a URL ("x-access-token:...@") and every echo of the token or of
-// its Base64 form with "***".
+// Masks a credential written into a URL ("x-access-token:...@", or to the end of a text cut short)
+// and every echo of the token or of its Base64 form with "***". Linear in the text's length.
 std::string mask(std::string_view text, std::string_view token);
 
 }  // namespace qv::git_credentials

@@ -35,10 +35,12 @@ Task<Result<std::vector<GitHubRepoSummary>, GitHubError>> listReposOf(GitHubClie
 Task<Result<GitHubClient::Reply, GitHubError>> contentsReply(GitHubClient client, std::string owner,
                                                              std::string repo, std::string path,
                                                              std::string branch, Cancellable cancel,
-                                                             bool listedByGitHub = false) {
+                                                             bool listedByGitHub = false,
+                                                             std::size_t maxBytes =
+                                                                 GitHubClient::kMaxReplyBytes) {
     auto requestPath = GitHubClient::contentsPath(owner, repo, path, branch, listedByGitHub);
     if (!requestPath) co_return std::unexpected(requestPath.error());
-    auto call = client.request(*requestPath, "GET", std::nullopt, cancel);
+    auto call = client.request(*requestPath, "GET", std::nullopt, cancel, maxBytes);
     co_return co_await std::move(call);
 }
 
@@ -57,8 +59,13 @@ Task<Result<GitHubClient::FileContent, GitHubError>> fileContentOf(
     GitHubClient client, std::string owner, std::string repo, std::string path, std::string branch,
     Cancellable cancel) {
     auto call = contentsReply(std::move(client), std::move(owner), std::move(repo), std::move(path),
-                              std::move(branch), std::move(cancel));
+                              std::move(branch), std::move(cancel), false,
+                              GitHubClient::kMaxFileReplyBytes);
     auto reply = co_await std::move(call);
+    if (!reply && reply.error().kind == GitHubError::Kind::Transport &&
+        reply.error().transport.code == ErrorCode::TooLarge) {
+        co_return std::unexpected(GitHubError::decoding("file content (too large to read as text)"));
+    }
     if (!reply) co_return std::unexpected(reply.error());
     co_return GitHubClient::readFileContent(reply->body);
 }
@@ -124,7 +131,7 @@ Task<Result<void, GitHubError>> commitFileOf(GitHubClient client, GitHubClient::
 Task<Result<GitHubClient::Reply, GitHubError>> requestOf(GitHubClient client, std::string path,
                                                          std::string method,
                                                          std::optional<Json> body,
-                                                         Cancellable cancel) {
+                                                         Cancellable cancel, std::size_t maxBytes) {
     if (client.token().empty()) co_return std::unexpected(GitHubError::noToken());
     if (text::hasControlCharacter(client.token())) {
         co_return std::unexpected(GitHubError::badToken());
@@ -142,6 +149,8 @@ Task<Result<GitHubClient::Reply, GitHubError>> requestOf(GitHubClient client, st
         request.contentType = "application/json";
     }
     request.timeout = std::chrono::seconds(GitHubClient::kTimeoutSeconds);
+    request.totalTimeout = GitHubClient::kTotalTimeout;
+    request.maxBodyBytes = maxBytes;
     request.carriesCredentials = true;
 
     std::shared_ptr<HttpClient> http = client.httpClient();
@@ -179,8 +188,10 @@ std::string GitHubClient::baseURLFromEnvironment() {
 Task<Result<GitHubClient::Reply, GitHubError>> GitHubClient::request(std::string path,
                                                                      std::string method,
                                                                      std::optional<Json> body,
-                                                                     Cancellable cancel) const {
-    return requestOf(*this, std::move(path), std::move(method), std::move(body), std::move(cancel));
+                                                                     Cancellable cancel,
+                                                                     std::size_t maxBytes) const {
+    return requestOf(*this, std::move(path), std::move(method), std::move(body), std::move(cancel),
+                     maxBytes);
 }
 
 Task<Result<std::vector<GitHubRepoSummary>, GitHubError>> GitHubClient::listRepos(

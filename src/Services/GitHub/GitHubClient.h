@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,6 +26,14 @@ class GitHubClient {
 public:
     static constexpr std::string_view kProductionBaseURL = "https://api.github.com";
     static constexpr int kTimeoutSeconds = 60;
+    // However slowly a reply comes, it is over within this.
+    static constexpr std::chrono::minutes kTotalTimeout{5};
+    // The most a reply may hold. The largest JSON the client asks for (100 repositories, 100
+    // commits, a folder of 1,000 entries) is well under a megabyte.
+    static constexpr std::size_t kMaxReplyBytes = 8 * 1024 * 1024;
+    // A file's reply: the API gives content inline up to 1 MiB, which its Base64 with line breaks
+    // brings to under 1.5 MiB.
+    static constexpr std::size_t kMaxFileReplyBytes = 2 * 1024 * 1024;
 
     struct Reply {
         std::string body;
@@ -59,9 +68,11 @@ public:
     // `path` starts with "/" and may carry a query; it is appended as it stands, so callers encode
     // what they put in it (GitHubNames). Fails with NoToken before any traffic, Http for a status
     // outside 200-299, Transport for the HTTP client's errors (including cancellation).
+    // A body past `maxBytes` fails with Transport (ErrorCode::TooLarge).
     Task<Result<Reply, GitHubError>> request(std::string path, std::string method = "GET",
                                              std::optional<Json> body = std::nullopt,
-                                             Cancellable cancel = Cancellable()) const;
+                                             Cancellable cancel = Cancellable(),
+                                             std::size_t maxBytes = kMaxReplyBytes) const;
 
     Task<Result<std::vector<GitHubRepoSummary>, GitHubError>> listRepos(
         Cancellable cancel = Cancellable()) const;

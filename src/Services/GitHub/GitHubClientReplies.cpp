@@ -1,7 +1,6 @@
 #include <glib.h>
 
 #include <algorithm>
-#include <regex>
 
 #include "Platform/Core/Base64.h"
 #include "Platform/Core/JsonTape.h"
@@ -182,10 +181,24 @@ GitHubClient::AccountInfo GitHubClient::readAccountInfo(const HttpResponse& resp
 
 std::optional<Date> GitHubClient::parseInternetDate(std::string_view text) {
     // GLib also takes fractional seconds, week dates and more; the reply format has none of them.
-    static const std::regex kForm(
-        R"(^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(Z|[+-][0-9]{2}:?[0-9]{2})$)");
+    // The accepted form: "dddd-dd-ddTdd:dd:dd" then "Z" or a sign and "dd:dd" or "dddd".
+    auto matches = [](std::string_view value, std::string_view form) {
+        if (value.size() != form.size()) return false;
+        for (size_t i = 0; i < form.size(); ++i) {
+            bool ok = form[i] == 'd' ? (value[i] >= '0' && value[i] <= '9')
+                      : form[i] == '+' ? (value[i] == '+' || value[i] == '-')
+                                       : value[i] == form[i];
+            if (!ok) return false;
+        }
+        return true;
+    };
+    constexpr std::string_view kDateTime = "dddd-dd-ddTdd:dd:dd";
+    if (text.size() <= kDateTime.size() || !matches(text.substr(0, kDateTime.size()), kDateTime))
+        return std::nullopt;
+    std::string_view zone = text.substr(kDateTime.size());
+    if (!matches(zone, "Z") && !matches(zone, "+dd:dd") && !matches(zone, "+dddd"))
+        return std::nullopt;
     std::string value(text);
-    if (!std::regex_match(value, kForm)) return std::nullopt;
     GDateTime* parsed = g_date_time_new_from_iso8601(value.c_str(), nullptr);
     if (parsed == nullptr) return std::nullopt;
     gint64 unixSeconds = g_date_time_to_unix(parsed);

@@ -17,6 +17,28 @@ namespace qv {
 
 namespace {
 
+// How much of git's error output reaches the user. Git can write megabytes there (a hook or a
+// server message); the first lines say what went wrong.
+constexpr std::size_t kGitErrorShown = 16 * 1024;
+
+// The start of git's error output, masked: the cut keeps enough beyond the bound that a secret
+// crossing it is still seen whole by the mask, then the masked text is cut at the bound.
+std::string shownGitError(std::string_view err, std::string_view token) {
+    auto cutAtCharacter = [](std::string_view text, std::size_t limit) {
+        if (text.size() <= limit) return text;
+        while (limit > 0 && (static_cast<unsigned char>(text[limit]) & 0xC0) == 0x80) --limit;
+        return text.substr(0, limit);
+    };
+    const std::size_t margin = 64 + token.size() * 2;
+    std::string_view head = cutAtCharacter(err, kGitErrorShown + margin);
+    if (!text::isValidUtf8(head)) return std::string();
+    std::string masked = git_credentials::mask(head, token);
+    bool cut = head.size() < err.size() || masked.size() > kGitErrorShown;
+    std::string out = text::trim(cutAtCharacter(masked, kGitErrorShown));
+    if (cut) out += "\n…";
+    return out;
+}
+
 // Runs git and returns its standard output.
 Task<Result<std::string, LocalWorkspaceError>> runGit(std::string gitProgram,
                                                       std::vector<std::string> arguments,
@@ -41,9 +63,8 @@ Task<Result<std::string, LocalWorkspaceError>> runGit(std::string gitProgram,
     auto result = co_await std::move(run);
     if (!result) co_return std::unexpected(LocalWorkspaceError::process(result.error()));
     if (result->success()) co_return std::move(result->out);
-    std::string output = text::isValidUtf8(result->err) ? text::trim(result->err) : std::string();
     co_return std::unexpected(
-        LocalWorkspaceError::failed(git_credentials::mask(output, token.value_or(""))));
+        LocalWorkspaceError::failed(shownGitError(result->err, token.value_or(""))));
 }
 
 // What a hard reset would discard, in words: changed tracked files (from NUL-separated

@@ -196,23 +196,34 @@ struct InspectorMessageHandler::Queue {
     // of the size it takes once parsed.
     std::vector<std::string> bodies;
     std::size_t head = 0;
+    std::size_t bytes = 0;
     bool scheduled = false;
     std::size_t sinceTrim = 0;
+    std::size_t bytesSinceTrim = 0;
     TimeoutSource trim;
 
     std::size_t size() const { return bodies.size() - head; }
 
+    std::string takeOldest() {
+        std::string body = std::move(bodies[head]);
+        bodies[head] = {};
+        ++head;
+        bytes -= body.size();
+        return body;
+    }
+
     void push(std::string body) {
-        if (size() >= kMaxQueued) {
+        while (size() > 0 && (size() >= kMaxQueued || bytes + body.size() > kMaxQueuedBytes)) {
             // The store would push these out for the newer ones anyway.
-            if (auto level = statedLevel(bodies[head])) model->countUnkept(*level);
-            bodies[head] = {};
-            ++head;
+            std::string dropped = takeOldest();
+            if (auto level = statedLevel(dropped)) model->countUnkept(*level);
+            model->countDropped();
         }
         if (head > 0 && head * 2 >= bodies.size()) {
             bodies.erase(bodies.begin(), bodies.begin() + static_cast<std::ptrdiff_t>(head));
             head = 0;
         }
+        bytes += body.size();
         bodies.push_back(std::move(body));
     }
 
@@ -230,8 +241,7 @@ struct InspectorMessageHandler::Queue {
         std::size_t taken = 0;
         std::size_t bytes = 0;
         while (queue->size() > 0) {
-            std::string body = std::move(queue->bodies[queue->head]);
-            ++queue->head;
+            std::string body = queue->takeOldest();
             ++taken;
             bytes += body.size();
             std::optional<Json> parsed = parseJson(body);
@@ -244,6 +254,7 @@ struct InspectorMessageHandler::Queue {
             }
         }
         queue->sinceTrim += taken;
+        queue->bytesSinceTrim += bytes;
         if (queue->size() > 0) {
             // The rest waits for the next turn, after the window has drawn.
             schedule(queue);
@@ -252,11 +263,14 @@ struct InspectorMessageHandler::Queue {
         // Emptied: the room goes with it rather than staying at the size of the largest burst.
         std::vector<std::string>().swap(queue->bodies);
         queue->head = 0;
-        if (queue->sinceTrim < kBurstToTrim) return;
+        if (queue->sinceTrim < kBurstToTrim && queue->bytesSinceTrim < kBurstBytesToTrim) return;
         std::weak_ptr<Queue> weak = queue;
         queue->trim = TimeoutSource(
             std::chrono::duration_cast<std::chrono::milliseconds>(kBurstOver), [weak] {
-                if (auto self = weak.lock()) self->sinceTrim = 0;
+                if (auto self = weak.lock()) {
+                    self->sinceTrim = 0;
+                    self->bytesSinceTrim = 0;
+                }
                 releaseFreeHeap();
             });
     }
@@ -284,5 +298,7 @@ void InspectorMessageHandler::didReceive(std::string_view name, std::string_view
 std::size_t InspectorMessageHandler::queued() const { return queue_->size(); }
 
 std::size_t InspectorMessageHandler::queueCapacity() const { return queue_->bodies.capacity(); }
+
+std::size_t InspectorMessageHandler::queuedBytes() const { return queue_->bytes; }
 
 }  // namespace qv

@@ -14,8 +14,10 @@ namespace qv {
 class InspectorMessageHandler {
 public:
     static constexpr std::string_view kName = "qvInspector";
-    // A burst at least this long hands its freed memory back to the system once it is over.
+    // A burst at least this long, or this large, hands its freed memory back to the system once
+    // it is over.
     static constexpr std::size_t kBurstToTrim = 10'000;
+    static constexpr std::size_t kBurstBytesToTrim = 64 * 1024 * 1024;
     // One main-loop turn takes in at most this many messages, this many bytes of them, or this
     // long; the rest wait for the next turn, so a flood never holds up the window's frames.
     static constexpr std::size_t kBatchMessages = 1'000;
@@ -25,6 +27,9 @@ public:
     // out of it: they go unread (a console error or warning among them still counts).
     static constexpr std::size_t kMaxQueued =
         WebInspectorModel::kMaxConsoleLogs + WebInspectorModel::kMaxNetworkRequests;
+    // The same by size: messages of a few hundred kilobytes each would otherwise wait by the
+    // thousand. Each one dropped is counted in the store.
+    static constexpr std::size_t kMaxQueuedBytes = 32 * 1024 * 1024;
     // A message longer than this is read at once into a record of bounded size, each string
     // keeping what the store would keep of it, and never waits whole in the queue.
     static constexpr std::size_t kLargeBody = 256 * 1024;
@@ -45,6 +50,8 @@ public:
     // drop to nothing once they are taken in, so a flood leaves no queue behind.
     std::size_t queued() const;
     std::size_t queueCapacity() const;
+    // The bytes of the messages waiting.
+    std::size_t queuedBytes() const;
 
 private:
     struct Queue;

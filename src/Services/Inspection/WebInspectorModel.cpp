@@ -68,8 +68,10 @@ void WebInspectorModel::setConsoleFilter(ConsoleFilter filter) {
 
 void WebInspectorModel::reset() {
     consoleLogs_.clear();
+    consoleBytes_ = 0;
     errorCount_ = 0;
     warnCount_ = 0;
+    droppedMessages_ = 0;
     signalConsoleLogs_.emit();
     networkRequests_.clear();
     signalNetworkRequests_.emit();
@@ -116,11 +118,17 @@ void WebInspectorModel::ingest(const Json& message) {
 
     if (kind == "console") {
         const std::string level = textOr(message, "level", "log");
-        if (consoleLogs_.size() >= kMaxConsoleLogs) consoleLogs_.pop_front();
+        std::string text = cutToBytes(textOr(message, "text", ""), kMaxConsoleLineBytes);
+        while (!consoleLogs_.empty() && (consoleLogs_.size() >= kMaxConsoleLogs ||
+                                         consoleBytes_ + text.size() > kMaxConsoleBytes)) {
+            consoleBytes_ -= consoleLogs_.front().text.size();
+            consoleLogs_.pop_front();
+        }
+        consoleBytes_ += text.size();
         const ConsoleLog& log = consoleLogs_.emplace_back(ConsoleLog{
             .id = Uuid::generate(),
             .level = consoleLevelFromRaw(level).value_or(ConsoleLog::Level::Log),
-            .text = cutToBytes(textOr(message, "text", ""), kMaxConsoleLineBytes),
+            .text = std::move(text),
             .timestamp = now(),
         });
         errorCount_ += log.level == ConsoleLog::Level::Error;

@@ -26,6 +26,9 @@ public:
     static constexpr std::size_t kMaxConsoleLogs = 5'000;
     static constexpr std::size_t kMaxNetworkRequests = 2'000;
     static constexpr std::size_t kMaxConsoleLineBytes = 64 * 1024;
+    // All kept console text together: 5,000 lines at the line's bound would hold 312 MiB, which a
+    // page's flood of long lines would leave behind for as long as the preview shows it.
+    static constexpr std::size_t kMaxConsoleBytes = 16 * 1024 * 1024;
     // A request's address and method. Full lists of requests with addresses at the console
     // line's bound would hold 125 MiB, so an address keeps 8 KiB, more than servers accept in a
     // request line; a method is a short word.
@@ -59,6 +62,10 @@ public:
     // Counts a console line of `level` that was dropped before it was taken in, as a line pushed
     // out of the list still counts. Emits nothing: the lines that pushed it out do.
     void countUnkept(ConsoleLog::Level level);
+    // Page messages dropped unread since the last reset, because newer ones came faster than
+    // they could be taken in. Counted by countDropped, which emits nothing either.
+    std::size_t droppedMessages() const { return droppedMessages_; }
+    void countDropped() { ++droppedMessages_; }
 
     // One signal per published property, emitted once per change.
     sigc::signal<void()>& signalConsoleLogs() { return signalConsoleLogs_; }
@@ -73,6 +80,8 @@ private:
     std::deque<NetworkRequest> networkRequests_;
     int errorCount_ = 0;
     int warnCount_ = 0;
+    std::size_t droppedMessages_ = 0;
+    std::size_t consoleBytes_ = 0;
     PerformanceMetrics performance_;
     std::optional<InspectedElement> inspectedElement_;
     bool inspectMode_ = false;

@@ -168,6 +168,8 @@ Task<void> UpdateChecker::check(std::string feedURL, bool userInitiated) {
     request.method = "GET";
     request.url = address;
     request.timeout = std::chrono::seconds(15);
+    request.totalTimeout = kFeedTotalTimeout;
+    request.maxBodyBytes = kMaxFeedBytes;
     // The feed names the archive and its checksum, so it must not be redirected to plain http.
     request.carriesCredentials = true;
     auto response = co_await environment_.http->send(std::move(request));
@@ -175,7 +177,9 @@ Task<void> UpdateChecker::check(std::string feedURL, bool userInitiated) {
     if (!response) {
         if (userInitiated) {
             const Error& e = response.error();
-            lastError_ = e.detail.empty() ? std::string(userMessage(e.code)) : e.detail;
+            lastError_ = e.code == ErrorCode::TooLarge ? "The update feed is larger than 1 MiB."
+                         : e.detail.empty()             ? std::string(userMessage(e.code))
+                                                        : e.detail;
         }
     } else if (!response->ok()) {
         if (userInitiated) lastError_ = "Feed request failed.";

@@ -51,6 +51,10 @@ public:
     static constexpr const char* kNoFeedMessage =
         "No update feed is set. Enter the address of your feed in Settings › About.";
     static constexpr const char* kUpdateFolderName = "QuorvaneUpdates";
+    // The feed is a few lines of JSON: a reply past this is refused, and however slowly it comes
+    // it is over within the total limit.
+    static constexpr std::size_t kMaxFeedBytes = 1024 * 1024;
+    static constexpr std::chrono::seconds kFeedTotalTimeout{60};
 
     explicit UpdateChecker(Environment environment);
 

@@ -129,6 +129,10 @@ ConsolePanel::ConsolePanel(std::shared_ptr<InspectorController> inspector)
     auto* space = Gtk::make_managed<Gtk::Box>();
     space->set_hexpand(true);
     filterRow->append(*space);
+    dropped_.add_css_class("qv-text-secondary");
+    dropped_.set_valign(Gtk::Align::CENTER);
+    dropped_.set_visible(false);
+    filterRow->append(dropped_);
     chip_.add_css_class("qv-element-chip");
     chip_.set_valign(Gtk::Align::CENTER);
     chip_.set_visible(false);
@@ -177,6 +181,9 @@ ConsolePanel::ConsolePanel(std::shared_ptr<InspectorController> inspector)
     });
     logsConnection_ =
         inspector_->signalConsoleLogs().connect(sigc::mem_fun(*this, &ConsolePanel::scheduleSync));
+    // A flood of requests drops messages too; the count is read at the next frame.
+    requestsConnection_ = inspector_->signalNetworkRequests().connect(
+        sigc::mem_fun(*this, &ConsolePanel::scheduleSync));
     filterConnection_ = inspector_->signalConsoleFilter().connect(
         sigc::mem_fun(*this, &ConsolePanel::filterChanged));
     elementConnection_ = inspector_->signalInspectedElement().connect(
@@ -191,6 +198,7 @@ ConsolePanel::ConsolePanel(std::shared_ptr<InspectorController> inspector)
 
 ConsolePanel::~ConsolePanel() {
     logsConnection_.disconnect();
+    requestsConnection_.disconnect();
     filterConnection_.disconnect();
     elementConnection_.disconnect();
     mapConnection_.disconnect();
@@ -217,6 +225,9 @@ void ConsolePanel::sync() {
         gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tick_);
         tick_ = 0;
     }
+    const std::string dropped = InspectorController::droppedText(inspector_->droppedMessages());
+    if (dropped_.get_text().raw() != dropped) dropped_.set_text(dropped);
+    dropped_.set_visible(!dropped.empty());
     const auto& logs = inspector_->consoleLogs();
     const auto step = tail_.advance(logs);
     const guint present = g_list_model_get_n_items(G_LIST_MODEL(store_.get()));

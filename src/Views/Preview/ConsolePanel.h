@@ -34,6 +34,9 @@ public:
     bool showsEmptyText() const;
     bool showsChip() const { return chip_.get_visible(); }
     Glib::ustring chipText() const { return chip_.get_text(); }
+    // "N messages dropped in a flood", shown only when some were.
+    bool showsDropped() const { return dropped_.get_visible(); }
+    Glib::ustring droppedText() const { return dropped_.get_text(); }
     SegmentedPicker& filterPicker() { return *picker_; }
     GtkListView* listView() const { return list_; }
 
@@ -54,12 +57,14 @@ private:
 
     SegmentedPicker* picker_ = nullptr;
     Gtk::Label chip_;
+    Gtk::Label dropped_;
     Gtk::Stack body_;
     Gtk::Label empty_;
     Gtk::ScrolledWindow scroller_;
     guint tick_ = 0;
     gulong itemsChanged_ = 0;
     sigc::connection logsConnection_;
+    sigc::connection requestsConnection_;
     sigc::connection filterConnection_;
     sigc::connection elementConnection_;
     sigc::connection mapConnection_;

@@ -120,7 +120,7 @@ TEST_F(PreviewControllerTest, AuditOpensTheSheetAndFixClosesItBeforeTheSwitch) {
 TEST_F(PreviewControllerTest, AnUnreadablePageStillOpensTheSheet) {
     auto controller = make();
     rig.showPage("https://acme.example/");
-    rig.page->answers["document.documentElement.outerHTML"] =
+    rig.page->answers[SiteAuditor::kPageMarkupScript] =
         fail(ErrorCode::InvalidData, "script error");
     controller->runAudit();
     ASSERT_TRUE(spinUntil([&] { return controller->showAudit(); }));

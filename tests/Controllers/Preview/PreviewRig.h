@@ -14,6 +14,7 @@
 #include "Platform/Core/Preferences.h"
 #include "Platform/Core/SecretStore.h"
 #include "Services/Inspection/BrowserController.h"
+#include "Services/Inspection/SiteAuditor.h"
 #include "Services/Notifications/AppNotifications.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Support/FakeBrowserPage.h"
@@ -83,7 +84,7 @@ struct PreviewRig {
     // Registers the page double at `url`, answering the markup read with `markup`.
     void showPage(const std::string& url, const std::string& markup = "<html></html>") {
         page->url = url;
-        page->answers["document.documentElement.outerHTML"] = FakeBrowserPage::text(markup);
+        page->answers[SiteAuditor::kPageMarkupScript] = FakeBrowserPage::text(markup);
         browser->registerPage(page);
     }
 

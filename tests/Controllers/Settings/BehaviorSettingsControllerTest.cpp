@@ -91,7 +91,8 @@ TEST_F(BehaviorSettingsControllerTest, TheLiveBridgeAndItsToken) {
     EXPECT_EQ(controller.bridgeState().kind, BridgeState::Kind::Starting);
     EXPECT_EQ(controller.portFootnote(), "Restart the bridge to apply a new port.");
     bridge->start(0);
-    ASSERT_TRUE(test::spinUntil([&] { return bridge->isRunning(); }));
+    // Its token file is written on a worker.
+    ASSERT_TRUE(test::spinUntil([&] { return bridge->published(); }));
     EXPECT_GT(changes, 0);
     BridgeState state = controller.bridgeState();
     EXPECT_EQ(state.kind, BridgeState::Kind::Running);

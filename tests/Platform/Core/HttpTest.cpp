@@ -137,6 +137,82 @@ TEST(HttpTest, StalledStreamTimesOutBetweenChunks) {
     EXPECT_EQ(lines.error().code, ErrorCode::TimedOut);
 }
 
+// A byte now and then keeps the idle limit from ever passing; the total limit and the floor on
+// the rate cut such a reply all the same, while a reply that keeps pace is read whole.
+TEST(HttpTest, ATricklingReplyIsCutByItsTotalLimitOrItsLeastRate) {
+    std::vector<std::string> drops(2'000, "x");
+    struct Case {
+        const char* name;
+        HttpRequest request;
+        test::FakeResponse response;
+        std::optional<std::string> detail;
+    } cases[] = {
+        {"past the total limit",
+         {.timeout = 1h, .totalTimeout = 300ms},
+         test::FakeResponse::stream(drops, 20ms),
+         "the reply did not finish within the time limit"},
+        {"a head that never comes, past the total limit",
+         {.timeout = 1h, .totalTimeout = 300ms},
+         [] {
+             test::FakeResponse held;
+             held.held = true;
+             return held;
+         }(),
+         "the reply did not finish within the time limit"},
+        {"below the least rate",
+         {.timeout = 1h, .leastRateBytes = 1'000'000, .leastRateWindow = 100ms},
+         test::FakeResponse::stream(drops, 20ms),
+         "the reply came too slowly"},
+        {"at pace", {.timeout = 1h, .leastRateBytes = 1, .leastRateWindow = 1h},
+         test::FakeResponse::stream({"a", "b", "c"}, 5ms), std::nullopt},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakeServer server;
+        server.enqueue(std::move(c.response));
+        c.request.url = server.url("/drip");
+        auto reply = test::runUntilDone(HttpClient().send(c.request));
+        if (!c.detail) {
+            ASSERT_TRUE(reply.has_value()) << reply.error().detail;
+            EXPECT_EQ(reply->body, "abc");
+            continue;
+        }
+        ASSERT_FALSE(reply.has_value());
+        EXPECT_EQ(reply.error().code, ErrorCode::TimedOut);
+        EXPECT_EQ(reply.error().detail, *c.detail);
+    }
+}
+
+// A body past the request's bound is refused, read no further than the bound (a stated length
+// refuses it before any of it is read), and the error names the bound.
+TEST(HttpTest, ABodyPastItsBoundIsRefused) {
+    std::vector<std::string> pieces(64, std::string(1024, 'p'));
+    struct Case {
+        const char* name;
+        test::FakeResponse response;
+        bool refused;
+    } cases[] = {
+        {"stated length over", test::FakeResponse::text(200, std::string(4097, 's')), true},
+        {"chunked, no length, over", test::FakeResponse::stream(pieces), true},
+        {"exactly the bound", test::FakeResponse::text(200, std::string(4096, 's')), false},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakeServer server;
+        server.enqueue(std::move(c.response));
+        auto reply =
+            test::runUntilDone(HttpClient().send({.url = server.url("/big"), .maxBodyBytes = 4096}));
+        if (!c.refused) {
+            ASSERT_TRUE(reply.has_value()) << reply.error().detail;
+            EXPECT_EQ(reply->body.size(), 4096u);
+            continue;
+        }
+        ASSERT_FALSE(reply.has_value());
+        EXPECT_EQ(reply.error().code, ErrorCode::TooLarge);
+        EXPECT_EQ(reply.error().detail, "the reply is more than 4096 bytes");
+    }
+}
+
 TEST(HttpTest, CutConnectionIsAnError) {
     test::FakeServer server;
     auto cut = test::FakeResponse::stream({"data: partial\n"});

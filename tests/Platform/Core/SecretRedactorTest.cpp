@@ -63,6 +63,20 @@ TEST(SecretRedactor, MasksEveryRuleAndKeepsTheHarmlessPart) {
     }
 }
 
+// Many matches in a long text: a matcher that checks the whole text again at every match costs
+// the square of its length; the rules read it once each. A value of a megabyte is masked whole.
+TEST(SecretRedactor, ManyMatchesAndLongValuesAreMaskedInOnePass) {
+    std::string many;
+    std::string masked;
+    for (int i = 0; i < 60'000; ++i) {
+        many += "token=abc \u00e9 ";
+        masked += "token=*** \u00e9 ";
+    }
+    EXPECT_EQ(SecretRedactor::redact(many), masked);
+    const std::string longValue = R"({"password": ")" + std::string(1'000'000, 'p') + R"("})";
+    EXPECT_EQ(SecretRedactor::redact(longValue), R"({"password": "***"})");
+}
+
 TEST(SecretRedactor, ListKeepsLengthAndOrder) {
     EXPECT_TRUE(SecretRedactor::redact(std::vector<std::string>{}).empty());
     const std::vector<std::string> out =

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Platform/Core/Files.h"
 #include "Platform/Core/Json.h"
 #include "Services/Settings/SettingsStore.h"
@@ -37,6 +39,7 @@ protected:
             [this](const DebugBrief& brief, const std::optional<std::string>& repoPath) {
                 written.push_back(brief);
                 writtenRepoPaths.push_back(repoPath);
+                writers.push_back(std::this_thread::get_id());
                 return (dir / "brief.md").string();
             },
             [](const SiteWorkspace& site) -> std::optional<std::string> {
@@ -56,6 +59,7 @@ protected:
     std::shared_ptr<SettingsStore> settings;
     std::vector<DebugBrief> written;
     std::vector<std::optional<std::string>> writtenRepoPaths;
+    std::vector<std::thread::id> writers;
 };
 
 TEST_F(AppBridgeHostTest, ListsTheSitesWithTheActiveOneAndFallsBackToTheFirst) {
@@ -150,6 +154,9 @@ TEST_F(AppBridgeHostTest, DebugBriefCarriesTheActiveSiteAndTheEngineState) {
     EXPECT_EQ(reply->briefPath, (dir / "brief.md").string());
     EXPECT_EQ(reply->markdown, brief.markdown(reply->briefPath));
     EXPECT_EQ(reply->prompt, brief.prompt(AgentTarget::Claude, reply->briefPath));
+    // The file is written and synced on a worker: a slow disk never holds the window.
+    ASSERT_EQ(writers.size(), 1u);
+    EXPECT_NE(writers[0], std::this_thread::get_id());
 }
 
 TEST_F(AppBridgeHostTest, DebugBriefWithoutSitesUsesDashes) {

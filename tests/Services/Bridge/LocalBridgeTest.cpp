@@ -67,6 +67,7 @@ protected:
         bridge.setHost(host);
         bridge.start(0);
         ASSERT_TRUE(bridge.isRunning());
+        ASSERT_TRUE(test::spinUntil([&] { return bridge.published(); }));
     }
     void TearDown() override { bridge.stop(); }
 
@@ -121,6 +122,32 @@ TEST_F(LocalBridgeTest, RestartDrawsANewTokenAndRefusesTheOldOne) {
     EXPECT_EQ(talk({.first = "AUTH " + old + "\n", .second = "{\"op\":\"ping\"}\n"}),
               "ERR unauthorized\n");
     EXPECT_EQ(request(R"({"op":"ping"})"), "{\"ok\":true}\n");
+}
+
+// Written on a worker, the files still follow every start and stop in order: a restart leaves
+// only the newest token on disk, and a stop right after a start leaves nothing.
+TEST_F(LocalBridgeTest, FilesFollowEveryStartAndStopInOrder) {
+    for (int i = 0; i < 5; ++i) {
+        bridge.start(0);
+        bridge.start(0);
+    }
+    ASSERT_TRUE(test::spinUntil([&] { return bridge.published(); }));
+    EXPECT_EQ(LocalBridge::readPublishedToken(dir.path()), token());
+    EXPECT_EQ(files::read(dir / "bridge.port"), std::to_string(*bridge.port()));
+
+    bridge.start(0);
+    bridge.stop();
+    bridge.start(0);
+    bridge.stop();
+    bridge.start(0);
+    ASSERT_TRUE(test::spinUntil([&] { return bridge.published(); }));
+    EXPECT_EQ(LocalBridge::readPublishedToken(dir.path()), token());
+    // The workers of the earlier starts are done or write nothing now.
+    bridge.stop();
+    EXPECT_FALSE(bridge.published());
+    test::drainMainLoop();
+    EXPECT_FALSE(files::exists(dir / "bridge.token"));
+    EXPECT_FALSE(files::exists(dir / "bridge.port"));
 }
 
 TEST_F(LocalBridgeTest, PreferredPortIsTriedFirstAndATakenOneFallsBack) {
@@ -461,6 +488,8 @@ TEST_F(LocalBridgeTest, FilesThatCannotBeWrittenArePrintedAndPublishedAndNothing
     LocalBridge blocked(folder.path());
     testing::internal::CaptureStderr();
     blocked.start(0);
+    // The files are written on a worker: the failure is known once it has come back.
+    ASSERT_TRUE(test::spinUntil([&] { return blocked.lastError().has_value(); }));
     const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(blocked.isRunning());
     EXPECT_FALSE(blocked.port());

@@ -115,6 +115,33 @@ TEST_F(DeploymentServiceTest, FailuresNameTheStatusOrTheTransportButNeverTheHook
     }
 }
 
+// Only the status counts: a body past the bound is not read on, and a body that trickles in is
+// cut by the total limit, where each byte used to restart the idle one without end.
+TEST_F(DeploymentServiceTest, AHooksBodyIsBoundedInSizeAndTime) {
+    DeploymentService impatient(keychain, nullptr, 300ms);
+    const std::string big(DeploymentService::kHookReplyBytes + 1, 'b');
+    FakeResponse drip = FakeResponse::stream(std::vector<std::string>(10'000, "d"), 50ms);
+    FakeResponse dripError = drip;
+    dripError.status = 503;
+    struct Case {
+        const char* name;
+        FakeResponse response;
+        DeployResult expected;
+    } cases[] = {
+        {"a long body after 200", FakeResponse::text(200, big), DeployResult::triggered()},
+        {"a long body after 500", FakeResponse::text(500, big), DeployResult::failed("HTTP 500")},
+        {"a body that trickles after 200", drip, DeployResult::triggered()},
+        {"a body that trickles after 503", dripError, DeployResult::failed("HTTP 503")},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.enqueue(std::move(c.response));
+        EXPECT_EQ(runUntilDone(impatient.trigger(
+                      siteWith(DeploymentType::Netlify, server.url("/hooks/abc")))),
+                  c.expected);
+    }
+}
+
 TEST_F(DeploymentServiceTest, HookMustUseHttpsOrLoopback) {
     for (const char* hook : {"http://example.com/hook", "ftp://example.com/hook",
                              "file:///etc/passwd", "javascript:alert(1)"}) {

@@ -45,5 +45,40 @@ TEST(GitCredentialsTest, MasksUrlCredentialsAndEchoesOfTheToken) {
     EXPECT_EQ(git_credentials::mask("plain", ""), "plain");
 }
 
+// Git's error output is outside text of any length: a long run after the URL user once overflowed
+// the stack of a backtracking matcher.
+TEST(GitCredentialsTest, LongAndRepeatedRunsAreMaskedInOnePass) {
+    const std::string token = "ghp_SECRET123456";
+    struct Case {
+        std::string name;
+        std::string in;
+        std::string out;
+    };
+    const std::string longRun(100'000, 'a');
+    const Case cases[] = {
+        {"a long run cut off before its @ is masked to the end", "x-access-token:" + longRun,
+         "x-access-token:***"},
+        {"a long run closed by @", "x-access-token:" + longRun + "@host x",
+         "x-access-token:***@host x"},
+        {"an empty user part is left", "x-access-token:@host", "x-access-token:@host"},
+        {"the next credential after an empty one is still masked",
+         "x-access-token:@a x-access-token:b@c", "x-access-token:@a x-access-token:***@c"},
+        {"two credentials", "x-access-token:a@b x-access-token:c@d",
+         "x-access-token:***@b x-access-token:***@d"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(git_credentials::mask(c.in, token), c.out);
+    }
+
+    std::string echoes;
+    std::string masked;
+    for (int i = 0; i < 50'000; ++i) {
+        echoes += token + " x-access-token:@ ";
+        masked += "*** x-access-token:@ ";
+    }
+    EXPECT_EQ(git_credentials::mask(echoes, token), masked);
+}
+
 }  // namespace
 }  // namespace qv

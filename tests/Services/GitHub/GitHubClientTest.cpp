@@ -281,6 +281,28 @@ TEST_F(GitHubClientTest, FileThatCannotBeTextIsAnErrorNotAnEmptyFile) {
     EXPECT_EQ(*empty, (GitHubClient::FileContent{"", "e69de"}));
 }
 
+// Every reply is read up to its road's bound: a file's past what inline content can hold is a
+// file too large to read as text, any other past the JSON bound a clear transport error.
+TEST_F(GitHubClientTest, RepliesPastTheirBoundAreRefused) {
+    const std::string padding(GitHubClient::kMaxFileReplyBytes, ' ');
+    server.enqueue(FakeResponse::json(200, fileReply(base64Encode("hi")) + padding));
+    auto file = runUntilDone(client.fileContent("me", "site", "big.html", "main"));
+    ASSERT_FALSE(file.has_value());
+    EXPECT_EQ(userMessage(file.error()),
+              "Couldn't read GitHub response: file content (too large to read as text)");
+
+    FakeResponse endless = FakeResponse::stream(
+        std::vector<std::string>(GitHubClient::kMaxReplyBytes / (256 * 1024) + 1,
+                                 std::string(256 * 1024, ' ')),
+        std::chrono::milliseconds(0), "application/json");
+    server.enqueue(std::move(endless));
+    auto repos = runUntilDone(client.listRepos());
+    ASSERT_FALSE(repos.has_value());
+    EXPECT_EQ(repos.error().kind, GitHubError::Kind::Transport);
+    EXPECT_EQ(repos.error().transport.code, ErrorCode::TooLarge);
+    EXPECT_EQ(userMessage(repos.error()), "The reply was larger than the program accepts.");
+}
+
 TEST_F(GitHubClientTest, CommitsMapAuthorsDatesAndSkipIncompleteOnes) {
     server.enqueue(FakeResponse::json(200, R"([
         {"sha": "c1", "commit": {"message": "Fix nav\n\nLonger body", "author":
@@ -319,8 +341,14 @@ TEST_F(GitHubClientTest, CommitsMapAuthorsDatesAndSkipIncompleteOnes) {
 TEST_F(GitHubClientTest, InternetDatesAreStrict) {
     EXPECT_EQ(GitHubClient::parseInternetDate("2001-01-01T00:00:00Z"),
               std::optional<Date>(Date(std::chrono::seconds(978307200))));
+    for (const char* zone : {"+01:00", "+0100"}) {
+        EXPECT_EQ(GitHubClient::parseInternetDate(std::string("2001-01-01T01:00:00") + zone),
+                  std::optional<Date>(Date(std::chrono::seconds(978307200))));
+    }
     for (const char* bad : {"2024-03-01T12:30:00.123Z", "2024-03-01", "2024-03-01 12:30:00Z",
-                            "2024-13-01T12:30:00Z", "2024-03-01T12:30Z", "", "yesterday"}) {
+                            "2024-13-01T12:30:00Z", "2024-03-01T12:30Z", "", "yesterday",
+                            "2024-03-01T12:30:00+01:0", "2024-03-01T12:30:00Zx",
+                            "2024-03-01T12:30:00", "2024-03-01T12:30:00*01:00"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(GitHubClient::parseInternetDate(bad).has_value());
     }

@@ -371,6 +371,23 @@ TEST_F(LocalWorkspaceStoreTest, ErrorOutputIsTrimmedAndMasked) {
               "(***)");
 }
 
+TEST_F(LocalWorkspaceStoreTest, LongErrorOutputIsCutAfterItIsMasked) {
+    // 1,637 lines of 10 bytes put an echo of the token across the 16 KiB bound; 200 KB follow.
+    LocalWorkspaceStore store = scriptedStore(
+        "i=0; while [ $i -lt 1637 ]; do printf 'fatal: 12\\n' >&2; i=$((i+1)); done\n"
+        "printf '%s x-access-token:ghp_OTHER@github.com\\n' '" +
+        std::string(kCloneToken) +
+        "' >&2\n"
+        "head -c 200000 /dev/zero | tr '\\0' 'z' >&2\nexit 128");
+    auto result = runUntilDone(store.ensureClone(site, kCloneToken));
+    ASSERT_FALSE(result.has_value());
+    std::string message = userMessage(result.error());
+    EXPECT_LT(message.size(), 17u * 1024);
+    EXPECT_TRUE(message.ends_with("\n…")) << message.substr(message.size() - 100);
+    EXPECT_EQ(message.find("CLONE"), std::string::npos);
+    EXPECT_EQ(message.find("ghp_OTHER"), std::string::npos);
+}
+
 TEST_F(LocalWorkspaceStoreTest, AFailedFetchSkipsTheReset) {
     // A ".git" file, as in a worktree, counts as a clone.
     writeFile(tmp / "Workspaces/me/site/.git", "gitdir: /elsewhere\n");

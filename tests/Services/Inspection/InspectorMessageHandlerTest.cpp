@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -183,6 +184,32 @@ TEST(InspectorMessageHandler, PastTheStoresCapsTheOldestWaitingGo) {
     EXPECT_EQ(model->consoleLogs().back().text, "tick " + std::to_string(messages - 1));
     EXPECT_EQ(model->errorCount(), errors);
     EXPECT_EQ(model->warnCount(), warnings);
+    EXPECT_EQ(model->droppedMessages(), 3'000u);
+}
+
+// Long lines fill the queue's bytes long before its count: the oldest go past the byte bound,
+// each one counted, and what waits never holds more than the bound.
+TEST(InspectorMessageHandler, PastTheQueuesBytesTheOldestWaitingGo) {
+    auto model = std::make_shared<WebInspectorModel>();
+    InspectorMessageHandler handler(model);
+    const std::string line(250'000, 'l');
+    const std::size_t messages = 1'000;
+    std::size_t mostBytes = 0;
+    for (std::size_t i = 0; i < messages; ++i) {
+        handler.didReceive("qvInspector",
+                           consoleBody(i % 2 == 0 ? "error" : "log", std::to_string(i) + line));
+        mostBytes = std::max(mostBytes, handler.queuedBytes());
+    }
+    EXPECT_LE(mostBytes, InspectorMessageHandler::kMaxQueuedBytes);
+    const std::size_t kept = handler.queued();
+    EXPECT_LT(kept, messages);
+    EXPECT_EQ(model->droppedMessages(), messages - kept);
+    ASSERT_TRUE(test::spinUntil([&] { return handler.queued() == 0; }));
+    EXPECT_EQ(handler.queuedBytes(), 0u);
+    EXPECT_EQ(model->consoleLogs().back().text.substr(0, 3), "999");
+    EXPECT_EQ(model->errorCount(), static_cast<int>(messages / 2));
+    model->reset();
+    EXPECT_EQ(model->droppedMessages(), 0u);
 }
 
 // A message of any size, forged or not, becomes a record of bounded size with every field the

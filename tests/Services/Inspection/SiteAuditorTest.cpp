@@ -79,6 +79,13 @@ TEST(SiteAuditor, ImageRuleCountsOnlyImgTagsWithoutAlt) {
         {R"(<img aria-alt="x">)", 0},
         {R"(<img src="a"><img src="b" alt="b"><img src="c">)", 2},
         {"<image src=x><imgx src=y>", 0},
+        {"<img <img alt=x>", 0},
+        {"<img alt=x <img>", 1},
+        {"<img src=a", 0},
+        {"<img\nalt\n=x>", 0},
+        {R"(<img data-alt="x">)", 0},
+        {"<img alt2=x><img salt=x>", 2},
+        {"<img alt=\xC3\xA9>", 0},
     };
     WebInspectorModel quiet;
     for (const Case& c : cases) {
@@ -92,6 +99,36 @@ TEST(SiteAuditor, ImageRuleCountsOnlyImgTagsWithoutAlt) {
             EXPECT_EQ(issues[0].detail,
                       std::to_string(c.expected) + " image tag(s) have no alt text.");
         }
+    }
+}
+
+// Markup where a backtracking matcher starts a tag at every few bytes and reads on to the end
+// each time: read in one pass, these finish at once instead of holding the window for minutes.
+TEST(SiteAuditor, MarkupOfWorstShapesIsReadInOnePass) {
+    auto repeated = [](std::string_view unit, std::size_t times) {
+        std::string out;
+        for (std::size_t i = 0; i < times; ++i) out += unit;
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string html;
+        int images;
+    } cases[] = {
+        {"a megabyte of images without alt", repeated("<img src=\"a.png\">", 60'000), 60'000},
+        {"a megabyte of tags that never close", repeated("<img ", 200'000), 0},
+        {"a megabyte of tags that close at the end", repeated("<img alt ", 110'000) + ">", 1},
+    };
+    WebInspectorModel quiet;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string said = "none";
+        for (const SiteAuditIssue& issue : SiteAuditor::audit(c.html, quiet)) {
+            if (issue.title == "Images missing alt text") said = issue.detail;
+        }
+        EXPECT_EQ(said, c.images == 0 ? std::string("none")
+                                      : std::to_string(c.images) +
+                                            " image tag(s) have no alt text.");
     }
 }
 

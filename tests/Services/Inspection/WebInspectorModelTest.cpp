@@ -183,6 +183,25 @@ TEST(WebInspectorModel, KeepsTheNewestRecordsAndCountsEveryErrorAndWarning) {
     EXPECT_EQ(model.warnCount(), 0);
 }
 
+// Long lines fill the kept text's bound long before the count: the oldest go, every error
+// still counts, and a clear starts the total again.
+TEST(WebInspectorModel, KeptConsoleTextIsBoundedInBytes) {
+    WebInspectorModel model;
+    const std::string line(WebInspectorModel::kMaxConsoleLineBytes, 'l');
+    for (int i = 0; i < 1'000; ++i) {
+        model.ingest(Json{{"type", "console"}, {"level", "error"}, {"text", line}});
+    }
+    std::size_t bytes = 0;
+    for (const ConsoleLog& log : model.consoleLogs()) bytes += log.text.size();
+    EXPECT_LE(bytes, WebInspectorModel::kMaxConsoleBytes);
+    EXPECT_EQ(model.consoleLogs().size(),
+              WebInspectorModel::kMaxConsoleBytes / WebInspectorModel::kMaxConsoleLineBytes);
+    EXPECT_EQ(model.errorCount(), 1'000);
+    model.reset();
+    model.ingest(Json{{"type", "console"}, {"text", line}});
+    EXPECT_EQ(model.consoleLogs().size(), 1u);
+}
+
 TEST(WebInspectorModel, AConsoleLineIsCutAt64KiBOnACharacterBoundary) {
     const std::string a(WebInspectorModel::kMaxConsoleLineBytes - 1, 'a');
     struct Case {

@@ -171,6 +171,11 @@ TEST_F(UpdateCheckerFeed, UserInitiatedChecksReportProblemsAndLaunchChecksStayQu
         {"array", test::FakeResponse::json(200, R"(["1.3"])"), "Feed is missing a version."},
         {"number", test::FakeResponse::json(200, R"({"version":1.3})"),
          "Feed is missing a version."},
+        {"past the bound",
+         test::FakeResponse::json(200, R"({"version":"9.0","notes":")" +
+                                           std::string(UpdateChecker::kMaxFeedBytes, 'n') +
+                                           R"("})"),
+         "The update feed is larger than 1 MiB."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -74,7 +74,7 @@ protected:
 
 TEST_F(DebugBriefSheetTest, CapturingThenCaptured) {
     rig.showPage("https://acme.example/", "<html><head><title>Acme</title></head></html>");
-    rig.page->hanging.push_back("document.documentElement.outerHTML");
+    rig.page->hanging.push_back(SiteAuditor::kPageMarkupScript);
     for (int i = 1; i <= 20; ++i) rig.console("error", "error " + std::to_string(i));
     DebugBriefSheet* sheet = makeSheet();
     sheet->present();
@@ -263,7 +263,7 @@ TEST_F(DebugBriefSheetTest, SendToAgentAndEscape) {
 
 TEST_F(DebugBriefSheetTest, EscapeClosesWhileCapturing) {
     rig.showPage("https://acme.example/");
-    rig.page->hanging.push_back("document.documentElement.outerHTML");
+    rig.page->hanging.push_back(SiteAuditor::kPageMarkupScript);
     DebugBriefSheet* sheet = makeSheet();
     bool closed = false;
     sheet->signal_close_request().connect(

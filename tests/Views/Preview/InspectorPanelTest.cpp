@@ -109,6 +109,27 @@ TEST_F(InspectorPanelTest, ABurstArrivesInOneSpliceAndLongLinesAreCut) {
     EXPECT_TRUE(sawCut);
 }
 
+// Messages a flood pushed out of the queue unread are said in the panel; a clear forgets them.
+TEST_F(InspectorPanelTest, MessagesDroppedInAFloodAreSaid) {
+    InspectorPanel& inspector = show();
+    ConsolePanel& panel = inspector.console();
+    InspectorMessageHandler handler(store);
+    const std::string line(250'000, 'l');
+    for (int i = 0; i < 200; ++i) {
+        handler.didReceive(InspectorMessageHandler::kName,
+                           R"({"type":"console","level":"log","text":")" + line + R"("})");
+    }
+    ASSERT_TRUE(test::spinUntil([&] { return handler.queued() == 0; }));
+    SizedWindow::settle();
+    const std::size_t dropped = store->droppedMessages();
+    ASSERT_GT(dropped, 0u);
+    EXPECT_TRUE(panel.showsDropped());
+    EXPECT_EQ(panel.droppedText().raw(), std::to_string(dropped) + " messages dropped in a flood");
+    store->reset();
+    SizedWindow::settle();
+    EXPECT_FALSE(panel.showsDropped());
+}
+
 TEST_F(InspectorPanelTest, AConsoleLineThatIsNotUnicodeIsListed) {
     InspectorPanel& inspector = show();
     InspectorMessageHandler handler(store);

@@ -143,7 +143,7 @@ TEST(PreviewGallery, DebugBrief) {
                Json{{"method", "GET"}, {"url", "https://acme.example/api/cart"}, {"status", 404}});
     auto makeSheet = [&rig](bool hang) {
         if (hang) {
-            rig.page->hanging = {"document.documentElement.outerHTML"};
+            rig.page->hanging = {SiteAuditor::kPageMarkupScript};
         } else {
             rig.page->hanging.clear();
         }
