@@ -67,10 +67,13 @@ void installWindowActions(Gio::ActionMap& map, RootView& root,
     root.controller().signalCanStopRunChanged().connect(
         [stop](bool can) { stop->set_enabled(can); });
     map.add_action(stop);
+    add(map, kMainMenu, [&root] { root.openMainMenu(); });
 }
 
-void installAppActions(Gio::ActionMap& map, std::function<void()> preferences) {
-    add(map, kPreferences, std::move(preferences));
+void installAppActions(Gio::ActionMap& map, AppCommands run) {
+    add(map, kPreferences, std::move(run.preferences));
+    add(map, kShortcuts, std::move(run.shortcuts));
+    add(map, kQuit, std::move(run.quit));
 }
 
 void installAccelerators(Gtk::Application& app) {
@@ -91,6 +94,8 @@ Glib::RefPtr<Gio::Menu> menuBar(const char* checkTitle, Glib::RefPtr<Gio::Menu>&
     appSection = Gio::Menu::create();
     appSection->append_item(menuItem(checkTitle, kCheckForUpdates));
     appSection->append_item(menuItem("Settings\u2026", kPreferences));
+    appSection->append_item(menuItem("Keyboard Shortcuts", kShortcuts));
+    appSection->append_item(menuItem("Quit", kQuit));
     bar->append_submenu("Quorvane", appSection);
     auto file = Gio::Menu::create();
     file->append_item(menuItem("New Chat", kNewChat));

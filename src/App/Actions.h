@@ -18,9 +18,14 @@ namespace actions {
 // `checkForUpdates` starts a check the user asked for.
 void installWindowActions(Gio::ActionMap& map, RootView& root,
                           std::function<void()> checkForUpdates);
+struct AppCommands {
+    std::function<void()> preferences;
+    std::function<void()> shortcuts;
+    std::function<void()> quit;
+};
 // The commands that outlive a window, in the application's "app" group.
-void installAppActions(Gio::ActionMap& map, std::function<void()> preferences);
-// Every command's key, as the table gives it.
+void installAppActions(Gio::ActionMap& map, AppCommands run);
+// Every command's key, as the table gives it (GTK's own "window.close" among them).
 void installAccelerators(Gtk::Application& app);
 
 // A menu item that runs the command named `name`, with its group's prefix.

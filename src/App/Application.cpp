@@ -15,6 +15,7 @@
 
 #include "App/Actions.h"
 #include "App/AppStyles.h"
+#include "App/CommandLine.h"
 #include "App/LoopStats.h"
 #include "App/MainWindow.h"
 #include "App/ScreenFactories.h"
@@ -27,6 +28,7 @@
 #include "Services/Settings/SettingsStore.h"
 #include "Views/Settings/SettingsWindow.h"
 #include "Views/Shell/RootView.h"
+#include "Views/Shell/ShortcutsWindow.h"
 
 namespace qv {
 namespace {
@@ -54,6 +56,7 @@ Application::Application(std::optional<AppEnvironment> environment,
       environment_(std::move(environment)),
       settingsRead_(std::move(settingsRead)) {
     Glib::set_application_name("Quorvane");
+    command_line::addOptions(G_APPLICATION(gobj()));
 }
 
 Application::~Application() {
@@ -137,9 +140,14 @@ void Application::on_activate() {
         checkForUpdates_ = std::dynamic_pointer_cast<Gio::SimpleAction>(
             window_->lookup_action(std::string(commands::kCheckForUpdates)));
         updateCheckCommand();
+        // Closed from its frame, by Ctrl+W or by Quit, it is hidden and let go below, as the
+        // settings window is: destroyed in place, it left this pointer to a gone window.
+        window_->set_hide_on_close(true);
         add_window(*window_);
         watchWindow(*window_);
         window_->signal_hide().connect([this] {
+            // It lists the main window's keys and would keep the run going on its own.
+            if (shortcutsWindow_ != nullptr) shortcutsWindow_->close();
             if (context_) context_->saveForLifecycle();
             checkForUpdates_.reset();
             delete window_;
@@ -202,6 +210,8 @@ void Application::showBundledWindowIcon() {
 void Application::showSettings() {
     if (settingsWindow_ == nullptr) {
         settingsWindow_ = new SettingsWindow(makeSettingsController(context_->screenContext()));
+        // Over the main window and without a minimise of its own; it stays when that closes.
+        if (window_ != nullptr) settingsWindow_->set_transient_for(*window_);
         add_window(*settingsWindow_);
         // Closed, it goes away, so that it never keeps the application running on its own.
         settingsWindow_->signal_hide().connect([this] {
@@ -211,6 +221,33 @@ void Application::showSettings() {
         shareWindowCommands();
     }
     settingsWindow_->present();
+}
+
+void Application::showShortcuts() {
+    if (shortcutsWindow_ == nullptr) {
+        shortcutsWindow_ = makeShortcutsWindow();
+        // One of the application's windows, so that its keys (Ctrl+W) work here too.
+        add_window(*shortcutsWindow_);
+        // Closing hides it, and it goes then, as the settings window does.
+        shortcutsWindow_->set_hide_on_close(true);
+        shortcutsWindow_->signal_hide().connect([this] {
+            delete shortcutsWindow_;
+            shortcutsWindow_ = nullptr;
+        });
+    }
+    // Over the window it was asked from.
+    Gtk::Window* owner = get_active_window();
+    if (owner == nullptr || owner == shortcutsWindow_) owner = window_;
+    if (owner != nullptr) shortcutsWindow_->set_transient_for(*owner);
+    shortcutsWindow_->present();
+}
+
+void Application::closeEveryWindow() {
+    // As closing each from its frame: the main window's close saves, and the run ends with the
+    // last window.
+    if (shortcutsWindow_ != nullptr) shortcutsWindow_->close();
+    if (settingsWindow_ != nullptr) settingsWindow_->close();
+    if (window_ != nullptr) window_->close();
 }
 
 void Application::shareWindowCommands() {
@@ -254,7 +291,9 @@ void Application::applyThemeMode() {
 }
 
 void Application::addMenuCommands() {
-    actions::installAppActions(*this, [this] { showSettings(); });
+    actions::installAppActions(*this, {.preferences = [this] { showSettings(); },
+                                       .shortcuts = [this] { showShortcuts(); },
+                                       .quit = [this] { closeEveryWindow(); }});
     actions::installAccelerators(*this);
     set_menubar(actions::menuBar(kCheckTitle, appSection_));
 

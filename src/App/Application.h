@@ -3,6 +3,7 @@
 #include <giomm/menu.h>
 #include <giomm/simpleaction.h>
 #include <gtkmm/application.h>
+#include <gtkmm/shortcutswindow.h>
 
 #include <memory>
 #include <optional>
@@ -43,6 +44,9 @@ private:
     // The application's mark as the windows' icon when the system's icon theme lacks it.
     void showBundledWindowIcon();
     void showSettings();
+    void showShortcuts();
+    // Quitting: every window closes as it would from its frame.
+    void closeEveryWindow();
     void shareWindowCommands();
 
     std::optional<AppEnvironment> environment_;
@@ -50,6 +54,7 @@ private:
     std::unique_ptr<AppContext> context_;
     MainWindow* window_ = nullptr;
     SettingsWindow* settingsWindow_ = nullptr;
+    Gtk::ShortcutsWindow* shortcutsWindow_ = nullptr;
     // The open window's; null without one.
     Glib::RefPtr<Gio::SimpleAction> checkForUpdates_;
     Glib::RefPtr<Gio::Menu> appSection_;

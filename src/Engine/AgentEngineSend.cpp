@@ -18,8 +18,7 @@ namespace qv {
 
 namespace {
 
-constexpr const char* kNoSiteText =
-    "Connect a website first (Settings \u2192 GitHub, then + New Site).";
+constexpr const char* kNoSiteText = "Add a website first: open Sites and choose Add Website.";
 constexpr const char* kNoProviderText = "No AI provider configured. Add an API key in Settings.";
 constexpr const char* kNoTokenText = "Add a GitHub token in Settings \u2192 GitHub.";
 

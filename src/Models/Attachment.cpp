@@ -1,5 +1,7 @@
 #include "Models/Attachment.h"
 
+#include <glib.h>
+
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -27,17 +29,6 @@ std::string extensionOf(std::string_view filename) {
         return {};
     }
     return text::toLower(last.substr(dot + 1));
-}
-
-// One decimal, without the process locale deciding the separator.
-std::string oneDecimal(double value) {
-    std::array<char, 32> buffer{};
-    auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::fixed, 1);
-    if (error != std::errc{}) {
-        return "?";
-    }
-    return std::string(buffer.data(), end);
 }
 
 }  // namespace
@@ -119,22 +110,11 @@ bool Attachment::isTextual() const {
 }
 
 std::string Attachment::byteLabel() const {
-    const std::uint64_t size = data.size();
-    if (size == 1) {
-        return "1 byte";
-    }
-    if (size < 1000) {
-        return std::to_string(size) + " bytes";
-    }
-    constexpr std::array<std::string_view, 5> kUnits{"kB", "MB", "GB", "TB", "PB"};
-    double value = static_cast<double>(size) / 1000.0;
-    size_t unit = 0;
-    // Move up a unit once rounding to one decimal would show 1000.0.
-    while (value >= 999.95 && unit + 1 < kUnits.size()) {
-        value /= 1000.0;
-        ++unit;
-    }
-    return oneDecimal(value) + " " + std::string(kUnits[unit]);
+    // The desktop's own wording, units and decimal mark.
+    gchar* label = g_format_size(data.size());
+    std::string text = label;
+    g_free(label);
+    return text;
 }
 
 Json Attachment::toJson() const {

@@ -22,7 +22,8 @@ struct Attachment {
     // Whether the content can go into the model's context as text: a "text/" media type or
     // one of the known text file extensions (any case).
     bool isTextual() const;
-    // The size of `data` in decimal units ("1 byte", "12 bytes", "1.5 kB", "2.0 MB").
+    // The size of `data` as the desktop words it, in decimal units ("1 byte", "12 bytes",
+    // "1.5 kB", "2.0 MB", a no-break space before the unit).
     std::string byteLabel() const;
 
     Json toJson() const;

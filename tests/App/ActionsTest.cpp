@@ -60,7 +60,11 @@ std::string fromReadme(const std::string& keys) {
             return "?" + keys;
     }
     std::string key = rest;
-    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (key == "?") return canonical(accel + "question");
+    // Function keys keep their capital; names of other keys are lower case.
+    if (key.size() < 2 || key[0] != 'F' || !std::isdigit(static_cast<unsigned char>(key[1]))) {
+        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
     return canonical(accel + key);
 }
 
@@ -127,6 +131,20 @@ protected:
 
     MainWindow& window() { return *app->mainWindow(); }
 
+    // GTK's own actions of every window, such as "window.close".
+    bool windowClassHas(const std::string& detailed) {
+        GtkWidgetClass* klass = GTK_WIDGET_GET_CLASS(window().gobj());
+        const char* name = nullptr;
+        GType owner{};
+        const GVariantType* parameter = nullptr;
+        const char* property = nullptr;
+        for (guint i = 0;
+             gtk_widget_class_query_action(klass, i, &owner, &name, &parameter, &property); ++i) {
+            if (detailed == name) return parameter == nullptr;
+        }
+        return false;
+    }
+
     // The group a table entry lives in.
     Gio::ActionGroup& groupOf(const CommandSpec& spec) {
         if (spec.scope == Scope::App) return *app;
@@ -149,6 +167,10 @@ TEST_F(ActionsTest, TheWindowAndTheApplicationRegisterExactlyTheTablesCommands) 
 
     for (const auto& spec : commands::all()) {
         SCOPED_TRACE(std::string(spec.name));
+        if (spec.scope == Scope::FocusedWindow) {
+            EXPECT_TRUE(windowClassHas(commands::detailedName(spec)));
+            continue;
+        }
         auto& group = groupOf(spec);
         ASSERT_TRUE(group.has_action(std::string(spec.name)));
         const GVariantType* expected = parameterType(spec.param);
@@ -211,7 +233,7 @@ TEST_F(ActionsTest, EachKeyIsOnItsTableCommandAndOnNothingElse) {
 TEST_F(ActionsTest, EveryKeyTheReadmeListsRunsExactlyOneCommand) {
     std::ifstream readme(test::sourceDir() / "README.md");
     ASSERT_TRUE(readme) << "README.md";
-    const std::regex row(R"(^\| ((?:Ctrl|Shift|Alt)\+[^ |]+) \|)");
+    const std::regex row(R"(^\| ((?:Ctrl|Shift|Alt)\+[^ |]+|F[0-9]+) \|)");
     bool inKeyboard = false;
     std::set<std::string> listed;
     for (std::string line; std::getline(readme, line);) {
@@ -223,7 +245,7 @@ TEST_F(ActionsTest, EveryKeyTheReadmeListsRunsExactlyOneCommand) {
         for (const auto& spec : commands::all()) {
             if (!spec.accel.empty() && canonical(std::string(spec.accel)) == accel) ++owners;
         }
-        EXPECT_EQ(owners, 1) << match[1];
+        EXPECT_EQ(owners, 1) << match[1] << " read as " << accel;
         listed.insert(accel);
     }
     // Every command with a key is listed.

@@ -3,9 +3,14 @@
 #include <adwaita.h>
 #include <gtest/gtest.h>
 #include <gtkmm/icontheme.h>
+#include <gtkmm/popovermenu.h>
+#include <gtkmm/shortcutswindow.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "App/MainWindow.h"
 #include "Controllers/Shell/Commands.h"
@@ -344,6 +349,131 @@ TEST_F(ApplicationTest, CtrlPeriodStopsOnlyABusyRunTheChatShows) {
     }
     AgentEngineTestPeer::setState(engine, AgentState::Idle);
     closeWindow();
+}
+
+template <typename W>
+W* openWindowOf(Gtk::Application& app) {
+    for (Gtk::Window* window : app.get_windows()) {
+        if (auto* found = dynamic_cast<W*>(window)) return found;
+    }
+    return nullptr;
+}
+
+// The settings window belongs to the main one (the window manager places it over that and
+// offers no minimise), is not modal, and Escape and Ctrl+W close it.
+TEST_F(ApplicationTest, TheSettingsWindowIsTheMainWindowsAndItsKeysCloseIt) {
+    MainWindow& main = openWindow();
+    for (auto [key, modifiers] :
+         {std::pair{GDK_KEY_Escape, GdkModifierType{}}, std::pair{GDK_KEY_w, GDK_CONTROL_MASK}}) {
+        SCOPED_TRACE(gdk_keyval_name(key));
+        application().activate_action(std::string(commands::kPreferences));
+        auto* settings = openWindowOf<SettingsWindow>(application());
+        ASSERT_NE(settings, nullptr);
+        EXPECT_EQ(settings->get_transient_for(), &main);
+        EXPECT_FALSE(settings->get_modal());
+        ASSERT_TRUE(test::spinUntil([&] { return settings->get_mapped(); }));
+        EXPECT_TRUE(test::pressKey(*settings, key, modifiers));
+        ASSERT_TRUE(test::spinUntil(
+            [&] { return openWindowOf<SettingsWindow>(application()) == nullptr; }));
+    }
+    closeWindow();
+}
+
+// The Keyboard Shortcuts window lists exactly the keys of the command table, each under the
+// table's title, and closes on Ctrl+W like any window.
+TEST_F(ApplicationTest, TheShortcutsWindowListsTheKeysOfTheCommandTable) {
+    MainWindow& main = openWindow();
+    EXPECT_TRUE(test::pressKey(main, GDK_KEY_question, GDK_CONTROL_MASK));
+    auto* shortcuts = openWindowOf<Gtk::ShortcutsWindow>(application());
+    ASSERT_NE(shortcuts, nullptr);
+    EXPECT_EQ(shortcuts->get_transient_for(), &main);
+    EXPECT_EQ(shortcuts->get_title(), "Keyboard Shortcuts");
+
+    // Its search page holds a second copy of every shortcut.
+    std::set<std::pair<std::string, std::string>> listed;
+    std::function<void(GtkWidget*)> walk = [&](GtkWidget* widget) {
+        if (GTK_IS_SHORTCUTS_SHORTCUT(widget)) {
+            gchar* title = nullptr;
+            gchar* accelerator = nullptr;
+            g_object_get(widget, "title", &title, "accelerator", &accelerator, nullptr);
+            listed.emplace(title != nullptr ? title : "",
+                           accelerator != nullptr ? accelerator : "");
+            g_free(title);
+            g_free(accelerator);
+        }
+        for (GtkWidget* child = gtk_widget_get_first_child(widget); child != nullptr;
+             child = gtk_widget_get_next_sibling(child)) {
+            walk(child);
+        }
+    };
+    walk(GTK_WIDGET(shortcuts->gobj()));
+    std::set<std::pair<std::string, std::string>> expected;
+    for (const auto& spec : commands::all()) {
+        if (spec.accel.empty()) continue;
+        EXPECT_FALSE(spec.title.empty()) << spec.name;
+        EXPECT_TRUE(expected.emplace(std::string(spec.title), std::string(spec.accel)).second);
+    }
+    EXPECT_EQ(listed, expected);
+
+    ASSERT_TRUE(test::spinUntil([&] { return shortcuts->get_mapped(); }));
+    EXPECT_TRUE(test::pressKey(*shortcuts, GDK_KEY_w, GDK_CONTROL_MASK));
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return openWindowOf<Gtk::ShortcutsWindow>(application()) == nullptr; }));
+    closeWindow();
+}
+
+// F10 opens the application's menu, which offers the Keyboard Shortcuts window and Quit.
+TEST_F(ApplicationTest, F10OpensTheMainMenu) {
+    MainWindow& main = openWindow();
+    EXPECT_TRUE(test::pressKey(main, GDK_KEY_F10, GdkModifierType{}));
+    Gtk::PopoverMenu* menu = main.rootView().mainMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(test::spinUntil([&] { return menu->get_mapped(); }));
+    // One list: the bar's menus are its sections, Keyboard Shortcuts among their items.
+    std::vector<std::string> actions;
+    GMenuModel* list = menu->get_menu_model()->gobj();
+    for (int i = 0; i < g_menu_model_get_n_items(list); ++i) {
+        EXPECT_EQ(g_menu_model_get_item_link(list, i, G_MENU_LINK_SUBMENU), nullptr);
+        GMenuModel* section = g_menu_model_get_item_link(list, i, G_MENU_LINK_SECTION);
+        ASSERT_NE(section, nullptr);
+        for (int j = 0; j < g_menu_model_get_n_items(section); ++j) {
+            gchar* action = nullptr;
+            if (g_menu_model_get_item_attribute(section, j, G_MENU_ATTRIBUTE_ACTION, "s",
+                                                &action)) {
+                actions.emplace_back(action);
+                g_free(action);
+            }
+        }
+        g_object_unref(section);
+    }
+    EXPECT_NE(std::find(actions.begin(), actions.end(), "app.shortcuts"), actions.end());
+    EXPECT_NE(std::find(actions.begin(), actions.end(), "app.quit"), actions.end());
+    menu->popdown();
+    closeWindow();
+}
+
+// Quitting closes every window as its frame would: the main window hears its close request.
+TEST_F(ApplicationTest, CtrlQClosesEveryWindow) {
+    MainWindow& main = openWindow();
+    application().activate_action(std::string(commands::kPreferences));
+    application().activate_action(std::string(commands::kShortcuts));
+    bool asked = false;
+    main.signal_close_request().connect(
+        [&] {
+            asked = true;
+            return false;
+        },
+        false);
+    EXPECT_TRUE(test::pressKey(main, GDK_KEY_q, GDK_CONTROL_MASK));
+    const bool closed = test::spinUntil([&] {
+        return application().get_windows().empty() && application().mainWindow() == nullptr;
+    });
+    for (Gtk::Window* left : application().get_windows()) {
+        ADD_FAILURE() << "left open: " << G_OBJECT_TYPE_NAME(left->gobj()) << " "
+                      << left->get_title() << (left->get_visible() ? " shown" : " hidden");
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(asked);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST(AgentEngineSend, RefusesInTheOrderOfItsChecks) {
     };
     const Case cases[] = {
         {"nothing at all", false, false, false,
-         "Connect a website first (Settings \u2192 GitHub, then + New Site)."},
+         "Add a website first: open Sites and choose Add Website."},
         {"no provider, no token", true, false, false,
          "No AI provider configured. Add an API key in Settings."},
         {"no token", true, false, true, "Add a GitHub token in Settings \u2192 GitHub."},

@@ -179,14 +179,22 @@ TEST(AttachmentTest, DataDecodingMatchesTheStrictDecoder) {
     }
 }
 
+// GLib's wording: a no-break space before the unit, and a size just under a unit keeps the
+// smaller one ("1000.0 kB").
 TEST(AttachmentTest, ByteLabelUsesDecimalUnits) {
     struct Case {
         size_t size;
         const char* label;
     };
     const Case cases[] = {
-        {0, "0 bytes"},   {1, "1 byte"},        {999, "999 bytes"}, {1000, "1.0 kB"},
-        {1500, "1.5 kB"}, {999949, "999.9 kB"}, {999999, "1.0 MB"}, {2500000, "2.5 MB"},
+        {0, "0 bytes"},
+        {1, "1 byte"},
+        {999, "999 bytes"},
+        {1000, "1.0\u00A0kB"},
+        {1500, "1.5\u00A0kB"},
+        {999949, "999.9\u00A0kB"},
+        {999999, "1000.0\u00A0kB"},
+        {2500000, "2.5\u00A0MB"},
     };
     for (const Case& c : cases) {
         Attachment attachment;

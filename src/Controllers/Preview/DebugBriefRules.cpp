@@ -1,5 +1,7 @@
 #include "Controllers/Preview/DebugBriefRules.h"
 
+#include <glib.h>
+
 #include "Controllers/Preview/AuditSummary.h"
 
 namespace qv::debug_brief {
@@ -96,15 +98,10 @@ AgentTarget targetForAgent(std::string_view agentID) {
 
 std::string terminalCommand(std::string_view cli, const std::optional<std::string>& repoPath) {
     if (!repoPath || repoPath->empty()) return std::string(cli);
-    std::string quoted;
-    for (char c : *repoPath) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    return "cd '" + quoted + "' && " + std::string(cli);
+    gchar* quoted = g_shell_quote(repoPath->c_str());
+    std::string command = "cd " + std::string(quoted) + " && " + std::string(cli);
+    g_free(quoted);
+    return command;
 }
 
 std::string terminalAlertMessage(std::string_view command) {

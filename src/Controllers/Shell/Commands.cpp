@@ -13,12 +13,15 @@ constexpr std::array kCommands{
     CommandSpec{Scope::Window, kShowPreview, Param::None, ""},
     CommandSpec{Scope::Window, kShowHistory, Param::None, ""},
     CommandSpec{Scope::Window, kSwitchSite, Param::Text, ""},
-    CommandSpec{Scope::Window, kNewChat, Param::None, "<Control>n"},
+    CommandSpec{Scope::Window, kNewChat, Param::None, "<Control>n", "New chat"},
     CommandSpec{Scope::Window, kNewChatInAgent, Param::None, ""},
-    CommandSpec{Scope::Window, kCommandPalette, Param::None, "<Control>k"},
-    CommandSpec{Scope::Window, kDebugCurrentSite, Param::None, "<Control><Shift>d"},
-    CommandSpec{Scope::Window, kOpenInVSCode, Param::None, "<Control><Shift>v"},
-    CommandSpec{Scope::Window, kRefreshPreview, Param::None, "<Control><Shift>r"},
+    CommandSpec{Scope::Window, kCommandPalette, Param::None, "<Control>k", "Command palette"},
+    CommandSpec{Scope::Window, kDebugCurrentSite, Param::None, "<Control><Shift>d",
+                "Debug the current site"},
+    CommandSpec{Scope::Window, kOpenInVSCode, Param::None, "<Control><Shift>v",
+                "Open the site in VS Code"},
+    CommandSpec{Scope::Window, kRefreshPreview, Param::None, "<Control><Shift>r",
+                "Refresh the preview"},
     CommandSpec{Scope::Window, kSetPreview, Param::Bool, ""},
     CommandSpec{Scope::Window, kSavedChats, Param::None, ""},
     CommandSpec{Scope::Window, kReviewChanges, Param::None, ""},
@@ -26,9 +29,13 @@ constexpr std::array kCommands{
     CommandSpec{Scope::Window, kCheckForUpdates, Param::None, ""},
     // The message field binds the same key to its emoji chooser; it gets the key whenever the
     // action is disabled.
-    CommandSpec{Scope::Window, kStop, Param::None, "<Control>period"},
+    CommandSpec{Scope::Window, kStop, Param::None, "<Control>period", "Stop the agent's run"},
+    CommandSpec{Scope::Window, kMainMenu, Param::None, "F10", "Main menu"},
     // The settings window is its own window, so opening it outlives the main one.
-    CommandSpec{Scope::App, kPreferences, Param::None, "<Control>comma"},
+    CommandSpec{Scope::App, kPreferences, Param::None, "<Control>comma", "Settings"},
+    CommandSpec{Scope::App, kShortcuts, Param::None, "<Control>question", "Keyboard shortcuts"},
+    CommandSpec{Scope::App, kQuit, Param::None, "<Control>q", "Quit"},
+    CommandSpec{Scope::FocusedWindow, kCloseWindow, Param::None, "<Control>w", "Close the window"},
 };
 
 }  // namespace
@@ -43,7 +50,10 @@ const CommandSpec* find(std::string_view name) {
 }
 
 std::string detailedName(const CommandSpec& spec) {
-    return std::string(spec.scope == Scope::App ? "app." : "win.") + std::string(spec.name);
+    const char* prefix = "win.";
+    if (spec.scope == Scope::App) prefix = "app.";
+    if (spec.scope == Scope::FocusedWindow) prefix = "window.";
+    return prefix + std::string(spec.name);
 }
 
 std::string_view showCommand(Destination destination) {

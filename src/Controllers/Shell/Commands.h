@@ -11,9 +11,10 @@
 
 namespace qv::commands {
 
-// Where a command's action lives: the main window's "win" group, or the application's "app"
-// group for what outlives a window.
-enum class Scope { Window, App };
+// Where a command's action lives: the main window's "win" group, the application's "app"
+// group for what outlives a window, or GTK's own "window" group of whichever window has the
+// focus.
+enum class Scope { Window, App, FocusedWindow };
 // What a command's action takes: nothing, a string or a boolean.
 enum class Param { None, Text, Bool };
 
@@ -23,6 +24,8 @@ struct CommandSpec {
     Param param;
     // In GTK's accelerator syntax; empty for a command without a key.
     std::string_view accel;
+    // What the Keyboard Shortcuts window calls a command with a key.
+    std::string_view title = {};
 };
 
 inline constexpr std::string_view kShowCommandCenter = "show-command-center";
@@ -45,12 +48,17 @@ inline constexpr std::string_view kCheckForUpdates = "check-for-updates";
 inline constexpr std::string_view kPreferences = "preferences";
 // Stops the agent's run; enabled only while a chat pane is on screen and its run is busy.
 inline constexpr std::string_view kStop = "stop";
+inline constexpr std::string_view kMainMenu = "main-menu";
+inline constexpr std::string_view kShortcuts = "shortcuts";
+// Closes the window, as closing it from its frame does.
+inline constexpr std::string_view kQuit = "quit";
+inline constexpr std::string_view kCloseWindow = "close";
 
 // Every command once, in menu-ish order.
 std::span<const CommandSpec> all();
 // The entry named `name`; null for a name the table lacks.
 const CommandSpec* find(std::string_view name);
-// "win.x" or "app.x", as menus and accelerators name the action.
+// "win.x", "app.x" or "window.x", as menus and accelerators name the action.
 std::string detailedName(const CommandSpec& spec);
 
 // The command that shows `destination`.

@@ -68,9 +68,11 @@ std::vector<ProviderInfo> pairedProviders(const SettingsStore& settings,
 std::vector<ModelRow> modelRows(const SettingsStore& settings, const ProviderInfo& provider) {
     const std::string& inUse = settings.model();
     std::vector<ModelRow> rows;
+    // Worded as the settings window's model menu words it.
     rows.push_back(
-        {"Default \u00b7 " +
-             ModelSelection::label(provider.id, ModelSelection::defaultModel(settings, provider)),
+        {"Default (" +
+             ModelSelection::label(provider.id, ModelSelection::defaultModel(settings, provider)) +
+             ")",
          "", inUse.empty()});
     bool listed = inUse.empty();
     for (const std::string& model : provider.models) {

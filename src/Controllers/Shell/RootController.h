@@ -224,6 +224,8 @@ public:
     std::optional<UpdatePrompt> updatePrompt() const;
     std::string upToDateMessage() const;
     std::string updateErrorText() const;
+    // The error alert's heading: a failed check, or a failed install of a release it found.
+    const char* updateErrorHeading() const;
     // The offered release's page, only when a browser may be handed it.
     std::optional<std::string> downloadURL() const;
 
@@ -261,6 +263,7 @@ private:
     bool showsAvailable_ = false;
     bool showsUpToDate_ = false;
     bool showsError_ = false;
+    bool errorFromInstall_ = false;
     TimeoutSource launchCheck_;
 
     sigc::signal<void()> gateChanged_;

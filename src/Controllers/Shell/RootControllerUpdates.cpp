@@ -1,4 +1,5 @@
 #include "Controllers/Shell/RootController.h"
+#include "Controllers/Shell/UpdatePrompt.h"
 
 #include "Platform/Core/Task.h"
 #include "Services/Settings/SettingsStore.h"
@@ -27,10 +28,16 @@ void RootController::watchUpdater() {
         lastInstalling_ = updater.installing();
 
         if (newRelease) show(Alert::UpdateAvailable);
-        if (newError && !updater.available() && !updater.installing()) show(Alert::UpdateError);
+        if (newError && !updater.available() && !updater.installing()) {
+            errorFromInstall_ = installEnded;
+            show(Alert::UpdateError);
+        }
         // A failed install leaves its error while the release is still offered; it is shown
         // once the install has ended rather than swallowed.
-        if (installEnded && updater.lastError() && !showsError_) show(Alert::UpdateError);
+        if (installEnded && updater.lastError() && !showsError_) {
+            errorFromInstall_ = true;
+            show(Alert::UpdateError);
+        }
         if (nowUpToDate) show(Alert::UpToDate);
     });
 }
@@ -129,6 +136,10 @@ std::optional<UpdatePrompt> RootController::updatePrompt() const {
 
 std::string RootController::upToDateMessage() const {
     return deps_.updater ? UpdatePrompt::upToDateMessage(deps_.updater->currentVersion()) : "";
+}
+
+const char* RootController::updateErrorHeading() const {
+    return errorFromInstall_ ? UpdatePrompt::kInstallErrorHeading : UpdatePrompt::kErrorHeading;
 }
 
 std::string RootController::updateErrorText() const {

@@ -12,6 +12,8 @@ struct UpdatePrompt {
     static constexpr const char* kAvailableHeading = "Update available";
     static constexpr const char* kUpToDateHeading = "You're up to date";
     static constexpr const char* kErrorHeading = "Couldn't check for updates";
+    // The check worked; the download, its checksum or putting the release in place did not.
+    static constexpr const char* kInstallErrorHeading = "Couldn't install the update";
     static constexpr const char* kInstallTitle = "Install & Relaunch";
     static constexpr const char* kInstallingTitle = "Installing\u2026";
     static constexpr const char* kLaterTitle = "Later";

@@ -18,19 +18,22 @@ bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
+// Letters, digits and "-._~" stay, with the characters in `keep`; every other byte is written
+// as %XX. A NUL byte, which GLib's C string cannot hold, is written between the pieces around it.
 std::string percentEncode(std::string_view text, std::string_view keep) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
+    const std::string allowed(keep);
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        if (isAsciiAlnum(c) || keep.find(c) != std::string_view::npos) {
-            out.push_back(c);
-        } else {
-            auto byte = static_cast<unsigned char>(c);
-            out.push_back('%');
-            out.push_back(kHex[byte >> 4]);
-            out.push_back(kHex[byte & 0x0F]);
-        }
+    for (size_t start = 0;;) {
+        const size_t nul = text.find('\0', start);
+        const std::string piece(
+            text.substr(start, nul == std::string_view::npos ? nul : nul - start));
+        gchar* escaped = g_uri_escape_string(piece.c_str(), allowed.c_str(), FALSE);
+        out += escaped;
+        g_free(escaped);
+        if (nul == std::string_view::npos) break;
+        out += "%00";
+        start = nul + 1;
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #include "Services/Update/InstallScript.h"
 
+#include <glib.h>
+
 #include <array>
 #include <charconv>
 #include <vector>
@@ -16,15 +18,9 @@ std::string decimal(int value) {
 }  // namespace
 
 std::string InstallScript::shellQuote(std::string_view path) {
-    std::string out = "'";
-    for (char c : path) {
-        if (c == '\'') {
-            out += "'\\''";
-        } else {
-            out += c;
-        }
-    }
-    out += '\'';
+    gchar* quoted = g_shell_quote(std::string(path).c_str());
+    std::string out = quoted;
+    g_free(quoted);
     return out;
 }
 

@@ -49,6 +49,7 @@ ReviewSheet::ReviewSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builde
       sideBySide_(layout::part<Gtk::ToggleButton>(builder, "sideBySide")),
       diffArea_(layout::part<Gtk::ScrolledWindow>(builder, "diffArea")),
       note_(layout::part<Gtk::Label>(builder, "note")),
+      closeButton_(layout::part<Gtk::Button>(builder, "close")),
       discard_(layout::part<Gtk::Button>(builder, "discard")),
       approve_(layout::part<Gtk::Button>(builder, "approve")),
       approveLabel_(layout::part<Gtk::Box>(builder, "approveLabel")),
@@ -68,6 +69,7 @@ ReviewSheet::ReviewSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builde
     }
     note_.set_visible(controller_->deploymentNote().has_value());
     layout::part<Gtk::Box>(builder, "spacer").set_visible(!note_.get_visible());
+    closeButton_.signal_clicked().connect(sigc::track_obj([this] { close(); }, *this));
     discard_.signal_clicked().connect(sigc::track_obj([this] { controller_->discard(); }, *this));
     approveLabel_.prepend(*SymbolIcon::image("checkmark.circle.fill", 13));
     PrimaryButtonStyle{true, false}.apply(approve_);

@@ -19,8 +19,8 @@ namespace qv {
 class DiffTextView;
 
 // The review sheet of one staged change: what it does to the file, its risk, its diff in a
-// unified or a side-by-side layout, the host's deployment note, and Discard or Approve &
-// Commit. Closes itself when the review is over.
+// unified or a side-by-side layout, the host's deployment note, and Close (the change stays
+// staged), Discard or Approve & Commit. Closes itself when the review is over.
 class ReviewSheet : public Sheet {
 public:
     static constexpr const char* kLayout = "ReviewSheet.ui";
@@ -33,6 +33,7 @@ public:
     const std::shared_ptr<ReviewController>& controller() const { return controller_; }
     Gtk::ToggleButton& unifiedToggle() { return unified_; }
     Gtk::ToggleButton& sideBySideToggle() { return sideBySide_; }
+    Gtk::Button& closeButton() { return closeButton_; }
     Gtk::Button& discardButton() { return discard_; }
     Gtk::Button& approveButton() { return approve_; }
     Glib::ustring addedText() const { return added_.get_text(); }
@@ -80,6 +81,7 @@ private:
     std::unique_ptr<DiffTextView> leftView_;
     std::unique_ptr<DiffTextView> rightView_;
     Gtk::Label& note_;
+    Gtk::Button& closeButton_;
     Gtk::Button& discard_;
     Gtk::Button& approve_;
     Gtk::Box& approveLabel_;

@@ -7,8 +7,8 @@
 namespace qv {
 
 // A sheet: a window built from a layout file whose root holds the column: a header, a rule, the
-// body, a rule and a footer. The file gives its title and size. Escape closes it, as its close
-// button does.
+// body, a rule and a footer. The file gives its title and size. Escape and Ctrl+W close it, as
+// its close button does.
 class Sheet : public Gtk::Window {
 public:
     // Makes the sheet modal over the window that holds `owner`, styled as a sheet and gone with
@@ -20,6 +20,9 @@ public:
 
 protected:
     explicit Sheet(BaseObjectType* cobject);
+
+private:
+    Gtk::Box titlebar_;
 };
 
 }  // namespace qv

@@ -6,11 +6,31 @@
 
 #include <algorithm>
 
+#include "Controllers/Shell/Commands.h"
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
 
 namespace qv {
+
+namespace {
+
+// The keys of the command an entry runs, as the table gives them, in the desktop's wording.
+std::string keysOf(const CommandPaletteModel::Action& action) {
+    const auto invocation = commands::invocationFor(action);
+    if (!invocation) return {};
+    const commands::CommandSpec* spec = commands::find(invocation->name);
+    if (spec == nullptr || spec->accel.empty()) return {};
+    guint key = 0;
+    GdkModifierType modifiers{};
+    if (!gtk_accelerator_parse(std::string(spec->accel).c_str(), &key, &modifiers)) return {};
+    gchar* label = gtk_accelerator_get_label(key, modifiers);
+    std::string text = label != nullptr ? label : "";
+    g_free(label);
+    return text;
+}
+
+}  // namespace
 
 CommandPaletteWindow::CommandPaletteWindow(CommandPaletteModel model, CommandRunner run)
     : model_(std::move(model)), run_(std::move(run)) {
@@ -19,6 +39,10 @@ CommandPaletteWindow::CommandPaletteWindow(CommandPaletteModel model, CommandRun
     set_resizable(false);
     set_default_size(kWidth, -1);
     add_css_class("qv-palette");
+    // The search field is its heading: no title bar of the window manager's over it.
+    titlebar_.set_visible(false);
+    set_titlebar(titlebar_);
+    add_css_class("qv-sheet-frame");
 
     searchRow_.add_css_class("qv-palette-search");
     Gtk::Image* glass = SymbolIcon::image("magnifyingglass", 15);
@@ -55,7 +79,7 @@ CommandPaletteWindow::CommandPaletteWindow(CommandPaletteModel model, CommandRun
     auto keys = Gtk::EventControllerKey::create();
     keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
     keys->signal_key_pressed().connect(
-        [this](guint key, guint, Gdk::ModifierType) {
+        [this](guint key, guint, Gdk::ModifierType state) {
             switch (key) {
                 case GDK_KEY_Up:
                 case GDK_KEY_KP_Up:
@@ -72,6 +96,14 @@ CommandPaletteWindow::CommandPaletteWindow(CommandPaletteModel model, CommandRun
                     runCursor();
                     return true;
                 case GDK_KEY_Escape:
+                    close();
+                    return true;
+                case GDK_KEY_w:
+                case GDK_KEY_W:
+                    if ((state & Gdk::ModifierType::CONTROL_MASK) !=
+                        Gdk::ModifierType::CONTROL_MASK) {
+                        return false;
+                    }
                     close();
                     return true;
                 default:
@@ -123,6 +155,15 @@ void CommandPaletteWindow::buildRows() {
         Typography::apply(*subtitle, 10);
         texts->append(*subtitle);
         content->append(*texts);
+        keys_.push_back(nullptr);
+        if (const std::string keys = keysOf(action); !keys.empty()) {
+            auto* shortcut = Gtk::make_managed<Gtk::Label>(keys);
+            shortcut->add_css_class("qv-palette-keys");
+            shortcut->set_valign(Gtk::Align::CENTER);
+            Typography::apply(*shortcut, 10);
+            content->append(*shortcut);
+            keys_.back() = shortcut;
+        }
         Gtk::Image* mark = SymbolIcon::image("return.left", 10);
         mark->add_css_class("qv-palette-return");
         mark->set_visible(false);

@@ -15,8 +15,9 @@
 namespace qv {
 
 // The keyboard-first list of everything the user can jump to or start: type to filter, Up and
-// Down to move (wrapping), Return to run, Escape to close. Its rows are built once when it opens
-// and only shown or hidden as the query changes. Every entry closes the palette when it runs.
+// Down to move (wrapping), Return to run, Escape or Ctrl+W to close. Its rows are built once when
+// it opens and only shown or hidden as the query changes. Every entry closes the palette when it
+// runs.
 class CommandPaletteWindow : public Gtk::Window {
 public:
     static constexpr int kWidth = 520;
@@ -27,6 +28,8 @@ public:
     CommandPaletteModel& model() { return model_; }
     Gtk::Entry& searchEntry() { return entry_; }
     Gtk::Button& row(size_t index) { return *rows_.at(index); }
+    // The keys a row shows for its command; null for a command without a key.
+    Gtk::Label* keys(size_t index) { return keys_.at(index); }
     Gtk::Label& noMatches() { return empty_; }
     int listHeight() const;
 
@@ -43,6 +46,7 @@ private:
 
     CommandPaletteModel model_;
     CommandRunner run_;
+    Gtk::Box titlebar_;
     Gtk::Box column_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Box searchRow_{Gtk::Orientation::HORIZONTAL, 8};
     Gtk::Entry entry_;
@@ -51,6 +55,7 @@ private:
     Gtk::Label empty_;
     std::vector<Gtk::Button*> rows_;
     std::vector<Gtk::Widget*> returnMarks_;
+    std::vector<Gtk::Label*> keys_;
     size_t highlighted_ = SIZE_MAX;
     bool ran_ = false;
 };

@@ -1,6 +1,7 @@
 #include "Views/Shell/RootView.h"
 
 #include <adwaita.h>
+#include <giomm/menu.h>
 #include <gtkmm/eventcontrollerkey.h>
 
 #include "Controllers/Shell/AgentStatus.h"
@@ -118,9 +119,35 @@ void RootView::markFirstFrame() {
 }
 
 RootView::~RootView() {
+    if (mainMenu_) mainMenu_->unparent();
     for (auto& connection : connections_) connection.disconnect();
     closeSheets();
     dropToast();
+}
+
+void RootView::openMainMenu() {
+    auto* window = dynamic_cast<Gtk::Window*>(get_root());
+    auto app = window != nullptr ? window->get_application() : nullptr;
+    if (!app || !app->get_menubar()) return;
+    if (!mainMenu_) {
+        // One list, a section per menu of the bar, as a primary menu reads; the sections are
+        // the bar's own menus, so a retitled item shows here too.
+        auto flat = Gio::Menu::create();
+        GMenuModel* bar = app->get_menubar()->gobj();
+        for (int i = 0; i < g_menu_model_get_n_items(bar); ++i) {
+            if (GMenuModel* menu = g_menu_model_get_item_link(bar, i, G_MENU_LINK_SUBMENU)) {
+                g_menu_append_section(flat->gobj(), nullptr, menu);
+                g_object_unref(menu);
+            }
+        }
+        mainMenu_ = std::make_unique<Gtk::PopoverMenu>(flat);
+        mainMenu_->set_has_arrow(false);
+        mainMenu_->set_position(Gtk::PositionType::BOTTOM);
+        mainMenu_->set_halign(Gtk::Align::START);
+        mainMenu_->set_parent(*this);
+    }
+    mainMenu_->set_pointing_to(Gdk::Rectangle(12, 12, 1, 1));
+    mainMenu_->popup();
 }
 
 void RootView::connectStores() {

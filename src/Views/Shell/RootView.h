@@ -3,6 +3,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/overlay.h>
+#include <gtkmm/popovermenu.h>
 #include <gtkmm/window.h>
 
 #include <functional>
@@ -81,6 +82,11 @@ public:
     // The open "Discard N staged changes?" question, or null.
     AdwMessageDialog* discardQuestion() const { return discardQuestion_; }
 
+    // The application's menu (the menu bar's, which GNOME shows nowhere else) as one list in a
+    // popover at the window's top-left corner.
+    void openMainMenu();
+    Gtk::PopoverMenu* mainMenu() const { return mainMenu_.get(); }
+
     // The text of the toast on show, or empty.
     std::string toastText() const;
 
@@ -132,6 +138,8 @@ private:
     Glib::RefPtr<Gtk::EventControllerKey> escapeKeys_;
     Gtk::Window* escapeWindow_ = nullptr;
     std::vector<sigc::connection> connections_;
+
+    std::unique_ptr<Gtk::PopoverMenu> mainMenu_;
 
     // Over onboarding and the shell alike; made anew with them.
     AdwToastOverlay* toasts_ = nullptr;

@@ -81,7 +81,7 @@ void RootView::presentAlert(RootController::Alert kind) {
         }
         case RootController::Alert::UpdateError: {
             dialog = ADW_MESSAGE_DIALOG(
-                adw_message_dialog_new(parent, UpdatePrompt::kErrorHeading, nullptr));
+                adw_message_dialog_new(parent, controller_->updateErrorHeading(), nullptr));
             adw_message_dialog_set_body(dialog, controller_->updateErrorText().c_str());
             adw_message_dialog_add_response(dialog, kOk, "OK");
             adw_message_dialog_set_close_response(dialog, kOk);

@@ -41,6 +41,7 @@ public:
 
     // For tests and the gallery: the parts whose state the form decides.
     bool showsTokenBanner() const { return banner_.get_visible(); }
+    const Gtk::Label& noAccountsNote() const { return noAccounts_; }
     bool showsAccountPicker() const;
     bool showsHookField() const { return hookBlock_.get_visible(); }
     bool showsRepositoryList() const { return listFrame_.get_visible(); }

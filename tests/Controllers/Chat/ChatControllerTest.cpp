@@ -25,8 +25,7 @@ using test::ScriptedProvider;
 using test::spinFor;
 using test::spinUntil;
 
-constexpr const char* kNoSite =
-    "Connect a website first (Settings \u2192 GitHub, then + New Site).";
+constexpr const char* kNoSite = "Add a website first: open Sites and choose Add Website.";
 constexpr const char* kNoProvider = "No AI provider configured. Add an API key in Settings.";
 constexpr const char* kNoToken = "Add a GitHub token in Settings \u2192 GitHub.";
 

@@ -104,6 +104,9 @@ TEST(GitHubNamesTest, EncodesPathsKeepingSeparators) {
     EXPECT_EQ(github_names::encodePath("!$&'()*+,-./:=@_~"), "!$&'()*+,-./:=@_~");
     EXPECT_EQ(github_names::encodePath("a;b%c?d\"e"), "a%3Bb%25c%3Fd%22e");
     EXPECT_EQ(github_names::encodePath(""), "");
+    // Bytes a C string cannot carry are encoded like any other.
+    EXPECT_EQ(github_names::encodePath(std::string("a\0b/\0", 5)), "a%00b/%00");
+    EXPECT_EQ(github_names::encodePath("\x01\x7F\xFF"), "%01%7F%FF");
 }
 
 TEST(GitHubNamesTest, EncodesQueryValuesSoTheyCannotAddParameters) {

@@ -76,8 +76,7 @@ TEST_F(ChatViewFixture, ErrorBarShowsTheEngineErrorUntilDismissed) {
     view->controller()->setDraft("refused");
     view->controller()->sendIfPossible();
     EXPECT_TRUE(view->errorBar().get_visible());
-    EXPECT_EQ(view->errorText(),
-              "Connect a website first (Settings \u2192 GitHub, then + New Site).");
+    EXPECT_EQ(view->errorText(), "Add a website first: open Sites and choose Add Website.");
     // The refused text is back in the field.
     EXPECT_EQ(bufferText(view->composer()), "refused");
     test::click(view->dismissButton());

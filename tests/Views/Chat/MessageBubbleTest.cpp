@@ -91,8 +91,8 @@ TEST(MessageBubble, UserBubbleSitsAtTheTrailingEdgeWithItsFiles) {
     stage.show(bubble, 1000, 300);
     ASSERT_NE(bubble.attachmentSummary(), nullptr);
     const std::vector<std::string> labels = labelsUnder(*bubble.attachmentSummary());
-    EXPECT_EQ(labels,
-              (std::vector<std::string>{"hero.png \u00B7 2.0 kB", "notes.txt \u00B7 12 bytes"}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"hero.png \u00B7 2.0\u00A0kB",
+                                                "notes.txt \u00B7 12 bytes"}));
     // Trailing edge, below the file rows.
     const graphene_rect_t text = test::boundsIn(*bubble.textBubble(), bubble);
     const graphene_rect_t files = test::boundsIn(*bubble.attachmentSummary(), bubble);

@@ -96,10 +96,13 @@ inline void installPreviewStyles() {
     installed = true;
     ThemeCssProvider::install();
     installComponentStyles();
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_resource("/app/quorvane/Quorvane/css/preview.css");
-    Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), provider,
-                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    // The general rules (a sheet's frame among them) and the preview's own.
+    for (const char* file : {"style.css", "preview.css"}) {
+        auto provider = Gtk::CssProvider::create();
+        provider->load_from_resource(std::string("/app/quorvane/Quorvane/css/") + file);
+        Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), provider,
+                                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
 }
 
 }  // namespace qv::test

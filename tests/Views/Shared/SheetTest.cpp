@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "App/AppStyles.h"
 #include "Support/Ui/Keys.h"
 #include "Views/ScreenStage.h"
 #include "Views/Shared/Layout.h"
@@ -62,6 +63,9 @@ double bottomIn(Gtk::Widget& widget, Gtk::Widget& ancestor) {
 }
 
 TEST(SheetTest, EverySheetStandsItsPartsBetweenTwoRulesAndFillsItsSize) {
+    // With the application's styles, the frame a display without a compositor draws around a
+    // sheet takes none of its size.
+    installAppStyles();
     const std::vector<std::string> files = sheetLayouts();
     ASSERT_GE(files.size(), 7u);
     for (const std::string& file : files) {
@@ -148,29 +152,37 @@ TEST(SheetTest, EverySheetPutsCloseBeforeItsOtherFooterActions) {
     EXPECT_GE(checked, 5);
 }
 
-TEST(SheetTest, EscapeClosesItAndAttachingMakesItModalOverTheOwnersWindow) {
+TEST(SheetTest, EscapeAndCtrlWCloseItAndAttachingMakesItModalOverTheOwnersWindow) {
     test::ScreenStage stage;
     Gtk::Label owner("Owner");
     ASSERT_TRUE(stage.show(owner, 800, 600));
 
-    ProbeSheet* sheet = &probe("MemorySheet.ui");
-    EXPECT_FALSE(sheet->get_modal());
-    sheet->attachTo(owner);
-    EXPECT_TRUE(sheet->get_modal());
-    EXPECT_EQ(sheet->get_transient_for(), &stage.window());
-    EXPECT_TRUE(sheet->get_destroy_with_parent());
-    EXPECT_TRUE(sheet->has_css_class("qv-sheet"));
+    for (auto [key, modifiers] :
+         {std::pair{GDK_KEY_Escape, GdkModifierType{}}, std::pair{GDK_KEY_w, GDK_CONTROL_MASK}}) {
+        SCOPED_TRACE(gdk_keyval_name(key));
+        ProbeSheet* sheet = &probe("MemorySheet.ui");
+        EXPECT_FALSE(sheet->get_modal());
+        sheet->attachTo(owner);
+        EXPECT_TRUE(sheet->get_modal());
+        EXPECT_EQ(sheet->get_transient_for(), &stage.window());
+        EXPECT_TRUE(sheet->get_destroy_with_parent());
+        EXPECT_TRUE(sheet->has_css_class("qv-sheet"));
+        // Its own header is the heading: the title bar the window manager would add is
+        // replaced by a hidden one.
+        ASSERT_NE(sheet->get_titlebar(), nullptr);
+        EXPECT_FALSE(sheet->get_titlebar()->get_visible());
 
-    bool closing = false;
-    sheet->signal_close_request().connect(
-        [&] {
-            closing = true;
-            return false;
-        },
-        false);
-    sheet->present();
-    EXPECT_TRUE(test::pressEscape(*sheet));
-    EXPECT_TRUE(closing);
+        bool closing = false;
+        sheet->signal_close_request().connect(
+            [&] {
+                closing = true;
+                return false;
+            },
+            false);
+        sheet->present();
+        EXPECT_TRUE(test::pressKey(*sheet, key, modifiers));
+        EXPECT_TRUE(closing);
+    }
 }
 
 }  // namespace

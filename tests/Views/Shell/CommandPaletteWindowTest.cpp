@@ -3,7 +3,9 @@
 #include <giomm/simpleaction.h>
 #include <giomm/simpleactiongroup.h>
 #include <gtest/gtest.h>
+
 #include <gtkmm/image.h>
+#include <map>
 
 #include <optional>
 #include <string>
@@ -92,6 +94,23 @@ TEST_F(CommandPaletteWindowTest, OpensModalWithTheQueryEmptyAndTheFirstRowHighli
     // A second request brings the same palette forward.
     runCommand(*root, {commands::kCommandPalette});
     EXPECT_EQ(root->palette(), &palette);
+}
+
+// The keys come from the command table, in the desktop's wording; an entry whose command has no
+// key shows none.
+TEST_F(CommandPaletteWindowTest, EachRowShowsTheKeysOfItsCommand) {
+    CommandPaletteWindow& palette = open();
+    const auto& actions = palette.model().actions();
+    std::map<std::string, std::string> shown;
+    for (size_t i = 0; i < actions.size(); ++i) {
+        if (Gtk::Label* keys = palette.keys(i)) shown[actions[i].id] = keys->get_text();
+    }
+    const std::map<std::string, std::string> expected = {
+        {"settings", "Ctrl+,"},
+        {"vscode", "Shift+Ctrl+V"},
+        {"debug", "Shift+Ctrl+D"},
+    };
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(CommandPaletteWindowTest, TypingOnlyShowsAndHidesTheRowsBuiltAtOpening) {

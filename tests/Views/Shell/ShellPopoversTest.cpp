@@ -453,7 +453,7 @@ TEST_F(ShellPopoverTest, TheModelPopoverOffersPairedProvidersAndTheCurrentModels
         EXPECT_TRUE(hasText(popover, "Model"));
         auto rows = statesOf(popover);
         ASSERT_FALSE(rows.empty());
-        EXPECT_EQ(rows.front().title.rfind("Default \u00b7 ", 0), 0u);
+        EXPECT_EQ(rows.front().title.rfind("Default (", 0), 0u);
         EXPECT_TRUE(rows.front().selected);
     }
     // The model in use always has its row: a custom endpoint's typed model is its default, and
@@ -464,7 +464,7 @@ TEST_F(ShellPopoverTest, TheModelPopoverOffersPairedProvidersAndTheCurrentModels
         ModelPopover popover(std::make_shared<RootController>(world.root()), 456, {});
         auto rows = statesOf(popover);
         ASSERT_EQ(rows.size(), 1u);
-        EXPECT_EQ(rows.front().title, "Default \u00b7 qwen_coder");
+        EXPECT_EQ(rows.front().title, "Default (qwen_coder)");
         EXPECT_TRUE(rows.front().selected);
     }
     world.settings->setProviderID("anthropic");

@@ -172,8 +172,10 @@ TEST_F(UpdateAlertsTest, TheInstallShowsItsProgressUntilItsErrorReplacesIt) {
     ASSERT_TRUE(test::spinUntil([&] { return root->alert(Alert::UpdateError) != nullptr; }, 5s));
     EXPECT_FALSE(world.updater->installing());
     EXPECT_EQ(root->alert(Alert::UpdateAvailable), nullptr);
-    // The release stays on offer; the error is shown, not swallowed.
+    // The release stays on offer; the error is shown, not swallowed, under the step that failed.
     EXPECT_TRUE(world.updater->available().has_value());
+    EXPECT_STREQ(adw_message_dialog_get_heading(root->alert(Alert::UpdateError)),
+                 "Couldn't install the update");
     EXPECT_EQ(std::string(adw_message_dialog_get_body(root->alert(Alert::UpdateError))),
               *world.updater->lastError());
 }

@@ -129,6 +129,12 @@ TEST_F(AddSiteSheetTest, WithoutAnyAccountTheNoAccountsTextReplacesThePicker) {
     auto sheet = open();
     EXPECT_FALSE(sheet->showsAccountPicker());
     EXPECT_TRUE(sheet->showsTokenBanner());
+    // It names the place accounts are added, the only one there is, and is no warning: nothing
+    // has been entered yet.
+    EXPECT_TRUE(sheet->noAccountsNote().get_visible());
+    EXPECT_EQ(sheet->noAccountsNote().get_text(),
+              "No GitHub accounts yet. Add one in Settings \u2192 GitHub.");
+    EXPECT_FALSE(sheet->noAccountsNote().has_css_class("qv-warning-text"));
 }
 
 TEST_F(AddSiteSheetTest, TheHookFieldAndItsHelpFollowTheHost) {
