@@ -114,10 +114,13 @@ TEST_F(InspectorPanelTest, MessagesDroppedInAFloodAreSaid) {
     InspectorPanel& inspector = show();
     ConsolePanel& panel = inspector.console();
     InspectorMessageHandler handler(store);
-    const std::string line(250'000, 'l');
-    for (int i = 0; i < 200; ++i) {
+    // Past the queue's count bound with short lines: the bytes bound drops the same way (a core
+    // test holds it), and a flood of large lines takes long to read under ASan on a busy machine.
+    const std::size_t flood = InspectorMessageHandler::kMaxQueued + 100;
+    for (std::size_t i = 0; i < flood; ++i) {
         handler.didReceive(InspectorMessageHandler::kName,
-                           R"({"type":"console","level":"log","text":")" + line + R"("})");
+                           R"({"type":"console","level":"log","text":"line )" +
+                               std::to_string(i) + R"("})");
     }
     ASSERT_TRUE(test::spinUntil([&] { return handler.queued() == 0; }));
     SizedWindow::settle();
