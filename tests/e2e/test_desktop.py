@@ -149,6 +149,7 @@ def test_settings_sits_over_the_main_window_and_closes_on_its_keys():
             qv.wait_until(lambda: "active" in qv.states(settings), what="settings focused")
             app.key(*close_keys)
             app.gone("GitHub")
+            qv.wait_until(lambda: "active" in qv.states(app.window), what="the main window focused")
 
 
 def test_sheets_and_palette_sit_over_the_main_window_without_a_second_title_bar():
@@ -166,6 +167,8 @@ def test_sheets_and_palette_sit_over_the_main_window_without_a_second_title_bar(
         app.ctrl("w")
         app.gone("Add Website")
 
+        # Keys go to the focused window; until openbox hands focus back, Ctrl+K reaches nobody.
+        qv.wait_until(lambda: "active" in qv.states(app.window), what="the main window focused")
         app.ctrl("k")
         palette = app.frame("Command Palette")
         expect_over(desktop, main, desktop.client("Command Palette"), "the palette")
@@ -228,14 +231,17 @@ def test_the_keys_of_the_desktop():
         app.key("F10")
         item = app.find("menu item", "Keyboard Shortcuts")
         app.press(item)
-        app.frame("Keyboard Shortcuts")
+        shortcuts = app.frame("Keyboard Shortcuts")
+        qv.wait_until(lambda: "active" in qv.states(shortcuts), what="the shortcuts focused")
         app.ctrl("w")
         app.gone("Keyboard Shortcuts")
 
         # The palette shows a command's keys beside it.
+        qv.wait_until(lambda: "active" in qv.states(app.window), what="the main window focused")
         app.ctrl("k")
         palette = app.frame("Command Palette")
         app.find("label", "Ctrl+,", within=palette)
+        qv.wait_until(lambda: "active" in qv.states(palette), what="the palette focused")
         app.key("Escape")
         app.gone("Command Palette")
 
