@@ -10,11 +10,11 @@
 // measured beside it with the empty profile, for information only.
 // - launch to the root view's first painted frame (QV_BENCH_FIRST_FRAME: the frame clock's first
 //   after-paint with the root view mapped) against the bare window timed the same way, one
-//   bare window and one launch a round, the median of the rounds' ratios: at most 1.25 times the
+//   bare window and one launch a round, the median of the rounds' ratios: at most 1.15 times the
 //   bare window's with an empty profile; with 1,000 saved conversations (about 43 MB) and 200
 //   sites at most 1.15 times the empty profile's (the median of the rounds' ratios to the bare
 //   window, over the empty profile's), and 3.0 times the bare window's with the site list shown;
-// - proportional memory (PSS) 10 s after the first frame: at most 1.35 times the bare window's
+// - proportional memory (PSS) 10 s after the first frame: at most 1.25 times the bare window's
 //   (also 10 s after its first frame, measured while it runs alone) with an empty profile; the
 //   heavy profile adds at most 2.5 times its conversation file; the site list of 200 sites adds
 //   at most 25 MiB; web processes are counted apart;
@@ -852,7 +852,7 @@ int judge() {
         // change of load on a shared machine falls on both.
         const double ratio = median(roundRatios(figures));
         if (profile == Profile::Empty) {
-            targets.check(name + " first frame against the bare window's", ratio, "times", 1.25);
+            targets.check(name + " first frame against the bare window's", ratio, "times", 1.15);
         } else if (profile == Profile::HeavySiteList) {
             targets.check(name + " first frame against the bare window's", ratio, "times", 3.0);
         }
@@ -872,7 +872,7 @@ int judge() {
                     plainPss > 0 ? median(figures.appPss) / plainPss : 0.0);
             }
             targets.check("empty profile PSS against the bare window's",
-                          median(figures.appPss) / barePss, "times", 1.35);
+                          median(figures.appPss) / barePss, "times", 1.25);
         }
         if (profile == Profile::Heavy && !empty.appFrame.empty()) {
             targets.check("heavy profile first frame against the empty profile's",
