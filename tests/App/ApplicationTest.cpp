@@ -19,6 +19,7 @@
 #include "Engine/EngineTestKit.h"
 #include "Platform/Core/KeyValueSync.h"
 #include "Platform/Core/SecretStore.h"
+#include "Services/Editor/EditorBridge.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Support/FakeServer.h"
 #include "Support/ProcessMaps.h"
@@ -420,6 +421,16 @@ TEST_F(ApplicationTest, TheShortcutsWindowListsTheKeysOfTheCommandTable) {
     ASSERT_TRUE(test::spinUntil(
         [&] { return openWindowOf<Gtk::ShortcutsWindow>(application()) == nullptr; }));
     closeWindow();
+}
+
+// An editor or the file manager starts in the display's launch context, whose startup
+// notification or activation token brings it to the front.
+TEST_F(ApplicationTest, ProgramsStartInTheDisplaysLaunchContext) {
+    auto context = EditorBridge::Environment::current().launchContext();
+    ASSERT_TRUE(context);
+    ASSERT_TRUE(GDK_IS_APP_LAUNCH_CONTEXT(context.get()));
+    EXPECT_EQ(gdk_app_launch_context_get_display(GDK_APP_LAUNCH_CONTEXT(context.get())),
+              gdk_display_get_default());
 }
 
 // F10 opens the application's menu, which offers the Keyboard Shortcuts window and Quit.
