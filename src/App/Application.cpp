@@ -22,6 +22,7 @@
 #include "Controllers/Shell/Commands.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
+#include "Platform/Core/AppLaunch.h"
 #include "Platform/Core/BuildInfo.h"
 #include "Platform/Core/HeapTrim.h"
 #include "Services/Settings/SettingsFileRead.h"
@@ -107,6 +108,13 @@ void Application::on_startup() {
     // Installed, the mark is in the system's icon theme; the build tree's program finds it in
     // the resource bundle once its first frame is painted (showBundledWindowIcon).
     Gtk::Window::set_default_icon_name(kAppId);
+    // A program started for the user (an editor, the file manager) gets the display's launch
+    // context: its startup notification or activation token brings it to the front.
+    app_launch::setContextMaker([] {
+        GdkDisplay* display = gdk_display_get_default();
+        if (display == nullptr) return gobj::Ptr<GAppLaunchContext>();
+        return gobj::adopt(G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)));
+    });
 
     // The stores exist before any window, for the whole run.
     AppEnvironment environment =

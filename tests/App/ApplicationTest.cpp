@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "Engine/EngineTestKit.h"
 #include "Platform/Core/KeyValueSync.h"
 #include "Platform/Core/SecretStore.h"
+#include "Services/Editor/EditorBridge.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Support/FakeServer.h"
 #include "Support/ProcessMaps.h"
@@ -422,6 +424,16 @@ TEST_F(ApplicationTest, TheShortcutsWindowListsTheKeysOfTheCommandTable) {
     closeWindow();
 }
 
+// An editor or the file manager starts in the display's launch context, whose startup
+// notification or activation token brings it to the front.
+TEST_F(ApplicationTest, ProgramsStartInTheDisplaysLaunchContext) {
+    auto context = EditorBridge::Environment::current().launchContext();
+    ASSERT_TRUE(context);
+    ASSERT_TRUE(GDK_IS_APP_LAUNCH_CONTEXT(context.get()));
+    EXPECT_EQ(gdk_app_launch_context_get_display(GDK_APP_LAUNCH_CONTEXT(context.get())),
+              gdk_display_get_default());
+}
+
 // F10 opens the application's menu, which offers the Keyboard Shortcuts window and Quit.
 TEST_F(ApplicationTest, F10OpensTheMainMenu) {
     MainWindow& main = openWindow();
@@ -448,6 +460,63 @@ TEST_F(ApplicationTest, F10OpensTheMainMenu) {
     }
     EXPECT_NE(std::find(actions.begin(), actions.end(), "app.shortcuts"), actions.end());
     EXPECT_NE(std::find(actions.begin(), actions.end(), "app.quit"), actions.end());
+
+    // Each item shows its command's keys from the table, in the desktop's wording, and an item
+    // without keys shows none.
+    std::map<std::string, std::string> shown;
+    std::function<void(GtkWidget*)> walk = [&](GtkWidget* widget) {
+        if (std::string_view(G_OBJECT_TYPE_NAME(widget)) == "GtkModelButton" &&
+            gtk_widget_get_visible(widget)) {
+            gchar* text = nullptr;
+            g_object_get(widget, "text", &text, nullptr);
+            std::string keys;
+            std::function<void(GtkWidget*)> findKeys = [&](GtkWidget* w) {
+                if (GTK_IS_LABEL(w) &&
+                    std::string_view(gtk_widget_get_css_name(w)) == "accelerator" &&
+                    gtk_widget_get_visible(w)) {
+                    keys = gtk_label_get_text(GTK_LABEL(w));
+                }
+                for (GtkWidget* c = gtk_widget_get_first_child(w); c != nullptr;
+                     c = gtk_widget_get_next_sibling(c)) {
+                    findKeys(c);
+                }
+            };
+            findKeys(widget);
+            shown[text != nullptr ? text : ""] = keys;
+            g_free(text);
+        }
+        for (GtkWidget* child = gtk_widget_get_first_child(widget); child != nullptr;
+             child = gtk_widget_get_next_sibling(child)) {
+            walk(child);
+        }
+    };
+    walk(GTK_WIDGET(menu->gobj()));
+    auto keysOf = [](std::string_view name) {
+        const commands::CommandSpec* spec = commands::find(name);
+        guint key = 0;
+        GdkModifierType modifiers{};
+        if (spec == nullptr ||
+            !gtk_accelerator_parse(std::string(spec->accel).c_str(), &key, &modifiers)) {
+            return std::string();
+        }
+        gchar* label = gtk_accelerator_get_label(key, modifiers);
+        std::string out = label;
+        g_free(label);
+        return out;
+    };
+    const std::map<std::string, std::string> expected = {
+        {"Check for Updates\u2026", ""},
+        {"Settings\u2026", keysOf(commands::kPreferences)},
+        {"Keyboard Shortcuts", keysOf(commands::kShortcuts)},
+        {"Quit", keysOf(commands::kQuit)},
+        {"New Chat", keysOf(commands::kNewChat)},
+        {"Command Palette\u2026", keysOf(commands::kCommandPalette)},
+        {"Open in VSCode", keysOf(commands::kOpenInVSCode)},
+        {"Refresh Preview", keysOf(commands::kRefreshPreview)},
+        {"Debug Current Site", keysOf(commands::kDebugCurrentSite)},
+    };
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(expected.at("Quit"), "Ctrl+Q");
     menu->popdown();
     closeWindow();
 }

@@ -230,6 +230,8 @@ def test_the_keys_of_the_desktop():
         qv.wait_until(lambda: "active" in qv.states(app.window), what="the main window focused")
         app.key("F10")
         item = app.find("menu item", "Keyboard Shortcuts")
+        # Each item shows its command's keys, as the palette does.
+        app.find("label", "Ctrl+?", within=item)
         app.press(item)
         shortcuts = app.frame("Keyboard Shortcuts")
         qv.wait_until(lambda: "active" in qv.states(shortcuts), what="the shortcuts focused")

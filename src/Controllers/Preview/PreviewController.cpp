@@ -179,6 +179,8 @@ void PreviewController::handOff(std::string prompt) {
 
 void PreviewController::requestDebug() { deps_.hooks.run({commands::kDebugCurrentSite}); }
 
+void PreviewController::reportFailure(const std::string& message) { deps_.hooks.notice(message); }
+
 void PreviewController::pageLoadStarted() {
     if (!loadFailure_) return;
     loadFailure_.reset();

@@ -111,6 +111,8 @@ public:
     void analyzeWithAI();
     void fixWithAI();
     void requestDebug();
+    // The page's address did not open in the browser: the window shows why.
+    void reportFailure(const std::string& message);
 
     const std::optional<LoadFailure>& loadFailure() const { return loadFailure_; }
     // Reported by the canvas: a load starts (the failure goes) or fails (it shows).

@@ -1,6 +1,5 @@
 #include "Controllers/Settings/AboutSettingsController.h"
 
-#include <giomm/appinfo.h>
 #include <glib.h>
 #include <sigc++/adaptors/track_obj.h>
 
@@ -26,19 +25,10 @@ bool isSha256(std::string_view text) {
            std::all_of(text.begin(), text.end(), [](char c) { return g_ascii_isxdigit(c); });
 }
 
-void openInBrowser(const std::string& url) {
-    try {
-        Gio::AppInfo::launch_default_for_uri(url);
-    } catch (const Glib::Error&) {
-        // No handler for web addresses: nothing to open, as when a browser refuses.
-    }
-}
-
 }  // namespace
 
 AboutSettingsController::AboutSettingsController(Dependencies dependencies)
     : deps_(std::move(dependencies)) {
-    if (!deps_.openURL) deps_.openURL = &openInBrowser;
     deps_.settings->signalChanged().connect(sigc::track_obj(
         [this](SettingsStore::Property property) {
             if (property == SettingsStore::Property::UpdateFeedURL) changed_.emit();
@@ -130,6 +120,7 @@ std::string AboutSettingsController::checkTitle() const {
 
 void AboutSettingsController::check() {
     if (!canCheck()) return;
+    clearOpenFailure();
     detach(deps_.updater->check(deps_.settings->updateFeedURL(), true));
 }
 
@@ -144,7 +135,20 @@ void AboutSettingsController::install() {
 
 void AboutSettingsController::download() {
     const auto& release = deps_.updater->available();
-    if (release && downloadable(*release)) deps_.openURL(release->url);
+    if (!release || !downloadable(*release)) return;
+    clearOpenFailure();
+    openRequested_.emit(release->url);
+}
+
+void AboutSettingsController::openFailed(std::string message) {
+    openFailure_ = std::move(message);
+    changed_.emit();
+}
+
+void AboutSettingsController::clearOpenFailure() {
+    if (!openFailure_) return;
+    openFailure_.reset();
+    changed_.emit();
 }
 
 }  // namespace qv

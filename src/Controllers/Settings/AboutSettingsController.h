@@ -3,7 +3,6 @@
 #include <sigc++/signal.h>
 #include <sigc++/trackable.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,9 +25,6 @@ public:
         std::shared_ptr<UpdateChecker> updater;
         // The feed a blank setting stands for; empty when this build has none.
         std::string builtInFeedURL;
-        // Opens an address in the browser; the desktop's default handler unless a test says
-        // otherwise.
-        std::function<void(const std::string&)> openURL;
     };
 
     // What the update block shows: the first matching case.
@@ -75,14 +71,24 @@ public:
     std::string checkTitle() const;
     void check();
     void install();
+    // Asks the page to open the release's address (signalOpenRequested).
     void download();
+    // The page could not open it; the text shows until the next download or check.
+    void openFailed(std::string message);
+    const std::optional<std::string>& openFailure() const { return openFailure_; }
 
     // The feed setting or the update checker's state changed.
     sigc::signal<void()>& signalChanged() { return changed_; }
+    // An address for the browser: the page opens it, over its own window.
+    sigc::signal<void(const std::string&)>& signalOpenRequested() { return openRequested_; }
 
 private:
+    void clearOpenFailure();
+
     Dependencies deps_;
+    std::optional<std::string> openFailure_;
     sigc::signal<void()> changed_;
+    sigc::signal<void(const std::string&)> openRequested_;
 };
 
 }  // namespace qv

@@ -32,11 +32,10 @@ std::shared_ptr<OnDeviceSettingsController> SettingsController::onDevice() const
         .settings = deps_.settings, .onDevice = deps_.onDevice});
 }
 
-std::shared_ptr<AboutSettingsController> SettingsController::about(
-    std::function<void(const std::string&)> openURL) const {
+std::shared_ptr<AboutSettingsController> SettingsController::about() const {
     return std::make_shared<AboutSettingsController>(AboutSettingsController::Dependencies{
         deps_.settings, deps_.updater,
-        deps_.updater ? deps_.updater->builtInFeedURL() : std::string(), std::move(openURL)});
+        deps_.updater ? deps_.updater->builtInFeedURL() : std::string()});
 }
 
 }  // namespace qv

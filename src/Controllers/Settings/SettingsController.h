@@ -43,9 +43,7 @@ public:
     std::shared_ptr<BehaviorSettingsController> behavior(
         std::function<void(NotificationSound)> play = {}) const;
     std::shared_ptr<OnDeviceSettingsController> onDevice() const;
-    // `openURL` opens a release's download address; the desktop's handler when empty.
-    std::shared_ptr<AboutSettingsController> about(
-        std::function<void(const std::string&)> openURL = {}) const;
+    std::shared_ptr<AboutSettingsController> about() const;
 
 private:
     Dependencies deps_;

@@ -50,6 +50,9 @@ RootController::RootController(Dependencies dependencies, Options options)
     hooks_.offerStop = [weak](std::function<void()> stop) {
         if (auto self = weak.lock()) (*self)->setStopOffer(std::move(stop));
     };
+    hooks_.showNotice = [weak](const std::string& text) {
+        if (auto self = weak.lock()) (*self)->toast_.emit(text, true);
+    };
 
     destination_ = storedDestination(deps_.preferences.get()).value_or(Destination::CommandCenter);
     watchSettings();

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "Controllers/Shell/Commands.h"
@@ -35,6 +36,8 @@ struct WindowHooks {
     // empty function) when the run ends or the pane leaves the screen. The window's stop
     // command runs the offer.
     std::function<void(std::function<void()> stop)> offerStop;
+    // Tells the user of something that did not happen, in a toast of the window.
+    std::function<void(const std::string& text)> showNotice;
 
     void navigate(Destination to) const {
         if (navigateTo) navigateTo(to);
@@ -63,6 +66,9 @@ struct WindowHooks {
     }
     void offerStopRun(std::function<void()> stop) const {
         if (offerStop) offerStop(std::move(stop));
+    }
+    void notice(const std::string& text) const {
+        if (showNotice) showNotice(text);
     }
 };
 

@@ -1,10 +1,9 @@
 #include "DesignSystem/Components/HelpButton.h"
 
-#include <glib.h>
-
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/Labels.h"
+#include "DesignSystem/Components/LinkOpener.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/TintedSymbol.h"
 #include "DesignSystem/Components/Typography.h"
@@ -42,14 +41,6 @@ void HelpButton::releasePopover() {
     if (popover_.get_parent() == this) popover_.unparent();
 }
 
-bool HelpButton::isOpenableUrl(const std::string& url) {
-    gchar* scheme = g_uri_parse_scheme(url.c_str());
-    if (!scheme) return false;
-    const std::string s = scheme;
-    g_free(scheme);
-    return (s == "https" || s == "http") && g_uri_is_valid(url.c_str(), G_URI_FLAGS_NONE, nullptr);
-}
-
 void HelpButton::buildPopover() {
     popover_.set_parent(*this);
     popover_.set_position(Gtk::PositionType::BOTTOM);
@@ -85,14 +76,10 @@ void HelpButton::buildPopover() {
             button->set_halign(Gtk::Align::START);
             button->set_tooltip_text(link.url);
             const std::string url = link.url;
-            button->set_sensitive(isOpenableUrl(url));
+            button->set_sensitive(link_opener::isWebAddress(url));
             button->signal_clicked().connect([this, url] {
-                if (!isOpenableUrl(url)) return;
-                try {
-                    Gio::AppInfo::launch_default_for_uri(url);
-                } catch (const Glib::Error& error) {
-                    g_warning("Could not open a help link: %s", error.what());
-                }
+                // A failure is only logged: the popover has no place for it.
+                link_opener::open(*this, url);
                 popover_.popdown();
             });
             links->append(*button);

@@ -29,9 +29,6 @@ public:
     Gtk::Popover& popover() { return popover_; }
     const HelpTopic& topic() const { return topic_; }
 
-    // Only web addresses open; anything else would hand a caller's text to an arbitrary handler.
-    static bool isOpenableUrl(const std::string& url);
-
 private:
     void onPressed();
     void buildPopover();

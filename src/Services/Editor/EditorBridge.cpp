@@ -1,14 +1,18 @@
 #include "Services/Editor/EditorBridge.h"
 
+#include "Platform/Core/AppLaunch.h"
 #include "Platform/Core/Files.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/Process.h"
 #include "Platform/Core/Text.h"
 
+#include <gio/gdesktopappinfo.h>
 #include <glib.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace fs = std::filesystem;
 
@@ -46,9 +50,20 @@ std::vector<std::string> splitPath(const std::string& searchPath) {
     return out;
 }
 
-std::string gioProgram() {
-    auto found = process::findProgram("gio");
-    return found ? *found : "/usr/bin/gio";
+// GIO reads the command line as a desktop entry's Exec key: through its shell-like parser once
+// each field code ("%f") is expanded. So the program's path is quoted for that parser and a
+// per cent sign in it, which would start a field code, is doubled.
+std::string execKeyFor(const std::string& program) {
+    const bool plain = std::all_of(program.begin(), program.end(), [](char c) {
+        return g_ascii_isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-' || c == '+';
+    });
+    std::string quoted = plain ? program : gobj::CharPtr(g_shell_quote(program.c_str())).get();
+    std::string exec;
+    for (char c : quoted) {
+        exec += c;
+        if (c == '%') exec += '%';
+    }
+    return exec;
 }
 
 std::string loginShellOfUser() {
@@ -71,6 +86,7 @@ EditorBridge::Environment EditorBridge::Environment::current() {
         env.dataDirs.push_back(*dir);
     env.loginShell = loginShellOfUser();
     env.privateTempFolder = paths::privateTempDir();
+    env.launchContext = &app_launch::newContext;
     return env;
 }
 
@@ -126,7 +142,7 @@ Task<std::vector<EditorBridge::DetectedEditor>> EditorBridge::detectedGUIEditors
         auto cli = co_await resolveCLI(editor.cliCandidates, editor.cliNames);
         bool hasEntry = false;
         for (const auto& id : editor.desktopEntries) {
-            if (desktopEntryPath(id)) {
+            if (desktopEntry(id)) {
                 hasEntry = true;
                 break;
             }
@@ -203,32 +219,59 @@ std::optional<std::string> EditorBridge::searchPathFor(const std::string& name) 
     return std::nullopt;
 }
 
-std::optional<std::string> EditorBridge::desktopEntryPath(const std::string& id) const {
+gobj::Ptr<GDesktopAppInfo> EditorBridge::desktopEntry(const std::string& id) const {
     for (const auto& dir : environment_.dataDirs) {
-        fs::path entry = fs::path(dir) / "applications" / id;
+        fs::path file = fs::path(dir) / "applications" / id;
         std::error_code ec;
-        if (fs::is_regular_file(entry, ec)) return entry.string();
+        if (!fs::is_regular_file(file, ec)) continue;
+        // GIO reads the entry as the desktop does: one that is not an application, or whose
+        // program is not installed, is passed over as a missing one is.
+        auto entry = gobj::adopt(g_desktop_app_info_new_from_filename(file.c_str()));
+        if (!entry) continue;
+        // The user's hidden copy removes the editor from the desktop, the later folders too.
+        if (g_desktop_app_info_get_is_hidden(entry.get())) return {};
+        return entry;
     }
-    return std::nullopt;
+    return {};
 }
 
-bool EditorBridge::run(const std::string& executable, const std::vector<std::string>& arguments) {
-    ProcessOptions options;
-    options.argv.push_back(executable);
-    options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
-    return process::spawnDetached(options).has_value();
+gobj::Ptr<GDesktopAppInfo> EditorBridge::launcherFor(const GUIEditor& editor,
+                                                     const std::optional<std::string>& cli) const {
+    // The entry is how the desktop starts the editor (its own command, its startup
+    // notification); the program found on the way is the stand-in where none is installed.
+    for (const auto& id : editor.desktopEntries) {
+        if (auto entry = desktopEntry(id)) return entry;
+    }
+    // GIO starts programs through a helper, so a program that went away since it was found
+    // would still count as started: it is looked at here, as GIO looks at an entry's.
+    if (!cli || !isExecutableFile(*cli)) return {};
+    GError* raw = nullptr;
+    GAppInfo* info =
+        g_app_info_create_from_commandline(execKeyFor(*cli).c_str(), editor.displayName.c_str(),
+                                           G_APP_INFO_CREATE_SUPPORTS_STARTUP_NOTIFICATION, &raw);
+    gobj::ErrorPtr error(raw);
+    if (info == nullptr) return {};
+    return gobj::adopt(G_DESKTOP_APP_INFO(info));
 }
 
 bool EditorBridge::openGUI(const std::string& path, const GUIEditor& editor,
                            const std::optional<std::string>& cli) {
-    if (cli) return run(*cli, {path});
-    for (const auto& id : editor.desktopEntries) {
-        auto entry = desktopEntryPath(id);
-        if (!entry) continue;
-        // gio expands the entry's Exec line and hands the path over as one argument.
-        return run(gioProgram(), {"launch", *entry, path});
-    }
-    return false;
+    auto launcher = launcherFor(editor, cli);
+    if (!launcher) return false;
+    auto file = gobj::adopt(g_file_new_for_path(path.c_str()));
+    gobj::CharPtr uri(g_file_get_uri(file.get()));
+    GList uris{uri.get(), nullptr, nullptr};
+    auto context =
+        environment_.launchContext ? environment_.launchContext() : gobj::Ptr<GAppLaunchContext>();
+    GError* raw = nullptr;
+    // The editor's output goes nowhere, as any program started without a terminal would.
+    const gboolean started = g_desktop_app_info_launch_uris_as_manager_with_fds(
+        launcher.get(), &uris, context.get(),
+        GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+        nullptr, nullptr, nullptr, nullptr, -1, -1, -1, &raw);
+    gobj::ErrorPtr error(raw);
+    if (error) g_message("Could not start %s: %s", editor.displayName.c_str(), error->message);
+    return started;
 }
 
 bool EditorBridge::openAgentInTerminal(const std::string& agentPath, const std::string& folder) {

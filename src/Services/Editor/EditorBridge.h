@@ -1,7 +1,10 @@
 #pragma once
 
+#include <gio/gio.h>
+
 #include "Models/DebugBrief.h"
 #include "Models/DetectedTools.h"
+#include "Platform/Core/GObjectPtr.h"
 #include "Platform/Core/Task.h"
 
 #include <chrono>
@@ -12,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+typedef struct _GDesktopAppInfo GDesktopAppInfo;
 
 namespace qv {
 
@@ -39,6 +44,8 @@ public:
         std::filesystem::path privateTempFolder;
         // A login shell that has not answered by then is stopped and counts as "not found".
         std::chrono::milliseconds shellTimeout{5000};
+        // Makes the context each editor starts in (transfer full); none gives GIO's default.
+        std::function<gobj::Ptr<GAppLaunchContext>()> launchContext;
 
         static Environment current();
     };
@@ -69,12 +76,15 @@ public:
     Task<std::optional<std::string>> resolveCLI(std::vector<std::string> candidates,
                                                 std::vector<std::string> names);
 
-    // Starts the program without waiting; its output goes nowhere. False when it did not start.
-    bool run(const std::string& executable, const std::vector<std::string>& arguments);
-
-    // Opens a folder or file with the editor's program, or through its desktop entry.
+    // Opens a folder or file in the editor, started by `launcherFor` in a new launch context.
+    // False when there is nothing to start it with or it did not start.
     bool openGUI(const std::string& path, const GUIEditor& editor,
                  const std::optional<std::string>& cli);
+
+    // What starts the editor: its installed desktop entry, else its program (with the path as
+    // its one argument). Null when it has neither.
+    gobj::Ptr<GDesktopAppInfo> launcherFor(const GUIEditor& editor,
+                                           const std::optional<std::string>& cli) const;
 
     // Opens the first available terminal running the agent inside `folder`; a shell stays open
     // after the agent ends. False when no terminal is installed or it did not start.
@@ -96,7 +106,7 @@ private:
     Task<std::optional<std::string>> lookUpName(std::string name);
     Task<std::optional<std::string>> shellResolve(std::string name);
     std::optional<std::string> searchPathFor(const std::string& name) const;
-    std::optional<std::string> desktopEntryPath(const std::string& id) const;
+    gobj::Ptr<GDesktopAppInfo> desktopEntry(const std::string& id) const;
 
     Environment environment_;
     std::vector<GUIEditor> guiEditors_;

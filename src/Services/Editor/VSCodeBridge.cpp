@@ -2,18 +2,20 @@
 
 #include <gio/gio.h>
 
+#include "Platform/Core/AppLaunch.h"
+#include "Platform/Core/GObjectPtr.h"
+
 #include <optional>
 #include <utility>
 
 namespace qv {
 
 bool VSCodeBridge::openInFileManager(const std::string& folder) {
-    GFile* file = g_file_new_for_path(folder.c_str());
-    char* uri = g_file_get_uri(file);
-    gboolean ok = g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
-    g_free(uri);
-    g_object_unref(file);
-    return ok;
+    auto file = gobj::adopt(g_file_new_for_path(folder.c_str()));
+    gobj::CharPtr uri(g_file_get_uri(file.get()));
+    // The display's context brings the file manager to the front, as it does an editor.
+    auto context = app_launch::newContext();
+    return g_app_info_launch_default_for_uri(uri.get(), context.get(), nullptr);
 }
 
 Task<VSCodeBridge::Outcome> VSCodeBridge::open(std::string folder,

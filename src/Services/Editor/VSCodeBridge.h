@@ -22,8 +22,8 @@ public:
     using FolderOpener = std::function<bool(const std::string& folder)>;
     static bool openInFileManager(const std::string& folder);
 
-    // Finds VS Code exactly as the editor bridge does (its known program paths, the login shell,
-    // then its desktop entries) and opens the folder in it. The fallback is reported apart, so
+    // Finds VS Code exactly as the editor bridge does (its desktop entries, its known program
+    // paths, the login shell) and opens the folder in it. The fallback is reported apart, so
     // that nobody is told VS Code opened when only a file manager did.
     static Task<Outcome> open(std::string folder, std::shared_ptr<EditorBridge> editors,
                               FolderOpener fileManager = openInFileManager);

@@ -1,6 +1,5 @@
 #include "Views/Preview/PreviewView.h"
 
-#include <giomm/appinfo.h>
 #include <glibmm/main.h>
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/image.h>
@@ -15,6 +14,7 @@
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/Decorative.h"
+#include "DesignSystem/Components/LinkOpener.h"
 #include "DesignSystem/Components/StateViews.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Views/Preview/AuditSheet.h"
@@ -393,16 +393,8 @@ void PreviewView::copyAddress() {
 void PreviewView::openInBrowser() {
     const std::optional<std::string> url = controller_->liveURL();
     if (!url) return;
-    // Only web addresses reach the desktop's URI handlers.
-    const char* scheme = g_uri_peek_scheme(url->c_str());
-    const bool web = scheme != nullptr &&
-                     (std::string_view(scheme) == "http" || std::string_view(scheme) == "https");
-    if (!web) return;
-    try {
-        Gio::AppInfo::launch_default_for_uri(*url);
-    } catch (const Glib::Error&) {
-        // No browser to open it with: nothing to report on this screen.
-    }
+    link_opener::open(*this, *url,
+                      [this](const std::string& message) { controller_->reportFailure(message); });
 }
 
 Gtk::SizeRequestMode PreviewView::get_request_mode_vfunc() const {

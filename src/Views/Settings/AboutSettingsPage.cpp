@@ -3,6 +3,7 @@
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/HelpButton.h"
+#include "DesignSystem/Components/LinkOpener.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
 #include "Views/Shared/Layout.h"
@@ -52,6 +53,13 @@ AboutSettingsPage::AboutSettingsPage(BaseObjectType* cobject,
     install_.signal_clicked().connect(sigc::track_obj([this] { controller_->install(); }, *this));
     PrimaryButtonStyle{false, true}.apply(download_);
     download_.signal_clicked().connect(sigc::track_obj([this] { controller_->download(); }, *this));
+    controller_->signalOpenRequested().connect(sigc::track_obj(
+        [this](const std::string& url) {
+            link_opener::open(*this, url, [this](const std::string& message) {
+                controller_->openFailed(message);
+            });
+        },
+        *this));
     updates_.card().append(release_);
     content().append(updates_);
 
@@ -78,13 +86,16 @@ void AboutSettingsPage::render() {
 
     using Shown = AboutSettingsController::UpdateState;
     const Shown state = controller_->updateState();
-    stateLine_.set_visible(state == Shown::Failed || state == Shown::UpToDate);
+    const std::optional<std::string>& openFailure = controller_->openFailure();
+    stateLine_.set_visible(state == Shown::Failed || state == Shown::UpToDate ||
+                           (state == Shown::Release && openFailure));
     release_.set_visible(state == Shown::Release);
     if (state == Shown::Failed) {
         stateLine_.set({controller_->failure(), "xmark.circle.fill", Theme::danger});
     } else if (state == Shown::UpToDate) {
         stateLine_.set({"You're on the latest version.", "checkmark.circle.fill", Theme::success});
     } else if (state == Shown::Release) {
+        if (openFailure) stateLine_.set({*openFailure, "xmark.circle.fill", Theme::danger});
         const UpdateRelease& release = *controller_->release();
         releaseLine_.set({"Update " + release.version + " is available.", "arrow.down.circle.fill",
                           Theme::accent});

@@ -1,11 +1,9 @@
 #include "Views/Settings/ProviderSettingsPage.h"
 
-#include <giomm/appinfo.h>
-
 #include "Controllers/Settings/OnDeviceTexts.h"
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ButtonStyles.h"
-#include "DesignSystem/Components/HelpButton.h"
+#include "DesignSystem/Components/LinkOpener.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
@@ -116,12 +114,9 @@ ProviderSettingsPage::ProviderSettingsPage(BaseObjectType* cobject,
     getKey_.signal_clicked().connect(sigc::track_obj(
         [this] {
             auto url = controller_->keySourceURL();
-            if (!url || !HelpButton::isOpenableUrl(*url)) return;
-            try {
-                Gio::AppInfo::launch_default_for_uri(*url);
-            } catch (const Glib::Error&) {
-                // No browser to open it in: the link does nothing, as a refused link would.
-            }
+            if (!url) return;
+            link_opener::open(
+                *this, *url, [this](const std::string& message) { keyRow_->setFootnote(message); });
         },
         *this));
     key_.card().append(layout::part<Gtk::Box>(builder, "keyActions"));

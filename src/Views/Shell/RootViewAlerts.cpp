@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "Controllers/Shell/UpdatePrompt.h"
+#include "DesignSystem/Components/LinkOpener.h"
 #include "Views/Shell/RootView.h"
 
 namespace qv {
@@ -111,8 +112,9 @@ void RootView::presentAlert(RootController::Alert kind) {
             if (answer == kDownload && offered) {
                 controller.alertClosed(l->kind);
                 if (auto url = controller.downloadURL()) {
-                    g_app_info_launch_default_for_uri_async(url->c_str(), nullptr, nullptr, nullptr,
-                                                            nullptr);
+                    link_opener::open(*view, *url, [view](const std::string& message) {
+                        view->showToast(message, true);
+                    });
                 }
             } else {
                 controller.dismissed(l->kind);

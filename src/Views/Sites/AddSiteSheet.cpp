@@ -7,6 +7,7 @@
 #include "DesignSystem/Components/HelpButton.h"
 #include "DesignSystem/Components/IconTile.h"
 #include "DesignSystem/Components/Labels.h"
+#include "DesignSystem/Components/LinkOpener.h"
 #include "DesignSystem/Components/SectionHeader.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/SiteAccent.h"
@@ -132,6 +133,15 @@ void AddSiteSheet::buildBanner(const Glib::RefPtr<Gtk::Builder>& builder) {
     key->add_css_class("qv-warning-text");
     key->set_valign(Gtk::Align::START);
     banner_.prepend(*key);
+    // The link opens through the same door as every other address in the program.
+    tokensPage_ = &layout::part<Gtk::LinkButton>(builder, "tokensPage");
+    tokensPage_->signal_activate_link().connect(
+        [link = tokensPage_] {
+            link_opener::open(*link, link->get_uri());
+            link->set_visited(true);
+            return true;
+        },
+        false);
     addHelp(builder, "tokenLinks",
             {"Creating a GitHub token",
              "Generate a classic Personal Access Token with the `repo` scope (it grants read & "

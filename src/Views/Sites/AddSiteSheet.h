@@ -5,6 +5,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <gtkmm/linkbutton.h>
 #include <gtkmm/listbox.h>
 #include <gtkmm/passwordentry.h>
 #include <gtkmm/scrolledwindow.h>
@@ -41,6 +42,7 @@ public:
 
     // For tests and the gallery: the parts whose state the form decides.
     bool showsTokenBanner() const { return banner_.get_visible(); }
+    Gtk::LinkButton& tokensPageLink() { return *tokensPage_; }
     const Gtk::Label& noAccountsNote() const { return noAccounts_; }
     bool showsAccountPicker() const;
     bool showsHookField() const { return hookBlock_.get_visible(); }
@@ -89,6 +91,7 @@ private:
     std::unique_ptr<ChoiceMenuButton> accountPicker_;
     Gtk::Label& noAccounts_;
     Gtk::Box& banner_;
+    Gtk::LinkButton* tokensPage_ = nullptr;
     Gtk::ToggleButton& pickSource_;
     Gtk::ToggleButton& manualSource_;
 

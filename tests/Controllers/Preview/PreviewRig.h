@@ -67,6 +67,7 @@ struct PreviewRig {
         hooks.refreshPreviewRequests = [this](std::function<void()> slot) {
             return refreshRequests.connect(std::move(slot));
         };
+        hooks.showNotice = [this](const std::string& text) { notices.push_back(text); };
         return hooks;
     }
 
@@ -108,6 +109,7 @@ struct PreviewRig {
     SiteWorkspace site;
     std::optional<Destination> destination = Destination::Preview;
     std::vector<Destination> navigations;
+    std::vector<std::string> notices;
     std::vector<commands::Invocation> commands;
     sigc::signal<void()> refreshRequests;
 };

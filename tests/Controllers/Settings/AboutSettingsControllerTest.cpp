@@ -34,9 +34,12 @@ protected:
         updater = std::make_shared<UpdateChecker>(environment);
     }
 
-    AboutSettingsController make(std::string builtIn) {
-        return AboutSettingsController({settings, updater, std::move(builtIn),
-                                        [this](const std::string& url) { opened.push_back(url); }});
+    std::unique_ptr<AboutSettingsController> make(std::string builtIn) {
+        auto controller = std::make_unique<AboutSettingsController>(
+            AboutSettingsController::Dependencies{settings, updater, std::move(builtIn)});
+        controller->signalOpenRequested().connect(
+            [this](const std::string& url) { opened.push_back(url); });
+        return controller;
     }
 
     test::TempDir dir;
@@ -75,13 +78,15 @@ TEST_F(AboutSettingsControllerTest, WhichButtonsARelease) {
 }
 
 TEST_F(AboutSettingsControllerTest, FeedTextsWithAndWithoutABuiltInFeed) {
-    auto none = make("");
+    auto noneHeld = make("");
+    auto& none = *noneHeld;
     EXPECT_EQ(none.placeholder(), "");
     EXPECT_EQ(none.feedNote(), "No built-in update feed in this build.");
     EXPECT_EQ(none.helpMessage().find("built-in"), std::string::npos);
     EXPECT_EQ(none.versionText(), "Version 1.0.0");
 
-    auto builtIn = make("https://updates.example.org/quorvane/qv-update.json");
+    auto builtInHeld = make("https://updates.example.org/quorvane/qv-update.json");
+    auto& builtIn = *builtInHeld;
     EXPECT_EQ(builtIn.placeholder(), "https://updates.example.org/quorvane/qv-update.json");
     EXPECT_EQ(builtIn.feedNote(), "Using https://updates.example.org/quorvane/qv-update.json");
     EXPECT_EQ(builtIn.helpMessage(),
@@ -100,7 +105,8 @@ TEST_F(AboutSettingsControllerTest, FeedTextsWithAndWithoutABuiltInFeed) {
 }
 
 TEST_F(AboutSettingsControllerTest, CheckShowsTheCheckersStateAndDownloadOpensTheRelease) {
-    auto controller = make("");
+    auto controllerHeld = make("");
+    auto& controller = *controllerHeld;
     using State = AboutSettingsController::UpdateState;
     EXPECT_EQ(controller.updateState(), State::Nothing);
     EXPECT_EQ(controller.checkTitle(), "Check");
@@ -122,9 +128,18 @@ TEST_F(AboutSettingsControllerTest, CheckShowsTheCheckersStateAndDownloadOpensTh
     EXPECT_EQ(controller.updateState(), State::Release);
     controller.download();
     EXPECT_EQ(opened, std::vector<std::string>{"https://example.com/q.zip"});
+    // The page could not open it: the failure shows until the next download or check.
+    EXPECT_EQ(controller.openFailure(), std::nullopt);
+    controller.openFailed("No browser.");
+    EXPECT_EQ(controller.openFailure(), "No browser.");
+    controller.download();
+    EXPECT_EQ(controller.openFailure(), std::nullopt);
+    EXPECT_EQ(opened.size(), 2u);
+    controller.openFailed("No browser.");
 
     feed.enqueue(FakeResponse::json(200, "{\"version\":\"1.0.0\"}"));
     controller.check();
+    EXPECT_EQ(controller.openFailure(), std::nullopt);
     ASSERT_TRUE(test::spinUntil([&] { return controller.canCheck(); }));
     EXPECT_EQ(controller.updateState(), State::UpToDate);
 
@@ -136,7 +151,8 @@ TEST_F(AboutSettingsControllerTest, CheckShowsTheCheckersStateAndDownloadOpensTh
 }
 
 TEST_F(AboutSettingsControllerTest, ARiskyDownloadAddressIsNeverOpened) {
-    auto controller = make("");
+    auto controllerHeld = make("");
+    auto& controller = *controllerHeld;
     feed.enqueue(FakeResponse::json(
         200, "{\"version\":\"2.0.0\",\"url\":\"javascript:alert(1)\",\"notes\":\"\",\"sha256\":\"" +
                  kSha + "\"}"));
@@ -151,7 +167,8 @@ TEST_F(AboutSettingsControllerTest, ARiskyDownloadAddressIsNeverOpened) {
 }
 
 TEST_F(AboutSettingsControllerTest, TheFeedSettingAndWhatThePageIsToldOf) {
-    auto controller = make("");
+    auto controllerHeld = make("");
+    auto& controller = *controllerHeld;
     int changes = 0;
     controller.signalChanged().connect([&] { ++changes; });
     controller.setFeedURL(feed.url("/qv-update.json"));

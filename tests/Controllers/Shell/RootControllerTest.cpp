@@ -379,6 +379,14 @@ TEST(RootControllerTest, SheetRequestsAndScreensCommandsReachTheView) {
     controller.refreshPreview();
     EXPECT_EQ(refreshed, 1);
 
+    // A screen's notice is the window's toast, shown for a while like an outcome.
+    std::vector<std::pair<std::string, bool>> toasts;
+    auto toasting = controller.signalToast().connect(
+        [&](const std::string& text, bool lasting) { toasts.emplace_back(text, lasting); });
+    controller.hooks().notice("Couldn't open it.");
+    EXPECT_EQ(toasts, (std::vector<std::pair<std::string, bool>>{{"Couldn't open it.", true}}));
+    toasting.disconnect();
+
     // The brief's prompt goes to the agent, which shows.
     controller.sendBriefToAgent("Fix the header");
     EXPECT_EQ(world.engine->prefilledPrompt(), "Fix the header");

@@ -521,18 +521,6 @@ TEST_F(ComponentsTest, HelpButtonOpensOnPressAndClosesOnlyOnDismissal) {
     EXPECT_TRUE(test::waitFor([&] { return !help.showing(); }, "the popover to close"));
 }
 
-TEST_F(ComponentsTest, HelpLinksOpenOnlyWebAddresses) {
-    const std::pair<const char*, bool> cases[] = {
-        {"https://example.com/docs", true},
-        {"http://example.com", true},
-        {"file:///etc/passwd", false},
-        {"javascript:alert(1)", false},
-        {"not a url", false},
-        {"", false},
-    };
-    for (const auto& [url, ok] : cases) EXPECT_EQ(HelpButton::isOpenableUrl(url), ok) << url;
-}
-
 TEST_F(ComponentsTest, FormRows) {
     auto& sheet = column(16);
     sheet.set_size_request(360, -1);

@@ -1,5 +1,6 @@
 #include "Services/Editor/EditorBridge.h"
 
+#include <gio/gdesktopappinfo.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,10 +28,21 @@ void writeExecutable(const fs::path& p, const std::string& content) {
     fs::permissions(p, fs::perms(0755));
 }
 
-// A program that writes its arguments, one per line, to `log`.
-void writeArgLogger(const fs::path& p, const fs::path& log) {
-    writeExecutable(p, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + log.string() + ".tmp'\nmv '" +
-                           log.string() + ".tmp' '" + log.string() + "'\n");
+// A program that writes its arguments, one per line, and the mark its launch context set.
+void writeLaunchLogger(const fs::path& p, const fs::path& log) {
+    writeExecutable(
+        p, "#!/bin/sh\n{ printf '%s\\n' \"$@\"; echo \"context: $QV_LAUNCH_MARK\"; } > '" +
+               log.string() + ".tmp'\nmv '" + log.string() + ".tmp' '" + log.string() + "'\n");
+}
+
+void writeEntry(const fs::path& p, const std::string& body) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << "[Desktop Entry]\nName=Editor\n" << body;
+}
+
+// An application entry that runs `program` with the files it is given.
+std::string application(const fs::path& program) {
+    return "Type=Application\nExec=" + program.string() + " %F\n";
 }
 
 bool anySystemEditorInstalled(const EditorBridge& bridge) {
@@ -66,6 +78,22 @@ protected:
         env.loginShell = (dir_ / "loginshell").string();
         env.privateTempFolder = dir_ / "private";
         env.shellTimeout = shellTimeout_;
+        // Each launch gets a new context, which marks the programs started in it and notes
+        // what started them.
+        env.launchContext = [this] {
+            auto context = gobj::adopt(g_app_launch_context_new());
+            g_app_launch_context_setenv(context.get(), "QV_LAUNCH_MARK", "given");
+            g_signal_connect(
+                context.get(), "launched",
+                G_CALLBACK(+[](GAppLaunchContext*, GAppInfo* info, GVariant*,
+                               std::vector<std::string>* launched) {
+                    const char* file = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(info));
+                    launched->push_back(file ? file : g_app_info_get_commandline(info));
+                }),
+                &launched_);
+            ++contexts_;
+            return context;
+        };
         return std::make_shared<EditorBridge>(std::move(env));
     }
 
@@ -76,13 +104,16 @@ protected:
 
     test::TempDir dir_;
     std::chrono::milliseconds shellTimeout_{5000};
+    int contexts_ = 0;
+    // What each launch started: its desktop entry's file, or the command line made for it.
+    std::vector<std::string> launched_;
 };
 
 TEST_F(EditorBridgeTest, DetectsToolsThroughDesktopEntriesPathAndLoginShell) {
     auto bridge = makeBridge();
     if (anySystemEditorInstalled(*bridge)) GTEST_SKIP() << "an editor is installed on this machine";
-    std::ofstream(dir_ / "share/applications/code.desktop") << "[Desktop Entry]\n";
     writeExecutable(dir_ / "bin/cursor", "#!/bin/sh\n");
+    writeEntry(dir_ / "share/applications/code.desktop", application(dir_ / "bin/cursor"));
     writeExecutable(dir_ / "shellbin/claude", "#!/bin/sh\n");
     writeExecutable(dir_ / "shellbin/codex", "#!/bin/sh\n");  // hidden behind an alias
 
@@ -129,31 +160,115 @@ TEST_F(EditorBridgeTest, ASilentShellIsGivenUp) {
     EXPECT_EQ(test::runUntilDone(bridge->resolveCLI({}, {"claude"}), 10s), std::nullopt);
 }
 
-TEST_F(EditorBridgeTest, OpensEditorsWithThePathAsOneArgument) {
+// The editor starts through its desktop entry when one is installed: the first folder's copy
+// that GIO can start, unless the user hid it; otherwise through its program.
+TEST_F(EditorBridgeTest, TheDesktopEntryIsChosenAsTheDesktopWouldReadIt) {
+    auto bridge = makeBridge();
+    const auto& vscode = bridge->guiEditors()[0];
+    ASSERT_EQ(vscode.desktopEntries, (std::vector<std::string>{"code.desktop", "code_code.desktop",
+                                                               "com.visualstudio.code.desktop"}));
+    writeExecutable(dir_ / "bin/code", "#!/bin/sh\n");
+    const std::string program = (dir_ / "bin/code").string();
+    const fs::path user = dir_ / "share/applications";
+    const fs::path system = dir_ / "system/applications";
+
+    struct Case {
+        const char* what;
+        std::vector<std::pair<fs::path, std::string>> entries;
+        std::optional<std::string> cli;
+        // The chosen entry's file, the program's command line, or nothing.
+        std::optional<std::string> chosen;
+    };
+    const std::string exec = application(program);
+    const Case cases[] = {
+        {"nothing installed", {}, std::nullopt, std::nullopt},
+        {"only the program", {}, program, program + " %f"},
+        {"an entry in a later folder",
+         {{system / "code.desktop", exec}},
+         program,
+         (system / "code.desktop").string()},
+        {"the first folder's copy wins",
+         {{system / "code.desktop", exec}, {user / "code.desktop", exec}},
+         std::nullopt,
+         (user / "code.desktop").string()},
+        {"a copy for a missing program is passed over",
+         {{system / "code.desktop", exec},
+          {user / "code.desktop", application("/nonexistent/code")}},
+         std::nullopt,
+         (system / "code.desktop").string()},
+        {"a link is not an application",
+         {{user / "code.desktop", "Type=Link\nURL=https://example.com\n"}},
+         std::nullopt,
+         std::nullopt},
+        {"the user's hidden copy removes it",
+         {{system / "code.desktop", exec}, {user / "code.desktop", exec + "Hidden=true\n"}},
+         program,
+         program + " %f"},
+        {"a later id of the same editor",
+         {{system / "com.visualstudio.code.desktop", exec}},
+         std::nullopt,
+         (system / "com.visualstudio.code.desktop").string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(user);
+        fs::remove_all(system);
+        for (const auto& [file, body] : c.entries) writeEntry(file, body);
+        EditorBridge::Environment env;
+        env.dataDirs = {(dir_ / "share").string(), (dir_ / "system").string()};
+        auto launcher = EditorBridge(env).launcherFor(vscode, c.cli);
+        std::optional<std::string> chosen;
+        if (launcher) {
+            const char* file = g_desktop_app_info_get_filename(launcher.get());
+            chosen = file ? file : g_app_info_get_commandline(G_APP_INFO(launcher.get()));
+        }
+        EXPECT_EQ(chosen, c.chosen);
+    }
+}
+
+TEST_F(EditorBridgeTest, OpensEditorsInALaunchContextWithThePathAsOneArgument) {
     auto bridge = makeBridge();
     fs::path site = dir_ / kHostileName;
     fs::create_directories(site);
-    writeArgLogger(dir_ / "bin/fake-code", dir_ / "code.args");
+    // The program's own folder has a name a shell or a field code would take apart.
+    const fs::path program = dir_ / "bin" / "it's 100%f $(touch pwned)" / "code";
+    writeLaunchLogger(program, dir_ / "code.args");
     const auto& vscode = bridge->guiEditors()[0];
 
-    ASSERT_TRUE(bridge->openGUI(site.string(), vscode, (dir_ / "bin/fake-code").string()));
+    ASSERT_TRUE(bridge->openGUI(site.string(), vscode, program.string()));
     ASSERT_TRUE(test::pollUntil([&] { return fs::exists(dir_ / "code.args"); }));
-    EXPECT_EQ(readFile(dir_ / "code.args"), site.string() + "\n");
+    EXPECT_EQ(readFile(dir_ / "code.args"), site.string() + "\ncontext: given\n");
+    EXPECT_EQ(contexts_, 1);
+    ASSERT_EQ(launched_.size(), 1u);
+    EXPECT_TRUE(launched_[0].ends_with(" %f")) << launched_[0];
 
     // Without a program the editor's desktop entry launches it, still with one argument.
     EXPECT_FALSE(bridge->openGUI(site.string(), vscode, std::nullopt));
-    writeArgLogger(dir_ / "bin/fake-code-entry", dir_ / "entry.args");
-    std::ofstream(dir_ / "share/applications/com.visualstudio.code.desktop")
-        << "[Desktop Entry]\nType=Application\nName=Code\nExec=" +
-               (dir_ / "bin/fake-code-entry").string() + " %F\n";
+    writeLaunchLogger(dir_ / "bin/fake-code-entry", dir_ / "entry.args");
+    const fs::path entry = dir_ / "share/applications/com.visualstudio.code.desktop";
+    writeEntry(entry, application(dir_ / "bin/fake-code-entry"));
     ASSERT_TRUE(bridge->openGUI(site.string(), vscode, std::nullopt));
     ASSERT_TRUE(test::pollUntil([&] { return fs::exists(dir_ / "entry.args"); }));
-    EXPECT_EQ(readFile(dir_ / "entry.args"), site.string() + "\n");
+    EXPECT_EQ(readFile(dir_ / "entry.args"), site.string() + "\ncontext: given\n");
+    EXPECT_EQ(launched_.back(), entry.string());
+
+    // With both, the entry starts it: the program is not run again.
+    fs::remove(dir_ / "code.args");
+    fs::remove(dir_ / "entry.args");
+    ASSERT_TRUE(bridge->openGUI(site.string(), vscode, program.string()));
+    ASSERT_TRUE(test::pollUntil([&] { return fs::exists(dir_ / "entry.args"); }));
+    EXPECT_FALSE(fs::exists(dir_ / "code.args"));
+    EXPECT_EQ(contexts_, 3);
+
+    // A program that cannot start is a failed launch, not a crash or a wait.
+    const auto& cursor = bridge->guiEditors()[1];
+    EXPECT_FALSE(bridge->openGUI(site.string(), cursor, (dir_ / "bin/missing-cursor").string()));
 
     // Nothing is left to wait for: a shell that ran the name's commands would have done so
     // while expanding the very argument the stand-in received whole.
     EXPECT_FALSE(fs::exists(dir_ / "pwned"));
     EXPECT_FALSE(fs::exists(site / "pwned"));
+    EXPECT_FALSE(fs::exists(program.parent_path() / "pwned"));
 }
 
 TEST_F(EditorBridgeTest, RunsTheAgentInATerminalInsideTheSiteFolder) {

@@ -13,8 +13,10 @@
 #include "Adapters/WebView.h"
 #include "App/ScreenFactories.h"
 #include "Controllers/Preview/PreviewRig.h"
+#include "DesignSystem/Components/LinkOpener.h"
 #include "DesignSystem/Components/StateViews.h"
 #include "Support/FakeServer.h"
+#include "Support/Ui/Links.h"
 #include "Views/Preview/AuditSheet.h"
 #include "Views/Preview/DeviceFrame.h"
 #include "Views/Preview/InspectorPanel.h"
@@ -219,6 +221,19 @@ TEST_F(WebPreviewViewTest, PresetsBannerAndEmptyState) {
     EXPECT_EQ(screen.bar().address().get_text(), "No live URL");
     EXPECT_FALSE(screen.bar().copyButton().get_sensitive());
     EXPECT_FALSE(screen.bar().action(PreviewControlBar::Reload).get_sensitive());
+}
+
+// "Open in Browser" hands the live address to the browser over the window; when none takes it,
+// the window says so.
+TEST_F(WebPreviewViewTest, OpenInBrowserHandsTheAddressOverTheWindow) {
+    test::RecordedLinks links;
+    PreviewView& screen = show(rig);
+    test::click(screen.bar().openButton());
+    ASSERT_EQ(links.urls(), std::vector<std::string>{server.url("/")});
+    EXPECT_EQ(links.requests()[0].parent, window->window().gobj());
+    EXPECT_TRUE(rig.notices.empty());
+    links.refuseLast();
+    EXPECT_EQ(rig.notices, std::vector<std::string>{std::string(link_opener::kOpenFailed)});
 }
 
 TEST_F(WebPreviewViewTest, AClosedPreviewEndsItsWebProcess) {

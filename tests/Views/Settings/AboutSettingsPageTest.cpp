@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "DesignSystem/Components/LinkOpener.h"
+#include "Support/Ui/Links.h"
 #include "Views/Settings/SettingsTestRig.h"
 #include "Views/Shared/Layout.h"
 
@@ -25,8 +27,7 @@ protected:
         rig.updater = std::make_shared<UpdateChecker>(environment);
     }
     void show() {
-        page = layout::make<AboutSettingsPage>(
-            rig.controller()->about([this](const std::string& url) { opened.push_back(url); }));
+        page = layout::make<AboutSettingsPage>(rig.controller()->about());
         window.set_child(*page);
         window.present();
         test::SettingsTestRig::settle();
@@ -49,7 +50,7 @@ protected:
     Gtk::Window window;
     // The window's child, gone with it.
     AboutSettingsPage* page = nullptr;
-    std::vector<std::string> opened;
+    test::RecordedLinks links;
 };
 
 TEST_F(AboutSettingsPageTest, WhatAReleaseOffers) {
@@ -80,10 +81,27 @@ TEST_F(AboutSettingsPageTest, WhatAReleaseOffers) {
         EXPECT_FALSE(shown(page->progress()));
         if (c.download) {
             test::click(page->downloadButton());
-            EXPECT_EQ(opened.back(), std::string(c.url));
+            ASSERT_FALSE(links.requests().empty());
+            EXPECT_EQ(links.requests().back().url, std::string(c.url));
+            EXPECT_EQ(links.requests().back().parent, window.gobj());
         }
     }
-    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_EQ(links.requests().size(), 2u);
+
+    // No browser took it: the page says so where it says what went wrong, until the next try.
+    checkFinds("{\"version\":\"2.0.0\",\"url\":\"https://example.com/q.zip\",\"sha256\":\"" + kSha +
+               "\"}");
+    test::click(page->downloadButton());
+    links.refuseLast();
+    test::SettingsTestRig::settle();
+    EXPECT_TRUE(shown(page->stateLine()));
+    EXPECT_EQ(page->stateLine().text().raw(), link_opener::kOpenFailed);
+    EXPECT_EQ(page->stateLine().line().tint, Theme::danger);
+    EXPECT_TRUE(shown(page->releaseBlock()));
+    test::click(page->downloadButton());
+    links.acceptLast();
+    test::SettingsTestRig::settle();
+    EXPECT_FALSE(shown(page->stateLine()));
 
     checkFinds("{\"version\":\"1.0.0\"}");
     EXPECT_FALSE(shown(page->releaseBlock()));

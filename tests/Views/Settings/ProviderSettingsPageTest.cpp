@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "DesignSystem/Components/LinkOpener.h"
 #include "Providers/OpenAICompatibleProvider.h"
+#include "Support/Ui/Links.h"
 #include "Views/Settings/SettingsTestRig.h"
 #include "Views/Shared/Layout.h"
 
@@ -92,6 +94,22 @@ TEST_F(ProviderSettingsPageTest, SectionsFollowTheChosenProvider) {
     rig.settings->setProviderID("ondevice");
     test::SettingsTestRig::settle();
     EXPECT_EQ(page->onDeviceStatus().line().tint, Theme::warning);
+}
+
+// "Get a key" opens the provider's page over the settings window; when no browser takes it, the
+// key's row says so under the field, as it says what became of a saved key.
+TEST_F(ProviderSettingsPageTest, GetAKeyOpensTheProvidersPageOverTheWindow) {
+    test::RecordedLinks links;
+    rig.settings->setProviderID("anthropic");
+    show();
+    ASSERT_TRUE(shown(page->getKeyLink()));
+    test::click(page->getKeyLink());
+    ASSERT_EQ(links.urls(),
+              std::vector<std::string>{"https://console.anthropic.com/settings/keys"});
+    EXPECT_EQ(links.requests()[0].parent, window.gobj());
+    EXPECT_FALSE(page->keyRow().hasFootnote());
+    links.refuseLast();
+    EXPECT_EQ(page->keyRow().footnote().raw(), link_opener::kOpenFailed);
 }
 
 TEST_F(ProviderSettingsPageTest, ChoosingAChipSavesAndShowsThatProvidersKey) {

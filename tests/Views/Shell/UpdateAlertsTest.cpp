@@ -10,6 +10,7 @@
 #include "Controllers/Shell/UpdatePrompt.h"
 #include "Support/FakeServer.h"
 #include "Support/RunUntilDone.h"
+#include "Support/Ui/Links.h"
 #include "Views/Shell/RootView.h"
 
 namespace qv {
@@ -178,6 +179,21 @@ TEST_F(UpdateAlertsTest, TheInstallShowsItsProgressUntilItsErrorReplacesIt) {
                  "Couldn't install the update");
     EXPECT_EQ(std::string(adw_message_dialog_get_body(root->alert(Alert::UpdateError))),
               *world.updater->lastError());
+}
+
+// Download hands the address to the browser over the main window and closes the alert; a
+// browser that never comes is told in the window's toast.
+TEST_F(UpdateAlertsTest, DownloadOpensTheAddressOverTheWindow) {
+    test::RecordedLinks links;
+    show(false);
+    offer(releaseJson("https://example.com/q.tar.gz", kSha));
+    click(root->alert(Alert::UpdateAvailable), "Download 9.0.0");
+    EXPECT_EQ(root->alert(Alert::UpdateAvailable), nullptr);
+    ASSERT_EQ(links.urls(), std::vector<std::string>{"https://example.com/q.tar.gz"});
+    EXPECT_EQ(links.requests()[0].parent, window->gobj());
+    EXPECT_EQ(root->toastText(), "");
+    links.refuseLast();
+    EXPECT_EQ(root->toastText(), link_opener::kOpenFailed);
 }
 
 TEST_F(UpdateAlertsTest, LaterClosesTheAlertAndForgetsTheRelease) {

@@ -5,6 +5,7 @@
 #include "Services/Deploy/DeploymentService.h"
 #include "Support/FakeServer.h"
 #include "Support/RunUntilDone.h"
+#include "Support/Ui/Links.h"
 #include "Views/Shared/ChoiceMenuButton.h"
 #include "Views/Shared/Layout.h"
 #include "Views/Sites/AddSiteSheet.h"
@@ -90,6 +91,13 @@ TEST_F(AddSiteSheetTest, AccountsWithoutTokensShowTheBannerAndNoSelection) {
     EXPECT_TRUE(sheet->showsTokenBanner());
     ASSERT_TRUE(test::spinUntil([&] { return !sheet->listMessage().empty(); }));
     EXPECT_EQ(sheet->listMessage(), add_site_rules::kNoTokenForList);
+    // The banner's link opens the tokens page over the sheet, through the program's one door.
+    {
+        test::RecordedLinks links;
+        g_signal_emit_by_name(sheet->tokensPageLink().gobj(), "clicked");
+        ASSERT_EQ(links.urls(), std::vector<std::string>{"https://github.com/settings/tokens"});
+        EXPECT_EQ(links.requests()[0].parent, GTK_WINDOW(sheet->gobj()));
+    }
 
     world.keychain->set("tok-work", Keychain::githubTokenKey(work.id));
     world.settings->setGithubAccounts({work});  // announces the change; the cache refreshes
