@@ -237,21 +237,24 @@ gobj::Ptr<GDesktopAppInfo> EditorBridge::desktopEntry(const std::string& id) con
 
 gobj::Ptr<GDesktopAppInfo> EditorBridge::launcherFor(const GUIEditor& editor,
                                                      const std::optional<std::string>& cli) const {
-    // The entry is how the desktop starts the editor (its own command, its startup
-    // notification); the program found on the way is the stand-in where none is installed.
+    // A program found for the editor is what the user's setup points at, so it goes first; the
+    // desktop entry starts the editor where no program was found.
+    if (cli) {
+        // GIO starts programs through a helper, so a program that went away since it was found
+        // would still count as started: it is looked at here, as GIO looks at an entry's.
+        if (!isExecutableFile(*cli)) return {};
+        GError* raw = nullptr;
+        GAppInfo* info = g_app_info_create_from_commandline(
+            execKeyFor(*cli).c_str(), editor.displayName.c_str(),
+            G_APP_INFO_CREATE_SUPPORTS_STARTUP_NOTIFICATION, &raw);
+        gobj::ErrorPtr error(raw);
+        if (info == nullptr) return {};
+        return gobj::adopt(G_DESKTOP_APP_INFO(info));
+    }
     for (const auto& id : editor.desktopEntries) {
         if (auto entry = desktopEntry(id)) return entry;
     }
-    // GIO starts programs through a helper, so a program that went away since it was found
-    // would still count as started: it is looked at here, as GIO looks at an entry's.
-    if (!cli || !isExecutableFile(*cli)) return {};
-    GError* raw = nullptr;
-    GAppInfo* info =
-        g_app_info_create_from_commandline(execKeyFor(*cli).c_str(), editor.displayName.c_str(),
-                                           G_APP_INFO_CREATE_SUPPORTS_STARTUP_NOTIFICATION, &raw);
-    gobj::ErrorPtr error(raw);
-    if (info == nullptr) return {};
-    return gobj::adopt(G_DESKTOP_APP_INFO(info));
+    return {};
 }
 
 bool EditorBridge::openGUI(const std::string& path, const GUIEditor& editor,

@@ -81,8 +81,8 @@ public:
     bool openGUI(const std::string& path, const GUIEditor& editor,
                  const std::optional<std::string>& cli);
 
-    // What starts the editor: its installed desktop entry, else its program (with the path as
-    // its one argument). Null when it has neither.
+    // What starts the editor: its program (with the path as its one argument) when one was
+    // found, else its installed desktop entry. Null when the program is gone or there is neither.
     gobj::Ptr<GDesktopAppInfo> launcherFor(const GUIEditor& editor,
                                            const std::optional<std::string>& cli) const;
 

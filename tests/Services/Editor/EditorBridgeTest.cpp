@@ -160,8 +160,8 @@ TEST_F(EditorBridgeTest, ASilentShellIsGivenUp) {
     EXPECT_EQ(test::runUntilDone(bridge->resolveCLI({}, {"claude"}), 10s), std::nullopt);
 }
 
-// The editor starts through its desktop entry when one is installed: the first folder's copy
-// that GIO can start, unless the user hid it; otherwise through its program.
+// The editor starts through the program found for it; without one, through its desktop entry as
+// the desktop reads it: the first folder's copy that GIO can start, unless the user hid it.
 TEST_F(EditorBridgeTest, TheDesktopEntryIsChosenAsTheDesktopWouldReadIt) {
     auto bridge = makeBridge();
     const auto& vscode = bridge->guiEditors()[0];
@@ -183,10 +183,18 @@ TEST_F(EditorBridgeTest, TheDesktopEntryIsChosenAsTheDesktopWouldReadIt) {
     const Case cases[] = {
         {"nothing installed", {}, std::nullopt, std::nullopt},
         {"only the program", {}, program, program + " %f"},
-        {"an entry in a later folder",
+        {"the program before an entry",
          {{system / "code.desktop", exec}},
          program,
+         program + " %f"},
+        {"an entry in a later folder",
+         {{system / "code.desktop", exec}},
+         std::nullopt,
          (system / "code.desktop").string()},
+        {"a program that went away is not replaced by the entry",
+         {{system / "code.desktop", exec}},
+         (dir_ / "bin/gone").string(),
+         std::nullopt},
         {"the first folder's copy wins",
          {{system / "code.desktop", exec}, {user / "code.desktop", exec}},
          std::nullopt,
@@ -202,8 +210,8 @@ TEST_F(EditorBridgeTest, TheDesktopEntryIsChosenAsTheDesktopWouldReadIt) {
          std::nullopt},
         {"the user's hidden copy removes it",
          {{system / "code.desktop", exec}, {user / "code.desktop", exec + "Hidden=true\n"}},
-         program,
-         program + " %f"},
+         std::nullopt,
+         std::nullopt},
         {"a later id of the same editor",
          {{system / "com.visualstudio.code.desktop", exec}},
          std::nullopt,
@@ -252,12 +260,12 @@ TEST_F(EditorBridgeTest, OpensEditorsInALaunchContextWithThePathAsOneArgument) {
     EXPECT_EQ(readFile(dir_ / "entry.args"), site.string() + "\ncontext: given\n");
     EXPECT_EQ(launched_.back(), entry.string());
 
-    // With both, the entry starts it: the program is not run again.
+    // With both, the program starts it: the entry is not run as well.
     fs::remove(dir_ / "code.args");
     fs::remove(dir_ / "entry.args");
     ASSERT_TRUE(bridge->openGUI(site.string(), vscode, program.string()));
-    ASSERT_TRUE(test::pollUntil([&] { return fs::exists(dir_ / "entry.args"); }));
-    EXPECT_FALSE(fs::exists(dir_ / "code.args"));
+    ASSERT_TRUE(test::pollUntil([&] { return fs::exists(dir_ / "code.args"); }));
+    EXPECT_FALSE(fs::exists(dir_ / "entry.args"));
     EXPECT_EQ(contexts_, 3);
 
     // A program that cannot start is a failed launch, not a crash or a wait.
