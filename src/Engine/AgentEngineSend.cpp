@@ -98,7 +98,7 @@ void AgentEngine::send(std::string text, std::vector<Attachment> attachments, Se
         return;
     }
     if (!activeWorkspace()) {
-        setLastError(kNoSiteText);
+        setLastError(kNoSiteText, ErrorKind::NoSite);
         if (outcome) outcome(false);
         return;
     }
