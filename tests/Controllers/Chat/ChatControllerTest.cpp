@@ -26,7 +26,8 @@ using test::spinFor;
 using test::spinUntil;
 
 constexpr const char* kNoSite = "Add a website first: open Sites and choose Add Website.";
-constexpr const char* kNoProvider = "No AI provider configured. Add an API key in Settings.";
+constexpr const char* kNoProvider =
+    "No AI provider configured. Set one up in Settings \u2192 AI Provider.";
 constexpr const char* kNoToken = "Add a GitHub token in Settings \u2192 GitHub.";
 
 std::shared_ptr<ChatController> controllerFor(
