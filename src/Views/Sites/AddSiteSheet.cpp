@@ -404,7 +404,8 @@ void AddSiteSheet::render() {
     repoBlock_.set_visible(form.source == AddSiteSource::Pick);
     manualBlock_.set_visible(form.source == AddSiteSource::Manual);
 
-    // Exactly one of: the loading row, the message, the list.
+    // At most one of: the loading row, the message, the list. Before an account with a token is
+    // chosen there is none, the picker or the banner above saying what to do.
     loadingRow_.set_visible(form.isLoadingRepos);
     if (form.isLoadingRepos) {
         loadingSpinner_.start();
@@ -413,7 +414,8 @@ void AddSiteSheet::render() {
     }
     loadError_.set_visible(!form.isLoadingRepos && form.loadError.has_value());
     loadError_.set_text(text::forDisplay(form.loadError.value_or("")));
-    listFrame_.set_visible(!form.isLoadingRepos && !form.loadError.has_value());
+    listFrame_.set_visible(!form.isLoadingRepos && !form.loadError.has_value() &&
+                           !form.repos.empty());
     if (form.repos != shownRepos_) rebuildRepoRows();
     for (std::size_t i = 0; i < shownRepos_.size(); ++i) {
         auto* row = list_.get_row_at_index(static_cast<int>(i));
