@@ -257,6 +257,7 @@ void AddSiteSheet::buildEnvironment(const Glib::RefPtr<Gtk::Builder>& builder) {
              {}});
     bindEntry(liveURL_, &AddSiteController::setLiveURL);
 
+    a11y::nameFieldIcons(hook_);
     hook_.signal_changed().connect([this] {
         if (!rendering_) controller_->setDeployHookURL(hook_.get_text());
     });
@@ -280,8 +281,10 @@ void AddSiteSheet::buildAccent(const Glib::RefPtr<Gtk::Builder>& builder) {
         swatch->set_size_request(22, 22);
         swatch->set_valign(Gtk::Align::CENTER);
         swatch->set_group(autoChip_);
-        swatch->set_tooltip_text(hex);
-        a11y::setLabel(*swatch, "Accent " + hex);
+        // Its colour by name: a code such as "#33B8C7" means nothing read aloud.
+        const std::string name(SiteAccent::accentNames[i]);
+        swatch->set_tooltip_text(name);
+        a11y::setLabel(*swatch, name);
         swatch->signal_toggled().connect([this, hex, button = swatch.get()] {
             if (!rendering_ && button->get_active()) controller_->setAccent(hex);
         });
