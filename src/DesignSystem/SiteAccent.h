@@ -19,6 +19,9 @@ struct SiteAccent {
     static constexpr std::array<std::string_view, 10> accentPalette{
         "#33B8C7", "#5A66EA", "#34C759", "#FF9F0A", "#FF453A",
         "#BF5AF2", "#FF375F", "#64D2FF", "#FFD60A", "#AC8E68"};
+    // What each palette colour is called where a person reads or hears it, in palette order.
+    static constexpr std::array<std::string_view, 10> accentNames{
+        "Teal", "Indigo", "Green", "Orange", "Red", "Purple", "Pink", "Cyan", "Yellow", "Brown"};
 
     // A site's colour from its name and stored accent text. Never fails; the same in both
     // appearances except for the last-resort fallback, which is the theme accent.

@@ -74,7 +74,8 @@ void AgentEngine::setState(AgentState state) {
     changed(Property::State);
 }
 
-void AgentEngine::setLastError(std::optional<std::string> error) {
+void AgentEngine::setLastError(std::optional<std::string> error, ErrorKind kind) {
+    lastErrorKind_ = error ? kind : ErrorKind::Other;
     lastError_ = std::move(error);
     changed(Property::LastError);
 }

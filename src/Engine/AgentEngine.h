@@ -71,6 +71,14 @@ public:
     static constexpr std::chrono::microseconds kStreamPublishInterval{33'000};
     static constexpr std::chrono::milliseconds kAutosaveDelay{500};
 
+    // What the published error is about, so that a view offers only an action that can help.
+    enum class ErrorKind {
+        // A second try may get past it (a key or token added meanwhile, a server back up).
+        Other,
+        // No site is active: sending again cannot help until one is added or chosen.
+        NoSite,
+    };
+
     struct Options {
         // The GitHub REST API the engine's clients talk to (tests point it at a loopback fake).
         std::string gitHubBaseURL = std::string(GitHubClient::kProductionBaseURL);
@@ -102,6 +110,7 @@ public:
     const std::vector<ToolEvent>& liveToolEvents() const { return liveToolEvents_; }
     AgentState state() const { return state_; }
     const std::optional<std::string>& lastError() const { return lastError_; }
+    ErrorKind lastErrorKind() const { return lastErrorKind_; }
     // For the views: the error has been seen or dismissed.
     void clearLastError();
     double sessionCostUSD() const { return sessionCostUSD_; }
@@ -175,7 +184,7 @@ private:
     void setPendingChanges(std::vector<PendingChange> changes);
     void setLiveToolEvents(std::vector<ToolEvent> events);
     void setState(AgentState state);
-    void setLastError(std::optional<std::string> error);
+    void setLastError(std::optional<std::string> error, ErrorKind kind = ErrorKind::Other);
     void setLastCommitNote(std::optional<std::string> note);
     void setSessionCostUSD(double cost);
     void setLiveAssistantText(std::string text);
@@ -232,6 +241,7 @@ private:
     std::vector<ToolEvent> liveToolEvents_;
     AgentState state_ = AgentState::Idle;
     std::optional<std::string> lastError_;
+    ErrorKind lastErrorKind_ = ErrorKind::Other;
     double sessionCostUSD_ = 0;
     std::optional<std::string> lastCommitNote_;
     std::optional<std::string> prefilledPrompt_;

@@ -19,7 +19,8 @@ namespace qv {
 namespace {
 
 constexpr const char* kNoSiteText = "Add a website first: open Sites and choose Add Website.";
-constexpr const char* kNoProviderText = "No AI provider configured. Add an API key in Settings.";
+constexpr const char* kNoProviderText =
+    "No AI provider configured. Set one up in Settings \u2192 AI Provider.";
 constexpr const char* kNoTokenText = "Add a GitHub token in Settings \u2192 GitHub.";
 
 Task<std::shared_ptr<LLMProvider>> buildProvider(std::string id, ProviderSettings settings,
@@ -98,7 +99,7 @@ void AgentEngine::send(std::string text, std::vector<Attachment> attachments, Se
         return;
     }
     if (!activeWorkspace()) {
-        setLastError(kNoSiteText);
+        setLastError(kNoSiteText, ErrorKind::NoSite);
         if (outcome) outcome(false);
         return;
     }

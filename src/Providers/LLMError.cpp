@@ -43,11 +43,12 @@ LLMError LLMError::refused(std::string text) {
 std::string LLMError::message() const {
     switch (kind) {
         case Kind::NoKey:
-            return "No API key set for " + providerName + ". Add one in Settings.";
+            return "No API key set for " + providerName +
+                   ". Add one in Settings \u2192 AI Provider.";
         case Kind::BadKey:
             return "The API key for " + providerName +
                    " contains a line break or another control character. Paste it again in "
-                   "Settings.";
+                   "Settings \u2192 AI Provider.";
         case Kind::Http: {
             char digits[16];
             auto [end, ec] = std::to_chars(digits, digits + sizeof digits, status);

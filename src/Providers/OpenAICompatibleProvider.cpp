@@ -24,6 +24,9 @@ ModelCapabilities OpenAICompatibleProvider::capabilities(std::string_view model)
 Task<LLMResult> OpenAICompatibleProvider::stream(std::vector<LLMMessage> messages,
                                                  std::vector<ToolSpec> tools, std::string model,
                                                  LLMStreamCallbacks callbacks, Cancellable cancel) {
+    if (config_.keyRequired && config_.apiKey.empty()) {
+        co_return std::unexpected(LLMFailure(LLMError::noKey(config_.displayName)));
+    }
     // Refused before anything is built, with a text the user can act on: the key would travel in
     // the clear, or to a scheme that is not the web's.
     if (auto problem = baseURLProblem(config_.baseURL)) {

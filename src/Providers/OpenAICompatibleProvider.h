@@ -21,11 +21,14 @@ public:
         std::string id;
         std::string displayName;
         std::string baseURL;  // "/chat/completions" is appended unchanged
-        std::string apiKey;   // may be empty: the server's refusal then arrives as an HTTP error
+        std::string apiKey;
         std::vector<std::string> models;
         std::string defaultModel;
         std::set<std::string> visionModels;  // exact names
         std::map<std::string, std::string> extraHeaders;
+        // A hosted service refuses a request without a key with a bare 401 or a dropped
+        // connection, so none is sent; a custom endpoint (a server on this machine) may need none.
+        bool keyRequired = true;
 
         bool operator==(const Config&) const = default;
     };

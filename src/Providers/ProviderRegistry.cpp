@@ -64,6 +64,7 @@ Task<std::shared_ptr<LLMProvider>> makeProvider(std::string id, ProviderSettings
         const std::string model = customEndpointModel(settings.customModel);
         config = {"custom", "Custom", settings.customBaseURL, std::move(key), {model}, model,
                   {model},  {}};
+        config.keyRequired = false;
     } else if (id == "copilot") {
         config = {"copilot",
                   "GitHub Copilot",

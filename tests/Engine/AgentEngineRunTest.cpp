@@ -33,7 +33,7 @@ TEST(AgentEngineSend, RefusesInTheOrderOfItsChecks) {
         {"nothing at all", false, false, false,
          "Add a website first: open Sites and choose Add Website."},
         {"no provider, no token", true, false, false,
-         "No AI provider configured. Add an API key in Settings."},
+         "No AI provider configured. Set one up in Settings \u2192 AI Provider."},
         {"no token", true, false, true, "Add a GitHub token in Settings \u2192 GitHub."},
     };
     for (const Case& c : cases) {

@@ -29,7 +29,8 @@ protected:
 TEST_F(AnthropicProviderTest, MissingKeySendsNothing) {
     auto outcome = test::streamOnce(provider(""), test::hello(), {}, "claude-sonnet-4-5");
     ASSERT_FALSE(outcome.result);
-    EXPECT_EQ(outcome.result.error().message(), "No API key set for Claude. Add one in Settings.");
+    EXPECT_EQ(outcome.result.error().message(),
+              "No API key set for Claude. Add one in Settings \u2192 AI Provider.");
     EXPECT_TRUE(outcome.events.empty());
     EXPECT_TRUE(server.requests().empty());
 }

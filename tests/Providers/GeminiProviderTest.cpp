@@ -27,7 +27,8 @@ protected:
 TEST_F(GeminiProviderTest, MissingKeySendsNothing) {
     auto outcome = test::streamOnce(provider(""), test::hello(), {}, "gemini-2.5-pro");
     ASSERT_FALSE(outcome.result);
-    EXPECT_EQ(outcome.result.error().message(), "No API key set for Gemini. Add one in Settings.");
+    EXPECT_EQ(outcome.result.error().message(),
+              "No API key set for Gemini. Add one in Settings \u2192 AI Provider.");
     LLMResult plain = test::runUntilDone(
         provider("")->complete(test::hello(), {}, "gemini-2.5-pro", Cancellable()));
     ASSERT_FALSE(plain);

@@ -70,7 +70,7 @@ TEST(LLMError, Messages) {
     EXPECT_EQ(LLMError::http(500, "<html>x</html>").message(),
               "Provider error 500: <html>x</html>");
     EXPECT_EQ(LLMError::noKey("Claude").message(),
-              "No API key set for Claude. Add one in Settings.");
+              "No API key set for Claude. Add one in Settings \u2192 AI Provider.");
     EXPECT_EQ(LLMError::decoding("no response").message(),
               "Could not read provider response: no response");
 }

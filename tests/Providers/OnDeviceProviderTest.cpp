@@ -40,7 +40,7 @@ TEST(OnDeviceProvider, UnavailableModelFailsBeforeBuildingThePrompt) {
         EXPECT_EQ(outcome.result.error().message(),
                   "No API key set for On-Device AI (an on-device model isn't available on this "
                   "computer). "
-                  "Add one in Settings.");
+                  "Add one in Settings \u2192 AI Provider.");
         EXPECT_TRUE(model->asked.empty());
         EXPECT_EQ(outcome.events, (Events{"connected"}));
     }

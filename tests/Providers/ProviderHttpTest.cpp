@@ -141,7 +141,7 @@ TEST(ProviderHttpTest, AKeyWithAControlCharacterIsRefusedBeforeAnyRequest) {
             EXPECT_EQ(streamed.result.error().message(),
                       "The API key for " + backend.providerName +
                           " contains a line break or another control character. Paste it "
-                          "again in Settings.");
+                          "again in Settings \u2192 AI Provider.");
             LLMResult plain =
                 test::runUntilDone(provider->complete(test::hello(), {}, "m", Cancellable()));
             ASSERT_FALSE(plain);
@@ -149,6 +149,39 @@ TEST(ProviderHttpTest, AKeyWithAControlCharacterIsRefusedBeforeAnyRequest) {
             EXPECT_TRUE(server.requests().empty());
         }
     }
+}
+
+// A hosted service answers a request without a key with a bare 401 or a dropped connection: the
+// user is told instead which key is missing and where it goes, and nothing is sent.
+TEST(ProviderHttpTest, AHostedBackendWithoutAKeySaysSoBeforeAnyRequest) {
+    for (const Backend& backend : backends()) {
+        SCOPED_TRACE(backend.name);
+        test::FakeServer server;
+        auto provider = backend.make(server.url(), "");
+        auto streamed = test::streamOnce(provider, test::hello(), {}, "m");
+        ASSERT_FALSE(streamed.result);
+        EXPECT_EQ(streamed.result.error(), LLMFailure(LLMError::noKey(backend.providerName)));
+        EXPECT_EQ(streamed.result.error().message(),
+                  "No API key set for " + backend.providerName +
+                      ". Add one in Settings \u2192 AI Provider.");
+        EXPECT_TRUE(server.requests().empty());
+    }
+}
+
+// A custom endpoint may be a server on this machine that takes no key: its request goes out.
+TEST(ProviderHttpTest, ACustomEndpointWithoutAKeyIsAsked) {
+    test::FakeServer server;
+    server.enqueue(test::FakeResponse::stream({sse::openai::text("ok") + sse::done()}));
+    OpenAICompatibleProvider::Config config;
+    config.id = "custom";
+    config.displayName = "Custom";
+    config.baseURL = server.url("/v1");
+    config.keyRequired = false;
+    auto provider =
+        std::make_shared<OpenAICompatibleProvider>(config, std::make_shared<HttpClient>());
+    auto streamed = test::streamOnce(provider, test::hello(), {}, "m");
+    ASSERT_TRUE(streamed.result) << streamed.result.error().message();
+    ASSERT_EQ(server.requests().size(), 1u);
 }
 
 // An error body is kept up to a bound, its start shown and its size given after it; a body

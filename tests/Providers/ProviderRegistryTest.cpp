@@ -103,6 +103,8 @@ TEST_F(ProviderRegistryTest, EveryProviderBuildsWithAKey) {
         EXPECT_EQ(openAI->config().baseURL, c.base);
         EXPECT_EQ(openAI->config().apiKey, "key-" + std::string(c.id));
         EXPECT_EQ(openAI->config().visionModels, c.vision);
+        // Only a custom endpoint (possibly a server on this machine) may be asked without a key.
+        EXPECT_EQ(openAI->config().keyRequired, std::string(c.id) != "custom");
         if (auto row = provider_registry::info(c.id); row && std::string(c.id) != "custom") {
             EXPECT_EQ(openAI->config().models, row->models);
             EXPECT_EQ(openAI->config().defaultModel, row->defaultModel);

@@ -50,6 +50,18 @@ CONTROL_ROLES = {
     "spin button", "slider", "link", "page tab", "switch",
 }
 
+# GTK 4.8 names a node after its widget's type when it has no name and a role that wants one:
+# "GtkImage", "gtkmm__GtkWidget", "AdwSqueezer", "gtkmm__CustomObject_QvAgentScreenView".
+TYPE_NAME = re.compile(r"^(gtkmm__)?((Gtk|Adw)[A-Za-z]+|CustomObject_\w+)$")
+
+# Made by GTK inside its own widgets (a scrolled window's bars, the item wrapper of a grid or list
+# view, a paned's handle, an expander's arrow), with no way for the program to give them a role or
+# a name. (The cells of a flow box and the rows of a list box are the program's to name.)
+GTK_PARTS = {"GtkScrollbar", "GtkRange", "GtkListItemWidget", "GtkPanedHandle", "GtkBuiltinIcon"}
+
+# A colour code ("#33B8C7", "#fff"): read aloud, it says nothing of the colour.
+HEX_COLOUR = re.compile(r"(?<![\w#])#([0-9A-Fa-f]{3}|[0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})(?!\w)")
+
 
 class ScenarioError(AssertionError):
     pass
@@ -713,13 +725,74 @@ class App:
 
     # -- checks
     def lint(self, within=None):
-        """Every control a user can operate (editable text fields included) has a real name: not
-    empty, not a class name ("GtkEntry", "gtkmm__GtkExpander")."""
-        bad = []
-        for node in walk(within or self.window):
-            if role(node) not in CONTROL_ROLES or "visible" not in states(node):
-                continue
-            label = name(node).strip()
-            if not label or re.fullmatch(r"(gtkmm__)?(Gtk|Adw)[A-Za-z]+", label):
-                bad.append(f"[{role(node)}] {label!r} under {name(node.parent)!r}")
-        expect(not bad, "controls without a real name:\n  " + "\n  ".join(bad))
+        """Fails on what a screen reader would read wrong below `within` (see `lint_findings`);
+        returns the lines for GTK's own parts named by their type, which the program cannot
+        reach."""
+        bad, internal = lint_findings(within or self.window)
+        expect(not bad, "what a screen reader hears wrong:\n  " + "\n  ".join(bad))
+        return internal
+
+
+# ----------------------------------------------------------------------------- what is heard
+
+def _inside_gtk_part(node, label):
+    if label in GTK_PARTS:
+        return True
+    current = node
+    for _ in range(3):
+        if current is None:
+            return False
+        if role(current) == "scroll bar":
+            return True
+        current = current.parent
+    return False
+
+
+def _trail(node):
+    """The node and the two named nodes above it, as one line."""
+    trail, parent = [], node.parent
+    while parent is not None and len(trail) < 2:
+        if name(parent) and not TYPE_NAME.match(name(parent)):
+            trail.append(f"[{role(parent)}] {name(parent)!r}")
+        parent = parent.parent
+    return f"[{role(node)}] {name(node)!r} under {' < '.join(trail)}"
+
+
+def _read_twice(node):
+    """A name that is its only child's name said twice ("Later Later"): GTK 4.8 joins a label
+    that names its widget (a mnemonic's) to the widget's own content. The mnemonic's underscore
+    may stay in the first half."""
+    kids = children(node)
+    if len(kids) != 1:
+        return False
+    inner = name(kids[0]).strip()
+    return bool(inner) and name(node).strip() in (f"{inner} {inner}", f"_{inner} {inner}")
+
+
+def lint_findings(root):
+    """(bad, internal) below `root`, each a list of lines. Bad: a control without a real name
+    (empty or a type name: "GtkEntry", "gtkmm__GtkExpander"), any shown node named after its
+    widget type ("GtkPicture", "AdwSqueezer"), a name that is its only child's name twice, and a
+    colour code where a name should be (anywhere in a control's name, or a whole name).
+    Internal: nodes of GTK's own parts named by type."""
+    bad, internal = [], []
+    for node in walk(root):
+        node_states = states(node)
+        if "visible" not in node_states:
+            continue
+        label = name(node).strip()
+        node_role = role(node)
+        if node_role in CONTROL_ROLES and not label:
+            bad.append("no name: " + _trail(node))
+            continue
+        if TYPE_NAME.match(label):
+            if node_role in CONTROL_ROLES or has_extents(node):
+                (internal if _inside_gtk_part(node, label) else bad).append(
+                    ("" if _inside_gtk_part(node, label) else "a type name: ") + _trail(node))
+            continue
+        if _read_twice(node):
+            bad.append("read twice: " + _trail(node))
+        if (node_role in CONTROL_ROLES and HEX_COLOUR.search(label)) or \
+                HEX_COLOUR.fullmatch(label):
+            bad.append("a colour code: " + _trail(node))
+    return bad, internal

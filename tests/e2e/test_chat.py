@@ -12,9 +12,11 @@ import pyatspi
 
 import qv_e2e as qv
 from fakes import FakeGitHub, FakeModel, Gate
+from test_shell import wait_for_destination
 
 PLACEHOLDER = "Describe a change, issue, or goal\u2026"
 NO_TOKEN = "Add a GitHub token in Settings \u2192 GitHub."
+NO_SITE = "Add a website first: open Sites and choose Add Website."
 FILES = {("octo", "orchard"): {"index.html": "<h1>Orchard</h1>"}}
 
 
@@ -154,6 +156,28 @@ def test_refused_for_want_of_a_token_then_retried():
         sent = chat_requests(model)[0].json()["messages"]
         qv.expect(any(m["role"] == "user" and "Tighten the intro" in str(m["content"])
                       for m in sent), f"the retried text went out: {sent}")
+
+
+def test_refused_for_want_of_a_site_offers_the_sites_screen():
+    model = StagedModel(replies=["Looked at it."])
+    calm_desktop()
+    qv.write_settings({"providerID": "custom", "customBaseURL": model.base_url,
+                       "customModel": "fake"})
+    qv.store_secret("apikey.custom", "sk-e2e")
+    qv.write_preferences({"shell.destination": "Agent"})
+    with qv.App() as app:
+        app.resize(1500, 900)
+        say(app, "Tighten the intro")
+        app.find("label", NO_SITE)
+        qv.wait_until(lambda: qv.text_of(field(app)) == "Tighten the intro",
+                      what="the typed text back in the field")
+        # Sending again would be refused the same way: no Retry, the way to the sites instead.
+        qv.expect(not app.find_all("push button", "Retry"), "a Retry that cannot help")
+        app.lint()
+        app.click(app.find("push button", "Open Sites"))
+        wait_for_destination(app, "Sites")
+        app.find("push button", "Add Website")
+        qv.expect(not chat_requests(model), "no model request without a site")
 
 
 class _WindowAttributes(ctypes.Structure):

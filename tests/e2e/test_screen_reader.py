@@ -1,9 +1,10 @@
-"""What a screen reader hears on each screen: no node of the program's own widgets announced by
-its widget type ("gtkmm__GtkWidget", "GtkImage", "gtkmm__GtkOverlay"), and every control named.
+"""What a screen reader hears on each screen, sheet, popover and alert: no node of the program's
+own widgets announced by its widget type ("gtkmm__GtkWidget", "GtkPicture", "AdwSqueezer"), no
+name read twice, no colour code for a name, and every control named (qv_e2e's lint_findings).
 
 A few parts GTK builds and keeps to itself keep their type names in GTK 4.8 (a scroll bar and the
-range inside it, the item wrappers of grid, list and flow views); the program cannot reach them,
-so they are counted per screen and printed, not failed."""
+range inside it, the item wrappers of grid and list views); the program cannot reach them, so
+they are counted per screen and printed, not failed."""
 
 import re
 
@@ -16,50 +17,6 @@ from test_settings import TABS, choose_tab, open_settings
 from test_shell import DESTINATIONS, three_sites, wait_for_destination
 from fakes import FakeFeed, FakeGitHub, FakeModel
 
-# GTK 4.8 names a node after its widget's type when it has no name and a role that wants one:
-# "GtkImage", "gtkmm__GtkWidget", "gtkmm__CustomObject_QvAgentScreenView".
-TYPE_NAME = re.compile(r"^(gtkmm__)?((Gtk|Adw)[A-Za-z]+|CustomObject_\w+)$")
-
-# Made by GTK inside its own widgets (a scrolled window's bars, the cell around each item of a
-# grid, list, flow or list box, a paned's handle, an expander's arrow), with no way for the
-# program to give them a role or a name.
-GTK_PARTS = {"GtkScrollbar", "GtkRange", "GtkListItemWidget", "GtkFlowBoxChild", "GtkListBoxRow",
-             "GtkPanedHandle", "GtkBuiltinIcon"}
-
-
-def _inside_gtk_part(node, label):
-    if label in GTK_PARTS:
-        return True
-    current = node
-    for _ in range(3):
-        if current is None:
-            return False
-        if qv.role(current) == "scroll bar":
-            return True
-        current = current.parent
-    return False
-
-
-def announced_by_type(root):
-    """(own, internal): visible nodes below `root` named after their widget type, split into
-    the program's own and GTK's unreachable parts. Each is a line naming the node and the two
-    named nodes above it."""
-    own, internal = [], []
-    for node in qv.walk(root):
-        label = qv.name(node)
-        if not TYPE_NAME.match(label) or "visible" not in qv.states(node):
-            continue
-        if not qv.has_extents(node):
-            continue
-        trail, parent = [], node.parent
-        while parent is not None and len(trail) < 2:
-            if qv.name(parent) and not TYPE_NAME.match(qv.name(parent)):
-                trail.append(f"[{qv.role(parent)}] {qv.name(parent)!r}")
-            parent = parent.parent
-        line = f"[{qv.role(node)}] {label} under {' < '.join(trail)}"
-        (internal if _inside_gtk_part(node, label) else own).append(line)
-    return own, internal
-
 
 class Hearing:
     """The findings of one scenario, screen by screen."""
@@ -70,19 +27,17 @@ class Hearing:
         self.internal = {}
 
     def listen(self, screen, root=None):
-        root = root or self.app.window
-        own, internal = announced_by_type(root)
+        bad, internal = qv.lint_findings(root or self.app.window)
         self.internal[screen] = internal
-        self.bad += [f"{screen}: {line}" for line in own]
-        print(f"{screen}: {len(own)} of the program's own nodes and {len(internal)} of GTK's "
-              "parts named by their type")
-        self.app.lint(within=root)
+        self.bad += [f"{screen}: {line}" for line in bad]
+        print(f"{screen}: {len(bad)} findings and {len(internal)} of GTK's parts named by their "
+              "type")
 
     def report(self):
         for screen, lines in self.internal.items():
-            kinds = sorted({re.sub(r"^\[[^]]*\] (\S+).*", r"\1", line) for line in lines})
+            kinds = sorted({re.sub(r"^\[[^]]*\] '(\S+)'.*", r"\1", line) for line in lines})
             print(f"GTK parts named by type on {screen}: {len(lines)} {kinds}")
-        qv.expect(not self.bad, "nodes announced by their widget type:\n  " + "\n  ".join(self.bad))
+        qv.expect(not self.bad, "what a screen reader hears wrong:\n  " + "\n  ".join(self.bad))
 
 
 def test_onboarding_pages_are_heard_by_name():
@@ -120,37 +75,59 @@ def go_to(app, title, hearing):
                   what="the destination selector closed")
 
 
+def hear_alert(app, hearing, heading, screen):
+    """Listens to the alert of that heading and answers it with Escape."""
+    alert = app.dialog(heading, timeout=20)
+    qv.wait_until(lambda: app.find_all("push button", within=alert), what="its buttons")
+    hearing.listen(screen, alert)
+    app.key("Escape")
+    qv.wait_until(lambda: all(qv.name(w) != heading or "visible" not in qv.states(w)
+                              for w in qv.children(app.accessible)),
+                  what=f"the alert {heading!r} closed")
+
+
 def walk_screens_sheets_and_popovers(width, height):
-    qv.write_settings(three_sites())
-    with qv.App() as app:
-        app.resize(width, height)
-        hearing = Hearing(app)
-        for title in DESTINATIONS:
-            go_to(app, title, hearing)
-            hearing.listen(title)
+    with FakeFeed() as feed:
+        settings = three_sites()
+        settings["updateFeedURL"] = feed.feed_url
+        qv.write_settings(settings)
+        with qv.App() as app:
+            hear_every_screen(app, width, height)
 
-        # The top bar's popovers.
-        for control in [re.compile(r"^Project: "), re.compile(r"^Model: "),
-                        re.compile(r"^Agent status: "), "More actions"]:
-            button = app.find("push button", control)
-            app.click(button)
-            qv.wait_until(lambda: qv.is_expanded(button), what=f"{qv.name(button)} open")
-            hearing.listen(f"popover of {qv.name(button)}")
-            app.key("Escape")
-            qv.wait_until(lambda: not qv.is_expanded(button), what=f"{qv.name(button)} closed")
 
-        app.ctrl("k")
-        hearing.listen("command palette", app.frame("Command Palette"))
+def hear_every_screen(app, width, height):
+    app.resize(width, height)
+    hearing = Hearing(app)
+    for title in DESTINATIONS:
+        go_to(app, title, hearing)
+        hearing.listen(title)
+
+    # The top bar's popovers.
+    for control in [re.compile(r"^Project: "), re.compile(r"^Model: "),
+                    re.compile(r"^Agent status: "), "More actions"]:
+        button = app.find("push button", control)
+        app.click(button)
+        qv.wait_until(lambda: qv.is_expanded(button), what=f"{qv.name(button)} open")
+        hearing.listen(f"popover of {qv.name(button)}")
         app.key("Escape")
-        app.gone("Command Palette")
+        qv.wait_until(lambda: not qv.is_expanded(button), what=f"{qv.name(button)} closed")
 
-        go_to(app, "Sites", hearing)
-        app.click(app.find("push button", "Add Website"))
-        hearing.listen("Add Website", app.frame("Add Website"))
-        app.key("Escape")
-        app.gone("Add Website")
+    app.ctrl("k")
+    hearing.listen("command palette", app.frame("Command Palette"))
+    app.key("Escape")
+    app.gone("Command Palette")
 
-        hearing.report()
+    go_to(app, "Sites", hearing)
+    app.click(app.find("push button", "Add Website"))
+    hearing.listen("Add Website", app.frame("Add Website"))
+    app.key("Escape")
+    app.gone("Add Website")
+
+    app.click(app.find("push button", "More actions"))
+    app.click(app.find("push button", "Check for Updates\u2026"))
+    hear_alert(app, hearing, "You're up to date", "an alert")
+
+    hearing.report()
 
 
 def test_every_screen_sheet_and_popover_is_heard_by_name():
@@ -198,12 +175,32 @@ def test_a_run_its_review_sheet_and_saved_chats_are_heard_by_name():
         app.find("label", "The new title is staged.", timeout=20)
         hearing.listen("Agent after a run")
 
+        # New chat asks before the staged change goes.
+        app.click(app.find("push button", "New change"))
+        hear_alert(app, hearing, "Discard 1 staged change?", "the question before a new chat")
+        app.find("label", "1 change ready to review")
+
         app.click(app.find("push button", "More actions"))
         app.click(app.find("push button", "Saved chats"))
         hearing.listen("saved chats", app.frame("Conversations"))
         app.key("Escape")
         app.gone("Conversations")
         hearing.report()
+
+
+def test_a_site_cards_live_preview_is_heard_by_its_site():
+    with FakeSite() as page:
+        qv.write_settings(site_settings(page.url + "/"))
+        qv.write_preferences({"shell.destination": "Sites"})
+        with qv.App(env=WEBKIT) as app:
+            app.resize(1600, 1000)
+            hearing = Hearing(app)
+            preview = app.find("push button", "Open Acme in Preview", timeout=30)
+            # Once the page is drawn, its likeness stands in the card.
+            qv.wait_until(lambda: not app.find_all("animation", within=preview), timeout=60,
+                          what="the card's page loaded")
+            hearing.listen("Sites with a live preview")
+            hearing.report()
 
 
 def test_the_preview_panels_audit_and_debug_brief_are_heard_by_name():

@@ -364,3 +364,25 @@ def test_prefer_on_device_answers_from_the_local_runtime_found():
             app.press(app.find("check box", "Prefer on-device when available", within=window))
             qv.wait_until(lambda: qv.read_settings().get("preferOnDevice") is False,
                           what="the preference switched off")
+
+
+def test_the_model_reads_one_way_in_the_bar_its_menu_and_the_settings():
+    """A model name with an underscore, as a local runtime names its models: every place shows
+    it as typed, and both menus word the default "Default (model)"."""
+    with FakeModel() as model:
+        settings = orchard(providerID="custom", customBaseURL=model.base_url,
+                           customModel="qwen_coder", pairedProviderIDs=["custom"])
+        qv.write_settings(settings)
+        with qv.App() as app:
+            app.resize(1500, 900)
+            trigger = app.find("push button", re.compile(r"^Model: "))
+            qv.expect(qv.name(trigger).endswith(", qwen_coder"), f"the bar: {qv.name(trigger)!r}")
+            app.click(trigger)
+            app.find("push button", "Default (qwen_coder)")
+            app.key("Escape")
+            app.absent("push button", "Default (qwen_coder)")
+            window = open_settings(app, "AI Provider")
+            app.find(None, "Default (qwen_coder)", within=window)
+            names = {qv.name(n) for root in (app.window, window) for n in qv.walk(root)}
+            odd = sorted(n for n in names if "qwen" in n and "qwen_coder" not in n)
+            qv.expect(not odd, f"the model spelled otherwise: {odd}")

@@ -94,6 +94,18 @@ AgentState ChatController::state() const { return engine_->state(); }
 
 const std::optional<std::string>& ChatController::lastError() const { return engine_->lastError(); }
 
+ChatController::ErrorAction ChatController::errorAction() const {
+    if (!engine_->lastError()) return ErrorAction::None;
+    switch (engine_->lastErrorKind()) {
+        case AgentEngine::ErrorKind::NoSite:
+            // Sending again would be refused the same way; only a window can show its sites.
+            return hooks_.navigateTo ? ErrorAction::OpenSites : ErrorAction::None;
+        case AgentEngine::ErrorKind::Other:
+            return ErrorAction::Retry;
+    }
+    return ErrorAction::Retry;
+}
+
 void ChatController::EngineFeed::relay(ChatController& self, AgentEngine::Property property) {
     switch (property) {
         case AgentEngine::Property::PrefilledPrompt:
@@ -250,6 +262,11 @@ void ChatController::retryLastPrompt() {
     }
     setDraft(std::move(*text));
     sendIfPossible();
+}
+
+void ChatController::openSites() {
+    engine_->clearLastError();
+    hooks_.navigate(Destination::Sites);
 }
 
 void ChatController::dismissError() { engine_->clearLastError(); }

@@ -95,6 +95,9 @@ public:
     const std::vector<PendingChange>& pendingChanges() const;
     AgentState state() const;
     const std::optional<std::string>& lastError() const;
+    // What the error offers beside its dismissal: only an action that can get past it.
+    enum class ErrorAction { None, Retry, OpenSites };
+    ErrorAction errorAction() const;
     // The provider the answers come from, for their avatars; none without settings.
     std::optional<std::string> providerID() const;
 
@@ -115,6 +118,8 @@ public:
     // typed or attached anew, and a retry sends that text.
     void sendIfPossible();
     void retryLastPrompt();
+    // Shows the sites screen, where a site is added or chosen; the error has served.
+    void openSites();
     void dismissError();
     void stop();
     // Whether the pane is on screen. While it is and the run is busy, the window's stop command

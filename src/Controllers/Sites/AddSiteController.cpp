@@ -21,7 +21,7 @@ bool isNotFound(const Result<GitHubClient::Reply, GitHubError>& reply) {
 
 struct AddSiteController::Access {
     static Task<void> load(std::weak_ptr<AddSiteController> weak, std::uint64_t ticket,
-                           std::optional<Uuid> account, Cancellable cancel) {
+                           std::optional<Uuid> account, bool asked, Cancellable cancel) {
         auto self = weak.lock();
         if (!self) co_return;
         std::shared_ptr<Keychain> keychain = self->deps_.settings->keychain();
@@ -35,8 +35,13 @@ struct AddSiteController::Access {
         // A later load (another account, a refresh) owns the list and the loading state now.
         if (!self || self->loadGeneration_ != ticket) co_return;
         if (!token || token->empty()) {
-            self->form_.loadError = std::string(add_site_rules::kNoTokenForList);
+            self->form_.repos.clear();
             self->form_.isLoadingRepos = false;
+            if (account || asked) {
+                self->form_.loadError = std::string(add_site_rules::kNoTokenForList);
+            } else {
+                self->form_.loadError.reset();
+            }
             self->changed();
             co_return;
         }
@@ -171,31 +176,33 @@ std::vector<AccountOption> AddSiteController::accountOptions() const {
 }
 
 void AddSiteController::appeared() {
-    if (form_.source == AddSiteSource::Pick) loadRepos();
+    if (form_.source == AddSiteSource::Pick) load(false);
 }
 
-void AddSiteController::loadRepos() {
+void AddSiteController::loadRepos() { load(true); }
+
+void AddSiteController::load(bool asked) {
     if (closed_) return;
     // Only the newest load may write the list: an older account's slower answer must not show
     // repositories the chosen account cannot reach.
     loadCancel_.cancel();
     loadCancel_ = Cancellable();
     const std::uint64_t ticket = ++loadGeneration_;
-    detach(Access::load(weak_from_this(), ticket, form_.selectedCredentialID, loadCancel_));
+    detach(Access::load(weak_from_this(), ticket, form_.selectedCredentialID, asked, loadCancel_));
 }
 
 void AddSiteController::setSource(AddSiteSource source) {
     if (form_.source == source) return;
     form_.source = source;
     changed();
-    if (source == AddSiteSource::Pick) loadRepos();
+    if (source == AddSiteSource::Pick) load(false);
 }
 
 void AddSiteController::setCredential(std::optional<Uuid> account) {
     if (form_.selectedCredentialID == account) return;
     form_.selectedCredentialID = account;
     changed();
-    if (form_.source == AddSiteSource::Pick) loadRepos();
+    if (form_.source == AddSiteSource::Pick) load(false);
 }
 
 void AddSiteController::pick(const GitHubRepoSummary& repo) {

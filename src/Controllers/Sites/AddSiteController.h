@@ -45,6 +45,9 @@ public:
 
     // The sheet is on screen: the list loads in "My Repos".
     void appeared();
+    // The user asks for the list: without a token to list with, the form says why. A load of
+    // its own accord (the sheet appearing, a switch of source) says so only once an account is
+    // chosen, since before that the account picker or the token banner already says what to do.
     void loadRepos();
     void setSource(AddSiteSource source);
     void setCredential(std::optional<Uuid> account);
@@ -83,6 +86,7 @@ private:
     explicit AddSiteController(Dependencies dependencies);
 
     struct Access;
+    void load(bool asked);
     void changed();
     void finishSave(std::vector<std::string> problems);
 

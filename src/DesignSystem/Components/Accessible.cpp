@@ -37,4 +37,28 @@ void setHidden(Gtk::Widget& widget, bool hidden) {
                                 hidden ? TRUE : FALSE, -1);
 }
 
+namespace {
+
+void labelFieldIconByTooltip(GtkWidget* icon) {
+    const char* tip = gtk_widget_get_tooltip_text(icon);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(icon), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   tip != nullptr ? tip : "", -1);
+}
+
+}  // namespace
+
+void nameFieldIcons(Gtk::Widget& passwordEntry) {
+    for (GtkWidget* child = gtk_widget_get_first_child(passwordEntry.gobj()); child != nullptr;
+         child = gtk_widget_get_next_sibling(child)) {
+        if (!GTK_IS_IMAGE(child)) continue;
+        labelFieldIconByTooltip(child);
+        // The eye's tooltip turns from "Show Text" to "Hide Text" as it is pressed.
+        g_signal_connect(child, "notify::tooltip-text",
+                         G_CALLBACK(+[](GtkWidget* icon, GParamSpec*, gpointer) {
+                             labelFieldIconByTooltip(icon);
+                         }),
+                         nullptr);
+    }
+}
+
 }  // namespace qv::a11y

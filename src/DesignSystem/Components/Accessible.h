@@ -15,5 +15,8 @@ void setHidden(Gtk::Widget& widget, bool hidden);
 // A value within a range, as a slider or a separator that resizes reports it, with its text.
 void setRange(Gtk::Widget& widget, double minimum, double maximum, double now,
               const std::string& text);
+// Names the icons GTK puts inside a password field (the eye that shows the text, the Caps Lock
+// warning) after their tooltips, which GTK keeps current; unnamed, they read as "GtkImage".
+void nameFieldIcons(Gtk::Widget& passwordEntry);
 
 }  // namespace qv::a11y

@@ -44,7 +44,7 @@ ChatView::ChatView(std::shared_ptr<ChatController> controller)
     pendingSlot_.set_child(*bar_);
     primary_.append(pendingSlot_);
 
-    // The engine's error: its text unchanged, a retry and a dismiss.
+    // The engine's error: its text unchanged, the action that can get past it, and a dismiss.
 
     auto* warning = SymbolIcon::image("exclamationmark.triangle.fill", 12);
     warning->add_css_class("qv-tint-danger");
@@ -62,6 +62,11 @@ ChatView::ChatView(std::shared_ptr<ChatController> controller)
     retry_.signal_clicked().connect(
         sigc::track_obj([this] { controller_->retryLastPrompt(); }, *this));
     errorActions_.append(retry_);
+    openSites_.set_label("Open Sites");
+    openSites_.set_valign(Gtk::Align::CENTER);
+    openSites_.signal_clicked().connect(
+        sigc::track_obj([this] { controller_->openSites(); }, *this));
+    errorActions_.append(openSites_);
     dismiss_.set_child(*SymbolIcon::image("xmark", 12));
     dismiss_.add_css_class("flat");
     dismiss_.set_valign(Gtk::Align::CENTER);
@@ -227,6 +232,9 @@ void ChatView::renderError() {
         shown = valid.substr(0, TextPieces::graphemeCut(valid, kShownErrorBytes));
     }
     errorText_.set_text(shown);
+    const ChatController::ErrorAction action = controller_->errorAction();
+    retry_.set_visible(action == ChatController::ErrorAction::Retry);
+    openSites_.set_visible(action == ChatController::ErrorAction::OpenSites);
 }
 
 void ChatView::onMapped() {

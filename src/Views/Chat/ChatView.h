@@ -45,6 +45,7 @@ public:
     Gtk::Widget& errorBar();
     Glib::ustring errorText() const { return errorText_.get_text(); }
     Gtk::Button& retryButton() { return retry_; }
+    Gtk::Button& openSitesButton() { return openSites_; }
     Gtk::Button& dismissButton() { return dismiss_; }
     // The slots the staged changes fill.
     Gtk::Revealer& pendingBarSlot() { return pendingSlot_; }
@@ -75,6 +76,7 @@ private:
     Gtk::Label errorText_;
     Gtk::Box errorActions_{Gtk::Orientation::HORIZONTAL, 8};
     Gtk::Button retry_;
+    Gtk::Button openSites_;
     Gtk::Button dismiss_;
     std::unique_ptr<RowLayout> errorBar_;
     Gtk::Separator divider_;

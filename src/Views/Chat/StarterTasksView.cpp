@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <sigc++/adaptors/track_obj.h>
 
+#include <algorithm>
+
 #include "Controllers/Chat/ChatController.h"
 #include "Controllers/Sites/SiteSymbols.h"
 #include "DesignSystem/Components/Accessible.h"
@@ -117,11 +119,10 @@ StarterTasksView::StarterTasksView(std::shared_ptr<ChatController> controller)
     sectionHeader_.append(*spacer);
     sectionHeader_.append(*hint);
     a11y::setLabel(grid_, "Suggested improvements");
-    grid_.set_selection_mode(Gtk::SelectionMode::NONE);
-    grid_.set_homogeneous(true);
+    grid_.set_column_homogeneous(true);
+    grid_.set_row_homogeneous(true);
     grid_.set_column_spacing(12);
     grid_.set_row_spacing(12);
-    grid_.set_activate_on_single_click(false);
     section_.append(sectionHeader_);
     section_.append(grid_);
 
@@ -196,16 +197,16 @@ void StarterTasksView::rebuild() {
     introRow_->set_vexpand(true);
     intro_.append(*introRow_);
 
-    while (Gtk::FlowBoxChild* child = grid_.get_child_at_index(0)) grid_.remove(*child);
+    while (Gtk::Widget* child = grid_.get_first_child()) grid_.remove(*child);
     cards_.clear();
-    grid_.set_min_children_per_line(columns_);
-    grid_.set_max_children_per_line(columns_);
+    const int columns = std::max(columns_, 1);
     for (const AgentTemplate& task : StarterTasks::ordered(active)) {
         auto* card = Gtk::make_managed<SmartTaskCard>(task, wide_,
                                                       StarterTasks::isRecommended(task, active));
         card->signal_clicked().connect(
             sigc::track_obj([this, card] { taskChosen_.emit(card->task()); }, *this));
-        grid_.append(*card);
+        const int index = static_cast<int>(cards_.size());
+        grid_.attach(*card, index % columns, index / columns);
         cards_.push_back(card);
     }
 }

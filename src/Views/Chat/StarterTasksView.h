@@ -2,7 +2,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/flowbox.h>
+#include <gtkmm/grid.h>
 #include <gtkmm/label.h>
 #include <sigc++/signal.h>
 
@@ -67,7 +67,9 @@ private:
     std::unique_ptr<RowLayout> introRow_;
     Gtk::Box section_{Gtk::Orientation::VERTICAL, 10};
     Gtk::Box sectionHeader_{Gtk::Orientation::HORIZONTAL, 6};
-    Gtk::FlowBox grid_;
+    // A plain grid: each card is the button a screen reader and the keys reach, with no cell
+    // of a flow box around it that has no name and does nothing when activated.
+    Gtk::Grid grid_;
     std::vector<SmartTaskCard*> cards_;
 };
 

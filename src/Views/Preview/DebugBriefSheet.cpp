@@ -18,6 +18,7 @@
 #include "Platform/Core/Text.h"
 #include "Views/Preview/BriefFooterRow.h"
 #include "Views/Preview/ScoreRing.h"
+#include "Views/Shared/Alert.h"
 #include "Views/Shared/Layout.h"
 #include "Views/Shared/ToolbarMenu.h"
 
@@ -303,10 +304,10 @@ void DebugBriefSheet::renderAlert() {
     if (alert_ != nullptr) return;
     // The command is shown as the user would type it; what runs gets the folder and the agent
     // as separate arguments.
-    alert_ = ADW_MESSAGE_DIALOG(
-        adw_message_dialog_new(gobj(), "Run agent in a terminal?",
-                               debug_brief::terminalAlertMessage(request->command).c_str()));
-    adw_message_dialog_add_responses(alert_, "cancel", "Cancel", "launch", "Launch", nullptr);
+    alert_ = alert::create(gobj(), "Run agent in a terminal?",
+                           debug_brief::terminalAlertMessage(request->command).c_str());
+    alert::addResponse(alert_, "cancel", "Cancel");
+    alert::addResponse(alert_, "launch", "Launch");
     adw_message_dialog_set_default_response(alert_, "launch");
     adw_message_dialog_set_close_response(alert_, "cancel");
     g_signal_connect(alert_, "response",

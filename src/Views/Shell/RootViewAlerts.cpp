@@ -6,6 +6,7 @@
 
 #include "Controllers/Shell/UpdatePrompt.h"
 #include "DesignSystem/Components/LinkOpener.h"
+#include "Views/Shared/Alert.h"
 #include "Views/Shell/RootView.h"
 
 namespace qv {
@@ -53,19 +54,17 @@ void RootView::presentAlert(RootController::Alert kind) {
             const std::optional<UpdatePrompt> offered = controller_->updatePrompt();
             if (!offered) return;
             const UpdatePrompt& prompt = *offered;
-            dialog = ADW_MESSAGE_DIALOG(
-                adw_message_dialog_new(parent, UpdatePrompt::kAvailableHeading, nullptr));
             // The notes come from the feed: plain text, never markup.
-            adw_message_dialog_set_body(dialog, prompt.message.c_str());
+            dialog = alert::create(parent, UpdatePrompt::kAvailableHeading, prompt.message.c_str());
             if (prompt.offersInstall) {
-                adw_message_dialog_add_response(dialog, kInstall, UpdatePrompt::kInstallTitle);
+                alert::addResponse(dialog, kInstall, UpdatePrompt::kInstallTitle);
                 adw_message_dialog_set_response_appearance(dialog, kInstall,
                                                            ADW_RESPONSE_SUGGESTED);
             }
             if (prompt.offersDownload) {
-                adw_message_dialog_add_response(dialog, kDownload, prompt.downloadTitle.c_str());
+                alert::addResponse(dialog, kDownload, prompt.downloadTitle.c_str());
             }
-            adw_message_dialog_add_response(dialog, kLater, UpdatePrompt::kLaterTitle);
+            alert::addResponse(dialog, kLater, UpdatePrompt::kLaterTitle);
             adw_message_dialog_set_close_response(dialog, kLater);
             adw_message_dialog_set_default_response(dialog,
                                                     prompt.offersInstall ? kInstall : kLater);
@@ -73,18 +72,15 @@ void RootView::presentAlert(RootController::Alert kind) {
         }
         case RootController::Alert::UpToDate: {
             const std::string body = controller_->upToDateMessage();
-            dialog = ADW_MESSAGE_DIALOG(
-                adw_message_dialog_new(parent, UpdatePrompt::kUpToDateHeading, nullptr));
-            adw_message_dialog_set_body(dialog, body.c_str());
-            adw_message_dialog_add_response(dialog, kOk, "OK");
+            dialog = alert::create(parent, UpdatePrompt::kUpToDateHeading, body.c_str());
+            alert::addResponse(dialog, kOk, "OK");
             adw_message_dialog_set_close_response(dialog, kOk);
             break;
         }
         case RootController::Alert::UpdateError: {
-            dialog = ADW_MESSAGE_DIALOG(
-                adw_message_dialog_new(parent, controller_->updateErrorHeading(), nullptr));
-            adw_message_dialog_set_body(dialog, controller_->updateErrorText().c_str());
-            adw_message_dialog_add_response(dialog, kOk, "OK");
+            dialog = alert::create(parent, controller_->updateErrorHeading(),
+                                   controller_->updateErrorText().c_str());
+            alert::addResponse(dialog, kOk, "OK");
             adw_message_dialog_set_close_response(dialog, kOk);
             break;
         }
@@ -149,10 +145,9 @@ void RootView::askToDiscardStaged(const RootController::DiscardQuestion& questio
     discardQuestion_ = nullptr;
     GtkWindow* parent = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(gobj())));
     const std::string heading = RootController::discardHeading(question.staged);
-    auto* dialog = ADW_MESSAGE_DIALOG(adw_message_dialog_new(parent, heading.c_str(), nullptr));
-    adw_message_dialog_set_body(dialog, RootController::kDiscardBody);
-    adw_message_dialog_add_response(dialog, kCancel, RootController::kKeepTitle);
-    adw_message_dialog_add_response(dialog, kDiscard, RootController::kDiscardTitle);
+    AdwMessageDialog* dialog = alert::create(parent, heading.c_str(), RootController::kDiscardBody);
+    alert::addResponse(dialog, kCancel, RootController::kKeepTitle);
+    alert::addResponse(dialog, kDiscard, RootController::kDiscardTitle);
     adw_message_dialog_set_response_appearance(dialog, kDiscard, ADW_RESPONSE_DESTRUCTIVE);
     adw_message_dialog_set_close_response(dialog, kCancel);
     adw_message_dialog_set_default_response(dialog, kCancel);

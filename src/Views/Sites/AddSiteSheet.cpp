@@ -267,6 +267,7 @@ void AddSiteSheet::buildEnvironment(const Glib::RefPtr<Gtk::Builder>& builder) {
              {}});
     bindEntry(liveURL_, &AddSiteController::setLiveURL);
 
+    a11y::nameFieldIcons(hook_);
     hook_.signal_changed().connect([this] {
         if (!rendering_) controller_->setDeployHookURL(hook_.get_text());
     });
@@ -290,8 +291,10 @@ void AddSiteSheet::buildAccent(const Glib::RefPtr<Gtk::Builder>& builder) {
         swatch->set_size_request(22, 22);
         swatch->set_valign(Gtk::Align::CENTER);
         swatch->set_group(autoChip_);
-        swatch->set_tooltip_text(hex);
-        a11y::setLabel(*swatch, "Accent " + hex);
+        // Its colour by name: a code such as "#33B8C7" means nothing read aloud.
+        const std::string name(SiteAccent::accentNames[i]);
+        swatch->set_tooltip_text(name);
+        a11y::setLabel(*swatch, name);
         swatch->signal_toggled().connect([this, hex, button = swatch.get()] {
             if (!rendering_ && button->get_active()) controller_->setAccent(hex);
         });
@@ -414,7 +417,8 @@ void AddSiteSheet::render() {
     repoBlock_.set_visible(form.source == AddSiteSource::Pick);
     manualBlock_.set_visible(form.source == AddSiteSource::Manual);
 
-    // Exactly one of: the loading row, the message, the list.
+    // At most one of: the loading row, the message, the list. Before an account with a token is
+    // chosen there is none, the picker or the banner above saying what to do.
     loadingRow_.set_visible(form.isLoadingRepos);
     if (form.isLoadingRepos) {
         loadingSpinner_.start();
@@ -423,7 +427,8 @@ void AddSiteSheet::render() {
     }
     loadError_.set_visible(!form.isLoadingRepos && form.loadError.has_value());
     loadError_.set_text(text::forDisplay(form.loadError.value_or("")));
-    listFrame_.set_visible(!form.isLoadingRepos && !form.loadError.has_value());
+    listFrame_.set_visible(!form.isLoadingRepos && !form.loadError.has_value() &&
+                           !form.repos.empty());
     if (form.repos != shownRepos_) rebuildRepoRows();
     for (std::size_t i = 0; i < shownRepos_.size(); ++i) {
         auto* row = list_.get_row_at_index(static_cast<int>(i));

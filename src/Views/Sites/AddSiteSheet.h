@@ -68,6 +68,7 @@ public:
     Gtk::ScrolledWindow& rulesFrame() { return rulesFrame_; }
     Gtk::Button& saveButton() { return save_; }
     Gtk::Button& cancelButton() { return cancel_; }
+    Gtk::Button& refreshButton() { return refresh_; }
     Gtk::ToggleButton& accentChip(int index);  // -1 is "Auto"
 
 private:

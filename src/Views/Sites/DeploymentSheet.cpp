@@ -1,5 +1,6 @@
 #include "Views/Sites/DeploymentSheet.h"
 
+#include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/IconTile.h"
 #include "DesignSystem/Components/SymbolIcon.h"
@@ -35,6 +36,7 @@ DeploymentSheet::DeploymentSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk
     note_.set_text(host.note.value_or(""));
     note_.set_visible(host.note.has_value());
 
+    a11y::nameFieldIcons(hook_);
     hook_.signal_changed().connect([this] {
         if (!rendering_) controller_->setHookURL(hook_.get_text());
     });

@@ -152,6 +152,9 @@ void SiteCard::buildPreview() {
     picture_.set_can_shrink(true);
     picture_.set_content_fit(Gtk::ContentFit::COVER);
     picture_.set_can_target(false);
+    // The page's likeness says nothing the button around it does not: the button is named
+    // after the site's preview.
+    a11y::decorative(picture_);
     webHost_.set_child(picture_);
     webHost_.set_can_target(false);
     previewLayers_.set_child(webHost_);

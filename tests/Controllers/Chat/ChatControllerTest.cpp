@@ -26,7 +26,8 @@ using test::spinFor;
 using test::spinUntil;
 
 constexpr const char* kNoSite = "Add a website first: open Sites and choose Add Website.";
-constexpr const char* kNoProvider = "No AI provider configured. Add an API key in Settings.";
+constexpr const char* kNoProvider =
+    "No AI provider configured. Set one up in Settings \u2192 AI Provider.";
 constexpr const char* kNoToken = "Add a GitHub token in Settings \u2192 GitHub.";
 
 std::shared_ptr<ChatController> controllerFor(
@@ -102,6 +103,66 @@ TEST(ChatController, RefusedMessageComesBackToTheComposer) {
         EXPECT_EQ(controller->attachments()[0].filename, "notes.txt");
         EXPECT_TRUE(controller->canSend());
     }
+}
+
+// Sending again is refused the same way while no site is active: a retry cannot help there, and
+// the sites screen is offered instead where a window can show it.
+TEST(ChatController, TheErrorOffersOnlyAnActionThatCanHelp) {
+    using Action = ChatController::ErrorAction;
+    struct Case {
+        const char* name;
+        bool withSite;
+        bool withToken;
+        bool inWindow;
+        Action action;
+    };
+    const Case cases[] = {
+        {"no site", false, true, true, Action::OpenSites},
+        {"no site, no window to navigate", false, true, false, Action::None},
+        {"no token", true, false, true, Action::Retry},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunRig rig(c.withSite, c.withToken);
+        auto shown = std::make_shared<std::vector<Destination>>();
+        WindowHooks hooks;
+        if (c.inWindow) hooks.navigateTo = [shown](Destination to) { shown->push_back(to); };
+        auto controller = ChatController::create({.engine = rig.engine,
+                                                  .settings = rig.settings,
+                                                  .preferences = rig.preferences,
+                                                  .hooks = hooks});
+        EXPECT_EQ(controller->errorAction(), Action::None);
+        controller->setDraft("Fix the header");
+        controller->sendIfPossible();
+        ASSERT_TRUE(spinUntil([&] { return !controller->sending(); }));
+        ASSERT_TRUE(rig.engine->lastError().has_value());
+        EXPECT_EQ(controller->errorAction(), c.action);
+
+        if (c.action == Action::OpenSites) {
+            controller->openSites();
+            EXPECT_EQ(*shown, std::vector<Destination>{Destination::Sites});
+            EXPECT_FALSE(rig.engine->lastError().has_value());
+            EXPECT_EQ(controller->errorAction(), Action::None);
+            // The refused text stays in the field for when a site is there.
+            EXPECT_EQ(controller->draft(), "Fix the header");
+        }
+    }
+}
+
+TEST(ChatController, AnErrorAfterTheNoSiteRefusalOffersARetryAgain) {
+    RunRig rig(false);
+    WindowHooks hooks;
+    hooks.navigateTo = [](Destination) {};
+    auto controller = ChatController::create({.engine = rig.engine,
+                                              .settings = rig.settings,
+                                              .preferences = rig.preferences,
+                                              .hooks = hooks});
+    controller->setDraft("Fix the header");
+    controller->sendIfPossible();
+    ASSERT_TRUE(spinUntil([&] { return !controller->sending(); }));
+    ASSERT_EQ(controller->errorAction(), ChatController::ErrorAction::OpenSites);
+    AgentEngineTestPeer::setLastError(*rig.engine, "Provider error 503: busy");
+    EXPECT_EQ(controller->errorAction(), ChatController::ErrorAction::Retry);
 }
 
 TEST(ChatController, SendIsDisabledUntilTheEngineAnswers) {

@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <string>
+
+#include "Controllers/History/HistoryRules.h"
+#include "Controllers/Sites/AddSiteForm.h"
+#include "Controllers/Sites/OpenInVSCode.h"
+#include "Providers/LLMError.h"
+#include "Services/GitHub/GitHubError.h"
+
 namespace qv {
 namespace {
 
@@ -30,6 +39,28 @@ TEST(SettingsTabTest, StripOrderIdentitiesAndTitles) {
     }
     for (const char* other : {"GitHub", "ondevice", "", "about "}) {
         EXPECT_EQ(settingsTabFromRawValue(other), std::nullopt) << other;
+    }
+}
+
+// A text that sends the user to the settings window names a tab it really has.
+TEST(SettingsTabTest, TextsThatSendTheUserToSettingsNameARealTab) {
+    const std::string texts[] = {
+        LLMError::noKey("OpenAI").message(),
+        LLMError::badKey("OpenAI").message(),
+        std::string(kBadTokenText),
+        userMessage(GitHubError::noToken()),
+        std::string(history_rules::kNoToken),
+        std::string(OpenInVSCode::kNoToken),
+        std::string(add_site_rules::kNoTokenForList),
+    };
+    const std::regex place("Settings \u2192 ([A-Za-z-]+( [A-Z][A-Za-z-]*)*)");
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(text, found, place));
+        bool real = false;
+        for (SettingsTab tab : kAllSettingsTabs) real = real || title(tab) == found[1].str();
+        EXPECT_TRUE(real) << found[1].str();
     }
 }
 

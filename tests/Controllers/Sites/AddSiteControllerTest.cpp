@@ -140,10 +140,17 @@ TEST_F(AddSiteControllerTest, AccountsWithoutTokensAskForOneAndLoadNothing) {
     EXPECT_EQ(c->accountOptions(),
               (std::vector<AccountOption>{{bare.id, "Work"}, {withToken.id, "ana"}}));
     EXPECT_FALSE(c->hasToken());
+    // Nothing chosen yet is no error of the form; asked for the list, it says why there is none.
     c->appeared();
+    test::drainMainLoop();
+    EXPECT_EQ(c->form().loadError, std::nullopt);
+    c->loadRepos();
     ASSERT_TRUE(test::spinUntil([&] { return c->form().loadError.has_value(); }));
     EXPECT_EQ(c->form().loadError, std::string(add_site_rules::kNoTokenForList));
 
+    c->setSource(AddSiteSource::Manual);
+    c->setSource(AddSiteSource::Pick);
+    ASSERT_TRUE(test::spinUntil([&] { return !c->form().loadError.has_value(); }));
     c->setCredential(bare.id);
     ASSERT_TRUE(test::spinUntil([&] { return c->form().loadError.has_value(); }));
     EXPECT_TRUE(server.requests().empty());

@@ -57,8 +57,9 @@ struct ChatViewFixture : ::testing::Test {
     ChatStage stage;
     std::unique_ptr<ChatView> view;
 
-    void open(int width = 900, int height = 700) {
-        view = std::make_unique<ChatView>(stage.chatController());
+    void open(int width = 900, int height = 700) { open(stage.chatController(), width, height); }
+    void open(std::shared_ptr<ChatController> controller, int width = 900, int height = 700) {
+        view = std::make_unique<ChatView>(std::move(controller));
         view->setPaneWidth(width);
         stage.show(*view, width, height);
     }
@@ -77,10 +78,39 @@ TEST_F(ChatViewFixture, ErrorBarShowsTheEngineErrorUntilDismissed) {
     view->controller()->sendIfPossible();
     EXPECT_TRUE(view->errorBar().get_visible());
     EXPECT_EQ(view->errorText(), "Add a website first: open Sites and choose Add Website.");
+    // Outside a window there is no sites screen to offer, and sending again cannot help.
+    EXPECT_FALSE(view->retryButton().get_visible());
+    EXPECT_FALSE(view->openSitesButton().get_visible());
     // The refused text is back in the field.
     EXPECT_EQ(bufferText(view->composer()), "refused");
     test::click(view->dismissButton());
     EXPECT_FALSE(view->errorBar().get_visible());
+}
+
+// Sending again cannot add a site: the bar offers the sites screen instead of a retry.
+TEST_F(ChatViewFixture, WithoutASiteTheBarOffersTheSitesScreenNotARetry) {
+    std::vector<Destination> shown;
+    WindowHooks hooks;
+    hooks.navigateTo = [&shown](Destination to) { shown.push_back(to); };
+    open(ChatController::create({.engine = stage.rig.engine,
+                                 .settings = stage.rig.settings,
+                                 .preferences = stage.rig.preferences,
+                                 .hooks = hooks}));
+    stage.rig.settings->setWorkspaces({});
+    view->controller()->setDraft("refused");
+    view->controller()->sendIfPossible();
+    ASSERT_TRUE(view->errorBar().get_visible());
+    EXPECT_FALSE(view->retryButton().get_visible());
+    EXPECT_TRUE(view->openSitesButton().get_visible());
+    EXPECT_EQ(view->openSitesButton().get_label(), "Open Sites");
+    test::click(view->openSitesButton());
+    EXPECT_EQ(shown, std::vector<Destination>{Destination::Sites});
+    EXPECT_FALSE(view->errorBar().get_visible());
+
+    // A failure a second try can get past offers the retry.
+    AgentEngineTestPeer::setLastError(*stage.rig.engine, "Provider error 503: busy");
+    EXPECT_TRUE(view->retryButton().get_visible());
+    EXPECT_FALSE(view->openSitesButton().get_visible());
 }
 
 // A provider's error of any length: the bar lays out only its start.

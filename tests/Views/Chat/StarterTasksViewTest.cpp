@@ -55,5 +55,41 @@ TEST(StarterTasksView, CardsAreRankedForTheActiveSiteAndNamed) {
     EXPECT_EQ(chosen, "Core Web Vitals");
 }
 
+// The cards fill the columns in order, each as wide and as high as the others, and each is the
+// control keys and screen readers reach: no cell around it.
+TEST(StarterTasksView, CardsFillTheColumnsInOrderAtOneSize) {
+    ChatStage stage(false);
+    StarterTasksView view(stage.chatController());
+    for (int width : {900, 1150}) {
+        SCOPED_TRACE(width);
+        view.setPaneWidth(width);
+        stage.show(view, width, 900);
+        const int columns = view.columns();
+        const std::vector<SmartTaskCard*>& cards = view.cards();
+        ASSERT_EQ(cards.size(), 13u);
+        const graphene_rect_t first = test::boundsIn(*cards[0], view);
+        ASSERT_GT(first.size.width, 0);
+        for (std::size_t i = 0; i < cards.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(cards[i]->get_parent(), cards[0]->get_parent());
+            EXPECT_TRUE(cards[i]->get_focusable());
+            const graphene_rect_t at = test::boundsIn(*cards[i], view);
+            // A pixel left over by the division goes to the first columns.
+            EXPECT_NEAR(at.size.width, first.size.width, 1);
+            EXPECT_FLOAT_EQ(at.size.height, first.size.height);
+            const graphene_rect_t rowStart = test::boundsIn(*cards[i - i % columns], view);
+            EXPECT_FLOAT_EQ(at.origin.y, rowStart.origin.y);
+            if (i % columns != 0) {
+                const graphene_rect_t before = test::boundsIn(*cards[i - 1], view);
+                EXPECT_GT(at.origin.x, before.origin.x + before.size.width);
+            } else if (i > 0) {
+                const graphene_rect_t above = test::boundsIn(*cards[i - columns], view);
+                EXPECT_GT(at.origin.y, above.origin.y + above.size.height);
+            }
+        }
+        stage.window.unset_child();
+    }
+}
+
 }  // namespace
 }  // namespace qv

@@ -89,6 +89,11 @@ TEST_F(AddSiteSheetTest, AccountsWithoutTokensShowTheBannerAndNoSelection) {
     // Nothing is chosen: the picker says what to choose instead of standing blank.
     EXPECT_EQ(sheet->accountPicker().shownLabel(), add_site_rules::kChooseAccount);
     EXPECT_TRUE(sheet->showsTokenBanner());
+    // Nothing entered yet: the banner says what is missing, the list says nothing more.
+    EXPECT_EQ(sheet->listMessage(), "");
+    EXPECT_FALSE(sheet->showsRepositoryList());
+    // Asked for the list, the sheet says why there is none.
+    click(sheet->refreshButton());
     ASSERT_TRUE(test::spinUntil([&] { return !sheet->listMessage().empty(); }));
     EXPECT_EQ(sheet->listMessage(), add_site_rules::kNoTokenForList);
     // The banner's link opens the tokens page over the sheet, through the program's one door.
@@ -121,13 +126,16 @@ TEST_F(AddSiteSheetTest, AStoredAccountWithATokenIsAskedForNotDeniedByTheBanner)
     // The words are on screen, not a bare button beside the banner.
     EXPECT_GT(sheet->accountPicker().get_width(), 120);
     EXPECT_FALSE(sheet->showsTokenBanner());
-    ASSERT_TRUE(test::spinUntil([&] { return !sheet->listMessage().empty(); }));
-    EXPECT_EQ(sheet->listMessage(), add_site_rules::kNoTokenForList);
+    // The one account with a token waits to be chosen: no red line says a token is missing.
+    EXPECT_EQ(sheet->listMessage(), "");
+    EXPECT_FALSE(sheet->showsRepositoryList());
 
-    // An account without a token is chosen: now the banner is right.
+    // An account without a token is chosen: now the banner and the line under it are right.
     sheet->accountPicker().choose(home.id.str());
     EXPECT_EQ(sheet->accountPicker().shownLabel(), "Home");
     EXPECT_TRUE(sheet->showsTokenBanner());
+    ASSERT_TRUE(test::spinUntil([&] { return !sheet->listMessage().empty(); }));
+    EXPECT_EQ(sheet->listMessage(), add_site_rules::kNoTokenForList);
     sheet->accountPicker().choose(work.id.str());
     EXPECT_FALSE(sheet->showsTokenBanner());
     ASSERT_TRUE(test::spinUntil([&] { return sheet->repoRowTitles().size() == 2; }));
@@ -143,6 +151,8 @@ TEST_F(AddSiteSheetTest, WithoutAnyAccountTheNoAccountsTextReplacesThePicker) {
     EXPECT_EQ(sheet->noAccountsNote().get_text(),
               "No GitHub accounts yet. Add one in Settings \u2192 GitHub.");
     EXPECT_FALSE(sheet->noAccountsNote().has_css_class("qv-warning-text"));
+    // The note and the banner say it once each; no red line under them repeats it.
+    EXPECT_EQ(sheet->listMessage(), "");
 }
 
 TEST_F(AddSiteSheetTest, TheHookFieldAndItsHelpFollowTheHost) {
