@@ -131,7 +131,8 @@ TEST(LoadableModuleTest, LooksBesideTheProgramThenInTheInstalledLibraryFolder) {
 
     spec.pathVariable = "QV_TEST_SOUND_MODULE";
     g_setenv(spec.pathVariable, "/nowhere/quorvane-sound.so", TRUE);
-    EXPECT_EQ(modules::candidatePaths(spec), std::vector<std::string>{"/nowhere/quorvane-sound.so"});
+    EXPECT_EQ(modules::candidatePaths(spec),
+              std::vector<std::string>{"/nowhere/quorvane-sound.so"});
     const modules::Loaded<SoundBackend> none = modules::loadFirst<SoundBackend>(spec);
     g_unsetenv(spec.pathVariable);
     EXPECT_EQ(none.object, nullptr);

@@ -77,8 +77,8 @@ TEST_F(AudioNotificationPlayerTest, TheSoundLibraryComesWithTheModule) {
     using Outcome = AudioNotificationPlayer::Outcome;
     const std::filesystem::path file = kShippedSounds / "Glass.wav";
     test::TempDir dir;
-    const modules::Loaded<SoundBackend> missing = modules::load<SoundBackend>(
-        sound_module::spec(), (dir / "quorvane-sound.so").string());
+    const modules::Loaded<SoundBackend> missing =
+        modules::load<SoundBackend>(sound_module::spec(), (dir / "quorvane-sound.so").string());
     ASSERT_EQ(missing.object, nullptr);
     EXPECT_EQ(AudioNotificationPlayer::playWith(file, missing.object), Outcome::Silent);
 
