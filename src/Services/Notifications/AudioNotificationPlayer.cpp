@@ -1,11 +1,12 @@
 #include "Services/Notifications/AudioNotificationPlayer.h"
 
-#include <canberra.h>
 #include <glib.h>
 
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "Services/Notifications/SoundBackend.h"
 
 namespace qv {
 
@@ -35,21 +36,6 @@ std::vector<std::filesystem::path> candidateFolders() {
     return folders;
 }
 
-// Created on first use and kept for the life of the process; nullptr when libcanberra has no
-// usable backend, which makes every later play a no-op.
-ca_context* context() {
-    static ca_context* shared = [] {
-        ca_context* created = nullptr;
-        if (ca_context_create(&created) != CA_SUCCESS) {
-            return static_cast<ca_context*>(nullptr);
-        }
-        ca_context_change_props(created, CA_PROP_APPLICATION_NAME, "Quorvane",
-                                CA_PROP_APPLICATION_ID, "app.quorvane.Quorvane", nullptr);
-        return created;
-    }();
-    return shared;
-}
-
 }  // namespace
 
 void AudioNotificationPlayer::setSoundsFolder(std::filesystem::path folder) {
@@ -73,14 +59,13 @@ AudioNotificationPlayer::Outcome AudioNotificationPlayer::play(NotificationSound
     if (!file) {
         return Outcome::NoFile;
     }
-    ca_context* ctx = context();
-    if (ctx == nullptr) {
-        return Outcome::Silent;
-    }
-    // Playback continues in libcanberra's backend; only the start is known here.
-    const int started = ca_context_play(ctx, 0, CA_PROP_MEDIA_FILENAME, file->c_str(),
-                                        CA_PROP_MEDIA_ROLE, "event", nullptr);
-    return started == CA_SUCCESS ? Outcome::Started : Outcome::Silent;
+    return playWith(*file, sound_module::shared().object);
+}
+
+AudioNotificationPlayer::Outcome AudioNotificationPlayer::playWith(
+    const std::filesystem::path& file, SoundBackend* backend) {
+    if (backend == nullptr) return Outcome::Silent;
+    return backend->play(file.string()) ? Outcome::Started : Outcome::Silent;
 }
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Core/Error.h"
+#include "Services/Update/ZipExtractor.h"
 
 #include <expected>
 #include <optional>
@@ -18,11 +19,13 @@ public:
     // Reads the file in 1 MiB chunks; 64 lower-case hexadecimal digits.
     static Result<std::string> sha256Hex(const std::string& path);
 
-    // Unpacks a ZIP archive below `folder`. Refuses the whole archive at the first entry with an
-    // absolute path, a ".." segment, or a link that leads out of `folder`; the error is the
-    // unpacker's message for the user.
+    // Unpacks a ZIP archive below `folder` through the archive module (ZipExtractor). Without
+    // the module the error says it is not available, why, and what mends it.
     static std::expected<void, std::string> extractZip(const std::string& archivePath,
                                                        const std::string& folder);
+    static std::expected<void, std::string> extractZip(
+        const std::string& archivePath, const std::string& folder,
+        const modules::Loaded<ZipExtractor>& extractor);
 
     // The new application folder below `folder`: a direct child first, else the first match of a
     // depth-first walk that skips hidden entries and never follows links.

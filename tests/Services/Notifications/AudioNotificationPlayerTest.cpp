@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "Services/Notifications/SoundBackend.h"
+#include "Support/ProcessMaps.h"
 #include "Support/SourceDir.h"
 #include "Support/TempDir.h"
 
@@ -67,6 +69,23 @@ TEST_F(AudioNotificationPlayerTest, MissingFileOrNoSoundServerIsSilence) {
             EXPECT_EQ(outcome, Outcome::Silent);
         }
     }
+}
+
+// libcanberra is loaded with the first sound, not with the program; a sound module that is missing
+// or not this build's leaves every sound silent and plays nothing through another library.
+TEST_F(AudioNotificationPlayerTest, TheSoundLibraryComesWithTheModule) {
+    using Outcome = AudioNotificationPlayer::Outcome;
+    const std::filesystem::path file = kShippedSounds / "Glass.wav";
+    test::TempDir dir;
+    const modules::Loaded<SoundBackend> missing =
+        modules::load<SoundBackend>(sound_module::spec(), (dir / "quorvane-sound.so").string());
+    ASSERT_EQ(missing.object, nullptr);
+    EXPECT_EQ(AudioNotificationPlayer::playWith(file, missing.object), Outcome::Silent);
+
+    const modules::Loaded<SoundBackend>& shared = sound_module::shared();
+    ASSERT_NE(shared.object, nullptr) << shared.error;
+    EXPECT_TRUE(test::libraryMapped("libcanberra"));
+    EXPECT_EQ(&sound_module::shared(), &shared) << "loaded once";
 }
 
 }  // namespace

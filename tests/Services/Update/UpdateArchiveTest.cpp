@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Services/Update/UpdateError.h"
 #include "Services/Update/ZipFixture.h"
 #include "Support/TempDir.h"
 
@@ -118,6 +119,31 @@ TEST(UpdateArchive, RemoveTreeDeletesLinksNotWhatTheyPointTo) {
     UpdateArchive::removeTree((dir / "doomed").string());
     EXPECT_FALSE(fs::exists(dir / "doomed"));
     EXPECT_EQ(readFile(dir / "keep/precious"), "data");
+}
+
+// libarchive is loaded with the first unpacking, through the archive module. Without the module
+// (or with another build's) nothing is unpacked and the installer's message says what is missing,
+// why, and what mends it.
+TEST(UpdateArchive, WithoutItsModuleNothingIsUnpackedAndTheErrorSaysWhy) {
+    test::TempDir dir;
+    fs::create_directory(dir / "out");
+    test::ZipFixture().app("", "2.0").writeTo(dir / "a.zip");
+    const std::string module = (dir / "lib" / "quorvane-archive.so").string();
+
+    auto result =
+        UpdateArchive::extractZip((dir / "a.zip").string(), (dir / "out").string(),
+                                  modules::load<ZipExtractor>(archive_module::spec(), module));
+    ASSERT_FALSE(result);
+    const std::string message = userMessage(UpdateError::ExtractFailed, result.error());
+    EXPECT_TRUE(message.starts_with(
+        "Could not unpack the update: Quorvane's archive module is not available ("))
+        << message;
+    EXPECT_NE(message.find(module + ": no such file"), std::string::npos) << message;
+    EXPECT_NE(message.find("restart Quorvane"), std::string::npos) << message;
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
+
+    ASSERT_NE(archive_module::shared().object, nullptr) << archive_module::shared().error;
+    EXPECT_TRUE(UpdateArchive::extractZip((dir / "a.zip").string(), (dir / "out").string()));
 }
 
 }  // namespace
