@@ -68,7 +68,12 @@ std::optional<CloudSyncService::Payload> CloudSyncService::Payload::fromJson(con
 CloudSyncService::CloudSyncService(std::shared_ptr<KeyValueSync> store)
     : store_(std::move(store)) {}
 
-std::string CloudSyncService::key() { return std::string(kAppId) + ".sync.v1"; }
+std::string CloudSyncService::key() {
+    // Built by appending: GCC 12 at -O3 misreads `std::string(kAppId) + "..."` as out of bounds.
+    std::string key(kAppId);
+    key.append(".sync.v1");
+    return key;
+}
 
 void CloudSyncService::push(SettingsStore& settings) {
     if (!settings.cloudSyncEnabled()) {
