@@ -58,6 +58,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchProgram.h"
 #include "BenchRuns.h"
 #include "BenchTargets.h"
 #include "Platform/Core/Keychain.h"
@@ -70,6 +71,17 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using qv::bench::haveDisplay;
+using qv::bench::LoopbackServer;
+using qv::bench::pssOf;
+using qv::bench::rssOf;
+using qv::bench::runThroughBridge;
+using qv::bench::Scratch;
+using qv::bench::selfDir;
+using qv::bench::spawn;
+using qv::bench::stop;
+using qv::bench::storeSecret;
+using qv::bench::waitForFile;
 
 constexpr const char* kPlainWindowFlag = "--plain-gtk-window";
 constexpr const char* kBareWindowProgram = "bare-gtkmm-window";
@@ -83,22 +95,6 @@ double median(std::vector<double> values) {
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
-
-// A private scratch folder for one benchmark, removed with its content.
-struct Scratch {
-    fs::path path;
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "qv-bench-XXXXXX").string();
-        path = g_mkdtemp(pattern.data()) != nullptr ? fs::path(pattern) : fs::path();
-    }
-    ~Scratch() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
-    fs::path operator/(const fs::path& child) const { return path / child; }
-};
-
-fs::path selfDir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
 
 // For information beside the bare window: one empty plain GTK window, which leaves a marker file
 // at the first frame painted after it is mapped, timed as the application times its first frame.
@@ -130,51 +126,6 @@ int plainWindow() {
     const char* marker = g_getenv(kMarkerVariable);
     if (marker != nullptr) g_file_set_contents(marker, "1", 1, nullptr);
     while (true) g_main_context_iteration(nullptr, TRUE);
-}
-
-pid_t spawn(const std::string& program, const char* argument,
-            const std::map<std::string, std::string>& overrides) {
-    gchar** env = g_get_environ();
-    for (const auto& [name, value] : overrides) {
-        env = g_environ_setenv(env, name.c_str(), value.c_str(), TRUE);
-    }
-    std::string path = program;
-    std::string arg = argument != nullptr ? argument : "";
-    gchar* argv[] = {path.data(), argument != nullptr ? arg.data() : nullptr, nullptr};
-    GPid pid = 0;
-    bool started = g_spawn_async(nullptr, argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
-                                 &pid, nullptr);
-    g_strfreev(env);
-    return started ? pid : -1;
-}
-
-// Seconds until `file` exists, or a negative value when the child ended or 20 s went by.
-double waitForFile(pid_t pid, const fs::path& file, Clock::time_point start) {
-    while (Clock::now() - start < std::chrono::seconds(20)) {
-        if (fs::exists(file)) return std::chrono::duration<double>(Clock::now() - start).count();
-        if (::waitpid(pid, nullptr, WNOHANG) == pid) return -1;
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    return -1;
-}
-
-// Ends the program as the session would; false unless it exited with status 0 within 10 s.
-bool stop(pid_t pid) {
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 2000; ++i) {
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    return false;
-}
-
-bool haveDisplay() {
-    return g_getenv("DISPLAY") != nullptr || g_getenv("WAYLAND_DISPLAY") != nullptr;
 }
 
 // ---------------------------------------------------------------------------- profiles
@@ -253,27 +204,6 @@ std::map<std::string, std::string> profileEnvironment(const Scratch& dir) {
 }
 
 // ---------------------------------------------------------------------------- memory
-
-// One field of a process's memory summary (smaps_rollup) in bytes, 0 when it is gone.
-std::uint64_t rollupField(pid_t pid, const char* field) {
-    gchar* text = nullptr;
-    const std::string path = "/proc/" + std::to_string(pid) + "/smaps_rollup";
-    if (!g_file_get_contents(path.c_str(), &text, nullptr, nullptr)) return 0;
-    std::uint64_t kilobytes = 0;
-    const std::string key = std::string("\n") + field + ":";
-    if (const char* line = std::strstr(text, key.c_str())) {
-        kilobytes = std::strtoull(line + key.size(), nullptr, 10);
-    }
-    g_free(text);
-    return kilobytes * 1024;
-}
-
-// Proportional set size of one process in bytes, 0 when it is gone.
-std::uint64_t pssOf(pid_t pid) { return rollupField(pid, "Pss"); }
-
-// Resident pages, shared or not: unlike PSS, it does not fall when other programs on the machine
-// map the same libraries, so it is printed beside PSS to tell the program's change from theirs.
-std::uint64_t rssOf(pid_t pid) { return rollupField(pid, "Rss"); }
 
 pid_t parentOf(pid_t pid) {
     gchar* text = nullptr;
@@ -490,84 +420,6 @@ BENCHMARK(BM_AppLaunchToBridgePortFile)
 
 std::int64_t monotonicMicros() { return g_get_monotonic_time(); }
 
-// A tiny HTTP/1.1 server on 127.0.0.1 for one kind of answer, each connection on a thread of
-// its own; the answer ends when the connection closes.
-class LoopbackServer {
-public:
-    using Answer = std::function<void(int socket, const std::string& requestLine)>;
-
-    explicit LoopbackServer(Answer answer) : answer_(std::move(answer)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 16);
-        socklen_t length = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~LoopbackServer() {
-        ::shutdown(listener_, SHUT_RDWR);
-        ::close(listener_);
-        thread_.join();
-        for (std::thread& connection : connections_) connection.join();
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
-    static void send(int socket, std::string_view data) {
-        while (!data.empty()) {
-            ssize_t sent = ::send(socket, data.data(), data.size(), MSG_NOSIGNAL);
-            if (sent <= 0) return;
-            data.remove_prefix(static_cast<size_t>(sent));
-        }
-    }
-
-private:
-    void serve() {
-        while (true) {
-            int socket = ::accept(listener_, nullptr, nullptr);
-            if (socket < 0) return;
-            connections_.emplace_back([this, socket] {
-                std::string request = readRequest(socket);
-                answer_(socket, request.substr(0, request.find("\r\n")));
-                ::close(socket);
-            });
-        }
-    }
-    // Headers and a body of Content-Length bytes.
-    static std::string readRequest(int socket) {
-        std::string data;
-        char buffer[8192];
-        size_t bodyStart = std::string::npos;
-        size_t want = 0;
-        while (true) {
-            if (bodyStart == std::string::npos) {
-                bodyStart = data.find("\r\n\r\n");
-                if (bodyStart != std::string::npos) {
-                    bodyStart += 4;
-                    std::string lower = data.substr(0, bodyStart);
-                    std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
-                    if (size_t at = lower.find("content-length:"); at != std::string::npos) {
-                        want = std::strtoull(lower.c_str() + at + 15, nullptr, 10);
-                    }
-                }
-            }
-            if (bodyStart != std::string::npos && data.size() >= bodyStart + want) return data;
-            ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
-            if (got <= 0) return data;
-            data.append(buffer, static_cast<size_t>(got));
-        }
-    }
-
-    Answer answer_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-    std::vector<std::thread> connections_;
-};
-
 // The model: an OpenAI-style stream of 2,000 chunks of 20 characters (40 KB), one every 2 ms.
 struct StreamingModel {
     std::atomic<std::int64_t> firstChunk{0};
@@ -619,74 +471,6 @@ struct Page {
         }
     }};
 };
-
-bool storeSecret(const std::string& account, const std::string& value) {
-    gchar* argv[] = {const_cast<gchar*>("secret-tool"),
-                     const_cast<gchar*>("store"),
-                     const_cast<gchar*>("--label"),
-                     const_cast<gchar*>("Quorvane bench"),
-                     const_cast<gchar*>("service"),
-                     const_cast<gchar*>("app.quorvane.Quorvane"),
-                     const_cast<gchar*>("account"),
-                     const_cast<gchar*>(account.c_str()),
-                     nullptr};
-    GPid pid = 0;
-    gint input = -1;
-    if (!g_spawn_async_with_pipes(
-            nullptr, argv, nullptr,
-            static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
-            nullptr, &pid, &input, nullptr, nullptr, nullptr)) {
-        return false;
-    }
-    (void)::write(input, value.data(), value.size());
-    ::close(input);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// Asks the program's bridge to run the agent on `site`; returns when the run has ended, with
-// an empty text on success and what went wrong otherwise.
-std::string runThroughBridge(const fs::path& dataDir, const std::string& site) {
-    gchar* token = nullptr;
-    gchar* port = nullptr;
-    const bool read =
-        g_file_get_contents((dataDir / "bridge.token").c_str(), &token, nullptr, nullptr) &&
-        g_file_get_contents((dataDir / "bridge.port").c_str(), &port, nullptr, nullptr);
-    std::string tokenText = read ? g_strstrip(token) : "";
-    const int portNumber = read ? std::atoi(port) : 0;
-    g_free(token);
-    g_free(port);
-    if (!read) return "no bridge files";
-    int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    timeval timeout{120, 0};
-    ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(portNumber));
-    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(socket);
-        return "no bridge on port " + std::to_string(portNumber);
-    }
-    auto readLine = [socket] {
-        std::string line;
-        char c = 0;
-        while (::recv(socket, &c, 1, 0) == 1 && c != '\n') line += c;
-        return line;
-    };
-    LoopbackServer::send(socket, "AUTH " + tokenText + "\n");
-    std::string problem = readLine();
-    if (problem == "OK") {
-        LoopbackServer::send(socket, R"({"op":"use","site":")" + site +
-                                         R"(","prompt":"Write the long answer","approve":false})"
-                                         "\n");
-        problem = readLine();
-        if (problem.find("\"ok\":true") != std::string::npos) problem.clear();
-    }
-    ::close(socket);
-    return problem;
-}
 
 struct StreamFigures {
     std::vector<double> longest, p99;

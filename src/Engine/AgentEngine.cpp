@@ -45,9 +45,10 @@ void AgentEngine::setTranscript(std::vector<ChatMessage> messages) {
 }
 
 void AgentEngine::appendToTranscript(ChatMessage message) {
-    std::vector<ChatMessage> messages = transcript_;
-    messages.push_back(std::move(message));
-    setTranscript(std::move(messages));
+    // In place: a copy of the whole transcript per message costs as much as the conversation.
+    transcript_.push_back(std::move(message));
+    scheduleAutosave();
+    changed(Property::Transcript);
 }
 
 void AgentEngine::setPendingChanges(std::vector<PendingChange> changes) {

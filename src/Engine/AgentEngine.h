@@ -359,8 +359,13 @@ private:
     Task<std::optional<GitHubClient>> gitHubFor(std::optional<SiteWorkspace> site);
     Task<void> sendChecked(std::string message, std::vector<Attachment> attachments,
                            SendOutcome outcome);
-    LLMMessage userTurn(const std::string& message,
-                        const std::vector<Attachment>& attachments) const;
+    // Pure, so that it can run on a worker.
+    static LLMMessage userTurn(const std::string& message,
+                               const std::vector<Attachment>& attachments);
+    struct TurnWithFiles {
+        LLMMessage turn;
+        std::vector<Attachment> attachments;
+    };
     // Gives every tool call left without a result by a stopped run a "Not executed" result, so
     // the context stays one every backend accepts.
     void closeUnansweredToolCalls();

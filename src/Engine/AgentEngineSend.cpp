@@ -6,6 +6,7 @@
 
 #include "Engine/AgentEngine.h"
 #include "Engine/PromptGuard.h"
+#include "Platform/Core/Async.h"
 #include "Platform/Core/Base64.h"
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Keychain.h"
@@ -138,15 +139,37 @@ Task<void> AgentEngine::sendChecked(std::string message, std::vector<Attachment>
         co_return;
     }
 
+    // Attached files are fenced on a worker: scanning a megabyte of text for injections takes
+    // the better part of a second. The message joins the transcript and the waiting turns at
+    // once afterwards, so both keep the same order.
+    std::optional<LLMMessage> turn;
+    if (attachments.empty()) {
+        turn = userTurn(message, attachments);
+    } else {
+        Task<TurnWithFiles> fencing =
+            runInThread([message, attachments = std::move(attachments)]() mutable {
+                LLMMessage built = userTurn(message, attachments);
+                return TurnWithFiles{std::move(built), std::move(attachments)};
+            });
+        TurnWithFiles fenced = co_await fencing;
+        if (generation != conversationGeneration_) {
+            // Another conversation was opened meanwhile: the message belongs to none of them.
+            if (outcome) outcome(false);
+            co_return;
+        }
+        turn = std::move(fenced.turn);
+        attachments = std::move(fenced.attachments);
+    }
+
     setLastError(std::nullopt);
     ChatMessage entry;
     entry.role = ChatRole::User;
     entry.text = message;
-    entry.attachments = attachments;
+    entry.attachments = std::move(attachments);
     entry.date = now();
     appendToTranscript(std::move(entry));
     starting.release();
-    waitingTurns_.push_back(userTurn(message, attachments));
+    waitingTurns_.push_back(std::move(*turn));
     // The user's message is on disk before any model call.
     saveNow();
     if (outcome) outcome(true);
@@ -183,7 +206,7 @@ Task<void> AgentEngine::sendChecked(std::string message, std::vector<Attachment>
 }
 
 LLMMessage AgentEngine::userTurn(const std::string& message,
-                                 const std::vector<Attachment>& attachments) const {
+                                 const std::vector<Attachment>& attachments) {
     LLMMessage turn;
     turn.role = "user";
     std::vector<LLMImage> images;

@@ -1,5 +1,6 @@
 #include "Providers/AnthropicProvider.h"
 
+#include "Platform/Core/Async.h"
 #include "Platform/Core/Json.h"
 #include "Providers/AnthropicRequest.h"
 #include "Providers/AnthropicStreamReader.h"
@@ -20,15 +21,20 @@ Task<LLMResult> AnthropicProvider::stream(std::vector<LLMMessage> messages,
                                           std::vector<ToolSpec> tools, std::string model,
                                           LLMStreamCallbacks callbacks, Cancellable cancel) {
     if (apiKey_.empty()) co_return std::unexpected(LLMFailure(LLMError::noKey("Claude")));
-    Json body = anthropic_request::body(messages, tools, model);
-    body["stream"] = true;
+    // Every turn sends the whole conversation again: it is encoded on a worker.
+    Task<std::string> encoding =
+        runInThread([messages = std::move(messages), tools = std::move(tools), model] {
+            Json body = anthropic_request::body(messages, tools, model);
+            body["stream"] = true;
+            return dumpJson(body);
+        });
     provider_http::Call call;
     call.url = baseURL_ + "/v1/messages";
     call.headers = {{"x-api-key", apiKey_},
                     {"anthropic-version", "2023-06-01"},
                     {"content-type", "application/json"},
                     {"accept", "text/event-stream"}};
-    call.body = dumpJson(body);
+    call.body = co_await std::move(encoding);
     call.secret = apiKey_;
     call.providerName = "Claude";
     Task<LLMResult> task = provider_http::stream(

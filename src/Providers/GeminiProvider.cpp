@@ -1,5 +1,6 @@
 #include "Providers/GeminiProvider.h"
 
+#include "Platform/Core/Async.h"
 #include "Platform/Core/Json.h"
 #include "Providers/GeminiRequest.h"
 #include "Providers/GeminiStreamReader.h"
@@ -16,12 +17,35 @@ ModelCapabilities GeminiProvider::capabilities(std::string_view model) const {
     return ModelCapabilities{true, true, model_reasoning_support::gemini(model)};
 }
 
+namespace {
+
+// Every turn sends the whole conversation again: it is encoded on a worker.
+Task<std::string> encodedBody(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
+                              std::string model) {
+    Task<std::string> encoding = runInThread(
+        [messages = std::move(messages), tools = std::move(tools), model = std::move(model)] {
+            return dumpJson(gemini_request::body(messages, tools, model));
+        });
+    std::string body = co_await std::move(encoding);
+    co_return body;
+}
+
+}  // namespace
+
 Task<LLMResult> GeminiProvider::complete(std::vector<LLMMessage> messages,
                                          std::vector<ToolSpec> tools, std::string model,
                                          Cancellable cancel) {
     if (apiKey_.empty()) co_return std::unexpected(LLMFailure(LLMError::noKey("Gemini")));
+    Task<std::string> encoding = encodedBody(std::move(messages), std::move(tools), model);
+    std::string body = co_await std::move(encoding);
+    Task<LLMResult> calling = completeWith(std::move(body), std::move(model), cancel);
+    co_return co_await std::move(calling);
+}
+
+Task<LLMResult> GeminiProvider::completeWith(std::string body, std::string model,
+                                             Cancellable cancel) {
     provider_http::Call call = request(gemini_request::path(model, "generateContent"));
-    call.body = dumpJson(gemini_request::body(messages, tools, model));
+    call.body = std::move(body);
     // A named task: g++ 12 can destroy temporaries inside a co_await operand twice.
     Task<Result<std::string, LLMFailure>> fetching =
         provider_http::fetch(http_, std::move(call), cancel);
@@ -34,10 +58,12 @@ Task<LLMResult> GeminiProvider::stream(std::vector<LLMMessage> messages,
                                        std::vector<ToolSpec> tools, std::string model,
                                        LLMStreamCallbacks callbacks, Cancellable cancel) {
     if (apiKey_.empty()) co_return std::unexpected(LLMFailure(LLMError::noKey("Gemini")));
+    Task<std::string> encoding = encodedBody(std::move(messages), std::move(tools), model);
+    std::string body = co_await std::move(encoding);
     provider_http::Call call =
         request(gemini_request::path(model, "streamGenerateContent") + "?alt=sse");
     call.headers.push_back({"Accept", "text/event-stream"});
-    call.body = dumpJson(gemini_request::body(messages, tools, model));
+    call.body = body;
     const LLMStreamCallbacks progress = callbacks;
     Task<LLMResult> streaming = provider_http::stream(
         http_, std::move(call),
@@ -51,8 +77,7 @@ Task<LLMResult> GeminiProvider::stream(std::vector<LLMMessage> messages,
     }
     // Some models and proxies have no streaming endpoint: the plain call, handed over at once.
     progress.activity(LLMStreamActivity::Connected);
-    Task<LLMResult> plainCall =
-        complete(std::move(messages), std::move(tools), std::move(model), cancel);
+    Task<LLMResult> plainCall = completeWith(std::move(body), std::move(model), cancel);
     LLMResult plain = co_await std::move(plainCall);
     if (plain) handOver(*plain, progress);
     co_return plain;

@@ -36,6 +36,8 @@ public:
 private:
     // The address and headers of one call to `path` below the service root.
     provider_http::Call request(std::string path) const;
+    // The plain call with its body encoded.
+    Task<LLMResult> completeWith(std::string body, std::string model, Cancellable cancel);
 
     std::string apiKey_;
     std::string baseURL_;

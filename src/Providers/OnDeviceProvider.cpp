@@ -1,5 +1,6 @@
 #include "Providers/OnDeviceProvider.h"
 
+#include "Platform/Core/Async.h"
 #include "Providers/OnDevicePrompt.h"
 
 namespace qv {
@@ -18,7 +19,12 @@ Task<LLMResult> OnDeviceProvider::complete(std::vector<LLMMessage> messages,
     if (!model || !model->isAvailable()) {
         co_return std::unexpected(LLMFailure(LLMError::noKey(std::string(kUnavailableName))));
     }
-    std::string prompt = on_device_prompt::buildPrompt(messages, tools);
+    // Every turn sends the whole conversation again: the prompt is written on a worker.
+    Task<std::string> writing =
+        runInThread([messages = std::move(messages), tools = std::move(tools)] {
+            return on_device_prompt::buildPrompt(messages, tools);
+        });
+    std::string prompt = co_await std::move(writing);
     Task<Result<std::string>> call =
         model->respond(std::string(on_device_prompt::kInstructions), std::move(prompt), cancel);
     Result<std::string> reply = co_await std::move(call);

@@ -1,5 +1,6 @@
 #include "Providers/OpenAICompatibleProvider.h"
 
+#include "Platform/Core/Async.h"
 #include "Platform/Core/Json.h"
 #include "Providers/ModelReasoningSupport.h"
 #include "Providers/OpenAIRequest.h"
@@ -37,7 +38,12 @@ Task<LLMResult> OpenAICompatibleProvider::stream(std::vector<LLMMessage> message
     for (auto& [name, value] : openai_request::headers(config_.apiKey, config_.extraHeaders)) {
         call.headers.push_back(HttpHeader{std::move(name), std::move(value)});
     }
-    call.body = dumpJson(openai_request::body(messages, tools, model));
+    // Every turn sends the whole conversation again: it is encoded on a worker.
+    Task<std::string> encoding =
+        runInThread([messages = std::move(messages), tools = std::move(tools), model] {
+            return dumpJson(openai_request::body(messages, tools, model));
+        });
+    call.body = co_await std::move(encoding);
     call.secret = config_.apiKey;
     call.providerName = config_.displayName;
     call.badUrlDetail = "bad URL " + config_.baseURL;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -16,7 +17,8 @@ namespace qv {
 // Encodes and writes the conversation file on its own thread (a BackgroundFileWriter), so the
 // main thread only hands over a list of shared, immutable conversations; the newest list always
 // ends up on disk, whole. Each conversation object is encoded once and its text reused while the
-// same object stays in the list.
+// same object stays in the list; a new version of a conversation reuses the text of the messages
+// it shares with the version before, so a save costs the messages added, not the conversation.
 class ConversationFileWriter {
 public:
     // A list whose file would be longer than `maxBytes` is not written (see lastError()).
@@ -36,16 +38,27 @@ public:
     std::optional<std::string> lastError() const { return writer_.lastError(); }
     sigc::signal<void()>& signalOutcome() { return writer_.signalOutcome(); }
 
+    // Messages encoded since the start, for the tests that hold a save to what it adds. Any
+    // thread.
+    size_t messagesEncoded() const { return messagesEncoded_; }
+
 private:
     struct Encoded {
         std::shared_ptr<const SavedConversation> conversation;
         std::string text;
+        // Where the messages' part of `text` starts, and where each message's text ends.
+        size_t messagesStart = 0;
+        std::vector<size_t> messageEnds;
     };
 
     std::string encode(const std::vector<std::shared_ptr<const SavedConversation>>& list);
+    // `previous`: the version of the same conversation encoded last, or nullptr.
+    Encoded encodeConversation(std::shared_ptr<const SavedConversation> conversation,
+                               const Encoded* previous);
 
     // Touched only by the writer thread.
     std::unordered_map<const SavedConversation*, Encoded> cache_;
+    std::atomic<size_t> messagesEncoded_{0};
     // Last, so its thread stops before the cache goes.
     BackgroundFileWriter writer_;
 };

@@ -9,6 +9,7 @@
 
 #include <sigc++/signal.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -24,6 +25,11 @@ namespace qv {
 class UpdateChecker : public std::enable_shared_from_this<UpdateChecker> {
 public:
     using Release = UpdateRelease;
+
+    // The release archive is about 3 MiB (9 MiB unpacked) in a Release build; one with debug
+    // information or libraries of its own is many times that. A larger download is refused, so
+    // a server that sends without end cannot fill the caches folder.
+    static constexpr std::uint64_t kMaxArchiveBytes = 256ull * 1024 * 1024;
 
     struct Environment {
         std::shared_ptr<HttpClient> http;
@@ -42,6 +48,8 @@ public:
         std::function<Result<void>(const std::filesystem::path& script)> startScript;
         // The feed used while the feed setting is blank; empty when the build has none.
         std::string builtInFeedURL;
+        // A release archive past this is refused; tests set a small one.
+        std::uint64_t maxArchiveBytes = kMaxArchiveBytes;
 
         // The running application's settings: its version, folders, installation, process and
         // the build's own feed.

@@ -10,6 +10,7 @@
 #include <glib.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -47,6 +48,13 @@ std::string describe(const Error& error) {
     return error.detail.empty() ? std::string(userMessage(error.code)) : error.detail;
 }
 
+std::string tooLargeMessage(std::uint64_t bound) {
+    constexpr std::uint64_t kMiB = 1024 * 1024;
+    const std::string size = bound % kMiB == 0 ? std::to_string(bound / kMiB) + " MiB"
+                                               : std::to_string(bound) + " bytes";
+    return "The update archive is larger than " + size + ", so it was not downloaded.";
+}
+
 Result<void> startInOwnSession(const fs::path& script) {
     ProcessOptions options;
     // Its own session keeps the script alive when the application and its terminal go away.
@@ -82,6 +90,12 @@ Task<Result<void>> UpdateChecker::download(std::string url, fs::path target) {
     if (stream.status() < 200 || stream.status() > 299) {
         co_return fail(ErrorCode::Http, userMessage(UpdateError::DownloadFailed), stream.status());
     }
+    const std::uint64_t bound = environment_.maxArchiveBytes;
+    // A stated length past the bound is refused before a byte is read; a body that runs on
+    // without one stops at the bound.
+    if (auto stated = stream.statedLength(); stated && *stated > bound) {
+        co_return fail(ErrorCode::TooLarge, tooLargeMessage(bound));
+    }
 
     fs::path partial = target;
     partial += ".part";
@@ -96,6 +110,7 @@ Task<Result<void>> UpdateChecker::download(std::string url, fs::path target) {
             if (fd >= 0) ::close(fd);
             co_return fail(ErrorCode::Io, "cannot write " + partial.string());
         }
+        std::uint64_t received = 0;
         for (;;) {
             auto chunk = co_await stream.readChunk();
             if (!chunk) {
@@ -104,6 +119,12 @@ Task<Result<void>> UpdateChecker::download(std::string url, fs::path target) {
                 co_return std::unexpected(chunk.error());
             }
             if (!*chunk) break;
+            received += (*chunk)->size();
+            if (received > bound) {
+                out.reset();
+                fs::remove(partial, ec);
+                co_return fail(ErrorCode::TooLarge, tooLargeMessage(bound));
+            }
             if (std::fwrite((*chunk)->data(), 1, (*chunk)->size(), out.get()) != (*chunk)->size()) {
                 out.reset();
                 fs::remove(partial, ec);

@@ -3,6 +3,7 @@
 #include <gdkmm/frameclock.h>
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
+#include <gtkmm/root.h>
 #include <sigc++/adaptors/track_obj.h>
 
 #include <algorithm>
@@ -200,15 +201,19 @@ std::optional<TranscriptView::Row> TranscriptView::adoptStreamingRow(const ChatM
 
 void TranscriptView::reconcileTranscript() {
     const std::vector<ChatMessage>& transcript = controller_->transcript();
-    bool prefix = ids_.size() <= transcript.size();
-    for (std::size_t i = 0; prefix && i < ids_.size(); ++i) {
-        prefix = transcript[i].id == ids_[i];
+    // Messages are only ever appended to an open conversation; anything else is another one,
+    // which has another first message. Only that and the built rows are compared, so a change
+    // costs the same however long the conversation has grown.
+    bool appended =
+        ids_.size() <= transcript.size() && (ids_.empty() || transcript.front().id == ids_.front());
+    for (std::size_t i = firstBuilt_; appended && i < ids_.size(); ++i) {
+        appended = transcript[i].id == ids_[i];
     }
-    if (!prefix) {
+    if (!appended) {
         rebuildRows();
         return;
     }
-    // Messages are only ever appended to an open conversation.
+    const std::size_t before = ids_.size();
     for (std::size_t i = ids_.size(); i < transcript.size(); ++i) {
         ids_.push_back(transcript[i].id);
         std::optional<Row> adopted;
@@ -219,7 +224,38 @@ void TranscriptView::reconcileTranscript() {
         if (adopted) row.wrapper->unreference();
         rows_.push_back(row);
     }
+    if (ids_.size() != before) dropRowsOutOfReach();
     messages_.set_visible(!rows_.empty());
+}
+
+void TranscriptView::dropRowsOutOfReach() {
+    // At the bottom, a view keeps the rows a freshly opened one builds: a long run of messages
+    // would otherwise leave every one built, and each layout and scroll would walk them all.
+    // Rows let go are built again when the user scrolls up to them. A page of slack lets them
+    // go a page at a time, as taking out the first row restyles every row after it.
+    const std::size_t keep = static_cast<std::size_t>(TranscriptRules::kInitialRows);
+    const std::size_t slack = static_cast<std::size_t>(TranscriptRules::kPageRows);
+    if (!nearBottom_ || jumping_ || pagingPending_ || anchorRow_ || rows_.size() <= keep + slack) {
+        return;
+    }
+    Gtk::Root* root = get_root();
+    while (rows_.size() > keep) {
+        Gtk::Widget* wrapper = rows_.front().wrapper;
+        // GTK 4.8 keeps a focus taken out with its row as the window's, and the next focus
+        // change reads it after it is gone; the viewport would also scroll to where focus went.
+        if (Gtk::Widget* focus = root ? root->get_focus() : nullptr;
+            focus && (focus == wrapper || focus->is_ancestor(*wrapper))) {
+            root->unset_focus();
+        }
+        if (wrapper->get_parent() == &older_) {
+            older_.remove(*wrapper);
+        } else {
+            messages_.remove(*wrapper);
+        }
+        rows_.pop_front();
+        ++firstBuilt_;
+    }
+    older_.set_visible(!older_.empty());
 }
 
 void TranscriptView::rebuildRows() {

@@ -75,6 +75,7 @@ private:
     // The streamed answer's bubble, moved into the transcript for the message it became.
     std::optional<Row> adoptStreamingRow(const ChatMessage& message);
     void buildOlderRows();
+    void dropRowsOutOfReach();
     void updateIdleScreen();
     void updateLiveTools();
     void updateLiveAnswer();

@@ -94,6 +94,10 @@ void UpwardStack::append(Gtk::Widget& child) {
     gtk_widget_insert_before(child.gobj(), gobj(), nullptr);
 }
 
+void UpwardStack::remove(Gtk::Widget& child) {
+    if (child.get_parent() == this) child.unparent();
+}
+
 void UpwardStack::clear() {
     while (Gtk::Widget* child = get_first_child()) child->unparent();
 }

@@ -16,6 +16,7 @@ public:
     ~UpwardStack() override;
 
     void append(Gtk::Widget& child);
+    void remove(Gtk::Widget& child);
     void clear();
     bool empty() const { return get_first_child() == nullptr; }
 

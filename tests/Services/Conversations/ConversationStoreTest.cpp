@@ -627,5 +627,68 @@ TEST_F(ConversationStoreTest, AnUnreadableFileReadInTheBackgroundIsSetAsideAtThe
     EXPECT_EQ(disk[0].messages[0].text, "typed during the load");
 }
 
+// A save writes the whole file, but encodes only what changed since the conversation's last
+// version: a turn appended to a long conversation costs what a turn in a short one does. The
+// file stays byte for byte what encoding every conversation whole gives.
+TEST_F(ConversationStoreTest, ASaveEncodesWhatChangedNotTheWholeConversation) {
+    auto grown = [](std::size_t count) {
+        auto c = std::make_shared<SavedConversation>();
+        c->title = "Long";
+        c->workspaceID = Uuid::generate();
+        for (std::size_t i = 0; i < count; ++i) {
+            c->messages.push_back(message(i % 2 ? ChatRole::Assistant : ChatRole::User,
+                                          "turn " + std::to_string(i) + " \u00e9\"\\"));
+        }
+        return c;
+    };
+    using Change = std::function<void(SavedConversation&)>;
+    struct Case {
+        const char* name;
+        Change change;
+        // Messages encoded for the new version.
+        std::function<std::size_t(std::size_t)> encoded;
+    };
+    const Case cases[] = {
+        {"a message appended",
+         [](SavedConversation& c) { c.messages.push_back(message(ChatRole::User, "next")); },
+         [](std::size_t) { return std::size_t{1}; }},
+        {"a turn appended",
+         [](SavedConversation& c) {
+             c.messages.push_back(message(ChatRole::User, "next"));
+             c.messages.push_back(message(ChatRole::Assistant, "done"));
+         },
+         [](std::size_t) { return std::size_t{2}; }},
+        {"only the title and time",
+         [](SavedConversation& c) {
+             c.title = "Renamed";
+             c.updatedAt = fromReferenceSeconds(12.5);
+         },
+         [](std::size_t) { return std::size_t{0}; }},
+        {"the third message changed", [](SavedConversation& c) { c.messages[2].text = "edited"; },
+         [](std::size_t count) { return count - 2; }},
+        {"the last message dropped", [](SavedConversation& c) { c.messages.pop_back(); },
+         [](std::size_t) { return std::size_t{0}; }},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t count : {std::size_t{10}, std::size_t{1000}}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(count) + " messages");
+            ConversationFileWriter writer(file_);
+            auto other = std::make_shared<const SavedConversation>(conversationAt(3));
+            std::shared_ptr<const SavedConversation> first = grown(count);
+            writer.submit({first, other}, false);
+            writer.flush();
+            const std::size_t before = writer.messagesEncoded();
+            EXPECT_EQ(before, count + other->messages.size());
+
+            auto next = std::make_shared<SavedConversation>(*first);
+            c.change(*next);
+            writer.submit({other, next}, false);
+            writer.flush();
+            EXPECT_EQ(writer.messagesEncoded() - before, c.encoded(count));
+            EXPECT_EQ(fileText(), dumpJson(Json::array({other->toJson(), next->toJson()})));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qv

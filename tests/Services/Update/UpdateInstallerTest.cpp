@@ -68,6 +68,7 @@ protected:
         env.privateTempFolder = dir_ / "private";
         env.installRoot = installRoot_;
         env.pid = pid_;
+        env.maxArchiveBytes = maxArchiveBytes_;
         env.requestQuit = [this] {
             ++quitRequests_;
             return quitAccepted_;
@@ -116,6 +117,7 @@ protected:
     std::vector<fs::path> startedScripts_;
     std::vector<double> progress_;
     int served_ = 0;
+    std::uint64_t maxArchiveBytes_ = UpdateChecker::kMaxArchiveBytes;
 };
 
 TEST_F(UpdateInstaller, RefusesBadReleasesBeforeTouchingAnything) {
@@ -197,6 +199,62 @@ TEST_F(UpdateInstaller, AChecksumMismatchStopsBeforeUnpacking) {
     EXPECT_FALSE(checker->installing());
     EXPECT_TRUE(fs::is_empty(updateFolder()));  // no archive, no "extract"
     EXPECT_TRUE(startedScripts_.empty());
+}
+
+// The archive is read no further than its bound: a body one byte past it is refused, from its
+// stated length before any of it is read or as it comes without one, and so is a stated length
+// past the bound whatever the body then holds. Nothing of it stays in the update folder.
+TEST_F(UpdateInstaller, AnArchivePastItsBoundIsRefused) {
+    const std::string archive = test::ZipFixture().app("", "2.0").bytes();
+    const std::uint64_t size = archive.size();
+    auto pieces = [&archive] {
+        std::vector<std::string> out;
+        for (std::size_t at = 0; at < archive.size(); at += 1000)
+            out.push_back(archive.substr(at, 1000));
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::uint64_t bound;
+        test::FakeResponse response;
+        bool refused;
+    };
+    // The head states more than the body, which fits the bound, holds; the body never comes.
+    test::FakeResponse lying = test::FakeResponse::stream(pieces(), {}, "application/zip");
+    lying.cutConnection = true;
+    lying.headOnly = true;
+    Case cases[] = {
+        {"stated length one byte over", size - 1,
+         test::FakeResponse::text(200, archive, "application/zip"), true},
+        {"no stated length, one byte over", size - 1,
+         test::FakeResponse::stream(pieces(), {}, "application/zip"), true},
+        {"a stated length past the bound, the body within it", size, lying, true},
+        {"exactly the bound", size, test::FakeResponse::text(200, archive, "application/zip"),
+         false},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        maxArchiveBytes_ = c.bound;
+        const std::string path = "/bounded-" + std::to_string(++served_) + ".zip";
+        server_.route("GET", path,
+                      [response = c.response](const test::FakeRequest&) { return response; });
+        auto checker = makeChecker();
+        test::runUntilDone(
+            checker->installAndRelaunch({"2.0", server_.url(path), "", sha256Of(archive)}));
+        if (!c.refused) {
+            EXPECT_EQ(checker->lastError(), std::nullopt);
+            EXPECT_EQ(startedScripts_.size(), 1u);
+            EXPECT_EQ(quitRequests_, 1);
+            continue;
+        }
+        EXPECT_FALSE(checker->installing());
+        EXPECT_EQ(checker->lastError(), "The update archive is larger than " +
+                                            std::to_string(c.bound) +
+                                            " bytes, so it was not downloaded.");
+        ASSERT_TRUE(fs::is_directory(updateFolder()));
+        EXPECT_TRUE(fs::is_empty(updateFolder()));
+        EXPECT_TRUE(startedScripts_.empty());
+    }
 }
 
 TEST_F(UpdateInstaller, UnsafeOrEmptyArchivesAreRefused) {

@@ -156,6 +156,36 @@ TEST_F(TranscriptFixture, ScrollingUpBuildsOlderRowsWithoutMovingTheView) {
     }
 }
 
+// Every layout and scroll walks the rows built, so new messages at the bottom let go of the
+// oldest rows: otherwise a turn costs more the longer the conversation has grown. Scrolling up
+// builds them again.
+TEST_F(TranscriptFixture, NewMessagesAtTheBottomKeepTheRowsBuiltBounded) {
+    open(conversation(10));
+    const std::size_t bound = TranscriptRules::kInitialRows + TranscriptRules::kPageRows;
+    for (int i = 0; i < 150; ++i) {
+        append(*stage.rig.engine, "Reply " + std::to_string(i));
+        ASSERT_LE(view->builtMessageRows(), bound) << "after reply " << i;
+        if (i % 10 == 9) ChatStage::settled(stage.window);
+    }
+    EXPECT_EQ(view->messageRow(0)->message().text, "Reply 149");
+    EXPECT_TRUE(view->nearBottom());
+    EXPECT_FALSE(view->hasUnseenActivity());
+
+    for (int i = 0; i < 40 && view->builtMessageRows() < 160; ++i) {
+        adjustment()->set_value(0);
+        ChatStage::settled(stage.window);
+    }
+    ASSERT_EQ(view->builtMessageRows(), 160u);
+    EXPECT_EQ(view->messageRow(159)->message().text.substr(0, 9), "Message 0");
+    settleTexts();
+    for (std::size_t i = 0; i + 1 < 160; ++i) {
+        const graphene_rect_t newer = test::boundsIn(*view->messageRow(i), view->scroller());
+        const graphene_rect_t older = test::boundsIn(*view->messageRow(i + 1), view->scroller());
+        EXPECT_LE(older.origin.y + older.size.height, newer.origin.y)
+            << "rows " << i + 1 << ", " << i;
+    }
+}
+
 TEST_F(TranscriptFixture, FollowsTheBottomOrRaisesThePill) {
     open(conversation(40));
     append(*stage.rig.engine, "A new answer " + std::string(300, 'x'));
