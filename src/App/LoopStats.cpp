@@ -2,8 +2,14 @@
 
 #include <glib.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace qv::loop_stats {
@@ -14,15 +20,66 @@ struct Turn {
     std::int64_t duration;
 };
 
+// A long run makes millions of turns: kept whole they grew the program by tens of MiB and the
+// benchmarks that hold memory measured their own instrument. Full batches go to a writer thread.
+constexpr std::size_t kBatch = 1 << 14;
+
+struct Writer {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::vector<Turn>> batches;
+    bool finished = false;
+    std::thread thread;
+};
+
 GPollFunc originalPoll = nullptr;
 std::int64_t pollReturned = 0;
 bool installed = false;
 std::vector<Turn> turns;
+Writer* writer = nullptr;
+
+void writeAll(std::string path) {
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    std::string text;
+    for (;;) {
+        std::vector<Turn> batch;
+        {
+            std::unique_lock lock(writer->mutex);
+            writer->wake.wait(lock, [] { return writer->finished || !writer->batches.empty(); });
+            if (writer->batches.empty()) break;
+            batch = std::move(writer->batches.front());
+            writer->batches.pop_front();
+        }
+        text.clear();
+        for (const Turn& turn : batch) {
+            text += std::to_string(turn.start);
+            text += ' ';
+            text += std::to_string(turn.duration);
+            text += '\n';
+        }
+        if (file != nullptr) std::fwrite(text.data(), 1, text.size(), file);
+    }
+    if (file != nullptr) std::fclose(file);
+}
+
+void handOver() {
+    std::vector<Turn> batch;
+    batch.reserve(kBatch);
+    std::swap(batch, turns);
+    {
+        std::lock_guard lock(writer->mutex);
+        writer->batches.push_back(std::move(batch));
+    }
+    writer->wake.notify_one();
+}
 
 // The time from one poll's return to the next poll's call is what the loop spent dispatching.
 gint timedPoll(GPollFD* fds, guint count, gint timeout) {
     const std::int64_t entered = g_get_monotonic_time();
-    if (pollReturned != 0) turns.push_back({pollReturned, entered - pollReturned});
+    if (pollReturned != 0) {
+        turns.push_back({pollReturned, entered - pollReturned});
+        if (turns.size() == kBatch) handOver();
+    }
     const gint result = originalPoll(fds, count, timeout);
     pollReturned = g_get_monotonic_time();
     return result;
@@ -34,24 +91,26 @@ void installFromEnvironment() {
     const char* path = g_getenv("QV_BENCH_LOOP_STATS");
     if (path == nullptr || *path == '\0' || installed) return;
     installed = true;
-    turns.reserve(1 << 16);
+    turns.reserve(kBatch);
+    writer = new Writer;
+    writer->thread = std::thread(writeAll, std::string(path));
     GMainContext* context = g_main_context_default();
     originalPoll = g_main_context_get_poll_func(context);
     g_main_context_set_poll_func(context, &timedPoll);
 }
 
 void writeReport() {
-    const char* path = g_getenv("QV_BENCH_LOOP_STATS");
-    if (!installed || path == nullptr || *path == '\0') return;
-    std::string text;
-    text.reserve(turns.size() * 24);
-    for (const Turn& turn : turns) {
-        text += std::to_string(turn.start);
-        text += ' ';
-        text += std::to_string(turn.duration);
-        text += '\n';
+    if (!installed || writer == nullptr) return;
+    g_main_context_set_poll_func(g_main_context_default(), originalPoll);
+    handOver();
+    {
+        std::lock_guard lock(writer->mutex);
+        writer->finished = true;
     }
-    g_file_set_contents(path, text.data(), static_cast<gssize>(text.size()), nullptr);
+    writer->wake.notify_one();
+    writer->thread.join();
+    delete writer;
+    writer = nullptr;
 }
 
 }  // namespace qv::loop_stats

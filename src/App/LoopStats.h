@@ -6,7 +6,8 @@ namespace qv::loop_stats {
 // turn of the main loop outside its poll. Does nothing otherwise.
 void installFromEnvironment();
 
-// Writes one line per turn, "<start µs> <duration µs>" on the monotonic clock, to that file.
+// Ends the file: one line per turn, "<start µs> <duration µs>" on the monotonic clock, written
+// by a thread of its own as the turns come.
 void writeReport();
 
 }  // namespace qv::loop_stats
