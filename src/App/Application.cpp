@@ -192,11 +192,16 @@ void Application::watchWindow(MainWindow& window) {
             }
             showBundledWindowIcon();
             // Start-up leaves megabytes of freed heap (styles parsed, icons decoded, files
-            // read) that malloc keeps for reuse; an idle window does not need it back. The
-            // launch work and the search above go on for a moment after this frame, and what
-            // they free is returned too when the trim waits for them.
-            Glib::signal_timeout().connect_seconds_once([] { releaseFreeHeap(); }, 3,
-                                                        Glib::PRIORITY_LOW);
+            // read) that malloc keeps for reuse, and the stack its deepest call dirtied; an idle
+            // window needs neither back. The launch work and the search above go on for a
+            // moment after this frame, and what they free is returned too when the trim waits
+            // for them.
+            Glib::signal_timeout().connect_seconds_once(
+                [] {
+                    releaseFreeHeap();
+                    releaseUnusedStack();
+                },
+                3, Glib::PRIORITY_LOW);
             return false;
         });
     });

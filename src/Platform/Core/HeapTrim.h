@@ -1,6 +1,11 @@
 #pragma once
 
 #include <malloc.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 
 namespace qv {
 
@@ -9,5 +14,31 @@ namespace qv {
 // flooding its console) the process would stay as large as at the burst's peak. Costs a walk of
 // the heap: call it once a burst is over, not per allocation.
 inline void releaseFreeHeap() { malloc_trim(0); }
+
+// Gives back the pages of the calling thread's stack below the caller. A thread keeps every page
+// its deepest call ever reached: the toolkit builds a stylesheet's selector tree one frame per
+// rule, so the main thread holds the 0.7 MiB that reading the theme took, though an idle window
+// never goes that deep again. A later descent gets fresh zeroed pages. Call it from a shallow
+// frame.
+inline void releaseUnusedStack() {
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;
+    void* low = nullptr;
+    std::size_t size = 0;
+    const bool known = pthread_attr_getstack(&attributes, &low, &size) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!known) return;
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    // Left alone below this frame: the calls still to come from it (madvise, a signal handler).
+    constexpr std::uintptr_t kMargin = 64 * 1024;
+    volatile char here = 0;
+    const auto at = reinterpret_cast<std::uintptr_t>(&here);
+    const std::uintptr_t bottom = (reinterpret_cast<std::uintptr_t>(low) + page - 1) & ~(page - 1);
+    if (at < bottom + kMargin + page) return;
+    const std::uintptr_t top = (at - kMargin) & ~(page - 1);
+    // The main thread's range reaches below what its stack ever grew into; madvise drops the
+    // mapped part and reports the rest as not mapped, which changes nothing here.
+    madvise(reinterpret_cast<void*>(bottom), top - bottom, MADV_DONTNEED);
+}
 
 }  // namespace qv

@@ -1,10 +1,9 @@
 #include "Platform/Core/Http.h"
 
-#include <libsoup/soup.h>
-
 #include <algorithm>
 
 #include "Platform/Core/Async.h"
+#include "Platform/Core/HttpBackend.h"
 #include "Platform/Core/Text.h"
 
 namespace qv {
@@ -72,8 +71,8 @@ struct HttpStream::Impl {
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
-    gobj::Ptr<SoupSession> session;
-    gobj::Ptr<SoupMessage> message;
+    gobj::Ptr<GObject> session;
+    gobj::Ptr<GObject> message;
     gobj::Ptr<GInputStream> body;
     Deadline total;
     Deadline deadline;
@@ -175,14 +174,9 @@ Task<Result<std::string>> HttpStream::readAll(size_t maxBytes) {
     }
 }
 
-HttpClient::HttpClient()
-    // No session user agent: it would replace a User-Agent header a request sets itself.
-    : session_(
-          gobj::adopt(soup_session_new_with_options("timeout", 0u, "idle-timeout", 60u, nullptr))) {
-}
+HttpClient::HttpClient() = default;
 
 Task<Result<HttpStream>> HttpClient::open(HttpRequest request, Cancellable cancel) {
-    auto session = session_;
     // libsoup drops such a header with a critical and sends the request without it, which would
     // turn a pasted key with a line break into an unauthenticated request.
     for (const HttpHeader& h : request.headers) {
@@ -196,54 +190,48 @@ Task<Result<HttpStream>> HttpClient::open(HttpRequest request, Cancellable cance
     if (request.carriesCredentials) {
         if (auto ok = checkCredentialUrl(request.url); !ok) co_return std::unexpected(ok.error());
     }
-    GUri* uri =
-        g_uri_parse(request.url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr);
+    HttpBackend* backend = http_module::shared().object;
+    if (backend == nullptr) co_return fail(ErrorCode::Unavailable, http_module::shared().error);
+    if (!session_) session_ = gobj::adopt(backend->newSession());
+    auto session = session_;
+    GUri* uri = backend->parseUri(request.url.c_str());
     if (uri == nullptr) co_return fail(ErrorCode::InvalidInput, "invalid URL");
     std::string scheme = g_uri_get_scheme(uri);
     if (scheme != "http" && scheme != "https") {
         g_uri_unref(uri);
         co_return fail(ErrorCode::InvalidInput, "only http and https URLs are supported");
     }
-    auto message = gobj::adopt(soup_message_new_from_uri(request.method.c_str(), uri));
+    auto message = gobj::adopt(backend->newMessage(request.method.c_str(), uri));
     g_uri_unref(uri);
 
-    SoupMessageHeaders* headers = soup_message_get_request_headers(message.get());
     for (const auto& h : request.headers) {
-        soup_message_headers_append(headers, h.name.c_str(), h.value.c_str());
+        backend->appendRequestHeader(message.get(), h.name.c_str(), h.value.c_str());
     }
     if (request.body) {
         GBytes* body = g_bytes_new(request.body->data(), request.body->size());
-        soup_message_set_request_body_from_bytes(message.get(), request.contentType.c_str(), body);
+        backend->setRequestBody(message.get(), request.contentType.c_str(), body);
         g_bytes_unref(body);
     }
-    if (request.carriesCredentials) {
-        soup_message_add_flags(message.get(), SOUP_MESSAGE_NO_REDIRECT);
-    }
+    if (request.carriesCredentials) backend->forbidRedirects(message.get());
 
     auto impl = std::make_shared<HttpStream::Impl>(cancel, request);
     impl->session = session;
     impl->message = message;
     auto result = co_await AsyncCall([&](GAsyncReadyCallback cb, gpointer data) {
-        soup_session_send_async(session.get(), message.get(), G_PRIORITY_DEFAULT,
-                                impl->cancellable(), cb, data);
+        backend->sendAsync(session.get(), message.get(), impl->cancellable(), cb, data);
     });
     impl->deadline.stop();
     impl->windowStart = std::chrono::steady_clock::now();
     GError* error = nullptr;
-    GInputStream* body = soup_session_send_finish(session.get(), result.get(), &error);
+    GInputStream* body = backend->sendFinish(session.get(), result.get(), &error);
     if (body == nullptr) {
         Error e = impl->mapError(error);
         g_error_free(error);
         co_return std::unexpected(e);
     }
     impl->body = gobj::adopt(body);
-    impl->status = static_cast<int>(soup_message_get_status(message.get()));
-    soup_message_headers_foreach(
-        soup_message_get_response_headers(message.get()),
-        [](const char* name, const char* value, gpointer out) {
-            static_cast<std::vector<HttpHeader>*>(out)->push_back({name, value});
-        },
-        &impl->headers);
+    impl->status = backend->status(message.get());
+    impl->headers = backend->responseHeaders(message.get());
     co_return HttpStream(std::move(impl));
 }
 

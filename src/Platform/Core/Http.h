@@ -15,8 +15,6 @@
 #include "Platform/Core/GObjectPtr.h"
 #include "Platform/Core/Task.h"
 
-typedef struct _SoupSession SoupSession;
-
 namespace qv {
 
 struct HttpHeader {
@@ -95,8 +93,9 @@ public:
     HttpClient();
 
     // Errors: Cancelled, TimedOut, Network, Tls, InvalidInput (bad URL, a credential over plain
-    // http, or a CR, LF or NUL in a header, refused before anything is sent). An HTTP error status
-    // is not an error here: check response.status.
+    // http, or a CR, LF or NUL in a header, refused before anything is sent), Unavailable (the
+    // HTTP module cannot be loaded). An HTTP error status is not an error here: check
+    // response.status.
     Task<Result<HttpResponse>> send(HttpRequest request, Cancellable cancel = Cancellable());
     Task<Result<HttpStream>> open(HttpRequest request, Cancellable cancel = Cancellable());
 
@@ -105,7 +104,8 @@ public:
     static int exchangesInFlight();
 
 private:
-    gobj::Ptr<SoupSession> session_;
+    // libsoup's session, made with the first request (which loads the HTTP module).
+    gobj::Ptr<GObject> session_;
 };
 
 }  // namespace qv

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "Platform/Core/Async.h"
+#include "Platform/Core/HttpBackend.h"
 #include "Platform/Core/LineSplitter.h"
 #include "Support/FakeServer.h"
 #include "Support/RunUntilDone.h"
@@ -28,6 +30,23 @@ Task<Result<std::vector<std::string>>> readLines(HttpClient client, HttpRequest 
     }
     splitter.finish(keep);
     co_return lines;
+}
+
+// libsoup comes with the first request, from the module beside the program; a client made
+// before then holds no session, so making one loads nothing.
+TEST(HttpTest, TheFirstRequestLoadsTheHttpModule) {
+    test::FakeServer server;
+    server.route("GET", "/first",
+                 [](const test::FakeRequest&) { return test::FakeResponse::json(200, "{}"); });
+    HttpClient client;
+    auto reply = test::runUntilDone(client.send({.url = server.url("/first")}));
+    ASSERT_TRUE(reply.has_value()) << reply.error().detail;
+    EXPECT_EQ(reply->status, 200);
+    const modules::Loaded<HttpBackend>& loaded = http_module::shared();
+    ASSERT_NE(loaded.object, nullptr) << loaded.error;
+    EXPECT_EQ(modules::candidatePaths(http_module::spec()).front(),
+              (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "quorvane-http.so")
+                  .string());
 }
 
 TEST(HttpTest, SendsJsonAndReadsTheReply) {
