@@ -16,6 +16,103 @@
         }
     }
 
+    // A page may log or fetch in a loop. Its console lines and requests leave in batches that
+    // stay within what the application reads of one message; at most kInFlight of them wait
+    // for the application at once, and while they wait at most kPendingRecords records (and
+    // kPendingChars characters of them) are held here. Older ones past that go, counted, so the
+    // application can say how many it never received.
+    var kBatchRecords = 64;
+    var kBatchChars = 32 * 1024;
+    var kInFlight = 2;
+    var kPendingRecords = 7000;
+    var kPendingChars = 8 * 1024 * 1024;
+    var kTextChars = 64 * 1024;
+    var kUrlChars = 8 * 1024;
+    var pending = [];
+    var pendingChars = 0;
+    var inFlight = 0;
+    var flushScheduled = false;
+    var dropped = { count: 0, errors: 0, warnings: 0 };
+
+    function cut(text, limit) {
+        return text.length > limit ? text.slice(0, limit) : text;
+    }
+
+    function charsOf(record) {
+        return (record.text ? record.text.length : 0) + (record.url ? record.url.length : 0) + 64;
+    }
+
+    function dropOldest(n) {
+        var gone = pending.splice(0, n);
+        for (var i = 0; i < gone.length; i++) {
+            pendingChars -= gone[i].chars;
+            dropped.count++;
+            if (gone[i].record.level === 'error') {
+                dropped.errors++;
+            } else if (gone[i].record.level === 'warn') {
+                dropped.warnings++;
+            }
+        }
+    }
+
+    function settled() {
+        inFlight--;
+        flush();
+    }
+
+    function flush() {
+        flushScheduled = false;
+        while (inFlight < kInFlight && (pending.length > 0 || dropped.count > 0)) {
+            var records = [];
+            var chars = 0;
+            while (pending.length > 0 && records.length < kBatchRecords &&
+                   (records.length === 0 || chars + pending[0].chars <= kBatchChars)) {
+                var next = pending.shift();
+                chars += next.chars;
+                pendingChars -= next.chars;
+                records.push(next.record);
+            }
+            var message = {
+                type: 'batch', records: records, dropped: dropped.count,
+                droppedErrors: dropped.errors, droppedWarnings: dropped.warnings
+            };
+            dropped = { count: 0, errors: 0, warnings: 0 };
+            var answer;
+            try {
+                answer = window.webkit.messageHandlers.qvInspector.postMessage(message);
+            } catch (e) {
+                // No handler in this context: the page must not notice.
+                pending = [];
+                pendingChars = 0;
+                return;
+            }
+            if (answer && typeof answer.then === 'function') {
+                inFlight++;
+                answer.then(settled, settled);
+            } else if (pending.length > 0) {
+                // Without an answer to wait for, the rest leaves after the page's current task.
+                if (!flushScheduled) {
+                    flushScheduled = true;
+                    setTimeout(flush, 0);
+                }
+                return;
+            }
+        }
+    }
+
+    function record(obj) {
+        var entry = { record: obj, chars: charsOf(obj) };
+        if (pending.length >= kPendingRecords || pendingChars + entry.chars > kPendingChars) {
+            // Half at once, so that a page logging in a loop costs no more per line.
+            dropOldest(Math.max(1, pending.length >> 1));
+        }
+        pending.push(entry);
+        pendingChars += entry.chars;
+        if (inFlight < kInFlight && !flushScheduled) {
+            flush();
+        }
+    }
+
     function stringify(args) {
         var parts = [];
         for (var i = 0; i < args.length; i++) {
@@ -36,7 +133,7 @@
     ['log', 'info', 'warn', 'error'].forEach(function (level) {
         var original = console[level];
         console[level] = function () {
-            send({ type: 'console', level: level, text: stringify(arguments) });
+            record({ type: 'console', level: level, text: cut(stringify(arguments), kTextChars) });
             if (original) {
                 return original.apply(console, arguments);
             }
@@ -44,11 +141,11 @@
     });
 
     window.addEventListener('error', function (event) {
-        send({
+        record({
             type: 'console',
             level: 'error',
-            text: (event.message || 'error') + ' @ ' + (event.filename || '') + ':' +
-                (event.lineno || '')
+            text: cut((event.message || 'error') + ' @ ' + (event.filename || '') + ':' +
+                (event.lineno || ''), kTextChars)
         });
     });
 
@@ -77,13 +174,16 @@
         var start = Date.now();
         return originalFetch.apply(this, arguments).then(function (response) {
             var size = contentLength(function (name) { return response.headers.get(name); });
-            send({
-                type: 'network', method: method, url: url, status: response.status,
-                duration: Date.now() - start, size: size
+            record({
+                type: 'network', method: cut(String(method), 32), url: cut(url, kUrlChars),
+                status: response.status, duration: Date.now() - start, size: size
             });
             return response;
         }, function (error) {
-            send({ type: 'network', method: method, url: url, status: 0, duration: Date.now() - start });
+            record({
+                type: 'network', method: cut(String(method), 32), url: cut(url, kUrlChars),
+                status: 0, duration: Date.now() - start
+            });
             throw error;
         });
     };
@@ -101,8 +201,9 @@
             xhr.__qv.start = Date.now();
             xhr.addEventListener('loadend', function () {
                 var size = contentLength(function (name) { return xhr.getResponseHeader(name); });
-                send({
-                    type: 'network', method: xhr.__qv.method, url: xhr.__qv.url, status: xhr.status,
+                record({
+                    type: 'network', method: cut(String(xhr.__qv.method), 32),
+                    url: cut(String(xhr.__qv.url), kUrlChars), status: xhr.status,
                     duration: Date.now() - xhr.__qv.start, size: size
                 });
             });

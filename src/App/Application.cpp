@@ -16,6 +16,7 @@
 #include "App/Actions.h"
 #include "App/AppStyles.h"
 #include "App/CommandLine.h"
+#include "App/InspectorCounts.h"
 #include "App/LoopStats.h"
 #include "App/MainWindow.h"
 #include "App/ScreenFactories.h"
@@ -25,6 +26,7 @@
 #include "Platform/Core/AppLaunch.h"
 #include "Platform/Core/BuildInfo.h"
 #include "Platform/Core/HeapTrim.h"
+#include "Services/Inspection/BrowserController.h"
 #include "Services/Settings/SettingsFileRead.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Views/Settings/SettingsWindow.h"
@@ -168,6 +170,7 @@ void Application::on_activate() {
 }
 
 void Application::on_shutdown() {
+    if (context_) inspector_counts::writeReport(*context_->browser()->inspector());
     // Queued main-loop work no longer runs from here on, so the saves happen right here.
     if (context_) context_->shutdown();
     Gtk::Application::on_shutdown();

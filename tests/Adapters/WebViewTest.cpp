@@ -104,6 +104,39 @@ TEST_F(WebViewTest, ConsoleLinesOfEveryLevelAndUncaughtErrors) {
     EXPECT_GT(errors[2].size(), uncaughtPrefix.size()) << "the line number follows";
 }
 
+// A page logging in a loop: its lines leave in a few batches, the oldest it cannot hold while they
+// wait are let go and counted in the page, and the last line and every error still arrive.
+TEST_F(WebViewTest, APageLoggingInALoopPostsFewBatchesAndCountsWhatItLetGo) {
+    open(server.url("/console.html"));
+    ASSERT_TRUE(waitForPage("/console.html"));
+    ASSERT_TRUE(spinUntil([&] { return inspector().errorCount() >= 3; }, kPageTimeout));
+    ASSERT_TRUE(earlierReportsTakenIn("settled"));
+    const int errorsBefore = inspector().errorCount();
+    int posted = 0;
+    WebKitUserContentManager* manager =
+        webkit_web_view_get_user_content_manager(view->webKitView());
+    const gulong counting =
+        g_signal_connect(manager, "script-message-received::qvInspector",
+                         G_CALLBACK(+[](WebKitUserContentManager*, JSCValue*, gpointer count) {
+                             ++*static_cast<int*>(count);
+                         }),
+                         &posted);
+    constexpr int kLines = 30'000;
+    evaluate("for (let i = 0; i < " + std::to_string(kLines) +
+             "; i++) (i % 10 === 0 ? console.error : console.log)('flood ' + i); 1");
+    const std::string last = "flood " + std::to_string(kLines - 1);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const auto& logs = inspector().consoleLogs();
+            return !logs.empty() && logs.back().text == last;
+        },
+        kPageTimeout));
+    g_signal_handler_disconnect(manager, counting);
+    EXPECT_LT(posted, kLines / 20) << "one message per line";
+    EXPECT_GT(inspector().droppedMessages(), 0u);
+    EXPECT_EQ(inspector().errorCount() - errorsBefore, kLines / 10);
+}
+
 TEST_F(WebViewTest, FetchAndXhrRecords) {
     open(server.url("/network.html"));
     ASSERT_TRUE(waitForPage("/network.html"));

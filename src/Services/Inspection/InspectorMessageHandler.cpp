@@ -2,6 +2,7 @@
 
 #include <glibmm/main.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -177,14 +178,54 @@ private:
     size_t i_ = 0;
 };
 
-// A console line's level as its message states it, read without parsing: the web engine writes
-// the object compactly, and a quote inside a string is escaped, so these fields are the object's
-// own. Used for messages dropped unread, which still count.
-std::optional<ConsoleLog::Level> statedLevel(std::string_view body) {
-    if (body.find(R"("type":"console")") == std::string_view::npos) return std::nullopt;
-    if (body.find(R"("level":"error")") != std::string_view::npos) return ConsoleLog::Level::Error;
-    if (body.find(R"("level":"warn")") != std::string_view::npos) return ConsoleLog::Level::Warn;
-    return std::nullopt;
+// What a message dropped unread held, read without parsing: the web engine writes the object
+// compactly and escapes every quote inside a string, so these fields are the object's own. A
+// batch counts each record it carries and what the page had already let go; a console error or
+// warning among them still counts.
+struct Unread {
+    std::size_t messages = 0;
+    std::size_t errors = 0;
+    std::size_t warnings = 0;
+};
+
+std::size_t occurrences(std::string_view body, std::string_view field) {
+    std::size_t n = 0;
+    for (std::size_t at = body.find(field); at != std::string_view::npos;
+         at = body.find(field, at + field.size())) {
+        ++n;
+    }
+    return n;
+}
+
+// The number after `"name":`, 0 when there is none.
+std::size_t statedCount(std::string_view body, std::string_view field) {
+    const std::size_t at = body.find(field);
+    if (at == std::string_view::npos) return 0;
+    std::size_t n = 0;
+    for (std::size_t i = at + field.size(); i < body.size() && body[i] >= '0' && body[i] <= '9';
+         ++i) {
+        n = std::min<std::size_t>(n * 10 + static_cast<std::size_t>(body[i] - '0'),
+                                  WebInspectorModel::kMaxCount);
+    }
+    return n;
+}
+
+Unread unreadIn(std::string_view body) {
+    Unread unread;
+    unread.errors = occurrences(body, R"("level":"error")");
+    unread.warnings = occurrences(body, R"("level":"warn")");
+    if (body.find(R"("type":"batch")") == std::string_view::npos) {
+        unread.messages = 1;
+        if (body.find(R"("type":"console")") == std::string_view::npos) {
+            unread.errors = unread.warnings = 0;
+        }
+        return unread;
+    }
+    unread.messages = std::max<std::size_t>(1, occurrences(body, R"("type":")") - 1) +
+                      statedCount(body, R"("dropped":)");
+    unread.errors += statedCount(body, R"("droppedErrors":)");
+    unread.warnings += statedCount(body, R"("droppedWarnings":)");
+    return unread;
 }
 
 }  // namespace
@@ -215,9 +256,10 @@ struct InspectorMessageHandler::Queue {
     void push(std::string body) {
         while (size() > 0 && (size() >= kMaxQueued || bytes + body.size() > kMaxQueuedBytes)) {
             // The store would push these out for the newer ones anyway.
-            std::string dropped = takeOldest();
-            if (auto level = statedLevel(dropped)) model->countUnkept(*level);
-            model->countDropped();
+            const Unread unread = unreadIn(takeOldest());
+            model->countUnkept(ConsoleLog::Level::Error, unread.errors);
+            model->countUnkept(ConsoleLog::Level::Warn, unread.warnings);
+            model->countDropped(unread.messages);
         }
         if (head > 0 && head * 2 >= bodies.size()) {
             bodies.erase(bodies.begin(), bodies.begin() + static_cast<std::ptrdiff_t>(head));

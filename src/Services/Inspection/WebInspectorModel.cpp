@@ -1,5 +1,6 @@
 #include "Services/Inspection/WebInspectorModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -54,6 +55,18 @@ std::string cutToBytes(std::string text, std::size_t limit) {
     return text;
 }
 
+// A count a page states: a whole number from 0, at most kMaxCount.
+std::size_t countField(const Json& message, const char* key) {
+    const std::optional<std::int64_t> value = wholeNumber(message, key);
+    if (!value || *value <= 0) return 0;
+    return static_cast<std::size_t>(std::min<std::int64_t>(*value, WebInspectorModel::kMaxCount));
+}
+
+int addCapped(int counter, std::size_t n) {
+    const auto room = static_cast<std::size_t>(std::numeric_limits<int>::max() - counter);
+    return n >= room ? std::numeric_limits<int>::max() : counter + static_cast<int>(n);
+}
+
 }  // namespace
 
 void WebInspectorModel::setInspectMode(bool on) {
@@ -105,18 +118,38 @@ std::vector<ConsoleLog> WebInspectorModel::filteredLogs() const {
     return out;
 }
 
-void WebInspectorModel::countUnkept(ConsoleLog::Level level) {
-    errorCount_ += level == ConsoleLog::Level::Error;
-    warnCount_ += level == ConsoleLog::Level::Warn;
+void WebInspectorModel::countUnkept(ConsoleLog::Level level, std::size_t n) {
+    countLevel(level, n);
 }
 
-void WebInspectorModel::ingest(const Json& message) {
+void WebInspectorModel::countLevel(ConsoleLog::Level level, std::size_t n) {
+    if (level == ConsoleLog::Level::Error) errorCount_ = addCapped(errorCount_, n);
+    if (level == ConsoleLog::Level::Warn) warnCount_ = addCapped(warnCount_, n);
+}
+
+void WebInspectorModel::countDropped(std::size_t n) {
+    droppedMessages_ = n > kMaxCount - droppedMessages_ ? kMaxCount : droppedMessages_ + n;
+}
+
+void WebInspectorModel::ingest(const Json& message) { ingest(message, true); }
+
+void WebInspectorModel::ingest(const Json& message, bool batchAllowed) {
     if (!message.is_object() || message.empty()) return;
     const auto type = message.find("type");
     if (type == message.end() || !type->is_string()) return;
     const std::string& kind = type->get_ref<const std::string&>();
 
-    if (kind == "console") {
+    if (kind == "batch") {
+        if (!batchAllowed) return;
+        // The counts are the page's word: a forged one can only make the figures shown wrong.
+        countDropped(countField(message, "dropped"));
+        countUnkept(ConsoleLog::Level::Error, countField(message, "droppedErrors"));
+        countUnkept(ConsoleLog::Level::Warn, countField(message, "droppedWarnings"));
+        const auto records = message.find("records");
+        if (records == message.end() || !records->is_array()) return;
+        const std::size_t n = std::min(records->size(), kMaxBatchRecords);
+        for (std::size_t i = 0; i < n; ++i) ingest((*records)[i], false);
+    } else if (kind == "console") {
         const std::string level = textOr(message, "level", "log");
         std::string text = cutToBytes(textOr(message, "text", ""), kMaxConsoleLineBytes);
         while (!consoleLogs_.empty() && (consoleLogs_.size() >= kMaxConsoleLogs ||
@@ -131,8 +164,7 @@ void WebInspectorModel::ingest(const Json& message) {
             .text = std::move(text),
             .timestamp = now(),
         });
-        errorCount_ += log.level == ConsoleLog::Level::Error;
-        warnCount_ += log.level == ConsoleLog::Level::Warn;
+        countLevel(log.level, 1);
         signalConsoleLogs_.emit();
     } else if (kind == "network") {
         if (networkRequests_.size() >= kMaxNetworkRequests) networkRequests_.pop_front();

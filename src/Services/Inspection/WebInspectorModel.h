@@ -57,15 +57,20 @@ public:
     int warnCount() const { return warnCount_; }
     std::vector<ConsoleLog> filteredLogs() const;
 
-    // Turns one channel message into records. Malformed messages change nothing.
+    // A page's batch brings at most this many records; more are not read.
+    static constexpr std::size_t kMaxBatchRecords = 64;
+
+    // Turns one channel message into records. Malformed messages change nothing. A batch
+    // ("records", and the counts of what the page itself let go before it could be sent) is
+    // taken in record by record; a batch inside a batch is not read.
     void ingest(const Json& message);
-    // Counts a console line of `level` that was dropped before it was taken in, as a line pushed
-    // out of the list still counts. Emits nothing: the lines that pushed it out do.
-    void countUnkept(ConsoleLog::Level level);
+    // Counts `n` console lines of `level` that were dropped before they were taken in, as a line
+    // pushed out of the list still counts. Emits nothing: the lines that pushed them out do.
+    void countUnkept(ConsoleLog::Level level, std::size_t n = 1);
     // Page messages dropped unread since the last reset, because newer ones came faster than
     // they could be taken in. Counted by countDropped, which emits nothing either.
     std::size_t droppedMessages() const { return droppedMessages_; }
-    void countDropped() { ++droppedMessages_; }
+    void countDropped(std::size_t n = 1);
 
     // One signal per published property, emitted once per change.
     sigc::signal<void()>& signalConsoleLogs() { return signalConsoleLogs_; }
@@ -75,7 +80,13 @@ public:
     sigc::signal<void()>& signalInspectMode() { return signalInspectMode_; }
     sigc::signal<void()>& signalConsoleFilter() { return signalConsoleFilter_; }
 
+    // Counts stop here: a page stating a count of its own cannot make one wrap round.
+    static constexpr std::size_t kMaxCount = 1'000'000'000'000;
+
 private:
+    void ingest(const Json& message, bool batchAllowed);
+    void countLevel(ConsoleLog::Level level, std::size_t n);
+
     std::deque<ConsoleLog> consoleLogs_;
     std::deque<NetworkRequest> networkRequests_;
     int errorCount_ = 0;

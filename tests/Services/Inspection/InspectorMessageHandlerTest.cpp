@@ -212,6 +212,24 @@ TEST(InspectorMessageHandler, PastTheQueuesBytesTheOldestWaitingGo) {
     EXPECT_EQ(model->droppedMessages(), 0u);
 }
 
+// A page's batch that waited past the queue's bound goes unread with every record it carried and
+// every line the page had let go before it counted, errors and warnings among them.
+TEST(InspectorMessageHandler, ABatchDroppedUnreadCountsAllItCarried) {
+    auto model = std::make_shared<WebInspectorModel>();
+    InspectorMessageHandler handler(model);
+    const std::string batch =
+        R"({"type":"batch","records":[{"type":"console","level":"error","text":"\"type\":\"x"},)"
+        R"({"type":"network","url":"/a"},{"type":"console","level":"warn","text":"w"}],)"
+        R"("dropped":10,"droppedErrors":4,"droppedWarnings":2})";
+    for (std::size_t i = 0; i < InspectorMessageHandler::kMaxQueued + 1; ++i) {
+        handler.didReceive("qvInspector", batch);
+    }
+    EXPECT_EQ(model->droppedMessages(), 13u) << "three records and the page's ten";
+    EXPECT_EQ(model->errorCount(), 5);
+    EXPECT_EQ(model->warnCount(), 3);
+    ASSERT_TRUE(test::spinUntil([&] { return handler.queued() == 0; }));
+}
+
 // A message of any size, forged or not, becomes a record of bounded size with every field the
 // record keeps: what comes after a long string is still read.
 TEST(InspectorMessageHandler, ALargeMessageIsReadIntoABoundedRecord) {

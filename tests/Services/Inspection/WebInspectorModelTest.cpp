@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,73 @@ TEST(WebInspectorModel, CountsFilterAndReset) {
     EXPECT_FALSE(model.inspectedElement());
     EXPECT_TRUE(model.inspectMode());
     EXPECT_EQ(model.consoleFilter(), WebInspectorModel::ConsoleFilter::Errors);
+}
+
+// A page's batch: its records in order, at most kMaxBatchRecords of them, no batch inside a
+// batch, and the counts of what the page let go added to the store's, however large or odd.
+TEST(WebInspectorModel, ABatchIsTakenInRecordByRecordWithThePagesCounts) {
+    struct Case {
+        const char* name;
+        std::string batch;
+        std::vector<std::string> texts;
+        std::size_t dropped;
+        int errors;
+        int warnings;
+    };
+    std::string many = R"({"type":"batch","records":[)";
+    for (std::size_t i = 0; i < WebInspectorModel::kMaxBatchRecords + 5; ++i) {
+        many += std::string(i ? "," : "") + R"({"type":"console","text":")" + std::to_string(i) +
+                R"("})";
+    }
+    many += "]}";
+    std::vector<std::string> firstOnes;
+    for (std::size_t i = 0; i < WebInspectorModel::kMaxBatchRecords; ++i) {
+        firstOnes.push_back(std::to_string(i));
+    }
+    const Case cases[] = {
+        {"records and counts",
+         R"({"type":"batch","records":[{"type":"console","level":"error","text":"a"},)"
+         R"({"type":"network","url":"/x"},{"type":"console","level":"warn","text":"b"}],)"
+         R"("dropped":7,"droppedErrors":2,"droppedWarnings":1})",
+         {"a", "b"},
+         7,
+         3,
+         2},
+        {"a batch inside a batch is not read",
+         R"({"type":"batch","records":[{"type":"batch","records":[{"type":"console","text":"in"}],)"
+         R"("dropped":5},{"type":"console","text":"out"}]})",
+         {"out"},
+         0,
+         0,
+         0},
+        {"counts that are not whole numbers from 0 count nothing",
+         R"({"type":"batch","records":"none","dropped":-3,"droppedErrors":2.5,)"
+         R"("droppedWarnings":"9"})",
+         {},
+         0,
+         0,
+         0},
+        {"counts past the cap stop at it",
+         R"({"type":"batch","records":[],"dropped":99999999999999,"droppedErrors":99999999999999})",
+         {},
+         WebInspectorModel::kMaxCount,
+         std::numeric_limits<int>::max(),
+         0},
+        {"records past the batch's bound are not read", many, firstOnes, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebInspectorModel model;
+        model.ingest(Json::parse(c.batch));
+        // Once more: a count at its cap stays there.
+        if (c.dropped == WebInspectorModel::kMaxCount) model.ingest(Json::parse(c.batch));
+        std::vector<std::string> texts;
+        for (const ConsoleLog& log : model.consoleLogs()) texts.push_back(log.text);
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(model.droppedMessages(), c.dropped);
+        EXPECT_EQ(model.errorCount(), c.errors);
+        EXPECT_EQ(model.warnCount(), c.warnings);
+    }
 }
 
 TEST(WebInspectorModel, FilterRawValuesAreTitles) {
