@@ -259,6 +259,13 @@ class _X11:
                                            ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
                                            ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
                                            ctypes.POINTER(ctypes.c_uint)]
+        # A window can go between listing the tree and asking about it (a dialog closing); Xlib's
+        # default handler ends the process on that BadWindow, so errors are ignored and the
+        # asking code sees an empty answer.
+        self._ignore_errors = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(
+            lambda display, event: 0)
+        self.lib.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+        self.lib.XSetErrorHandler(ctypes.cast(self._ignore_errors, ctypes.c_void_p))
         self.display = self.lib.XOpenDisplay(None)
         if not self.display:
             raise ScenarioError("cannot open the X display")

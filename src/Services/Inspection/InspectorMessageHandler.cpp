@@ -1,5 +1,6 @@
 #include "Services/Inspection/InspectorMessageHandler.h"
 
+#include <glib.h>
 #include <glibmm/main.h>
 
 #include <algorithm>
@@ -210,6 +211,49 @@ std::size_t statedCount(std::string_view body, std::string_view field) {
     return n;
 }
 
+// The web engine writes a page's lone surrogates as \uD800-style escapes, which the strict
+// parser refuses; a batch refused whole would lose every record in it. Each lone one becomes
+// \uFFFD. Nothing when there is none.
+std::optional<std::string> withLoneSurrogatesReplaced(std::string_view body) {
+    auto unitAt = [&body](std::size_t at) -> std::optional<unsigned> {
+        if (at + 6 > body.size() || body[at] != '\\' || body[at + 1] != 'u') return std::nullopt;
+        unsigned value = 0;
+        for (std::size_t i = at + 2; i < at + 6; ++i) {
+            const int digit = g_ascii_xdigit_value(body[i]);
+            if (digit < 0) return std::nullopt;
+            value = value * 16 + static_cast<unsigned>(digit);
+        }
+        return value;
+    };
+    std::optional<std::string> out;
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (body[i] != '\\') continue;
+        const std::optional<unsigned> unit = unitAt(i);
+        if (!unit) {
+            ++i;  // an escape of two characters; an escaped backslash is not one to read
+            continue;
+        }
+        if (*unit >= 0xD800 && *unit <= 0xDBFF) {
+            const std::optional<unsigned> low = unitAt(i + 6);
+            if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+                i += 11;
+                continue;
+            }
+        } else if (*unit < 0xDC00 || *unit > 0xDFFF) {
+            i += 5;
+            continue;
+        }
+        if (!out) out.emplace();
+        out->append(body.substr(copied, i - copied));
+        out->append("\\uFFFD");
+        copied = i + 6;
+        i += 5;
+    }
+    if (out) out->append(body.substr(copied));
+    return out;
+}
+
 Unread unreadIn(std::string_view body) {
     Unread unread;
     unread.errors = occurrences(body, R"("level":"error")");
@@ -288,6 +332,11 @@ struct InspectorMessageHandler::Queue {
             bytes += body.size();
             std::optional<Json> parsed = parseJson(body);
             // A page must not be able to hide a line by posting text that is not Unicode.
+            if (!parsed) {
+                if (std::optional<std::string> mended = withLoneSurrogatesReplaced(body)) {
+                    parsed = parseJson(*mended);
+                }
+            }
             if (!parsed) parsed = LenientObjectReader(body).read();
             if (parsed && parsed->is_object()) queue->model->ingest(*parsed);
             if (taken >= kBatchMessages || bytes >= kBatchBytes ||

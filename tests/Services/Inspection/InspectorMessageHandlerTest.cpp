@@ -66,6 +66,14 @@ TEST(InspectorMessageHandler, TextThatIsNotUnicodeIsShownNotDropped) {
         {"raw bytes that are not UTF-8",
          "{\"type\":\"console\",\"level\":\"log\",\"text\":\"caf\xE9\"}", ConsoleLog::Level::Log,
          "caf\uFFFD"},
+        // The page sends its lines in batches; a lone surrogate must not cost the batch.
+        {"lone surrogate in a batch",
+         R"({"type":"batch","records":[{"type":"console","level":"warn","text":"lone \ud800 )"
+         R"(surrogate"}],"dropped":0})",
+         ConsoleLog::Level::Warn, "lone \uFFFD surrogate"},
+        {"escaped backslash before u in a batch, then a lone low surrogate",
+         R"({"type":"batch","records":[{"type":"console","level":"log","text":"\\ud800 \udc00"}]})",
+         ConsoleLog::Level::Log, "\\ud800 \uFFFD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
