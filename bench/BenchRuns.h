@@ -37,6 +37,14 @@ public:
         return run->GetAdjustedRealTime();
     }
 
+    // CPU time of the benchmark's thread per iteration: what the code itself cost, whatever
+    // else the machine was running.
+    std::optional<double> cpuTime(const std::string& name) const {
+        const Run* run = find(name);
+        if (run == nullptr) return std::nullopt;
+        return run->GetAdjustedCPUTime();
+    }
+
     std::optional<double> counter(const std::string& name, const std::string& counter) const {
         const Run* run = find(name);
         if (run == nullptr) return std::nullopt;

@@ -1,9 +1,9 @@
 // Every scanner of outside text (page markup, model output, repository files, git's error output)
 // fed 1 MB and 10 MB of the shapes that cost a matcher most: many matches, no match at all, and
 // near-matches that start a match on every few bytes and never finish it. Each must grow
-// linearly: ten times the text may take at most thirty times as long. A matcher whose cost is the
-// square of the text takes a hundred times; a linear one measured 8x to 19x here, because one
-// megabyte stays in the caches and ten megabytes of fresh copies do not, more on a busy machine.
+// linearly: ten times the text may take at most thirty times the CPU time. A matcher whose cost is
+// the square of the text takes a hundred times; a linear one measured 8x to 19x here, because one
+// megabyte stays in the caches and ten megabytes of fresh copies do not.
 // The times themselves are for information: the scanners that can take long on their bounded
 // input run on a worker.
 #include <benchmark/benchmark.h>
@@ -61,9 +61,7 @@ const std::vector<Scanner>& scanners() {
           {"none", kProse},
           {"near", "<img <img alt <img data-alt "}}},
         {"SecurityScan",
-         [](const std::string& text) {
-             benchmark::DoNotOptimize(qv::SecurityScanner::scan(text));
-         },
+         [](const std::string& text) { benchmark::DoNotOptimize(qv::SecurityScanner::scan(text)); },
          {{"matches", "<p>eval( document.write innerHTML sk-1 <script src=\"http://a.js\"> "},
           {"none", kProse},
           {"near", "<script <script src= <script src=\"htt "}}},
@@ -75,7 +73,9 @@ const std::vector<Scanner>& scanners() {
           {"none", kProse},
           {"near", "send to send to reveal reveal act as act as do not tell "}}},
         {"SecretRedactor",
-         [](const std::string& text) { benchmark::DoNotOptimize(qv::SecretRedactor::redact(text)); },
+         [](const std::string& text) {
+             benchmark::DoNotOptimize(qv::SecretRedactor::redact(text));
+         },
          {{"matches",
            "ghp_abcdefghijklmnop1234 token=abc Bearer xyz \"password\": \"hunter2\" "
            "x-access-token:t@h "},
@@ -100,8 +100,8 @@ void scanOnce(benchmark::State& state, const Scanner& scanner, const Shape& shap
 }
 
 std::string caseName(const Scanner& scanner, const Shape& shape, std::size_t megabytes) {
-    return std::string("BM_") + scanner.name + "/" + shape.name + "/" +
-           std::to_string(megabytes) + "MB";
+    return std::string("BM_") + scanner.name + "/" + shape.name + "/" + std::to_string(megabytes) +
+           "MB";
 }
 
 }  // namespace
@@ -122,18 +122,24 @@ int main(int argc, char** argv) {
     qv::bench::RecordingReporter runs;
     qv::bench::runAll(argc, argv, runs);
 
+    // Growth is judged on the scanning thread's CPU time: the scanners run on it alone, and
+    // wall time on a shared machine grows with whatever else runs.
     qv::bench::Targets targets;
-    std::printf("\n%-16s %-8s %10s %10s\n", "scanner", "shape", "1 MB ms", "10 MB ms");
+    std::printf("\n%-16s %-8s %10s %10s %10s %10s\n", "scanner", "shape", "1 MB ms", "10 MB ms",
+                "1 MB cpu", "10 MB cpu");
     for (const Scanner& scanner : scanners()) {
         for (const Shape& shape : scanner.shapes) {
-            auto small = runs.time(caseName(scanner, shape, 1));
-            auto large = runs.time(caseName(scanner, shape, 10));
-            std::printf("%-16s %-8s %10.2f %10.2f\n", scanner.name, shape.name,
-                        small.value_or(-1), large.value_or(-1));
+            const std::string small = caseName(scanner, shape, 1);
+            const std::string large = caseName(scanner, shape, 10);
+            auto smallCpu = runs.cpuTime(small);
+            auto largeCpu = runs.cpuTime(large);
+            std::printf("%-16s %-8s %10.2f %10.2f %10.2f %10.2f\n", scanner.name, shape.name,
+                        runs.time(small).value_or(-1), runs.time(large).value_or(-1),
+                        smallCpu.value_or(-1), largeCpu.value_or(-1));
             std::optional<double> growth;
-            if (small && large && *small > 0) growth = *large / *small;
+            if (smallCpu && largeCpu && *smallCpu > 0) growth = *largeCpu / *smallCpu;
             const std::string name = std::string(scanner.name) + " " + shape.name;
-            targets.check(name + " growth from 1 MB to 10 MB", growth, "x", 30);
+            targets.check(name + " growth of CPU time from 1 MB to 10 MB", growth, "x", 30);
         }
     }
     return targets.verdict();
