@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Async.h"
 #include "Platform/Core/Files.h"
 #include "Platform/Core/KeyValueSync.h"
 #include "Platform/Core/Keychain.h"
@@ -14,6 +15,7 @@
 #include "Services/Conversations/ConversationFileWriter.h"
 #include "Services/Editor/EditorBridge.h"
 #include "Services/Settings/SettingsStore.h"
+#include "Support/RunUntilDone.h"
 #include "Support/TempDir.h"
 
 // Every place the program writes a file of its own, and what a symbolic link standing at that
@@ -105,6 +107,9 @@ TEST(WriteSitesLinkTest, ALinkAtAWriteSiteIsWrittenThroughOnlyForTheSettingsFile
             fs::create_symlink(target, dir / site.file);
 
             site.write(dir);
+            // The bridge writes its files on a worker, which may still be at it after stop.
+            ASSERT_TRUE(test::waitFor([] { return detail::threadJobsInFlight() == 0; },
+                                      "the writers' workers to finish"));
 
             EXPECT_TRUE(fs::is_symlink(dir / site.file)) << "the link stays";
             if (site.rule == AtLink::WrittenThrough) {

@@ -68,12 +68,22 @@ Result<void> publishFiles(const std::shared_ptr<FileGeneration>& generation, std
     files::removeStaleTemporaries(tokenFile);
     files::removeStaleTemporaries(portFile);
     // Created 0600 from the start: there is no moment when others could read the token.
+    std::vector<std::filesystem::path> written;
     Result<void> published = files::writeAtomic(tokenFile, token, 0600);
-    if (published) published = files::writeAtomic(portFile, std::to_string(port), 0644);
+    if (published) {
+        written.push_back(tokenFile);
+        published = files::writeAtomic(portFile, std::to_string(port), 0644);
+        if (published) written.push_back(portFile);
+    }
     if (generation->current != mine) {
-        std::error_code ignored;
-        std::filesystem::remove(tokenFile, ignored);
-        std::filesystem::remove(portFile, ignored);
+        // Only what this worker wrote: a refused write leaves a link standing at the name, and
+        // that is the user's.
+        for (const std::filesystem::path& file : written) {
+            std::error_code ignored;
+            if (std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ignored))) {
+                std::filesystem::remove(file, ignored);
+            }
+        }
     }
     return published;
 }
@@ -324,10 +334,9 @@ void LocalBridge::start(int preferredPort) {
 
 Task<void> LocalBridge::publish(std::shared_ptr<Impl> impl, std::uint64_t generation) {
     std::weak_ptr<Impl> weak = impl;
-    Task<Result<void>> writing =
-        runInThread([files = impl->files, generation, tokenFile = impl->folder / kTokenFile,
-                     portFile = impl->folder / kPortFile, token = *impl->token,
-                     port = *impl->port] {
+    Task<Result<void>> writing = runInThread(
+        [files = impl->files, generation, tokenFile = impl->folder / kTokenFile,
+         portFile = impl->folder / kPortFile, token = *impl->token, port = *impl->port] {
             return publishFiles(files, generation, tokenFile, portFile, token, port);
         });
     impl.reset();
