@@ -165,6 +165,8 @@ void SiteCard::buildPreview() {
     spinner_.set_halign(Gtk::Align::CENTER);
     spinner_.set_valign(Gtk::Align::CENTER);
     spinner_.set_hexpand(true);
+    // The card's page can load again while a screen reader is on it (another snapshot).
+    a11y::setLabel(spinner_, "Loading the page's preview");
     loadingCover_.append(spinner_);
     loadingCover_.set_can_target(false);
     previewLayers_.add_overlay(loadingCover_);
