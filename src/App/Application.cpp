@@ -150,14 +150,14 @@ void Application::on_activate() {
         checkForUpdates_ = std::dynamic_pointer_cast<Gio::SimpleAction>(
             window_->lookup_action(std::string(commands::kCheckForUpdates)));
         updateCheckCommand();
-        // Closed from its frame, by Ctrl+W or by Quit, it is hidden and let go below, as the
-        // settings window is: destroyed in place, it left this pointer to a gone window.
+        // Closed from its frame, by Ctrl+W or by Quit, it is hidden and let go below: destroyed
+        // in place, it left this pointer to a gone window.
         window_->set_hide_on_close(true);
         add_window(*window_);
         watchWindow(*window_);
         window_->signal_hide().connect([this] {
             // It lists the main window's keys and would keep the run going on its own.
-            if (shortcutsWindow_ != nullptr) shortcutsWindow_->close();
+            shortcuts_.close();
             if (context_) context_->saveForLifecycle();
             checkForUpdates_.reset();
             delete window_;
@@ -224,50 +224,41 @@ void Application::showBundledWindowIcon() {
 }
 
 void Application::showSettings() {
-    if (settingsWindow_ == nullptr) {
-        settingsWindow_ = new SettingsWindow(makeSettingsController(context_->screenContext()));
-        // Over the main window and without a minimise of its own; it stays when that closes.
-        if (window_ != nullptr) settingsWindow_->set_transient_for(*window_);
-        add_window(*settingsWindow_);
-        // Closed, it goes away, so that it never keeps the application running on its own.
-        settingsWindow_->signal_hide().connect([this] {
-            delete settingsWindow_;
-            settingsWindow_ = nullptr;
-        });
-        shareWindowCommands();
-    }
-    settingsWindow_->present();
+    const bool opening = settings_.empty();
+    // Over the main window, without a minimise of its own; it stays when that closes.
+    settings_.presentBeside(window_, [this] {
+        auto* settings =
+            Gtk::make_managed<SettingsWindow>(makeSettingsController(context_->screenContext()));
+        // Closed, it goes, so that it never keeps the application running on its own.
+        add_window(*settings);
+        return settings;
+    });
+    if (opening) shareWindowCommands();
 }
 
 void Application::showShortcuts() {
-    if (shortcutsWindow_ == nullptr) {
-        shortcutsWindow_ = makeShortcutsWindow();
-        // One of the application's windows, so that its keys (Ctrl+W) work here too.
-        add_window(*shortcutsWindow_);
-        // Closing hides it, and it goes then, as the settings window does.
-        shortcutsWindow_->set_hide_on_close(true);
-        shortcutsWindow_->signal_hide().connect([this] {
-            delete shortcutsWindow_;
-            shortcutsWindow_ = nullptr;
-        });
-    }
     // Over the window it was asked from.
     Gtk::Window* owner = get_active_window();
-    if (owner == nullptr || owner == shortcutsWindow_) owner = window_;
-    if (owner != nullptr) shortcutsWindow_->set_transient_for(*owner);
-    shortcutsWindow_->present();
+    if (owner == nullptr || owner == shortcuts_.get()) owner = window_;
+    shortcuts_.presentBeside(owner, [this] {
+        Gtk::ShortcutsWindow* shortcuts = Gtk::manage(makeShortcutsWindow());
+        // One of the application's windows, so that its keys (Ctrl+W) work here too.
+        add_window(*shortcuts);
+        return shortcuts;
+    });
 }
 
 void Application::closeEveryWindow() {
     // As closing each from its frame: the main window's close saves, and the run ends with the
     // last window.
-    if (shortcutsWindow_ != nullptr) shortcutsWindow_->close();
-    if (settingsWindow_ != nullptr) settingsWindow_->close();
+    shortcuts_.close();
+    settings_.close();
     if (window_ != nullptr) window_->close();
 }
 
 void Application::shareWindowCommands() {
-    if (settingsWindow_ == nullptr) return;
+    auto* settings = settings_.as<SettingsWindow>();
+    if (settings == nullptr) return;
     // The window's keys (Ctrl+K and the rest) work from the settings window as from the main one;
     // with no main window they run nothing, and the settings window never holds on to a gone one.
     // Stop is left out: it stops the run the main window shows, and from here the key stays
@@ -286,7 +277,7 @@ void Application::shareWindowCommands() {
         g_strfreev(names);
         shared = G_ACTION_GROUP(group);
     }
-    gtk_widget_insert_action_group(GTK_WIDGET(settingsWindow_->gobj()), "win", shared);
+    gtk_widget_insert_action_group(GTK_WIDGET(settings->gobj()), "win", shared);
     if (shared != nullptr) g_object_unref(shared);
 }
 

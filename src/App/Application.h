@@ -3,17 +3,16 @@
 #include <giomm/menu.h>
 #include <giomm/simpleaction.h>
 #include <gtkmm/application.h>
-#include <gtkmm/shortcutswindow.h>
 
 #include <memory>
 #include <optional>
 
 #include "App/AppContext.h"
+#include "Views/Shared/WindowSlot.h"
 
 namespace qv {
 
 class MainWindow;
-class SettingsWindow;
 
 // The single application instance: builds the long-lived objects once at start-up, opens one main
 // window on activation, runs the launch work when that window first shows, gives the window its
@@ -53,8 +52,8 @@ private:
     std::shared_ptr<SettingsFileRead> settingsRead_;
     std::unique_ptr<AppContext> context_;
     MainWindow* window_ = nullptr;
-    SettingsWindow* settingsWindow_ = nullptr;
-    Gtk::ShortcutsWindow* shortcutsWindow_ = nullptr;
+    WindowSlot settings_;
+    WindowSlot shortcuts_;
     // The open window's; null without one.
     Glib::RefPtr<Gio::SimpleAction> checkForUpdates_;
     Glib::RefPtr<Gio::Menu> appSection_;

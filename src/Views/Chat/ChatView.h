@@ -11,7 +11,7 @@
 
 #include "Controllers/Chat/ChatController.h"
 #include "Controllers/Chat/ChatMetrics.h"
-#include "Views/Shared/SheetSlot.h"
+#include "Views/Shared/WindowSlot.h"
 
 namespace qv {
 
@@ -87,7 +87,7 @@ private:
     std::unique_ptr<PendingChangesBar> bar_;
     std::unique_ptr<AgentExecutionRail> rail_;
     std::unique_ptr<ColumnWidthBin> railColumn_;
-    SheetSlot review_;
+    WindowSlot review_;
     sigc::connection controllerChanged_;
 };
 

@@ -3,15 +3,16 @@
 #include <gtk/gtk.h>
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/filechoosernative.h>
 #include <gtkmm/filefilter.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/window.h>
 #include <sigc++/adaptors/track_obj.h>
 
 #include "DesignSystem/Components/Accessible.h"
-#include "DesignSystem/Components/Decorative.h"
 #include "DesignSystem/Components/ActivityBorder.h"
 #include "DesignSystem/Components/CommandCard.h"
+#include "DesignSystem/Components/Decorative.h"
 #include "DesignSystem/Components/ReduceMotion.h"
 #include "DesignSystem/Components/SymbolDrawing.h"
 #include "DesignSystem/Components/SymbolIcon.h"
@@ -178,7 +179,6 @@ ComposerView::~ComposerView() {
     focusRequest_.disconnect();
     reduceMotion_.disconnect();
     if (preeditHandler_ != 0) g_signal_handler_disconnect(field_.gobj(), preeditHandler_);
-    if (picker_) picker_->hide();
     if (border_->get_parent()) inputRow_.remove(*border_);
     if (errorLine_->get_parent()) remove(*errorLine_);
     border_.reset();
@@ -338,14 +338,9 @@ void ComposerView::renderFocusLook() {
 
 void ComposerView::openFilePicker() {
     if (!controller_->canAttach()) return;
-    auto* window = dynamic_cast<Gtk::Window*>(get_root());
-    picker_ =
-        window ? Gtk::FileChooserNative::create(
-                     "Attach files", *window, Gtk::FileChooser::Action::OPEN, "_Attach", "_Cancel")
-               : Gtk::FileChooserNative::create("Attach files", Gtk::FileChooser::Action::OPEN,
-                                                "_Attach", "_Cancel");
-    picker_->set_select_multiple(true);
-    picker_->set_modal(true);
+    auto picker = Gtk::FileChooserNative::create("Attach files", Gtk::FileChooser::Action::OPEN,
+                                                 "_Attach", "_Cancel");
+    picker->set_select_multiple(true);
     auto filter = Gtk::FileFilter::create();
     filter->set_name("Images and text files");
     for (const char* mime : {"image/*", "text/plain", "text/*", "application/json",
@@ -356,33 +351,27 @@ void ComposerView::openFilePicker() {
          {"*.tsx", "*.jsx", "*.ts", "*.swift", "*.vue", "*.svelte", "*.astro", "*.scss", "*.mdx"}) {
         filter->add_pattern(pattern);
     }
-    picker_->add_filter(filter);
+    picker->add_filter(filter);
     std::weak_ptr<ChatController> weak = controller_;
-    picker_->signal_response().connect(sigc::track_obj(
-        [this, weak](int response) {
-            std::shared_ptr<ChatController> controller = weak.lock();
-            if (controller && response == GTK_RESPONSE_ACCEPT) {
-                std::vector<std::string> paths;
-                // The C list: giomm may not have its wrappers for local files registered.
-                GListModel* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(picker_->gobj()));
-                for (guint i = 0; files && i < g_list_model_get_n_items(files); ++i) {
-                    auto* file = static_cast<GFile*>(g_list_model_get_item(files, i));
-                    if (char* path = g_file_get_path(file)) {
-                        paths.emplace_back(path);
-                        g_free(path);
-                    }
-                    g_object_unref(file);
-                }
-                if (files) g_object_unref(files);
-                controller->importAttachments(std::move(paths));
+    // The slot holds the picker while this runs.
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(picker->gobj());
+    picker_.ask(*this, picker, [weak, chooser](int response) {
+        std::shared_ptr<ChatController> controller = weak.lock();
+        if (!controller || response != GTK_RESPONSE_ACCEPT) return;
+        std::vector<std::string> paths;
+        // The C list: giomm may not have its wrappers for local files registered.
+        GListModel* files = gtk_file_chooser_get_files(chooser);
+        for (guint i = 0; files && i < g_list_model_get_n_items(files); ++i) {
+            auto* file = static_cast<GFile*>(g_list_model_get_item(files, i));
+            if (char* path = g_file_get_path(file)) {
+                paths.emplace_back(path);
+                g_free(path);
             }
-            // Let go, not kept hidden: without a portal its dialog would stay among the windows
-            // hidden, and GTK 4.8 crashes when a screen reader reaches a hidden last window.
-            Glib::RefPtr<Gtk::FileChooserNative> picker = std::move(picker_);
-            picker->hide();
-        },
-        *this));
-    picker_->show();
+            g_object_unref(file);
+        }
+        if (files) g_object_unref(files);
+        controller->importAttachments(std::move(paths));
+    });
 }
 
 }  // namespace qv

@@ -2,7 +2,6 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/filechoosernative.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "Controllers/Chat/ChatController.h"
+#include "Views/Shared/WindowSlot.h"
 
 namespace qv {
 
@@ -82,7 +82,7 @@ private:
     Gtk::Button action_;
     Gtk::Image* actionIcon_ = nullptr;
 
-    Glib::RefPtr<Gtk::FileChooserNative> picker_;
+    WindowSlot picker_;
     bool syncing_ = false;
     bool preediting_ = false;
     bool focusChrome_ = false;

@@ -170,13 +170,7 @@ DebugBriefSheet::DebugBriefSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk
     signal_map().connect([this] { controller_->capture(); });
 }
 
-DebugBriefSheet::~DebugBriefSheet() {
-    connection_.disconnect();
-    if (alert_ != nullptr) {
-        g_signal_handlers_disconnect_by_data(alert_, this);
-        gtk_window_destroy(GTK_WINDOW(alert_));
-    }
-}
+DebugBriefSheet::~DebugBriefSheet() { connection_.disconnect(); }
 
 bool DebugBriefSheet::showsAllClear() const { return badgeSlot_.get_first_child() != nullptr; }
 
@@ -293,42 +287,19 @@ void DebugBriefSheet::renderStatus() {
 void DebugBriefSheet::renderAlert() {
     const auto& request = controller_->confirmTerminal();
     if (!request) {
-        if (alert_ != nullptr) {
-            AdwMessageDialog* alert = alert_;
-            alert_ = nullptr;
-            g_signal_handlers_disconnect_by_data(alert, this);
-            gtk_window_destroy(GTK_WINDOW(alert));
-        }
+        alert_.destroyNow();
         return;
     }
-    if (alert_ != nullptr) return;
+    if (!alert_.empty()) return;
     // The command is shown as the user would type it; what runs gets the folder and the agent
-    // as separate arguments.
-    alert_ = alert::create(gobj(), "Run agent in a terminal?",
-                           debug_brief::terminalAlertMessage(request->command).c_str());
-    alert::addResponse(alert_, "cancel", "Cancel");
-    alert::addResponse(alert_, "launch", "Launch");
-    adw_message_dialog_set_default_response(alert_, "launch");
-    adw_message_dialog_set_close_response(alert_, "cancel");
-    g_signal_connect(alert_, "response",
-                     G_CALLBACK(+[](AdwMessageDialog* dialog, const char* response, gpointer self) {
-                         auto* sheet = static_cast<DebugBriefSheet*>(self);
-                         if (sheet->alert_ == dialog) sheet->alert_ = nullptr;
-                         // The dialog closes itself after answering; nothing more from it.
-                         g_signal_handlers_disconnect_by_data(dialog, self);
-                         // Any answer but "Launch", closing included, cancels.
-                         if (std::string_view(response) == "launch") {
-                             sheet->controller_->launchTerminal();
-                         } else {
-                             sheet->controller_->cancelTerminal();
-                         }
-                     }),
-                     this);
-    // The alert may go with its parent before this object does.
-    g_signal_connect_swapped(alert_, "destroy",
-                             G_CALLBACK(+[](DebugBriefSheet* sheet) { sheet->alert_ = nullptr; }),
-                             this);
-    gtk_window_present(GTK_WINDOW(alert_));
+    // as separate arguments. Any answer but "Launch", closing included, cancels.
+    alert::ask(alert_, *this,
+               {.heading = "Run agent in a terminal?",
+                .body = debug_brief::terminalAlertMessage(request->command),
+                .responses = {{"cancel", "Cancel", [this] { controller_->cancelTerminal(); }},
+                              {"launch", "Launch", [this] { controller_->launchTerminal(); }}},
+                .defaultResponse = "launch",
+                .cancelResponse = "cancel"});
 }
 
 void DebugBriefSheet::sendToAgent() {

@@ -14,6 +14,7 @@
 
 #include "Controllers/Preview/DebugBriefController.h"
 #include "Views/Shared/Sheet.h"
+#include "Views/Shared/WindowSlot.h"
 
 namespace qv {
 
@@ -46,7 +47,7 @@ public:
     Gtk::Box& content() { return content_; }
     Glib::ustring statusText() const { return status_.get_text(); }
     bool showsStatus() const { return statusRow_.get_visible(); }
-    AdwMessageDialog* terminalAlert() { return alert_; }
+    AdwMessageDialog* terminalAlert() { return ADW_MESSAGE_DIALOG(alert_.gobj()); }
 
 private:
     void changed(DebugBriefController::Property property);
@@ -68,7 +69,7 @@ private:
     Gtk::Label& status_;
     BriefFooterRow* footer_ = nullptr;
     Glib::RefPtr<Gio::SimpleActionGroup> actions_;
-    AdwMessageDialog* alert_ = nullptr;
+    WindowSlot alert_;
     sigc::connection connection_;
 };
 

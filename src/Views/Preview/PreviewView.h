@@ -8,7 +8,7 @@
 
 #include "Controllers/Preview/PreviewController.h"
 #include "Views/Preview/PreviewPages.h"
-#include "Views/Shared/SheetSlot.h"
+#include "Views/Shared/WindowSlot.h"
 
 namespace qv {
 
@@ -76,7 +76,7 @@ private:
     PreviewCanvas* canvas_ = nullptr;
     InspectorPanel* inspector_ = nullptr;
     EmptyStateView* empty_ = nullptr;
-    SheetSlot audit_;
+    WindowSlot audit_;
     std::shared_ptr<AuditController> auditController_;
     int inspectorHeight_ = kIdealInspectorHeight;
     bool draggingDivider_ = false;

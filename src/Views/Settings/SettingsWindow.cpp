@@ -12,8 +12,6 @@ SettingsWindow::SettingsWindow(std::shared_ptr<SettingsController> controller)
     : Gtk::Window(GTK_WINDOW(adw_window_new())), view_(std::move(controller)) {
     add_css_class("qv-settings-window");
     set_resizable(false);
-    // Closing hides the window; its owner lets it go then.
-    set_hide_on_close(true);
     set_title(std::string(title(view_.tab())));
     view_.signalTabChanged().connect(sigc::track_obj(
         [this](SettingsTab shown) { set_title(std::string(title(shown))); }, *this));

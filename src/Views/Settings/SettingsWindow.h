@@ -7,7 +7,7 @@
 namespace qv {
 
 // The settings window: the settings view, named after the shown tab. It cannot be resized; it
-// follows the view's size. Closing (Escape, Ctrl+W) hides it.
+// follows the view's size. Closing (Escape, Ctrl+W) destroys it.
 class SettingsWindow : public Gtk::Window {
 public:
     explicit SettingsWindow(std::shared_ptr<SettingsController> controller);

@@ -29,15 +29,9 @@ Sheet::Sheet(BaseObjectType* cobject) : Gtk::Window(cobject) {
     titlebar_.set_visible(false);
     set_titlebar(titlebar_);
     add_css_class("qv-sheet-frame");
+    add_css_class("qv-sheet");
 }
 
 Gtk::Box& Sheet::column() { return dynamic_cast<Gtk::Box&>(*get_child()); }
-
-void Sheet::attachTo(Gtk::Widget& owner) {
-    if (auto* window = dynamic_cast<Gtk::Window*>(owner.get_root())) set_transient_for(*window);
-    set_modal(true);
-    set_destroy_with_parent(true);
-    add_css_class("qv-sheet");
-}
 
 }  // namespace qv

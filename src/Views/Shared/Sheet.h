@@ -8,13 +8,9 @@ namespace qv {
 
 // A sheet: a window built from a layout file whose root holds the column: a header, a rule, the
 // body, a rule and a footer. The file gives its title and size. Escape and Ctrl+W close it, as
-// its close button does.
+// its close button does. A `WindowSlot` presents it over the window it belongs to.
 class Sheet : public Gtk::Window {
 public:
-    // Makes the sheet modal over the window that holds `owner`, styled as a sheet and gone with
-    // that window.
-    void attachTo(Gtk::Widget& owner);
-
     // The column the parts stand in.
     Gtk::Box& column();
 

@@ -121,7 +121,6 @@ void RootView::markFirstFrame() {
 RootView::~RootView() {
     if (mainMenu_) mainMenu_->unparent();
     for (auto& connection : connections_) connection.disconnect();
-    closeSheets();
     dropToast();
 }
 
@@ -311,7 +310,7 @@ void RootView::goTo(Destination destination) {
 }
 
 void RootView::showDebugBrief() {
-    if (!palette_) {
+    if (palette_.empty()) {
         controller_->request(SheetKind::DebugBrief);
         return;
     }
@@ -320,7 +319,7 @@ void RootView::showDebugBrief() {
 }
 
 void RootView::addSite() {
-    if (!palette_ || controller_->shownDestination() != Destination::Sites) {
+    if (palette_.empty() || controller_->shownDestination() != Destination::Sites) {
         controller_->addSite();
         return;
     }
@@ -410,42 +409,20 @@ Gtk::Window* RootView::sheet(SheetKind kind) const {
         case SheetKind::Conversations:
             return conversationsSheet_.get();
         case SheetKind::Palette:
-            return palette_;
+            return palette_.get();
     }
     return nullptr;
 }
 
-CommandPaletteWindow* RootView::palette() const { return palette_; }
+CommandPaletteWindow* RootView::palette() const { return palette_.as<CommandPaletteWindow>(); }
 
 void RootView::presentPalette() {
-    if (palette_) {
-        palette_->present();
-        return;
-    }
-    closePopover();
-    CommandPaletteModel model(controller_->paletteActions());
-    palette_ = Gtk::make_managed<CommandPaletteWindow>(
-        std::move(model),
-        [this](const commands::Invocation& command) { runCommand(*this, command); });
-    if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) palette_->set_transient_for(*window);
-    palette_->set_destroy_with_parent(true);
-    CommandPaletteWindow* opened = palette_;
-    palette_->signal_destroy().connect([this, opened] {
-        if (palette_ == opened) palette_ = nullptr;
+    palette_.present(*this, [this] {
+        closePopover();
+        return Gtk::make_managed<CommandPaletteWindow>(
+            CommandPaletteModel(controller_->paletteActions()),
+            [this](const commands::Invocation& command) { runCommand(*this, command); });
     });
-    palette_->present();
-}
-
-void RootView::closeSheets() {
-    debugSheet_.destroyNow();
-    conversationsSheet_.destroyNow();
-    if (palette_) palette_->destroy();
-    palette_ = nullptr;
-    for (AdwMessageDialog* dialog :
-         {availableAlert_, upToDateAlert_, errorAlert_, discardQuestion_}) {
-        if (dialog) gtk_window_destroy(GTK_WINDOW(dialog));
-    }
-    availableAlert_ = upToDateAlert_ = errorAlert_ = discardQuestion_ = nullptr;
 }
 
 }  // namespace qv

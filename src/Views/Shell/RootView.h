@@ -6,6 +6,7 @@
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/window.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,7 +18,7 @@
 #include "Platform/Core/Async.h"
 #include "Platform/Core/GObjectPtr.h"
 #include "Views/Shared/Bins.h"
-#include "Views/Shared/SheetSlot.h"
+#include "Views/Shared/WindowSlot.h"
 #include "Views/Shell/ShellScreens.h"
 #include "Views/Shell/TopBar.h"
 
@@ -27,6 +28,9 @@ typedef struct _AdwToastOverlay AdwToastOverlay;
 
 namespace qv {
 
+namespace alert {
+struct Question;
+}
 class CommandPaletteWindow;
 struct OverflowState;
 class PopoverLayer;
@@ -80,7 +84,7 @@ public:
     void showDebugBrief();
     void addSite();
     // The open "Discard N staged changes?" question, or null.
-    AdwMessageDialog* discardQuestion() const { return discardQuestion_; }
+    AdwMessageDialog* discardQuestion() const;
 
     // The application's menu (the menu bar's, which GNOME shows nowhere else) as one list in a
     // popover at the window's top-left corner.
@@ -103,9 +107,12 @@ private:
     void primaryAction();
     void presentPalette();
     void presentAlert(RootController::Alert kind);
+    WindowSlot& alertSlot(RootController::Alert kind);
+    std::optional<alert::Question> updateQuestion(RootController::Alert kind);
+    void installUpdate();
+    void downloadUpdate();
     void refreshAlerts();
     void askToDiscardStaged(const RootController::DiscardQuestion& question);
-    void closeSheets();
     void markFirstFrame();
     void showToast(const std::string& text, bool lasting);
     void dropToast();
@@ -123,13 +130,12 @@ private:
     PopoverLayer* layer_ = nullptr;
     std::optional<TopBarPopoverKind> openPopover_;
 
-    SheetSlot debugSheet_;
-    SheetSlot conversationsSheet_;
-    CommandPaletteWindow* palette_ = nullptr;
-    AdwMessageDialog* availableAlert_ = nullptr;
-    AdwMessageDialog* upToDateAlert_ = nullptr;
-    AdwMessageDialog* errorAlert_ = nullptr;
-    AdwMessageDialog* discardQuestion_ = nullptr;
+    WindowSlot debugSheet_;
+    WindowSlot conversationsSheet_;
+    WindowSlot palette_;
+    // Update available, up to date, update error.
+    std::array<WindowSlot, 3> updateAlerts_;
+    WindowSlot discardQuestion_;
     // "Install & Relaunch" was chosen: the available alert shows the install's progress.
     bool installShown_ = false;
     // The install's progress inside the "Update available" alert; owned by the alert.

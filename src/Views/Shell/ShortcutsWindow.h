@@ -5,7 +5,7 @@
 namespace qv {
 
 // The Keyboard Shortcuts window, written from the command table: every command with a key, and
-// nothing else, so it lists what the keys do today. The caller deletes the window.
+// nothing else, so it lists what the keys do today. The caller owns the window.
 Gtk::ShortcutsWindow* makeShortcutsWindow();
 
 }  // namespace qv

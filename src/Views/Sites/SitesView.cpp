@@ -374,7 +374,7 @@ void SitesView::checkVisibility() {
 Gtk::Window* SitesView::sheet() const { return sheet_.get(); }
 
 void SitesView::showAddSheet() {
-    if (Sheet* open = sheet_.get()) {
+    if (Gtk::Window* open = sheet_.get()) {
         // One sheet at a time; a repeated request leaves the open one where it is.
         if (dynamic_cast<AddSiteSheet*>(open)) open->present();
         return;

@@ -20,9 +20,9 @@
 #include "Controllers/Sites/OpenInVSCode.h"
 #include "Controllers/Sites/SiteListRules.h"
 #include "Controllers/Sites/SitesController.h"
-#include "Views/Shared/SheetSlot.h"
 #include "Views/Shared/ToolbarButton.h"
 #include "Views/Shared/ToolbarSearchField.h"
+#include "Views/Shared/WindowSlot.h"
 #include "Views/Sites/SiteCard.h"
 #include "Views/Sites/SiteItem.h"
 #include "Views/Sites/SiteThumbnails.h"
@@ -120,7 +120,7 @@ private:
     Gtk::ScrolledWindow scroller_;
     Gtk::GridView* grid_ = nullptr;
 
-    SheetSlot sheet_;
+    WindowSlot sheet_;
     sigc::connection storeChanges_;
     sigc::connection activeChanges_;
     sigc::connection addRequests_;

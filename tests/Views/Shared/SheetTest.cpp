@@ -13,6 +13,7 @@
 #include "Support/Ui/Keys.h"
 #include "Views/ScreenStage.h"
 #include "Views/Shared/Layout.h"
+#include "Views/Shared/WindowSlot.h"
 
 namespace qv {
 namespace {
@@ -152,7 +153,7 @@ TEST(SheetTest, EverySheetPutsCloseBeforeItsOtherFooterActions) {
     EXPECT_GE(checked, 5);
 }
 
-TEST(SheetTest, EscapeAndCtrlWCloseItAndAttachingMakesItModalOverTheOwnersWindow) {
+TEST(SheetTest, EscapeAndCtrlWCloseItAndItsSlotMakesItModalOverTheOwnersWindow) {
     test::ScreenStage stage;
     Gtk::Label owner("Owner");
     ASSERT_TRUE(stage.show(owner, 800, 600));
@@ -162,7 +163,8 @@ TEST(SheetTest, EscapeAndCtrlWCloseItAndAttachingMakesItModalOverTheOwnersWindow
         SCOPED_TRACE(gdk_keyval_name(key));
         ProbeSheet* sheet = &probe("MemorySheet.ui");
         EXPECT_FALSE(sheet->get_modal());
-        sheet->attachTo(owner);
+        WindowSlot slot;
+        slot.present(owner, [sheet] { return sheet; });
         EXPECT_TRUE(sheet->get_modal());
         EXPECT_EQ(sheet->get_transient_for(), &stage.window());
         EXPECT_TRUE(sheet->get_destroy_with_parent());
@@ -182,6 +184,7 @@ TEST(SheetTest, EscapeAndCtrlWCloseItAndAttachingMakesItModalOverTheOwnersWindow
         sheet->present();
         EXPECT_TRUE(test::pressKey(*sheet, key, modifiers));
         EXPECT_TRUE(closing);
+        EXPECT_TRUE(slot.empty());
     }
 }
 
