@@ -18,7 +18,7 @@
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Settings/SettingsStoreOperations.h"
 #include "Services/Sync/CloudSyncService.h"
-#include "Views/Shared/WebEngine.h"
+#include "Web/WebEngine.h"
 
 namespace qv {
 namespace {

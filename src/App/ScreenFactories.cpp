@@ -17,9 +17,9 @@
 #include "Views/Preview/DebugBriefSheet.h"
 #include "Views/Preview/PreviewFactory.h"
 #include "Views/Shared/Layout.h"
-#include "Views/Shared/WebEngine.h"
 #include "Views/Shell/RootView.h"
 #include "Views/Sites/SitesView.h"
+#include "Web/WebEngine.h"
 
 namespace qv {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "Controllers/Shared/WindowHooks.h"
 #include "Controllers/Shell/RootController.h"
-#include "Controllers/Shell/WindowHooks.h"
 #include "Views/Shell/ShellScreens.h"
 
 namespace qv {

@@ -43,6 +43,15 @@ const std::regex& seamRule() {
     return rule;
 }
 
+// What a widget may take from Platform/Core: text helpers, ids and dates, the owning wrappers of
+// C memory and the main-loop timer. Nothing that waits, runs or reaches outside the process: that
+// is its controller's work.
+const std::regex& platformRule() {
+    static const std::regex rule(
+        R"re(^\s*#\s*include\s*"Platform/(?!Core/(Text|Uuid|Date|GObjectPtr|TimeoutSource)\.h"))re");
+    return rule;
+}
+
 // The first header matching `forbidden` that `file` reaches through `#include "..."` lines, as
 // the chain that reaches it ("a.h -> b.h -> Engine/X.h"); empty when none does. Includes are
 // resolved against `root`; one that names no file there (a system or generated header) is not
@@ -102,6 +111,17 @@ TEST(ViewSeam, ViewsIncludeNoServiceEngineProviderOrCompositionRoot) {
     EXPECT_TRUE(offenders.empty()) << "views that reach past their controllers:" << list;
 }
 
+TEST(ViewSeam, WidgetsTakeFromPlatformCoreOnlyValuesAndWrappers) {
+    const auto src = qv::test::sourceDir() / "src";
+    std::string list;
+    for (const auto* folder : {"Views", "DesignSystem/Components"}) {
+        for (const auto& line : includesMatching(src / folder, platformRule())) {
+            list += "\n  " + std::string(folder) + "/" + line;
+        }
+    }
+    EXPECT_TRUE(list.empty()) << "widgets that reach past the allowed platform headers:" << list;
+}
+
 TEST(ViewSeam, TheRuleSeesAnInclude) {
     const auto folder = std::filesystem::temp_directory_path() /
                         ("qv-view-seam-probe-" + std::to_string(::getpid()));
@@ -113,6 +133,26 @@ TEST(ViewSeam, TheRuleSeesAnInclude) {
     std::filesystem::remove_all(folder);
     ASSERT_EQ(offenders.size(), 1u);
     EXPECT_NE(offenders[0].find("Engine/AgentEngine.h"), std::string::npos);
+}
+
+TEST(ViewSeam, ThePlatformRuleLetsOnlyTheListedHeadersThrough) {
+    const struct {
+        const char* line;
+        bool allowed;
+    } cases[] = {
+        {"#include \"Platform/Core/Text.h\"", true},
+        {"#include \"Platform/Core/GObjectPtr.h\"", true},
+        {"#include \"Platform/Core/TimeoutSource.h\"", true},
+        {"#include \"Platform/Core/Async.h\"", false},
+        {"#include \"Platform/Core/Task.h\"", false},
+        {"#include \"Platform/Core/TextBuffer.h\"", false},
+        {"#include \"Platform/Ui/Text.h\"", false},
+        {"#include \"Controllers/Shared/Text.h\"", true},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(!std::regex_search(std::string(each.line), platformRule()), each.allowed)
+            << each.line;
+    }
 }
 
 // A header a view includes brings in everything it includes in turn: a controller's header that

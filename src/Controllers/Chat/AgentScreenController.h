@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "Controllers/Shell/WindowHooks.h"
+#include "Controllers/Shared/WindowHooks.h"
 
 namespace qv {
 

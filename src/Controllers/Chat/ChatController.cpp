@@ -193,12 +193,12 @@ bool ChatController::busy() const { return isBusy(engine_->state()); }
 
 bool ChatController::canSend() const {
     return !closed_ && !sending_ &&
-           ComposerRules::canSend(draft_, attachments_.size(), engine_->state());
+           composer_rules::canSend(draft_, attachments_.size(), engine_->state());
 }
 
 bool ChatController::canAttach() const {
     return !closed_ && !busy() && !importing_ &&
-           attachments_.size() < ComposerRules::kMaxAttachments;
+           attachments_.size() < composer_rules::kMaxAttachments;
 }
 
 void ChatController::sendIfPossible() {
@@ -207,7 +207,7 @@ void ChatController::sendIfPossible() {
     }
     InFlight sent;
     sent.draft = draft_;
-    sent.text = ComposerRules::textToSend(draft_, attachments_.size());
+    sent.text = composer_rules::textToSend(draft_, attachments_.size());
     sent.attachments = attachments_;
     std::string text = sent.text;
     std::vector<Attachment> files = sent.attachments;
@@ -255,7 +255,7 @@ void ChatController::sendOutcome(bool accepted) {
 
 void ChatController::retryLastPrompt() {
     std::optional<std::string> text =
-        refusedText_ ? refusedText_ : ComposerRules::lastUserText(engine_->transcript());
+        refusedText_ ? refusedText_ : composer_rules::lastUserText(engine_->transcript());
     engine_->clearLastError();
     if (!text) {
         return;

@@ -11,7 +11,7 @@
 
 #include "Controllers/Chat/AttachmentImport.h"
 #include "Controllers/Chat/StarterTasks.h"
-#include "Controllers/Shell/WindowHooks.h"
+#include "Controllers/Shared/WindowHooks.h"
 #include "Models/AgentState.h"
 #include "Models/Attachment.h"
 #include "Models/ChatMessage.h"

@@ -2,13 +2,13 @@
 
 namespace qv {
 
-bool TranscriptRules::isNearBottom(double bottomEdge, double viewportHeight) {
+bool transcript_rules::isNearBottom(double bottomEdge, double viewportHeight) {
     return bottomEdge <= viewportHeight + kNearBottomSlack || bottomEdge == 0;
 }
 
-bool TranscriptRules::isScrolledUnder(double topMarker) { return topMarker < -2; }
+bool transcript_rules::isScrolledUnder(double topMarker) { return topMarker < -2; }
 
-std::vector<std::string> TranscriptRules::toolEventKeys(const std::vector<ToolEvent>& events) {
+std::vector<std::string> transcript_rules::toolEventKeys(const std::vector<ToolEvent>& events) {
     std::vector<std::string> keys;
     keys.reserve(events.size());
     for (const ToolEvent& event : events) {

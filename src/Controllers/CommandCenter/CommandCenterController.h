@@ -11,7 +11,7 @@
 
 #include "Controllers/CommandCenter/CommandCenterContent.h"
 #include "Controllers/CommandCenter/StatTileModel.h"
-#include "Controllers/Shell/WindowHooks.h"
+#include "Controllers/Shared/WindowHooks.h"
 #include "Models/CommitEntry.h"
 #include "Models/SiteWorkspace.h"
 #include "Platform/Core/Cancellable.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Controllers/Preview/PreviewDevice.h"
-#include "Controllers/Shell/WindowHooks.h"
+#include "Controllers/Shared/WindowHooks.h"
 #include "Models/SiteAuditIssue.h"
 #include "Platform/Core/Async.h"
 #include "Platform/Core/Task.h"

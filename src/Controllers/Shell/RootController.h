@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "Controllers/Shared/WindowHooks.h"
 #include "Controllers/Shell/CommandPaletteModel.h"
 #include "Controllers/Shell/Destination.h"
 #include "Controllers/Shell/ModelSelection.h"
 #include "Controllers/Shell/ProjectControlModel.h"
 #include "Controllers/Shell/TopBarPopoverKind.h"
 #include "Controllers/Shell/UpdatePrompt.h"
-#include "Controllers/Shell/WindowHooks.h"
 #include "Models/AgentState.h"
 #include "Models/NotificationSound.h"
 #include "Models/ProviderInfo.h"

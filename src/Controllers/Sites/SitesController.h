@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Controllers/Shell/WindowHooks.h"
+#include "Controllers/Shared/WindowHooks.h"
 #include "Controllers/Sites/OpenInVSCode.h"
 #include "Models/SiteWorkspace.h"
 

@@ -14,6 +14,7 @@
 #include "Platform/Core/Error.h"
 #include "Platform/Core/GObjectPtr.h"
 #include "Platform/Core/Task.h"
+#include "Platform/Core/TimeoutSource.h"
 
 typedef struct _GAsyncResult GAsyncResult;
 
@@ -43,24 +44,6 @@ private:
     Start start_;
     std::coroutine_handle<> handle_;
     gobj::Ptr<GAsyncResult> result_;
-};
-
-// A one-shot timer on the default main context, removed when destroyed.
-class TimeoutSource {
-public:
-    TimeoutSource() = default;
-    TimeoutSource(std::chrono::milliseconds delay, std::function<void()> fn);
-    TimeoutSource(TimeoutSource&& other) noexcept;
-    TimeoutSource& operator=(TimeoutSource&& other) noexcept;
-    ~TimeoutSource();
-
-    void cancel();
-    bool pending() const { return id_ != 0; }
-
-private:
-    struct Box;
-    unsigned id_ = 0;
-    std::shared_ptr<Box> box_;
 };
 
 // Ends with ErrorCode::Cancelled when `cancel` fires first.

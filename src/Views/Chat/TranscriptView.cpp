@@ -27,8 +27,8 @@ TranscriptView::TranscriptView(std::shared_ptr<ChatController> controller)
     : controller_(std::move(controller)) {
     a11y::layoutOnly(*this);
     add_css_class("qv-transcript");
-    content_.set_margin_top(static_cast<int>(TranscriptRules::kContentPadding));
-    content_.set_margin_bottom(static_cast<int>(TranscriptRules::kContentPadding));
+    content_.set_margin_top(static_cast<int>(transcript_rules::kContentPadding));
+    content_.set_margin_bottom(static_cast<int>(transcript_rules::kContentPadding));
     content_.append(idleSlot_);
     RowLayout::Options toolsOptions;
     toolsOptions.mainCap = ChatMetrics::kAssistantTextMaxWidth;
@@ -79,7 +79,7 @@ TranscriptView::TranscriptView(std::shared_ptr<ChatController> controller)
     setMetrics(metrics_);
     lastAnswer_ = controller_->liveAnswer();
     lastReasoning_ = controller_->liveReasoning();
-    lastToolKeys_ = TranscriptRules::toolEventKeys(controller_->liveToolEvents());
+    lastToolKeys_ = transcript_rules::toolEventKeys(controller_->liveToolEvents());
     lastPendingCount_ = controller_->pendingChanges().size();
     rebuildRows();
     updateIdleScreen();
@@ -140,7 +140,7 @@ void TranscriptView::onControllerChanged(ChatController::Property property) {
         case ChatController::Property::LiveToolEvents: {
             updateLiveTools();
             std::vector<std::string> keys =
-                TranscriptRules::toolEventKeys(controller_->liveToolEvents());
+                transcript_rules::toolEventKeys(controller_->liveToolEvents());
             if (keys != lastToolKeys_) {
                 lastToolKeys_ = std::move(keys);
                 followBottom();
@@ -233,8 +233,8 @@ void TranscriptView::dropRowsOutOfReach() {
     // would otherwise leave every one built, and each layout and scroll would walk them all.
     // Rows let go are built again when the user scrolls up to them. A page of slack lets them
     // go a page at a time, as taking out the first row restyles every row after it.
-    const std::size_t keep = static_cast<std::size_t>(TranscriptRules::kInitialRows);
-    const std::size_t slack = static_cast<std::size_t>(TranscriptRules::kPageRows);
+    const std::size_t keep = static_cast<std::size_t>(transcript_rules::kInitialRows);
+    const std::size_t slack = static_cast<std::size_t>(transcript_rules::kPageRows);
     if (!nearBottom_ || jumping_ || pagingPending_ || anchorRow_ || rows_.size() <= keep + slack) {
         return;
     }
@@ -270,7 +270,7 @@ void TranscriptView::rebuildRows() {
     ids_.reserve(transcript.size());
     for (const ChatMessage& message : transcript) ids_.push_back(message.id);
     // A view's worth first; the rest of the first rows follow after the first frame.
-    const std::size_t initial = static_cast<std::size_t>(TranscriptRules::kFirstRows);
+    const std::size_t initial = static_cast<std::size_t>(transcript_rules::kFirstRows);
     firstBuilt_ = transcript.size() > initial ? transcript.size() - initial : 0;
     for (std::size_t i = firstBuilt_; i < transcript.size(); ++i) {
         Row row = makeRow(transcript[i]);
@@ -293,7 +293,7 @@ void TranscriptView::scheduleFill() {
         if (pagingPending_) return true;
         buildOlderRows();
         const bool more = firstBuilt_ > 0 &&
-                          rows_.size() < static_cast<std::size_t>(TranscriptRules::kInitialRows);
+                          rows_.size() < static_cast<std::size_t>(transcript_rules::kInitialRows);
         if (!more) fillTick_ = 0;
         return more;
     });
@@ -304,7 +304,7 @@ void TranscriptView::buildOlderRows() {
     const std::vector<ChatMessage>& transcript = controller_->transcript();
     if (transcript.size() != ids_.size()) return;
     Gtk::Widget* watched = rows_.empty() ? nullptr : rows_.front().wrapper;
-    const std::size_t page = static_cast<std::size_t>(TranscriptRules::kPageRows);
+    const std::size_t page = static_cast<std::size_t>(transcript_rules::kPageRows);
     const std::size_t from = firstBuilt_ > page ? firstBuilt_ - page : 0;
     for (std::size_t i = firstBuilt_; i-- > from;) {
         Row row = makeRow(transcript[i]);
@@ -572,13 +572,14 @@ void TranscriptView::onValueChanged() {
     }
     if (!jumping_) {
         const double bottomEdge =
-            adjustment->get_upper() - TranscriptRules::kContentPadding - value;
-        nearBottom_ = TranscriptRules::isNearBottom(bottomEdge, page);
+            adjustment->get_upper() - transcript_rules::kContentPadding - value;
+        nearBottom_ = transcript_rules::isNearBottom(bottomEdge, page);
         if (nearBottom_) setUnseen(false);
         // Back at the bottom, the bottom is what stays in view.
         if (nearBottom_ && !restoring_ && !pagingPending_) releaseAnchor();
     }
-    scrolledUnder_.emit(TranscriptRules::isScrolledUnder(TranscriptRules::kContentPadding - value));
+    scrolledUnder_.emit(
+        transcript_rules::isScrolledUnder(transcript_rules::kContentPadding - value));
     // Older rows are built while the user nears the top, one page at a time.
     if (value < page && firstBuilt_ > 0 && !pagingIdle_.connected() && !pagingPending_) {
         pagingIdle_ = Glib::signal_idle().connect(sigc::track_obj(

@@ -4,7 +4,7 @@
 #include "DesignSystem/Components/Decorative.h"
 #include "DesignSystem/Components/StateViews.h"
 #include "Views/Preview/DeviceFrame.h"
-#include "Views/Shared/WebEngine.h"
+#include "Web/WebEngine.h"
 
 namespace qv {
 

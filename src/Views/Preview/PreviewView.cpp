@@ -23,7 +23,7 @@
 #include "Views/Preview/PreviewControlBar.h"
 #include "Views/Preview/SegmentedPicker.h"
 #include "Views/Shared/Layout.h"
-#include "Views/Shared/WebEngine.h"
+#include "Web/WebEngine.h"
 
 namespace qv {
 namespace {

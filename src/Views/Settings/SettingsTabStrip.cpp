@@ -19,23 +19,23 @@ SettingsTabStrip::SettingsTabStrip() {
     bar_.set_margin_top(10);
     bar_.set_margin_bottom(10);
     Gtk::ToggleButton* first = nullptr;
-    for (std::size_t i = 0; i < kAllSettingsTabs.size(); ++i) {
-        const SettingsTab tab = kAllSettingsTabs[i];
+    for (const SettingsTabRow& row : settingsTabs()) {
+        const SettingsTab tab = row.tab;
         auto button = std::make_unique<Gtk::ToggleButton>();
         button->add_css_class("qv-settings-tab");
         button->set_size_request(84, -1);
         auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 5);
-        auto* image = SymbolIcon::image(symbol(tab), 15);
+        auto* image = SymbolIcon::image(row.symbol, 15);
         image->set_size_request(-1, 17);
         label->append(*image);
         auto* text = Gtk::make_managed<Gtk::Label>();
         text->set_use_markup(false);
-        text->set_text(std::string(title(tab)));
+        text->set_text(std::string(row.title));
         text->set_single_line_mode(true);
         Typography::apply(*text, 11, FontWeight::Semibold);
         label->append(*text);
         button->set_child(*label);
-        a11y::setLabel(*button, std::string(title(tab)));
+        a11y::setLabel(*button, std::string(row.title));
         if (first) {
             button->set_group(*first);
         } else {
@@ -49,12 +49,12 @@ SettingsTabStrip::SettingsTabStrip() {
             },
             *this));
         buttons_.append(*button);
-        buttonFor_[i] = std::move(button);
+        buttonFor_.push_back(std::move(button));
     }
     bar_.set_center_widget(buttons_);
     bar_.set_end_widget(controls_);
     set_child(bar_);
-    setSelection(SettingsTab::GitHub);
+    setSelection(selection_);
 }
 
 Gtk::ToggleButton& SettingsTabStrip::button(SettingsTab tab) {
@@ -64,9 +64,9 @@ Gtk::ToggleButton& SettingsTabStrip::button(SettingsTab tab) {
 void SettingsTabStrip::setSelection(SettingsTab tab) {
     selection_ = tab;
     updating_ = true;
-    for (SettingsTab each : kAllSettingsTabs) {
-        Gtk::ToggleButton& b = button(each);
-        const bool selected = each == tab;
+    for (const SettingsTabRow& row : settingsTabs()) {
+        Gtk::ToggleButton& b = button(row.tab);
+        const bool selected = row.tab == tab;
         b.set_active(selected);
         settings_style::setAccessibleSelected(b, selected);
         if (selected) {

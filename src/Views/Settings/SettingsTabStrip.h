@@ -2,14 +2,14 @@
 
 #include <gtkmm.h>
 
-#include <array>
 #include <memory>
+#include <vector>
 
-#include "Controllers/Settings/SettingsTab.h"
+#include "Views/Settings/SettingsTab.h"
 
 namespace qv {
 
-// The row of five tab buttons across the top of the settings window. It also carries the
+// The row of tab buttons across the top of the settings window. It also carries the
 // window's close button and lets the window be dragged by its background.
 class SettingsTabStrip : public Gtk::WindowHandle {
 public:
@@ -27,8 +27,9 @@ private:
     Gtk::CenterBox bar_;
     Gtk::Box buttons_{Gtk::Orientation::HORIZONTAL, 4};
     Gtk::WindowControls controls_{Gtk::PackType::END};
-    std::array<std::unique_ptr<Gtk::ToggleButton>, kAllSettingsTabs.size()> buttonFor_;
-    SettingsTab selection_ = SettingsTab::GitHub;
+    // By case, as the rows are.
+    std::vector<std::unique_ptr<Gtk::ToggleButton>> buttonFor_;
+    SettingsTab selection_ = settingsTabs().front().tab;
     bool updating_ = false;
     sigc::signal<void(SettingsTab)> chosen_;
 };

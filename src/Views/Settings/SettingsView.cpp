@@ -1,17 +1,6 @@
 #include "Views/Settings/SettingsView.h"
 
-#include "Controllers/Settings/AboutSettingsController.h"
-#include "Controllers/Settings/BehaviorSettingsController.h"
-#include "Controllers/Settings/GitHubAccountsController.h"
-#include "Controllers/Settings/OnDeviceSettingsController.h"
-#include "Controllers/Settings/ProviderSettingsController.h"
 #include "DesignSystem/Components/Decorative.h"
-#include "Views/Settings/AboutSettingsPage.h"
-#include "Views/Settings/BehaviorSettingsPage.h"
-#include "Views/Settings/GitHubSettingsPage.h"
-#include "Views/Settings/OnDeviceSettingsPage.h"
-#include "Views/Settings/ProviderSettingsPage.h"
-#include "Views/Shared/Layout.h"
 
 namespace qv {
 
@@ -26,7 +15,7 @@ SettingsView::SettingsView(std::shared_ptr<SettingsController> controller)
     destroyed_ = signal_destroy().connect([this] { release(); });
     strip_.signalChosen().connect(
         sigc::track_obj([this](SettingsTab chosen) { selectTab(chosen); }, *this));
-    selectTab(SettingsTab::GitHub);
+    selectTab(settingsTabs().front().tab);
 }
 
 SettingsView::~SettingsView() {
@@ -44,25 +33,9 @@ void SettingsView::release() {
 void SettingsView::selectTab(SettingsTab tab) {
     strip_.setSelection(tab);
     if (page_) layout_.remove(*page_);
-    page_ = makePage(tab);
+    page_ = settingsTab(tab).makePage(*controller_);
     layout_.append(*page_);
     tabChanged_.emit(tab);
-}
-
-SettingsPage* SettingsView::makePage(SettingsTab tab) const {
-    switch (tab) {
-        case SettingsTab::GitHub:
-            return layout::make<GitHubSettingsPage>(controller_->gitHubAccounts());
-        case SettingsTab::Provider:
-            return layout::make<ProviderSettingsPage>(controller_->provider());
-        case SettingsTab::Behavior:
-            return layout::make<BehaviorSettingsPage>(controller_->behavior());
-        case SettingsTab::OnDevice:
-            return layout::make<OnDeviceSettingsPage>(controller_->onDevice());
-        case SettingsTab::About:
-            return layout::make<AboutSettingsPage>(controller_->about());
-    }
-    return layout::make<GitHubSettingsPage>(controller_->gitHubAccounts());
 }
 
 Gtk::SizeRequestMode SettingsView::get_request_mode_vfunc() const {

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "Controllers/Settings/SettingsController.h"
-#include "Controllers/Settings/SettingsTab.h"
 #include "Views/Settings/SettingsPage.h"
+#include "Views/Settings/SettingsTab.h"
 #include "Views/Settings/SettingsTabStrip.h"
 
 namespace qv {
@@ -39,8 +39,6 @@ protected:
     void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
-    // A new managed page: it goes when the layout lets it go.
-    SettingsPage* makePage(SettingsTab tab) const;
     void release();
 
     std::shared_ptr<SettingsController> controller_;

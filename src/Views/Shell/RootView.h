@@ -15,8 +15,8 @@
 
 #include "Controllers/Shell/RootController.h"
 #include "Controllers/Shell/TopBarPopoverKind.h"
-#include "Platform/Core/Async.h"
 #include "Platform/Core/GObjectPtr.h"
+#include "Platform/Core/TimeoutSource.h"
 #include "Views/Shared/Bins.h"
 #include "Views/Shared/WindowSlot.h"
 #include "Views/Shell/ShellScreens.h"

@@ -10,7 +10,7 @@
 #include "Controllers/Sites/SiteCardRules.h"
 #include "Controllers/Sites/ThumbnailQueue.h"
 #include "Controllers/Sites/ThumbnailService.h"
-#include "Views/Shared/WebEngine.h"
+#include "Web/WebEngine.h"
 
 namespace qv {
 

@@ -29,15 +29,15 @@ TEST(ComposerRules, CanSendNeedsContentAndAnIdleEngine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.draft) + " / " + std::string(rawValue(c.state)));
-        EXPECT_EQ(ComposerRules::canSend(c.draft, c.files, c.state), c.expected);
+        EXPECT_EQ(composer_rules::canSend(c.draft, c.files, c.state), c.expected);
     }
 }
 
 TEST(ComposerRules, TextToSendKeepsTheDraftOrAsksToReviewTheFiles) {
-    EXPECT_EQ(ComposerRules::textToSend("  Fix it \n", 0), "  Fix it \n");
-    EXPECT_EQ(ComposerRules::textToSend("", 1), "Review the attached file.");
-    EXPECT_EQ(ComposerRules::textToSend(" \n", 2), "Review the attached files.");
-    EXPECT_EQ(ComposerRules::textToSend("", 5), "Review the attached files.");
+    EXPECT_EQ(composer_rules::textToSend("  Fix it \n", 0), "  Fix it \n");
+    EXPECT_EQ(composer_rules::textToSend("", 1), "Review the attached file.");
+    EXPECT_EQ(composer_rules::textToSend(" \n", 2), "Review the attached files.");
+    EXPECT_EQ(composer_rules::textToSend("", 5), "Review the attached files.");
 }
 
 TEST(ComposerRules, LastUserTextIsTheNewestUserMessage) {
@@ -47,9 +47,9 @@ TEST(ComposerRules, LastUserTextIsTheNewestUserMessage) {
         m.text = std::move(text);
         return m;
     };
-    EXPECT_EQ(ComposerRules::lastUserText({}), std::nullopt);
-    EXPECT_EQ(ComposerRules::lastUserText({message(ChatRole::Assistant, "hi")}), std::nullopt);
-    EXPECT_EQ(ComposerRules::lastUserText(
+    EXPECT_EQ(composer_rules::lastUserText({}), std::nullopt);
+    EXPECT_EQ(composer_rules::lastUserText({message(ChatRole::Assistant, "hi")}), std::nullopt);
+    EXPECT_EQ(composer_rules::lastUserText(
                   {message(ChatRole::User, "first"), message(ChatRole::Assistant, "ok"),
                    message(ChatRole::User, "second"), message(ChatRole::Tool, "done")}),
               "second");

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "App/ScreenFactories.h"
-#include "Controllers/Shell/WindowHooks.h"
+#include "Controllers/Shared/WindowHooks.h"
 #include "Engine/EngineTestKit.h"
 #include "Platform/Core/Preferences.h"
 #include "Views/Chat/ChatStage.h"

@@ -99,10 +99,10 @@ TEST_F(TranscriptFixture, LongConversationBuildsOnlyTheNewestRowsAndOpensAtTheBo
     stage.rig.engine->setTranscript(conversation(1000));
     // What fills the view is laid out first; older rows follow after the first frames.
     TranscriptView first(stage.chatController());
-    EXPECT_EQ(first.builtMessageRows(), static_cast<std::size_t>(TranscriptRules::kFirstRows));
+    EXPECT_EQ(first.builtMessageRows(), static_cast<std::size_t>(transcript_rules::kFirstRows));
     open(conversation(1000));
     ASSERT_TRUE(spinUntil([&] {
-        return view->builtMessageRows() >= static_cast<std::size_t>(TranscriptRules::kInitialRows);
+        return view->builtMessageRows() >= static_cast<std::size_t>(transcript_rules::kInitialRows);
     }));
     EXPECT_LE(view->builtMessageRows(), 40u);
     EXPECT_EQ(view->messageRow(0)->message().text.substr(0, 11), "Message 999");
@@ -161,7 +161,7 @@ TEST_F(TranscriptFixture, ScrollingUpBuildsOlderRowsWithoutMovingTheView) {
 // builds them again.
 TEST_F(TranscriptFixture, NewMessagesAtTheBottomKeepTheRowsBuiltBounded) {
     open(conversation(10));
-    const std::size_t bound = TranscriptRules::kInitialRows + TranscriptRules::kPageRows;
+    const std::size_t bound = transcript_rules::kInitialRows + transcript_rules::kPageRows;
     for (int i = 0; i < 150; ++i) {
         append(*stage.rig.engine, "Reply " + std::to_string(i));
         ASSERT_LE(view->builtMessageRows(), bound) << "after reply " << i;

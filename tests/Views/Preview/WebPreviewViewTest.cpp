@@ -10,7 +10,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "Adapters/WebView.h"
 #include "App/ScreenFactories.h"
 #include "Controllers/Preview/PreviewRig.h"
 #include "DesignSystem/Components/LinkOpener.h"
@@ -24,6 +23,7 @@
 #include "Views/Preview/PreviewControlBar.h"
 #include "Views/Preview/PreviewViewKit.h"
 #include "Views/Preview/SegmentedPicker.h"
+#include "Web/Module/WebView.h"
 
 namespace qv {
 namespace {

@@ -87,15 +87,16 @@ TEST_F(SettingsWindowTest, EachTabShowsAFreshPageAndMarksItsButton) {
     github->labelField().set_text("Work");
     github->tokenField().set_text("ghp_typed");
 
-    for (SettingsTab tab : kAllSettingsTabs) {
-        SCOPED_TRACE(std::string(rawValue(tab)));
+    for (const SettingsTabRow& row : settingsTabs()) {
+        const SettingsTab tab = row.tab;
+        SCOPED_TRACE(std::string(row.rawValue));
         choose(tab);
         EXPECT_EQ(window->tab(), tab);
-        EXPECT_EQ(window->get_title().raw(), std::string(title(tab)));
-        for (SettingsTab other : kAllSettingsTabs) {
-            Gtk::ToggleButton& button = window->tabStrip().button(other);
-            EXPECT_EQ(button.get_active(), other == tab);
-            EXPECT_EQ(button.has_css_class("qv-selected"), other == tab);
+        EXPECT_EQ(window->get_title().raw(), std::string(row.title));
+        for (const SettingsTabRow& other : settingsTabs()) {
+            Gtk::ToggleButton& button = window->tabStrip().button(other.tab);
+            EXPECT_EQ(button.get_active(), other.tab == tab);
+            EXPECT_EQ(button.has_css_class("qv-selected"), other.tab == tab);
         }
         Gtk::Widget* page = &window->page();
         switch (tab) {
@@ -131,9 +132,9 @@ TEST_F(SettingsWindowTest, TheWindowKeepsOneHeightAcrossTabsAndContent) {
     open();
     const int height = window->get_height();
     EXPECT_EQ(window->page().get_height(), SettingsPage::kHeight);
-    for (SettingsTab tab : kAllSettingsTabs) {
-        SCOPED_TRACE(std::string(rawValue(tab)));
-        choose(tab);
+    for (const SettingsTabRow& row : settingsTabs()) {
+        SCOPED_TRACE(std::string(row.rawValue));
+        choose(row.tab);
         ASSERT_TRUE(test::spinUntil([&] { return window->get_height() == height; }, 10s));
         EXPECT_EQ(window->page().get_height(), SettingsPage::kHeight);
     }
@@ -199,7 +200,7 @@ TEST_F(SettingsWindowTest, OpeningEveryTabWritesNothing) {
     const int syncWrites = rig.sync->writes();
 
     open();
-    for (SettingsTab tab : kAllSettingsTabs) choose(tab);
+    for (const SettingsTabRow& row : settingsTabs()) choose(row.tab);
     choose(SettingsTab::Provider);
     choose(SettingsTab::GitHub);
 

@@ -1,11 +1,11 @@
-#include "Adapters/WebKitPage.h"
+#include "Web/Module/WebKitPage.h"
 
 #include <glibmm/main.h>
 
 #include <chrono>
 #include <utility>
 
-#include "Adapters/RacingCall.h"
+#include "Web/Module/RacingCall.h"
 
 namespace qv {
 namespace {

@@ -6,12 +6,12 @@
 #include <optional>
 #include <string>
 
-#include "Adapters/WebKitPage.h"
 #include "Platform/Core/GObjectPtr.h"
 #include "Platform/Core/Uuid.h"
 #include "Services/Inspection/BrowserController.h"
 #include "Services/Inspection/InspectorMessageHandler.h"
-#include "Views/Shared/WebEngine.h"
+#include "Web/Module/WebKitPage.h"
+#include "Web/WebEngine.h"
 
 namespace qv {
 

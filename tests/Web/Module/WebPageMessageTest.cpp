@@ -1,4 +1,4 @@
-#include "Adapters/PageMessage.h"
+#include "Web/Module/PageMessage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "Adapters/WebView.h"
+#include "Web/Module/WebView.h"
 
 #include <gio/gio.h>
 
 #include <utility>
 
-#include "Adapters/PageMessage.h"
+#include "Web/Module/PageMessage.h"
 
 namespace qv {
 namespace {

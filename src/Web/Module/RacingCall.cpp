@@ -1,4 +1,4 @@
-#include "Adapters/RacingCall.h"
+#include "Web/Module/RacingCall.h"
 
 #include <utility>
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "Adapters/WebPreviewFixture.h"
 #include "Models/DebugBrief.h"
 #include "Services/Inspection/BrowserController.h"
 #include "Services/Inspection/SiteAuditor.h"
+#include "Web/Module/WebPreviewFixture.h"
 
 namespace qv {
 namespace {

@@ -1,4 +1,4 @@
-#include "Controllers/Settings/SettingsTab.h"
+#include "Views/Settings/SettingsTab.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +28,10 @@ TEST(SettingsTabTest, StripOrderIdentitiesAndTitles) {
         {SettingsTab::OnDevice, "onDevice", "On-Device", "cpu"},
         {SettingsTab::About, "about", "About", "info.circle"},
     };
-    ASSERT_EQ(std::size(rows), kAllSettingsTabs.size());
-    for (std::size_t i = 0; i < kAllSettingsTabs.size(); ++i) {
+    ASSERT_EQ(std::size(rows), settingsTabs().size());
+    for (std::size_t i = 0; i < settingsTabs().size(); ++i) {
         SCOPED_TRACE(rows[i].raw);
-        EXPECT_EQ(kAllSettingsTabs[i], rows[i].tab);
+        EXPECT_EQ(settingsTabs()[i].tab, rows[i].tab);
         EXPECT_EQ(rawValue(rows[i].tab), rows[i].raw);
         EXPECT_EQ(title(rows[i].tab), rows[i].title);
         EXPECT_EQ(symbol(rows[i].tab), rows[i].symbol);
@@ -59,7 +59,7 @@ TEST(SettingsTabTest, TextsThatSendTheUserToSettingsNameARealTab) {
         std::smatch found;
         ASSERT_TRUE(std::regex_search(text, found, place));
         bool real = false;
-        for (SettingsTab tab : kAllSettingsTabs) real = real || title(tab) == found[1].str();
+        for (const SettingsTabRow& row : settingsTabs()) real = real || row.title == found[1].str();
         EXPECT_TRUE(real) << found[1].str();
     }
 }

@@ -1,4 +1,4 @@
-#include "Adapters/WebView.h"
+#include "Web/Module/WebView.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "Adapters/WebPreviewFixture.h"
+#include "Web/Module/WebPreviewFixture.h"
 
 namespace qv {
 namespace {

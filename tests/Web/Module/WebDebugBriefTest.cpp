@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "Adapters/WebPreviewFixture.h"
 #include "Controllers/Preview/DebugBriefController.h"
 #include "Controllers/Preview/PreviewRig.h"
 #include "Services/Editor/EditorBridge.h"
 #include "Services/GitHub/LocalWorkspaceStore.h"
+#include "Web/Module/WebPreviewFixture.h"
 
 namespace qv {
 namespace {

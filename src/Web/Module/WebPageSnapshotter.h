@@ -8,7 +8,7 @@
 
 #include "Controllers/Sites/PageSnapshotter.h"
 #include "Platform/Core/GObjectPtr.h"
-#include "Views/Shared/WebEngine.h"
+#include "Web/WebEngine.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "Adapters/PageMessage.h"
+#include "Web/Module/PageMessage.h"
 
 #include <glib-object.h>
 

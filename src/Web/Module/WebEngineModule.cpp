@@ -1,6 +1,6 @@
-#include "Adapters/WebPageSnapshotter.h"
-#include "Adapters/WebView.h"
-#include "Views/Shared/WebEngine.h"
+#include "Web/Module/WebPageSnapshotter.h"
+#include "Web/Module/WebView.h"
+#include "Web/WebEngine.h"
 
 namespace qv {
 namespace {

@@ -1,4 +1,4 @@
-#include "Views/Shared/WebEngine.h"
+#include "Web/WebEngine.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>

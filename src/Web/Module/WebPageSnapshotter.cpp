@@ -1,4 +1,4 @@
-#include "Adapters/WebPageSnapshotter.h"
+#include "Web/Module/WebPageSnapshotter.h"
 
 #include <glibmm/main.h>
 
@@ -6,8 +6,8 @@
 #include <chrono>
 #include <utility>
 
-#include "Adapters/WebKitPage.h"
 #include "Controllers/Sites/SiteCardRules.h"
+#include "Web/Module/WebKitPage.h"
 
 namespace qv {
 

@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "Adapters/WebView.h"
 #include "Services/Inspection/BrowserController.h"
 #include "Services/Notifications/AppNotifications.h"
 #include "Support/FakeServer.h"
 #include "Support/LiveInspectionFixtures.h"
 #include "Support/RunUntilDone.h"
+#include "Web/Module/WebView.h"
 
 namespace qv::test {
 
