@@ -12,19 +12,30 @@ constexpr const char* kCopyKey = "qv-page-message-copy";
 // keeps, never what the page sent.
 std::string copyScript() {
     return "(function (message) {"
-           "  let budget = " + std::to_string(kTotalCharacters) + ";"
+           "  if (typeof message === 'string')"
+           "    return message.length <= " +
+           std::to_string(kMessageCharacters) +
+           " ? message : undefined;"
+           "  let budget = " +
+           std::to_string(kTotalCharacters) +
+           ";"
            "  const copy = (v, depth) => {"
            "    if (typeof v === 'string') {"
-           "      const n = Math.max(0, Math.min(v.length, " + std::to_string(kStringCharacters) +
+           "      const n = Math.max(0, Math.min(v.length, " +
+           std::to_string(kStringCharacters) +
            ", budget));"
            "      budget -= n;"
            "      return n < v.length ? v.slice(0, n) : v;"
            "    }"
            "    if (typeof v === 'number' || typeof v === 'boolean' || v === null) return v;"
-           "    if (typeof v !== 'object' || depth >= " + std::to_string(kDepth) + ") return undefined;"
+           "    if (typeof v !== 'object' || depth >= " +
+           std::to_string(kDepth) +
+           ") return undefined;"
            "    if (Array.isArray(v)) {"
            "      const out = [];"
-           "      const n = Math.min(v.length, " + std::to_string(kEntries) + ");"
+           "      const n = Math.min(v.length, " +
+           std::to_string(kEntries) +
+           ");"
            "      for (let i = 0; i < n; i++) out.push(copy(v[i], depth + 1));"
            "      return out;"
            "    }"
@@ -32,7 +43,9 @@ std::string copyScript() {
            "    let entries = 0;"
            "    for (const key in v) {"
            "      if (!Object.prototype.hasOwnProperty.call(v, key)) continue;"
-           "      if (++entries > " + std::to_string(kEntries) + ") break;"
+           "      if (++entries > " +
+           std::to_string(kEntries) +
+           ") break;"
            "      if (key.length > 256) continue;"
            "      out[key] = copy(v[key], depth + 1);"
            "    }"
@@ -60,16 +73,21 @@ JSCValue* copyFunction(JSCContext* context) {
 }  // namespace
 
 std::optional<std::string> boundedJson(JSCValue* value) {
+    if (value == nullptr) return std::nullopt;
+    const bool text = jsc_value_is_string(value);
     // Only objects can be dictionaries; anything else is dropped before it is written out.
-    if (value == nullptr || !jsc_value_is_object(value) || jsc_value_is_array(value)) {
-        return std::nullopt;
-    }
+    if (!text && (!jsc_value_is_object(value) || jsc_value_is_array(value))) return std::nullopt;
     JSCContext* context = jsc_value_get_context(value);
     JSCValue* function = copyFunction(context);
     if (function == nullptr) return std::nullopt;
     JSCValue* copy = jsc_value_function_call(function, JSC_TYPE_VALUE, value, G_TYPE_NONE);
     std::optional<std::string> out;
-    if (copy != nullptr && jsc_value_is_object(copy)) {
+    if (copy != nullptr && text && jsc_value_is_string(copy)) {
+        if (gchar* json = jsc_value_to_string(copy)) {
+            out = json;
+            g_free(json);
+        }
+    } else if (copy != nullptr && !text && jsc_value_is_object(copy)) {
         if (gchar* json = jsc_value_to_json(copy, 0)) {
             out = json;
             g_free(json);
