@@ -555,8 +555,8 @@ int main() {
             continue;
         }
         std::printf(
-            "%-42s %6.1fms %6.1fs | %7.1f / %7.1f | %7.1f / %7.1f | %7.1f / %7.1f | %4.0f/%4.0f | "
-            "%8s %8s %8s\n",
+            "%-42s %6.1fms %6.1fms %6.1fs | %7.1f / %7.1f | %7.1f / %7.1f | %7.1f / %7.1f | "
+            "%4.0f/%4.0f | %8s %8s %8s\n",
             kFloods[row.index].name, f.longestTurn, f.costliestTurnCpu, f.floodSeconds,
             f.before.rss, f.before.pss, f.peak.rss, f.peak.pss, f.after.rss, f.after.pss,
             f.before.web, f.after.web, count(f.counts, "dropped").c_str(),
