@@ -17,9 +17,10 @@ inline constexpr std::size_t kTotalCharacters = 4 * kStringCharacters;
 inline constexpr std::size_t kEntries = 64;
 inline constexpr std::size_t kDepth = 3;
 // The inspector script posts its messages already written out as JSON, so the main thread only
-// copies a string; its largest batch, every character escaped, stays well within this. A longer
-// string is dropped whole: cut, it would not read as JSON.
-inline constexpr std::size_t kMessageCharacters = 16 * kStringCharacters;
+// copies a string. Its largest batch is one line of 64 K characters, each written as a
+// six-character escape: about 390 K characters. A longer string is dropped whole: cut, it would not
+// read as JSON.
+inline constexpr std::size_t kMessageCharacters = 8 * kStringCharacters;
 
 // The posted value as JSON text: a string as it is, and the bounded copy of an object; nothing
 // for a string past kMessageCharacters, any other value (arrays included), or one that cannot
