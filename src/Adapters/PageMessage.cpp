@@ -11,31 +11,24 @@ constexpr const char* kCopyKey = "qv-page-message-copy";
 // Strings are cut with slice, which shares the original's characters, so the copy costs what it
 // keeps, never what the page sent.
 std::string copyScript() {
+    // clang-format off
     return "(function (message) {"
            "  if (typeof message === 'string')"
-           "    return message.length <= " +
-           std::to_string(kMessageCharacters) +
-           " ? message : undefined;"
-           "  let budget = " +
-           std::to_string(kTotalCharacters) +
-           ";"
+           "    return message.length <= " + std::to_string(kMessageCharacters) + " ?"
+           "      message : undefined;"
+           "  let budget = " + std::to_string(kTotalCharacters) + ";"
            "  const copy = (v, depth) => {"
            "    if (typeof v === 'string') {"
-           "      const n = Math.max(0, Math.min(v.length, " +
-           std::to_string(kStringCharacters) +
+           "      const n = Math.max(0, Math.min(v.length, " + std::to_string(kStringCharacters) +
            ", budget));"
            "      budget -= n;"
            "      return n < v.length ? v.slice(0, n) : v;"
            "    }"
            "    if (typeof v === 'number' || typeof v === 'boolean' || v === null) return v;"
-           "    if (typeof v !== 'object' || depth >= " +
-           std::to_string(kDepth) +
-           ") return undefined;"
+           "    if (typeof v !== 'object' || depth >= " + std::to_string(kDepth) + ") return undefined;"
            "    if (Array.isArray(v)) {"
            "      const out = [];"
-           "      const n = Math.min(v.length, " +
-           std::to_string(kEntries) +
-           ");"
+           "      const n = Math.min(v.length, " + std::to_string(kEntries) + ");"
            "      for (let i = 0; i < n; i++) out.push(copy(v[i], depth + 1));"
            "      return out;"
            "    }"
@@ -43,9 +36,7 @@ std::string copyScript() {
            "    let entries = 0;"
            "    for (const key in v) {"
            "      if (!Object.prototype.hasOwnProperty.call(v, key)) continue;"
-           "      if (++entries > " +
-           std::to_string(kEntries) +
-           ") break;"
+           "      if (++entries > " + std::to_string(kEntries) + ") break;"
            "      if (key.length > 256) continue;"
            "      out[key] = copy(v[key], depth + 1);"
            "    }"
@@ -53,6 +44,7 @@ std::string copyScript() {
            "  };"
            "  return copy(message, 0);"
            "})";
+    // clang-format on
 }
 
 // The copying function of a context, made once and kept with it.
