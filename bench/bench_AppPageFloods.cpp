@@ -13,7 +13,13 @@
 // The web processes' PSS is printed beside it for information. QV_BENCH_FLOODS=1,3 runs only those
 // floods (numbered as above). Needs a display; scripts/run-bench gives it one in a session of its
 // own.
+#include <arpa/inet.h>
 #include <glib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +35,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -106,21 +113,48 @@ run();
            script + "</script></body></html>";
 }
 
-// Serves the page and its control addresses. /start is held until go() (or the end), so the
-// page floods only once the program has settled.
+// Serves the page and its control addresses from one thread, keeping each connection open for
+// the next request as a browser expects: a thread and a connection per fetch made tens of
+// thousands of long-address fetches outlast the benchmark. /start is held until go() (or the
+// end), so the page floods only once the program has settled.
 class PageServer {
 public:
-    explicit PageServer(std::string page)
-        : page_(std::move(page)),
-          server_([this](int socket, const std::string& line) { answer(socket, line); }) {}
-    ~PageServer() { go(); }
+    explicit PageServer(std::string page) : page_(std::move(page)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 64);
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~PageServer() {
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        go();
+        thread_.join();
+        ::close(listener_);
+        ::close(wake_);
+    }
+    PageServer(const PageServer&) = delete;
+    PageServer& operator=(const PageServer&) = delete;
 
-    std::string url() const { return server_.url() + "/"; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
 
     void go() {
-        std::lock_guard lock(mutex_);
-        released_ = true;
-        changed_.notify_all();
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+            changed_.notify_all();
+        }
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(wake_, &one, sizeof one);
     }
     // Whether the page asked for its go, or said it is done, within `bound`.
     bool waitForStart(std::chrono::seconds bound) { return waitFor(started_, bound); }
@@ -131,53 +165,138 @@ public:
     }
 
 private:
+    struct Connection {
+        int socket;
+        std::string data;
+        // Where the search for the end of the headers goes on from.
+        std::size_t scanned = 0;
+    };
+
     bool waitFor(bool& flag, std::chrono::seconds bound) {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, bound, [&flag] { return flag; });
     }
 
-    void answer(int socket, const std::string& line) {
-        const size_t from = line.find(' ');
-        const std::string path = from == std::string::npos
-                                     ? ""
-                                     : line.substr(from + 1, line.find(' ', from + 1) - from - 1);
-        if (path == "/") {
-            LoopbackServer::send(socket,
-                                 "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
-                                 "Cache-Control: no-store\r\nContent-Length: " +
-                                     std::to_string(page_.size()) +
-                                     "\r\nConnection: close\r\n\r\n" + page_);
-            return;
+    static void send(int socket, std::string_view data) {
+        while (!data.empty()) {
+            const ssize_t sent = ::send(socket, data.data(), data.size(), MSG_NOSIGNAL);
+            if (sent <= 0) return;
+            data.remove_prefix(static_cast<std::size_t>(sent));
         }
-        if (path == "/start") {
-            std::unique_lock lock(mutex_);
-            started_ = true;
-            changed_.notify_all();
-            changed_.wait(lock, [this] { return released_; });
-        } else if (path == "/done") {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-            doneAt_ = g_get_monotonic_time();
-            changed_.notify_all();
-        } else {
-            LoopbackServer::send(socket,
-                                 "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n"
-                                 "Connection: close\r\n\r\n");
-            return;
+    }
+
+    static std::string reply(std::string_view status, std::string_view type,
+                             std::string_view body) {
+        std::string out = "HTTP/1.1 ";
+        out += status;
+        out += "\r\nCache-Control: no-store\r\nContent-Type: ";
+        out += type;
+        out += "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+        out += body;
+        return out;
+    }
+
+    // The request's path up to its query; the addresses' pads are never copied.
+    static std::string_view pathOf(std::string_view request) {
+        const std::size_t from = request.find(' ');
+        if (from == std::string_view::npos) return {};
+        const std::size_t to = request.find_first_of(" ?\r", from + 1);
+        return request.substr(from + 1, to == std::string_view::npos ? 0 : to - from - 1);
+    }
+
+    // Answers every whole request that `connection` holds.
+    void answer(Connection& connection, std::vector<int>& held) {
+        for (;;) {
+            const std::size_t end = connection.data.find("\r\n\r\n", connection.scanned);
+            if (end == std::string::npos) {
+                connection.scanned = connection.data.size() < 3 ? 0 : connection.data.size() - 3;
+                return;
+            }
+            bool ok = false;
+            const std::string_view path = pathOf(connection.data);
+            if (path == "/") {
+                send(connection.socket, reply("200 OK", "text/html; charset=utf-8", page_));
+            } else if (path == "/start") {
+                std::lock_guard lock(mutex_);
+                started_ = true;
+                changed_.notify_all();
+                ok = released_;
+                if (!released_) held.push_back(connection.socket);
+            } else if (path == "/done") {
+                std::lock_guard lock(mutex_);
+                done_ = true;
+                doneAt_ = g_get_monotonic_time();
+                changed_.notify_all();
+                ok = true;
+            } else {
+                send(connection.socket, reply("404 Not Found", "text/plain", ""));
+            }
+            if (ok) send(connection.socket, reply("200 OK", "text/plain", "ok"));
+            // The pages' requests are GETs: no body follows the headers.
+            connection.data.erase(0, end + 4);
+            connection.scanned = 0;
         }
-        LoopbackServer::send(socket,
-                             "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n"
-                             "Cache-Control: no-store\r\nConnection: close\r\n\r\nok");
+    }
+
+    void serve() {
+        std::vector<Connection> connections;
+        std::vector<int> held;
+        std::vector<pollfd> polled;
+        std::vector<char> buffer(256 * 1024);
+        for (;;) {
+            polled.clear();
+            polled.push_back({listener_, POLLIN, 0});
+            polled.push_back({wake_, POLLIN, 0});
+            for (const Connection& c : connections) polled.push_back({c.socket, POLLIN, 0});
+            if (::poll(polled.data(), polled.size(), -1) < 0) continue;
+            if (polled[1].revents != 0) {
+                std::uint64_t count = 0;
+                [[maybe_unused]] const ssize_t read = ::read(wake_, &count, sizeof count);
+                std::lock_guard lock(mutex_);
+                if (released_) {
+                    for (int socket : held) send(socket, reply("200 OK", "text/plain", "ok"));
+                    held.clear();
+                }
+                if (finished_) break;
+            }
+            std::vector<Connection> open;
+            for (std::size_t i = 0; i < connections.size(); ++i) {
+                Connection& c = connections[i];
+                if (polled[i + 2].revents == 0) {
+                    open.push_back(std::move(c));
+                    continue;
+                }
+                const ssize_t got = ::recv(c.socket, buffer.data(), buffer.size(), 0);
+                if (got <= 0) {
+                    std::erase(held, c.socket);
+                    ::close(c.socket);
+                    continue;
+                }
+                c.data.append(buffer.data(), static_cast<std::size_t>(got));
+                answer(c, held);
+                open.push_back(std::move(c));
+            }
+            connections = std::move(open);
+            if (polled[0].revents != 0) {
+                const int socket = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (socket >= 0) connections.push_back({socket, {}, 0});
+            }
+        }
+        for (const Connection& c : connections) ::close(c.socket);
     }
 
     std::string page_;
+    int listener_ = -1;
+    int wake_ = -1;
+    int port_ = 0;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool started_ = false;
     bool released_ = false;
     bool done_ = false;
+    bool finished_ = false;
     std::int64_t doneAt_ = 0;
-    LoopbackServer server_;
+    std::thread thread_;
 };
 
 pid_t parentOf(pid_t pid) {
@@ -233,7 +352,8 @@ void settle(pid_t pid, std::chrono::seconds bound) {
 }
 
 // The longest main-loop turn that began between `from` and `until` (monotonic microseconds).
-std::optional<double> longestTurn(const fs::path& file, std::int64_t from, std::int64_t until) {
+std::optional<double> longestTurn(const fs::path& file, std::int64_t from, std::int64_t until,
+                                  const char* kind = "turn") {
     gchar* text = nullptr;
     if (!g_file_get_contents(file.c_str(), &text, nullptr, nullptr)) return std::nullopt;
     std::istringstream lines(text);
@@ -249,8 +369,7 @@ std::optional<double> longestTurn(const fs::path& file, std::int64_t from, std::
         longest = std::max(longest, took);
         // For a profile taken with perf record -k mono: the turn's place on the same clock.
         if (shown >= 0 && took > shown) {
-            std::printf("  turn %.1f ms (%.6f .. %.6f)\n", took, static_cast<double>(at) / 1e6,
-                        static_cast<double>(at + micros) / 1e6);
+            std::printf("  %s %.1f ms (from %.6f)\n", kind, took, static_cast<double>(at) / 1e6);
         }
     }
     return longest;
@@ -274,6 +393,9 @@ struct Figures {
     Memory peak;
     Memory after;
     double longestTurn = 0;
+    // The main thread's CPU time in its most costly turn: on a loaded machine the longest turn's
+    // wall time is mostly time other programs held the CPU.
+    double costliestTurnCpu = 0;
     double floodSeconds = 0;
     std::map<std::string, long long> counts;
 };
@@ -304,10 +426,12 @@ std::string runFlood(const Flood& flood, const fs::path& program, Figures& figur
 
     const fs::path marker = dir / "first-frame";
     const fs::path stats = dir / "loop-stats";
+    const fs::path cpuStats = dir / "loop-cpu";
     const fs::path counts = dir / "inspector-counts";
     auto environment = launchEnvironment(dir.path, dir / "settings");
     environment["QV_BENCH_FIRST_FRAME"] = marker.string();
     environment["QV_BENCH_LOOP_STATS"] = stats.string();
+    environment["QV_BENCH_LOOP_CPU_STATS"] = cpuStats.string();
     environment["QV_BENCH_INSPECTOR_COUNTS"] = counts.string();
 
     const auto launched = LoopClock::now();
@@ -370,6 +494,7 @@ std::string runFlood(const Flood& flood, const fs::path& program, Figures& figur
         std::optional<double> longest = longestTurn(stats, from, until);
         if (!longest) return "no loop statistics";
         figures.longestTurn = *longest;
+        figures.costliestTurnCpu = longestTurn(cpuStats, from, until, "cpu").value_or(0);
         figures.counts = readCounts(counts);
     }
     return problem;
@@ -420,8 +545,8 @@ int main() {
         rows.push_back(std::move(row));
     }
 
-    std::printf("\n%-42s %8s %7s | %-17s | %-17s | %-17s | %9s | %8s %8s %8s\n",
-                "flood (MiB: RSS / PSS)", "longest", "flood", "before", "peak", "10 s after",
+    std::printf("\n%-42s %8s %8s %7s | %-17s | %-17s | %-17s | %9s | %8s %8s %8s\n",
+                "flood (MiB: RSS / PSS)", "longest", "CPU", "flood", "before", "peak", "10 s after",
                 "web PSS", "dropped", "console", "network");
     for (const Row& row : rows) {
         const Figures& f = row.figures;
@@ -430,15 +555,16 @@ int main() {
             continue;
         }
         std::printf(
-            "%-42s %6.1fms %6.1fs | %7.1f / %7.1f | %7.1f / %7.1f | %7.1f / %7.1f | %4.0f/%4.0f | "
-            "%8s %8s %8s\n",
-            kFloods[row.index].name, f.longestTurn, f.floodSeconds, f.before.rss, f.before.pss,
-            f.peak.rss, f.peak.pss, f.after.rss, f.after.pss, f.before.web, f.after.web,
-            count(f.counts, "dropped").c_str(), count(f.counts, "console").c_str(),
-            count(f.counts, "network").c_str());
+            "%-42s %6.1fms %6.1fms %6.1fs | %7.1f / %7.1f | %7.1f / %7.1f | %7.1f / %7.1f | "
+            "%4.0f/%4.0f | %8s %8s %8s\n",
+            kFloods[row.index].name, f.longestTurn, f.costliestTurnCpu, f.floodSeconds,
+            f.before.rss, f.before.pss, f.peak.rss, f.peak.pss, f.after.rss, f.after.pss,
+            f.before.web, f.after.web, count(f.counts, "dropped").c_str(),
+            count(f.counts, "console").c_str(), count(f.counts, "network").c_str());
     }
     std::printf(
-        "(longest: main-loop turn from the go to 10 s after the page stopped; web PSS: the web "
+        "(longest: main-loop turn from the go to 10 s after the page stopped; CPU: the main "
+        "thread's CPU time in its costliest turn then; web PSS: the web "
         "processes before / 10 s after; dropped: page messages the inspector dropped unread; "
         "console, network: records it keeps)\n\n");
     std::fflush(stdout);
@@ -455,6 +581,8 @@ int main() {
         }
         const Figures& f = row.figures;
         targets.check(name + " longest main-loop turn", f.longestTurn, "ms", kLongestTurnMs);
+        targets.check(name + " costliest main-loop turn in CPU time", f.costliestTurnCpu, "ms",
+                      kLongestTurnMs);
         targets.check(name + " PSS 10 s after against before", f.after.pss - f.before.pss, "MiB",
                       kMemoryAfterMiB);
         targets.check(name + " RSS 10 s after against before", f.after.rss - f.before.rss, "MiB",

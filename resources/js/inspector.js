@@ -8,9 +8,13 @@
     }
     window.__qvInstalled = true;
 
+    // Messages leave written out, so the application copies one string instead of converting
+    // objects on its main thread. Taken now, before the page can replace it.
+    var encode = JSON.stringify;
+
     function send(obj) {
         try {
-            window.webkit.messageHandlers.qvInspector.postMessage(obj);
+            window.webkit.messageHandlers.qvInspector.postMessage(encode(obj));
         } catch (e) {
             // No handler in this context: the page must not notice.
         }
@@ -79,7 +83,7 @@
             dropped = { count: 0, errors: 0, warnings: 0 };
             var answer;
             try {
-                answer = window.webkit.messageHandlers.qvInspector.postMessage(message);
+                answer = window.webkit.messageHandlers.qvInspector.postMessage(encode(message));
             } catch (e) {
                 // No handler in this context: the page must not notice.
                 pending = [];

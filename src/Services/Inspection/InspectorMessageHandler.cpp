@@ -31,13 +31,16 @@ void appendCodePoint(std::string& out, char32_t c) {
     out.append(buffer, static_cast<size_t>(n));
 }
 
-// Reads a flat JSON object whose strings the strict parser refused: the object's frame comes
-// from the web engine's serializer, while its strings are the page's own text and may hold
-// escapes of lone surrogates (or bytes) that are not Unicode. Strings are read as sent, with
-// U+FFFD for what cannot be text; any other structural fault gives nothing.
+// Reads a JSON object whose strings the strict parser refused: the object's frame comes from
+// the web engine's serializer or the page script's JSON.stringify, while its strings are the
+// page's own text and may hold escapes of lone surrogates (or bytes) that are not Unicode.
+// Strings are read as sent, with U+FFFD for what cannot be text; any other structural fault
+// gives nothing. Objects and arrays are read down to a batch's records' fields; deeper values
+// are parsed whole, or left out when they do not parse.
 // With a bound on strings, each string keeps its first `bound` bytes (the store cuts them again
-// on a character boundary) and nested values of any size are left out: a page's forged message
-// of any size is read in one pass into a record of bounded size.
+// on a character boundary), arrays their first kEntries entries, and deeper values longer than
+// the bound are left out: a page's message of any size is read in one pass into a message of
+// bounded size, a batch's records included.
 class LenientObjectReader {
 public:
     explicit LenientObjectReader(std::string_view body,
@@ -45,11 +48,25 @@ public:
         : s_(body), bound_(bound) {}
 
     std::optional<Json> read() {
+        skipSpace();
+        if (!at('{')) return std::nullopt;
+        std::optional<Json> out = object(0);
+        if (!out) return std::nullopt;
+        skipSpace();
+        if (i_ != s_.size()) return std::nullopt;
+        return out;
+    }
+
+private:
+    // A batch, its records, and each record's fields.
+    static constexpr int kDepth = 2;
+    static constexpr std::size_t kEntries = WebInspectorModel::kMaxBatchRecords;
+
+    std::optional<Json> object(int depth) {
         Json out = Json::object();
+        take('{');
         skipSpace();
-        if (!take('{')) return std::nullopt;
-        skipSpace();
-        if (take('}')) return finish(std::move(out));
+        if (take('}')) return out;
         for (;;) {
             skipSpace();
             std::optional<std::string> key = string();
@@ -57,31 +74,47 @@ public:
             skipSpace();
             if (!take(':')) return std::nullopt;
             skipSpace();
-            if (at('"')) {
-                std::optional<std::string> value = string();
-                if (!value) return std::nullopt;
-                out[*key] = std::move(*value);
-            } else {
-                const size_t start = i_;
-                if (!skipValue()) return std::nullopt;
-                // A nested value that does not parse either is left out; the fields a record
-                // needs are plain strings and numbers.
-                if (i_ - start > bound_) {
-                } else if (std::optional<Json> value = parseJson(s_.substr(start, i_ - start))) {
-                    out[*key] = std::move(*value);
-                }
-            }
+            std::optional<Json> value = member(depth);
+            if (!value) return std::nullopt;
+            if (!value->is_discarded()) out[*key] = std::move(*value);
             skipSpace();
-            if (take('}')) return finish(std::move(out));
+            if (take('}')) return out;
             if (!take(',')) return std::nullopt;
         }
     }
 
-private:
-    std::optional<Json> finish(Json out) {
+    std::optional<Json> array(int depth) {
+        Json out = Json::array();
+        take('[');
         skipSpace();
-        if (i_ != s_.size()) return std::nullopt;
-        return out;
+        if (take(']')) return out;
+        for (;;) {
+            skipSpace();
+            std::optional<Json> value = member(depth);
+            if (!value) return std::nullopt;
+            if (!value->is_discarded() && out.size() < kEntries) out.push_back(std::move(*value));
+            skipSpace();
+            if (take(']')) return out;
+            if (!take(',')) return std::nullopt;
+        }
+    }
+
+    // A member of a container at `depth`: a discarded value for one that is left out, nothing
+    // for a structural fault.
+    std::optional<Json> member(int depth) {
+        if (at('"')) {
+            std::optional<std::string> text = string();
+            if (!text) return std::nullopt;
+            return Json(std::move(*text));
+        }
+        if (depth < kDepth && at('{')) return object(depth + 1);
+        if (depth < kDepth && at('[')) return array(depth + 1);
+        const size_t start = i_;
+        if (!skipValue()) return std::nullopt;
+        if (i_ - start > bound_) return Json(Json::value_t::discarded);
+        std::optional<Json> value = parseJson(s_.substr(start, i_ - start));
+        if (!value) return Json(Json::value_t::discarded);
+        return value;
     }
 
     bool at(char c) const { return i_ < s_.size() && s_[i_] == c; }

@@ -11,7 +11,11 @@ constexpr const char* kCopyKey = "qv-page-message-copy";
 // Strings are cut with slice, which shares the original's characters, so the copy costs what it
 // keeps, never what the page sent.
 std::string copyScript() {
+    // clang-format off
     return "(function (message) {"
+           "  if (typeof message === 'string')"
+           "    return message.length <= " + std::to_string(kMessageCharacters) + " ?"
+           "      message : undefined;"
            "  let budget = " + std::to_string(kTotalCharacters) + ";"
            "  const copy = (v, depth) => {"
            "    if (typeof v === 'string') {"
@@ -40,6 +44,7 @@ std::string copyScript() {
            "  };"
            "  return copy(message, 0);"
            "})";
+    // clang-format on
 }
 
 // The copying function of a context, made once and kept with it.
@@ -60,16 +65,21 @@ JSCValue* copyFunction(JSCContext* context) {
 }  // namespace
 
 std::optional<std::string> boundedJson(JSCValue* value) {
+    if (value == nullptr) return std::nullopt;
+    const bool text = jsc_value_is_string(value);
     // Only objects can be dictionaries; anything else is dropped before it is written out.
-    if (value == nullptr || !jsc_value_is_object(value) || jsc_value_is_array(value)) {
-        return std::nullopt;
-    }
+    if (!text && (!jsc_value_is_object(value) || jsc_value_is_array(value))) return std::nullopt;
     JSCContext* context = jsc_value_get_context(value);
     JSCValue* function = copyFunction(context);
     if (function == nullptr) return std::nullopt;
     JSCValue* copy = jsc_value_function_call(function, JSC_TYPE_VALUE, value, G_TYPE_NONE);
     std::optional<std::string> out;
-    if (copy != nullptr && jsc_value_is_object(copy)) {
+    if (copy != nullptr && text && jsc_value_is_string(copy)) {
+        if (gchar* json = jsc_value_to_string(copy)) {
+            out = json;
+            g_free(json);
+        }
+    } else if (copy != nullptr && !text && jsc_value_is_object(copy)) {
         if (gchar* json = jsc_value_to_json(copy, 0)) {
             out = json;
             g_free(json);

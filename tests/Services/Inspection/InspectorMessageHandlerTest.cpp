@@ -283,5 +283,32 @@ TEST(InspectorMessageHandler, ALargeMessageIsReadIntoABoundedRecord) {
     }
 }
 
+// The page's batches past the large-message size (a line of control characters, each written
+// out as a six-character escape) keep every record and the counts they carry.
+TEST(InspectorMessageHandler, ALargeBatchKeepsItsRecords) {
+    std::string escaped;
+    for (int i = 0; i < 65'536; ++i) escaped += "\\u0001";
+    const std::string batch =
+        R"({"type":"batch","records":[{"type":"console","level":"error","text":")" + escaped +
+        R"("},{"type":"network","method":"GET","url":"/after","status":404},)"
+        R"({"type":"console","level":"warn","text":"last \ud800"}],)"
+        R"("dropped":7,"droppedErrors":2,"droppedWarnings":1})";
+    ASSERT_GT(batch.size(), InspectorMessageHandler::kLargeBody);
+    auto model = std::make_shared<WebInspectorModel>();
+    InspectorMessageHandler handler(model);
+    handler.didReceive("qvInspector", batch);
+    ASSERT_TRUE(test::spinUntil([&] { return handler.queued() == 0; }));
+    drainMainLoop();
+    ASSERT_EQ(model->consoleLogs().size(), 2u);
+    EXPECT_EQ(model->consoleLogs()[0].text,
+              std::string(WebInspectorModel::kMaxConsoleLineBytes, '\x01'));
+    EXPECT_EQ(model->consoleLogs()[1].text, "last \uFFFD");
+    ASSERT_EQ(model->networkRequests().size(), 1u);
+    EXPECT_EQ(model->networkRequests()[0].url, "/after");
+    EXPECT_EQ(model->droppedMessages(), 7u);
+    EXPECT_EQ(model->errorCount(), 3);
+    EXPECT_EQ(model->warnCount(), 2);
+}
+
 }  // namespace
 }  // namespace qv

@@ -59,12 +59,24 @@ TEST_F(WebPageMessageTest, AMessageIsBoundedBeforeItIsWrittenOut) {
 }
 
 TEST_F(WebPageMessageTest, OnlyObjectsAreWrittenOutAndSmallOnesWhole) {
-    for (const char* notAnObject : {"[1, 2]", "42", "'text'", "null", "undefined"}) {
+    for (const char* notAnObject : {"[1, 2]", "42", "null", "undefined"}) {
         SCOPED_TRACE(notAnObject);
         EXPECT_EQ(bounded(notAnObject), std::nullopt);
     }
     EXPECT_EQ(bounded("({type: 'console', level: 'log', text: 'hi \\u00e9'})"),
               R"({"type":"console","level":"log","text":"hi é"})");
+}
+
+// The inspector script's messages come written out: the text is taken as it is, up to a bound
+// past which a cut text would not read anyway.
+TEST_F(WebPageMessageTest, WrittenOutMessagesAreTakenAsTheyAre) {
+    EXPECT_EQ(bounded("JSON.stringify({type: 'console', text: 'hi \\u00e9 \\u0001'})"),
+              R"({"type":"console","text":"hi é \u0001"})");
+    const std::string limit = std::to_string(page_message::kMessageCharacters);
+    const std::string atLimit = "'x'.repeat(" + limit + ")";
+    EXPECT_EQ(bounded(atLimit.c_str()), std::string(page_message::kMessageCharacters, 'x'));
+    const std::string past = "'x'.repeat(" + limit + " + 1)";
+    EXPECT_EQ(bounded(past.c_str()), std::nullopt);
 }
 
 }  // namespace

@@ -137,6 +137,26 @@ TEST_F(WebViewTest, APageLoggingInALoopPostsFewBatchesAndCountsWhatItLetGo) {
     EXPECT_EQ(inspector().errorCount() - errorsBefore, kLines / 10);
 }
 
+// A line the page writes out at six characters for each of its own (control characters) makes a
+// message past the size read at once: the line and the ones after it are still kept.
+TEST_F(WebViewTest, ALineOfEscapedCharactersIsKept) {
+    open(server.url("/console.html"));
+    ASSERT_TRUE(waitForPage("/console.html"));
+    ASSERT_TRUE(earlierReportsTakenIn("settled"));
+    const int errorsBefore = inspector().errorCount();
+    evaluate("console.error('\\u0001'.repeat(65536)); console.warn('after'); 1");
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const auto warnings = consoleTexts(ConsoleLog::Level::Warn);
+            return !warnings.empty() && warnings.back() == "after";
+        },
+        kPageTimeout));
+    const auto errors = consoleTexts(ConsoleLog::Level::Error);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), std::string(WebInspectorModel::kMaxConsoleLineBytes, '\x01'));
+    EXPECT_EQ(inspector().errorCount() - errorsBefore, 1);
+}
+
 TEST_F(WebViewTest, FetchAndXhrRecords) {
     open(server.url("/network.html"));
     ASSERT_TRUE(waitForPage("/network.html"));
