@@ -40,6 +40,9 @@ struct AppEnvironment {
     // When true the history is read only from `AppContext::readConversations()` on (or when
     // something must wait for it); otherwise its read starts with the store.
     bool readConversationsWhenAsked = false;
+    // When true the keychain is first read from `AppContext::readSecrets()` on (or when a site or
+    // an account changes); otherwise the store's first reads start with it.
+    bool readSecretsWhenAsked = false;
     std::filesystem::path preferencesFile;
     // Holds "bridge.token" and "bridge.port".
     std::filesystem::path bridgeFolder;
@@ -90,6 +93,9 @@ public:
     // Starts reading the saved conversations on a worker, as after the first frame; nothing when
     // the read has started already.
     void readConversations();
+    // Starts the first reads of the keychain (which sites have a token, which providers a key),
+    // as after the first frame; nothing after the first call or when they started with the store.
+    void readSecrets();
 
     // The window lost focus or was hidden: keep the open conversation.
     void saveForLifecycle();
@@ -122,6 +128,7 @@ private:
 
     bool launched_ = false;
     bool observingSync_ = false;
+    bool secretsRead_ = false;
     bool bridgeEnabled_ = false;
     sigc::connection settingsConnection_;
     sigc::connection restoreConnection_;

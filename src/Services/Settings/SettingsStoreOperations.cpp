@@ -263,6 +263,11 @@ void refreshGitHubTokens(SettingsStore& store) {
 }
 
 void start(const std::shared_ptr<SettingsStore>& store) {
+    watch(store);
+    refreshAll(*store);
+}
+
+void watch(const std::shared_ptr<SettingsStore>& store) {
     std::weak_ptr<SettingsStore> weak = store;
     // Sites added, changed, removed or pulled from sync, and accounts changed, all change which
     // sites have a usable token.
@@ -276,9 +281,12 @@ void start(const std::shared_ptr<SettingsStore>& store) {
         refreshReadiness(*locked);
         if (property == SettingsStore::Property::GithubAccounts) refreshGitHubTokens(*locked);
     });
-    refreshReadiness(*store);
-    refreshPairedProviders(*store);
-    refreshGitHubTokens(*store);
+}
+
+void refreshAll(SettingsStore& store) {
+    refreshReadiness(store);
+    refreshPairedProviders(store);
+    refreshGitHubTokens(store);
 }
 
 ProviderSettings providerSettings(const SettingsStore& store) {
