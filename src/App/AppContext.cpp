@@ -61,6 +61,7 @@ AppContext::AppContext(AppEnvironment environment) : environment_(std::move(envi
                                                 SettingsStore::productionFileURL(),
                                                 std::move(environment_.settingsRead));
     settings_store_operations::watch(settings_);
+    settings_store_operations::refreshReadiness(*settings_);
     if (!environment_.readSecretsWhenAsked) readSecrets();
     browser_ = std::make_shared<BrowserController>(AppNotifications::shared());
     browser_->setWebEngineCheck([]() -> std::optional<std::string> {
@@ -193,7 +194,8 @@ void AppContext::readConversations() { conversations_->startLoading(); }
 void AppContext::readSecrets() {
     if (secretsRead_) return;
     secretsRead_ = true;
-    settings_store_operations::refreshAll(*settings_);
+    settings_store_operations::refreshPairedProviders(*settings_);
+    settings_store_operations::refreshGitHubTokens(*settings_);
 }
 
 void AppContext::saveForLifecycle() { engine_->saveForLifecycle(); }

@@ -296,7 +296,7 @@ TEST_F(AppContextTest, ShutdownWritesTheOpenConversationAtOnce) {
     EXPECT_NE(saved->find("keep me"), std::string::npos);
 }
 
-TEST_F(AppContextTest, KeychainReadsWaitUntilAskedWhenToldTo) {
+TEST_F(AppContextTest, KeyAndAccountReadsWaitUntilAskedWhenToldTo) {
     Keychain(secrets).set("sk-test", "apikey.anthropic");
     for (const bool whenAsked : {false, true}) {
         SCOPED_TRACE(whenAsked ? "when asked" : "at once");
@@ -318,6 +318,19 @@ TEST_F(AppContextTest, KeychainReadsWaitUntilAskedWhenToldTo) {
         test::drainMainLoop();
         EXPECT_EQ(secrets->reads, reads);
     }
+}
+
+// The sites' readiness shows in the first frame (the top bar's dot), so it is read at once.
+TEST_F(AppContextTest, ReadinessIsReadAtOnceWhileKeysWait) {
+    Keychain(secrets).set("sk-test", "apikey.anthropic");
+    Keychain(secrets).set("ghp-test", Keychain::githubTokenKey(std::nullopt));
+    SiteWorkspace blog = site("blog");
+    prepareSettings([&](SettingsStore& s) { s.setWorkspaces({blog}); });
+    auto context = makeContext(false, true);
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return context->settings()->readyWorkspaceIDs().contains(blog.id); }));
+    test::drainMainLoop();
+    EXPECT_TRUE(context->settings()->pairedProviderIDs().empty());
 }
 
 }  // namespace

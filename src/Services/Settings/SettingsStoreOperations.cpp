@@ -27,9 +27,13 @@ using Pairs = std::vector<std::pair<Uuid, std::optional<Uuid>>>;
 
 Task<void> computeReadiness(std::weak_ptr<SettingsStore> weak, std::shared_ptr<Keychain> keychain,
                             Pairs pairs, std::uint64_t ticket) {
-    Task<std::optional<std::string>> readDefault =
-        keychain->getAsync(Keychain::githubTokenKey(std::nullopt));
-    std::optional<std::string> defaultToken = co_await std::move(readDefault);
+    // With no site nothing is ready, and the keychain stays closed: opening it is a key exchange.
+    std::optional<std::string> defaultToken;
+    if (!pairs.empty()) {
+        Task<std::optional<std::string>> readDefault =
+            keychain->getAsync(Keychain::githubTokenKey(std::nullopt));
+        defaultToken = co_await std::move(readDefault);
+    }
     const bool defaultCounts = present(defaultToken);
     std::set<Uuid> ready;
     for (const auto& [site, account] : pairs) {
@@ -264,7 +268,9 @@ void refreshGitHubTokens(SettingsStore& store) {
 
 void start(const std::shared_ptr<SettingsStore>& store) {
     watch(store);
-    refreshAll(*store);
+    refreshReadiness(*store);
+    refreshPairedProviders(*store);
+    refreshGitHubTokens(*store);
 }
 
 void watch(const std::shared_ptr<SettingsStore>& store) {
@@ -281,12 +287,6 @@ void watch(const std::shared_ptr<SettingsStore>& store) {
         refreshReadiness(*locked);
         if (property == SettingsStore::Property::GithubAccounts) refreshGitHubTokens(*locked);
     });
-}
-
-void refreshAll(SettingsStore& store) {
-    refreshReadiness(store);
-    refreshPairedProviders(store);
-    refreshGitHubTokens(store);
 }
 
 ProviderSettings providerSettings(const SettingsStore& store) {
