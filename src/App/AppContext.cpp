@@ -41,6 +41,8 @@ AppEnvironment AppEnvironment::forRunningApp(std::function<bool()> requestQuit) 
     // The first screen shows no conversation: a long history is read after its first frame, so
     // that its worker does not compete with building and drawing the window.
     environment.readConversationsWhenAsked = true;
+    // Opening the keychain's session (a key exchange) costs as much as laying out the first frame.
+    environment.readSecretsWhenAsked = true;
     environment.preferencesFile = Preferences::defaultFile();
     environment.bridgeFolder = LocalBridge::supportDir();
     environment.secrets = std::make_shared<LibsecretStore>(kAppId);
@@ -58,7 +60,9 @@ AppContext::AppContext(AppEnvironment environment) : environment_(std::move(envi
     settings_ = std::make_shared<SettingsStore>(environment_.settingsFile, keychain_,
                                                 SettingsStore::productionFileURL(),
                                                 std::move(environment_.settingsRead));
-    settings_store_operations::start(settings_);
+    settings_store_operations::watch(settings_);
+    settings_store_operations::refreshReadiness(*settings_);
+    if (!environment_.readSecretsWhenAsked) readSecrets();
     browser_ = std::make_shared<BrowserController>(AppNotifications::shared());
     browser_->setWebEngineCheck([]() -> std::optional<std::string> {
         if (web_engine::shared() != nullptr) return std::nullopt;
@@ -186,6 +190,13 @@ void AppContext::newChat() { engine_->newChat(); }
 void AppContext::lookForOnDeviceModel() { onDevice_->lookInBackground(); }
 
 void AppContext::readConversations() { conversations_->startLoading(); }
+
+void AppContext::readSecrets() {
+    if (secretsRead_) return;
+    secretsRead_ = true;
+    settings_store_operations::refreshPairedProviders(*settings_);
+    settings_store_operations::refreshGitHubTokens(*settings_);
+}
 
 void AppContext::saveForLifecycle() { engine_->saveForLifecycle(); }
 

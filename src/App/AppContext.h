@@ -40,6 +40,10 @@ struct AppEnvironment {
     // When true the history is read only from `AppContext::readConversations()` on (or when
     // something must wait for it); otherwise its read starts with the store.
     bool readConversationsWhenAsked = false;
+    // When true, which providers have a key and which accounts a token (shown in menus and the
+    // settings window, never in the first frame) are first read from `AppContext::readSecrets()`
+    // on; otherwise with the store. The sites' readiness is read with the store either way.
+    bool readSecretsWhenAsked = false;
     std::filesystem::path preferencesFile;
     // Holds "bridge.token" and "bridge.port".
     std::filesystem::path bridgeFolder;
@@ -90,6 +94,9 @@ public:
     // Starts reading the saved conversations on a worker, as after the first frame; nothing when
     // the read has started already.
     void readConversations();
+    // Starts the first reads of which providers have a key and which accounts a token, as after
+    // the first frame; nothing after the first call or when they started with the store.
+    void readSecrets();
 
     // The window lost focus or was hidden: keep the open conversation.
     void saveForLifecycle();
@@ -122,6 +129,7 @@ private:
 
     bool launched_ = false;
     bool observingSync_ = false;
+    bool secretsRead_ = false;
     bool bridgeEnabled_ = false;
     sigc::connection settingsConnection_;
     sigc::connection restoreConnection_;

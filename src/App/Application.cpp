@@ -183,13 +183,14 @@ void Application::watchWindow(MainWindow& window) {
     *launch = window.signal_map().connect([this, launch, &window] {
         launch->disconnect();
         if (context_) context_->runLaunchWork();
-        // The search for a local model runtime and the read of the saved conversations wait
-        // until the first frame is painted, so that they never delay the window: the second
-        // tick comes after that paint.
+        // The search for a local model runtime and the reads of the saved conversations and
+        // of the keys and accounts in the keychain wait until the first frame is painted, so
+        // that they never delay the window: the second tick comes after that paint.
         auto ticks = std::make_shared<int>(0);
         window.add_tick_callback([this, ticks](const Glib::RefPtr<Gdk::FrameClock>&) {
             if (++*ticks < 2) return true;
             if (context_) {
+                context_->readSecrets();
                 context_->readConversations();
                 context_->lookForOnDeviceModel();
             }

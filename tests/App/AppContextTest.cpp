@@ -36,6 +36,34 @@ int freePort() {
     return ntohs(address.sin_port);
 }
 
+// Counts the reads that reach the keychain.
+class CountingSecretStore final : public SecretStore {
+public:
+    Task<Result<std::optional<std::string>>> read(std::string account) override {
+        ++reads;
+        return inner.read(std::move(account));
+    }
+    Task<Result<void>> write(std::string account, std::string secret) override {
+        return inner.write(std::move(account), std::move(secret));
+    }
+    Task<Result<void>> remove(std::string account) override {
+        return inner.remove(std::move(account));
+    }
+    Result<std::optional<std::string>> readSync(const std::string& account) override {
+        ++reads;
+        return inner.readSync(account);
+    }
+    Result<void> writeSync(const std::string& account, const std::string& secret) override {
+        return inner.writeSync(account, secret);
+    }
+    Result<void> removeSync(const std::string& account) override {
+        return inner.removeSync(account);
+    }
+
+    MemorySecretStore inner;
+    int reads = 0;
+};
+
 class AppContextTest : public ::testing::Test {
 protected:
     // The settings file the next run starts from, written by a store of its own.
@@ -45,9 +73,11 @@ protected:
         edit(prepared);
     }
 
-    std::unique_ptr<AppContext> makeContext(bool readConversationsWhenAsked = false) {
+    std::unique_ptr<AppContext> makeContext(bool readConversationsWhenAsked = false,
+                                            bool readSecretsWhenAsked = false) {
         AppEnvironment environment;
         environment.readConversationsWhenAsked = readConversationsWhenAsked;
+        environment.readSecretsWhenAsked = readSecretsWhenAsked;
         environment.settingsFile = dir / "settings.json";
         environment.conversationsFile = dir / "conversations.json";
         environment.preferencesFile = dir / "preferences.ini";
@@ -67,7 +97,7 @@ protected:
     }
 
     test::TempDir dir;
-    std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
+    std::shared_ptr<CountingSecretStore> secrets = std::make_shared<CountingSecretStore>();
     std::shared_ptr<InMemoryKeyValueSync> sync = std::make_shared<InMemoryKeyValueSync>();
 };
 
@@ -264,6 +294,43 @@ TEST_F(AppContextTest, ShutdownWritesTheOpenConversationAtOnce) {
     auto saved = files::read(dir / "conversations.json");
     ASSERT_TRUE(saved.has_value());
     EXPECT_NE(saved->find("keep me"), std::string::npos);
+}
+
+TEST_F(AppContextTest, KeyAndAccountReadsWaitUntilAskedWhenToldTo) {
+    Keychain(secrets).set("sk-test", "apikey.anthropic");
+    for (const bool whenAsked : {false, true}) {
+        SCOPED_TRACE(whenAsked ? "when asked" : "at once");
+        secrets->reads = 0;
+        auto context = makeContext(false, whenAsked);
+        auto paired = [&] {
+            return context->settings()->pairedProviderIDs().contains("anthropic");
+        };
+        if (whenAsked) {
+            test::drainMainLoop();
+            EXPECT_EQ(secrets->reads, 0);
+            EXPECT_FALSE(paired());
+            context->readSecrets();
+        }
+        ASSERT_TRUE(test::spinUntil(paired));
+        // Asking again, or late, reads nothing more.
+        const int reads = secrets->reads;
+        context->readSecrets();
+        test::drainMainLoop();
+        EXPECT_EQ(secrets->reads, reads);
+    }
+}
+
+// The sites' readiness shows in the first frame (the top bar's dot), so it is read at once.
+TEST_F(AppContextTest, ReadinessIsReadAtOnceWhileKeysWait) {
+    Keychain(secrets).set("sk-test", "apikey.anthropic");
+    Keychain(secrets).set("ghp-test", Keychain::githubTokenKey(std::nullopt));
+    SiteWorkspace blog = site("blog");
+    prepareSettings([&](SettingsStore& s) { s.setWorkspaces({blog}); });
+    auto context = makeContext(false, true);
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return context->settings()->readyWorkspaceIDs().contains(blog.id); }));
+    test::drainMainLoop();
+    EXPECT_TRUE(context->settings()->pairedProviderIDs().empty());
 }
 
 }  // namespace

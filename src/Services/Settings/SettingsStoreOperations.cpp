@@ -27,9 +27,13 @@ using Pairs = std::vector<std::pair<Uuid, std::optional<Uuid>>>;
 
 Task<void> computeReadiness(std::weak_ptr<SettingsStore> weak, std::shared_ptr<Keychain> keychain,
                             Pairs pairs, std::uint64_t ticket) {
-    Task<std::optional<std::string>> readDefault =
-        keychain->getAsync(Keychain::githubTokenKey(std::nullopt));
-    std::optional<std::string> defaultToken = co_await std::move(readDefault);
+    // With no site nothing is ready, and the keychain stays closed: opening it is a key exchange.
+    std::optional<std::string> defaultToken;
+    if (!pairs.empty()) {
+        Task<std::optional<std::string>> readDefault =
+            keychain->getAsync(Keychain::githubTokenKey(std::nullopt));
+        defaultToken = co_await std::move(readDefault);
+    }
     const bool defaultCounts = present(defaultToken);
     std::set<Uuid> ready;
     for (const auto& [site, account] : pairs) {
@@ -263,6 +267,13 @@ void refreshGitHubTokens(SettingsStore& store) {
 }
 
 void start(const std::shared_ptr<SettingsStore>& store) {
+    watch(store);
+    refreshReadiness(*store);
+    refreshPairedProviders(*store);
+    refreshGitHubTokens(*store);
+}
+
+void watch(const std::shared_ptr<SettingsStore>& store) {
     std::weak_ptr<SettingsStore> weak = store;
     // Sites added, changed, removed or pulled from sync, and accounts changed, all change which
     // sites have a usable token.
@@ -276,9 +287,6 @@ void start(const std::shared_ptr<SettingsStore>& store) {
         refreshReadiness(*locked);
         if (property == SettingsStore::Property::GithubAccounts) refreshGitHubTokens(*locked);
     });
-    refreshReadiness(*store);
-    refreshPairedProviders(*store);
-    refreshGitHubTokens(*store);
 }
 
 ProviderSettings providerSettings(const SettingsStore& store) {

@@ -81,6 +81,8 @@ void refreshGitHubTokens(SettingsStore& store);
 // accounts change by any route (the operations above, a cloud pull), and the token state
 // whenever the accounts do. The connection lives as long as the store.
 void start(const std::shared_ptr<SettingsStore>& store);
+// Only the connection, for a store whose first refreshes are started by its owner.
+void watch(const std::shared_ptr<SettingsStore>& store);
 
 // The settings that choosing and building a backend reads.
 ProviderSettings providerSettings(const SettingsStore& store);

@@ -20,6 +20,11 @@ namespace {
 
 std::string pageName(int index) { return "page" + std::to_string(index); }
 
+// A wrapping label with no width in characters measures its least width by laying its text out
+// a character a line, for these two a thirtieth of the work before the first frame; the window
+// is never narrow enough for them to reach this width.
+constexpr int kLeastChars = 10;
+
 LabelStyle pageText(const char* style) {
     return {.classes = {style},
             .wrap = Pango::WrapMode::WORD_CHAR,
@@ -57,8 +62,11 @@ OnboardingView::OnboardingView(BaseObjectType* cobject, const Glib::RefPtr<Gtk::
 
         auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
         texts->set_halign(Gtk::Align::CENTER);
-        texts->append(label(std::string(page.title), pageText("qv-onboarding-title")));
+        Gtk::Label& title = label(std::string(page.title), pageText("qv-onboarding-title"));
+        title.set_width_chars(kLeastChars);
+        texts->append(title);
         Gtk::Label& body = label(std::string(page.body), pageText("qv-onboarding-body"));
+        body.set_width_chars(kLeastChars);
         body.add_css_class("qv-text-secondary");
         texts->append(clampWidth(body, 460));
         pageStack_->add(*texts, pageName(static_cast<int>(i)));
