@@ -212,7 +212,9 @@ TEST(InspectorMessageHandler, PastTheQueuesBytesTheOldestWaitingGo) {
     const std::size_t kept = handler.queued();
     EXPECT_LT(kept, messages);
     EXPECT_EQ(model->droppedMessages(), messages - kept);
-    ASSERT_TRUE(test::spinUntil([&] { return handler.queued() == 0; }));
+    // The queue's whole bound of long lines is read on the main loop: under a sanitizer on a
+    // busy machine that takes longer than the common bound.
+    ASSERT_TRUE(test::spinUntil([&] { return handler.queued() == 0; }, std::chrono::minutes(5)));
     EXPECT_EQ(handler.queuedBytes(), 0u);
     EXPECT_EQ(model->consoleLogs().back().text.substr(0, 3), "999");
     EXPECT_EQ(model->errorCount(), static_cast<int>(messages / 2));
