@@ -1,7 +1,9 @@
 #include "App/Application.h"
 #include "App/CommandLine.h"
+#include "Platform/Core/HeapTrim.h"
 
 int main(int argc, char** argv) {
+    qv::limitHeapRetention();
     if (auto status = qv::command_line::answerWithoutDisplay(argc, argv)) return *status;
     auto app = qv::Application::create();
     return app->run(argc, argv);

@@ -288,9 +288,25 @@ void AgentEngine::finalizeInterruptedRun(std::optional<std::string> notice) {
 }
 
 void AgentEngine::newChat() {
-    interruptRuns(std::nullopt);
-    resetConversation({}, std::nullopt, std::nullopt);
+    replaceConversation(nullptr);
+    // Opening a saved conversation keeps the note; only a new chat forgets it.
     setLastCommitNote(std::nullopt);
+}
+
+void AgentEngine::replaceConversation(const SavedConversation* next) {
+    // Read before the runs end: what they end with joins the conversation open now.
+    const bool reopening = next && currentConversationID_ && *currentConversationID_ == next->id;
+    interruptRuns(std::nullopt);
+    if (!next) {
+        resetConversation({}, std::nullopt, std::nullopt);
+    } else if (reopening) {
+        // What the run just ended with was added and saved after the caller read its copy, so
+        // the transcript on screen is the newer one.
+        std::vector<ChatMessage> current = transcript_;
+        resetConversation(std::move(current), next->id, next->workspaceID);
+    } else {
+        resetConversation(next->messages, next->id, next->workspaceID);
+    }
 }
 
 void AgentEngine::resetConversation(std::vector<ChatMessage> messages, std::optional<Uuid> id,
@@ -312,6 +328,30 @@ void AgentEngine::resetConversation(std::vector<ChatMessage> messages, std::opti
     clearLiveStreams();
     context_ = {systemMessage()};
     waitingTurns_.clear();
+    // Attachments, images, tool calls and tool results of a saved conversation do not reach the
+    // model again: only the texts (and the assistant's reasoning) do.
+    for (const ChatMessage& message : transcript_) {
+        switch (message.role) {
+            case ChatRole::User: {
+                LLMMessage user;
+                user.role = "user";
+                user.content = message.text;
+                context_.push_back(std::move(user));
+                break;
+            }
+            case ChatRole::Assistant: {
+                LLMMessage assistant;
+                assistant.role = "assistant";
+                assistant.content = message.text;
+                assistant.reasoning = message.reasoning;
+                context_.push_back(std::move(assistant));
+                break;
+            }
+            case ChatRole::System:
+            case ChatRole::Tool:
+                break;
+        }
+    }
 }
 
 bool AgentEngine::atRest() const {

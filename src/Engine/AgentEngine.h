@@ -205,12 +205,13 @@ private:
     void clearLiveStreams();
     std::optional<std::string> storedReasoning(const LLMResponse& response) const;
     void finalizeInterruptedRun(std::optional<std::string> notice);
-    // Replaces the open conversation wholesale (New chat, opening a saved one): every piece of
-    // run state goes with it, and work of the conversation left publishes nothing here.
+    // Ends every run, then opens `next` (nullptr: an empty conversation) in its place.
+    void replaceConversation(const SavedConversation* next);
+    // Replaces the open conversation wholesale, the model context rebuilt from `messages`: every
+    // piece of run state goes with it, and work of the conversation left publishes nothing
+    // here. Ends no run; callers end them first or know none.
     void resetConversation(std::vector<ChatMessage> messages, std::optional<Uuid> id,
                            std::optional<Uuid> workspaceID);
-    // Opens a saved conversation without ending any run; callers end them first or know none.
-    void openConversation(const SavedConversation& conversation);
     // Nothing runs, waits for its turn, or is being checked before it starts.
     bool atRest() const;
     void cancelActiveTask();

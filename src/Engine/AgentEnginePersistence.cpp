@@ -87,45 +87,7 @@ void AgentEngine::saveBeforeQuit() {
 void AgentEngine::loadConversation(const SavedConversation& conversation) {
     // Every run ends here as at New chat, the bridge's included: none may go on inside the
     // conversation opened now.
-    const bool reopening = currentConversationID_ && *currentConversationID_ == conversation.id;
-    interruptRuns(std::nullopt);
-    if (reopening) {
-        // The conversation already open: what the run just ended with was added to it and
-        // saved after the caller read its copy, so the transcript on screen is the newer one.
-        SavedConversation current = conversation;
-        current.messages = transcript_;
-        openConversation(current);
-        return;
-    }
-    openConversation(conversation);
-}
-
-void AgentEngine::openConversation(const SavedConversation& conversation) {
-    resetConversation(conversation.messages, conversation.id, conversation.workspaceID);
-    // Attachments, images, tool calls and tool results of a saved conversation do not reach the
-    // model again: only the texts (and the assistant's reasoning) do.
-    for (const ChatMessage& message : conversation.messages) {
-        switch (message.role) {
-            case ChatRole::User: {
-                LLMMessage user;
-                user.role = "user";
-                user.content = message.text;
-                context_.push_back(std::move(user));
-                break;
-            }
-            case ChatRole::Assistant: {
-                LLMMessage assistant;
-                assistant.role = "assistant";
-                assistant.content = message.text;
-                assistant.reasoning = message.reasoning;
-                context_.push_back(std::move(assistant));
-                break;
-            }
-            case ChatRole::System:
-            case ChatRole::Tool:
-                break;
-        }
-    }
+    replaceConversation(&conversation);
 }
 
 void AgentEngine::restoreLastConversationIfNeeded() {
@@ -148,7 +110,7 @@ void AgentEngine::restoreLastConversationIfNeeded() {
     if (!conversation) {
         return;
     }
-    openConversation(*conversation);
+    resetConversation(conversation->messages, conversation->id, conversation->workspaceID);
 }
 
 }  // namespace qv

@@ -41,7 +41,7 @@ Task<LLMResult> OpenAICompatibleProvider::stream(std::vector<LLMMessage> message
     // Every turn sends the whole conversation again: it is encoded on a worker.
     Task<std::string> encoding =
         runInThread([messages = std::move(messages), tools = std::move(tools), model] {
-            return dumpJson(openai_request::body(messages, tools, model));
+            return openai_request::encodedBody(messages, tools, model);
         });
     call.body = co_await std::move(encoding);
     call.secret = config_.apiKey;

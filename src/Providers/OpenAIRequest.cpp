@@ -1,5 +1,6 @@
 #include "Providers/OpenAIRequest.h"
 
+#include "Platform/Core/Json.h"
 #include "Platform/Core/Text.h"
 #include "Providers/ModelReasoningSupport.h"
 
@@ -55,15 +56,19 @@ void applyThinkingIfSupported(Json& body, std::string_view model) {
     }
 }
 
-Json body(const std::vector<LLMMessage>& messages, const std::vector<ToolSpec>& tools,
-          std::string_view model) {
-    Json body = Json::object();
-    body["model"] = model;
-    body["stream"] = true;
-    body["stream_options"] = Json{{"include_usage", true}};
-    Json list = Json::array();
-    for (const LLMMessage& message : messages) list.push_back(messageJSON(message));
-    body["messages"] = std::move(list);
+namespace {
+
+// The members before the messages.
+Json opening(std::string_view model) {
+    Json head = Json::object();
+    head["model"] = model;
+    head["stream"] = true;
+    head["stream_options"] = Json{{"include_usage", true}};
+    return head;
+}
+
+// The members after the messages, added to `body`.
+void addClosing(Json& body, const std::vector<ToolSpec>& tools, std::string_view model) {
     applyThinkingIfSupported(body, model);
     if (!tools.empty()) {
         Json specs = Json::array();
@@ -75,7 +80,48 @@ Json body(const std::vector<LLMMessage>& messages, const std::vector<ToolSpec>& 
         }
         body["tools"] = std::move(specs);
     }
+}
+
+}  // namespace
+
+Json body(const std::vector<LLMMessage>& messages, const std::vector<ToolSpec>& tools,
+          std::string_view model) {
+    Json body = opening(model);
+    Json list = Json::array();
+    for (const LLMMessage& message : messages) list.push_back(messageJSON(message));
+    body["messages"] = std::move(list);
+    addClosing(body, tools, model);
     return body;
+}
+
+std::string encodedBody(const std::vector<LLMMessage>& messages, const std::vector<ToolSpec>& tools,
+                        std::string_view model) {
+    // One message's document at a time: one of the whole context cost as much as the
+    // conversation again, in small blocks, at every turn.
+    std::string out = dumpJson(opening(model));
+    out.pop_back();
+    size_t estimate = out.size() + 64;
+    for (const LLMMessage& message : messages) {
+        estimate += message.content.value_or("").size() + 64;
+    }
+    out.reserve(estimate);
+    out += ",\"messages\":[";
+    for (size_t i = 0; i < messages.size(); ++i) {
+        if (i > 0) out += ',';
+        out += dumpJson(messageJSON(messages[i]));
+    }
+    out += ']';
+    Json closing = Json::object();
+    addClosing(closing, tools, model);
+    std::string rest = dumpJson(closing);
+    // "{}" closes the object as it is; otherwise its members follow the messages.
+    if (rest.size() > 2) {
+        out += ',';
+        out.append(rest, 1);
+    } else {
+        out += '}';
+    }
+    return out;
 }
 
 std::vector<std::pair<std::string, std::string>> headers(

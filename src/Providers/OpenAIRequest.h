@@ -21,6 +21,9 @@ nlohmann::ordered_json messageJSON(const LLMMessage& message);
 void applyThinkingIfSupported(nlohmann::ordered_json& body, std::string_view model);
 nlohmann::ordered_json body(const std::vector<LLMMessage>& messages,
                             const std::vector<ToolSpec>& tools, std::string_view model);
+// The text of `body(messages, tools, model)`, made without a document of the whole context.
+std::string encodedBody(const std::vector<LLMMessage>& messages, const std::vector<ToolSpec>& tools,
+                        std::string_view model);
 // The default headers, then each extra header (replacing a default of the same name, compared
 // without regard to case).
 std::vector<std::pair<std::string, std::string>> headers(

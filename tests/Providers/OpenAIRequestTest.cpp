@@ -1,5 +1,6 @@
 #include "Providers/OpenAIRequest.h"
 
+#include "Platform/Core/Json.h"
 #include "Providers/RequestFixtures.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,31 @@ TEST(OpenAIRequest, ThinkingOptions) {
     Json preset{{"reasoning_effort", "high"}};
     openai_request::applyThinkingIfSupported(preset, "o3");
     EXPECT_EQ(preset["reasoning_effort"], "high");
+}
+
+// The request text is made a message at a time; it must read as the whole document does.
+TEST(OpenAIRequest, EncodedBodyIsTheDocumentsText) {
+    const std::vector<LLMMessage> badText{
+        {.role = "user", .content = std::string("caf\xC3 \xFF")},
+        {.role = "assistant", .content = "ok", .reasoning = "\xE2\x82"}};
+    struct Case {
+        const char* name;
+        std::vector<LLMMessage> messages;
+        std::vector<ToolSpec> tools;
+        const char* model;
+    } cases[] = {
+        {"a full conversation", test::sampleConversation(), test::sampleTools(), "gpt-4o"},
+        {"no messages, no tools", {}, {}, "gpt-4o"},
+        {"a reasoning model without tools", test::sampleConversation(), {}, "o3-mini"},
+        {"a reasoning model with tools", {}, test::sampleTools(), "deepseek-v4-pro"},
+        {"text that is not UTF-8", badText, {}, "gpt-4o"},
+        {"a model name with quotes", badText, test::sampleTools(), "x\",\"messages\":[]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(openai_request::encodedBody(c.messages, c.tools, c.model),
+                  dumpJson(openai_request::body(c.messages, c.tools, c.model)));
+    }
 }
 
 TEST(OpenAIRequest, Headers) {

@@ -15,6 +15,17 @@ namespace qv {
 // the heap: call it once a burst is over, not per allocation.
 inline void releaseFreeHeap() { malloc_trim(0); }
 
+// Call first thing in main. Every turn of a long conversation makes texts as long as the
+// conversation (the model request, the file's content) on worker threads; the allocator gave
+// each thread a heap of its own that kept its largest size, and raised the size it maps apart
+// to each large text freed, so the next ones stayed in the heaps between longer-lived blocks.
+// One heap, and large blocks always mapped apart (and given back when freed), keep the process
+// at what it holds.
+inline void limitHeapRetention() {
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
+
 // Gives back the pages of the calling thread's stack below the caller. A thread keeps every page
 // its deepest call ever reached: the toolkit builds a stylesheet's selector tree one frame per
 // rule, so the main thread holds the 0.7 MiB that reading the theme took, though an idle window

@@ -13,19 +13,27 @@ void ConversationFileWriter::submit(std::vector<std::shared_ptr<const SavedConve
     writer_.submit([this, list = std::move(list)] { return encode(list); }, setAsideFirst);
 }
 
+namespace {
+
+// What closes a conversation's object after its messages, as SavedConversation::toJson() lays
+// it out.
+std::string tail(const SavedConversation& c) {
+    return "],\"updatedAt\":" + dumpJson(Json(toReferenceSeconds(c.updatedAt))) + '}';
+}
+
+}  // namespace
+
 ConversationFileWriter::Encoded ConversationFileWriter::encodeConversation(
-    std::shared_ptr<const SavedConversation> conversation, const Encoded* previous) {
+    std::shared_ptr<const SavedConversation> conversation, Encoded* previous, bool mayTake) {
     const SavedConversation& c = *conversation;
-    // The object as SavedConversation::toJson() lays it out, written around its messages.
+    // The object as SavedConversation::toJson() lays it out, up to its messages.
     Json head = Json::object();
     head["id"] = c.id.str();
     if (c.workspaceID) head["workspaceID"] = c.workspaceID->str();
     head["title"] = c.title;
-    Encoded encoded;
-    encoded.text = dumpJson(head);
-    encoded.text.pop_back();
-    encoded.text += ",\"messages\":[";
-    encoded.messagesStart = encoded.text.size();
+    std::string start = dumpJson(head);
+    start.pop_back();
+    start += ",\"messages\":[";
 
     // Messages are appended to a conversation far more often than changed: the leading ones
     // equal to the last version's keep their text.
@@ -35,12 +43,28 @@ ConversationFileWriter::Encoded ConversationFileWriter::encodeConversation(
         const size_t most = std::min(before.size(), c.messages.size());
         while (kept < most && before[kept] == c.messages[kept]) ++kept;
     }
-    encoded.messageEnds.reserve(c.messages.size());
-    if (kept > 0) {
-        const size_t from = previous->messagesStart;
-        encoded.text.append(previous->text, from, previous->messageEnds[kept - 1] - from);
-        for (size_t i = 0; i < kept; ++i) {
-            encoded.messageEnds.push_back(previous->messageEnds[i] - from + encoded.messagesStart);
+    Encoded encoded;
+    const bool sameStart =
+        previous && previous->text.compare(0, previous->messagesStart, start) == 0;
+    if (kept > 0 && mayTake && sameStart) {
+        // The version left behind gives its text up: growing it in place costs the messages
+        // added, where a copy would cost the whole conversation again.
+        encoded.text = std::move(previous->text);
+        encoded.text.resize(previous->messageEnds[kept - 1]);
+        encoded.messagesStart = previous->messagesStart;
+        encoded.messageEnds = std::move(previous->messageEnds);
+        encoded.messageEnds.resize(kept);
+    } else {
+        encoded.text = std::move(start);
+        encoded.messagesStart = encoded.text.size();
+        encoded.messageEnds.reserve(c.messages.size());
+        if (kept > 0) {
+            const size_t from = previous->messagesStart;
+            encoded.text.append(previous->text, from, previous->messageEnds[kept - 1] - from);
+            for (size_t i = 0; i < kept; ++i) {
+                encoded.messageEnds.push_back(previous->messageEnds[i] - from +
+                                              encoded.messagesStart);
+            }
         }
     }
     for (size_t i = kept; i < c.messages.size(); ++i) {
@@ -49,18 +73,17 @@ ConversationFileWriter::Encoded ConversationFileWriter::encodeConversation(
         encoded.messageEnds.push_back(encoded.text.size());
     }
     messagesEncoded_ += c.messages.size() - kept;
-    encoded.text += "],\"updatedAt\":";
-    encoded.text += dumpJson(Json(toReferenceSeconds(c.updatedAt)));
-    encoded.text += '}';
     encoded.conversation = std::move(conversation);
     return encoded;
 }
 
 std::string ConversationFileWriter::encode(
     const std::vector<std::shared_ptr<const SavedConversation>>& list) {
+    std::unordered_set<const SavedConversation*> listed;
+    for (const auto& conversation : list) listed.insert(conversation.get());
     // The versions encoded last, by conversation id, for the messages they share.
-    std::unordered_map<Uuid, const Encoded*> lastVersions;
-    for (const auto& [key, entry] : cache_) lastVersions.emplace(entry.conversation->id, &entry);
+    std::unordered_map<Uuid, Encoded*> lastVersions;
+    for (auto& [key, entry] : cache_) lastVersions.emplace(entry.conversation->id, &entry);
 
     std::unordered_map<const SavedConversation*, Encoded> next;
     next.reserve(list.size());
@@ -69,9 +92,15 @@ std::string ConversationFileWriter::encode(
         const SavedConversation* key = conversation.get();
         if (cache_.contains(key) || next.contains(key)) continue;
         auto last = lastVersions.find(conversation->id);
-        next.emplace(key, encodeConversation(conversation,
-                                             last != lastVersions.end() ? last->second : nullptr));
+        Encoded* previous = last != lastVersions.end() ? last->second : nullptr;
+        // A version no longer listed is dropped below; its text can move to its successor, once.
+        const bool mayTake = previous && !listed.contains(previous->conversation.get());
+        next.emplace(key, encodeConversation(conversation, previous, mayTake));
+        if (mayTake) lastVersions.erase(last);
     }
+    // Written in one piece: a text grown by doubling would leave its earlier sizes free.
+    std::vector<std::string> tails;
+    tails.reserve(list.size());
     size_t total = 2;
     for (const auto& conversation : list) {
         const SavedConversation* key = conversation.get();
@@ -79,20 +108,18 @@ std::string ConversationFileWriter::encode(
         if (cached != cache_.end() && !next.contains(key)) {
             next.emplace(key, std::move(cached->second));
         }
-        total += next.at(key).text.size() + 1;
+        tails.push_back(tail(*conversation));
+        total += next.at(key).text.size() + tails.back().size() + 1;
     }
     cache_ = std::move(next);
 
     std::string out;
     out.reserve(total);
     out += '[';
-    bool first = true;
-    for (const auto& conversation : list) {
-        if (!first) {
-            out += ',';
-        }
-        first = false;
-        out += cache_.at(conversation.get()).text;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (i > 0) out += ',';
+        out += cache_.at(list[i].get()).text;
+        out += tails[i];
     }
     out += ']';
     return out;

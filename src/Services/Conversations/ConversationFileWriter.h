@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Models/SavedConversation.h"
@@ -45,6 +46,7 @@ public:
 private:
     struct Encoded {
         std::shared_ptr<const SavedConversation> conversation;
+        // The object up to and with its last message; what closes it is written with the file.
         std::string text;
         // Where the messages' part of `text` starts, and where each message's text ends.
         size_t messagesStart = 0;
@@ -52,9 +54,10 @@ private:
     };
 
     std::string encode(const std::vector<std::shared_ptr<const SavedConversation>>& list);
-    // `previous`: the version of the same conversation encoded last, or nullptr.
+    // `previous`: the version of the same conversation encoded last, or nullptr; with
+    // `mayTake`, its text and offsets may be moved out.
     Encoded encodeConversation(std::shared_ptr<const SavedConversation> conversation,
-                               const Encoded* previous);
+                               Encoded* previous, bool mayTake);
 
     // Touched only by the writer thread.
     std::unordered_map<const SavedConversation*, Encoded> cache_;

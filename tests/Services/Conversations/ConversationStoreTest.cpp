@@ -668,6 +668,12 @@ TEST_F(ConversationStoreTest, ASaveEncodesWhatChangedNotTheWholeConversation) {
          [](std::size_t count) { return count - 2; }},
         {"the last message dropped", [](SavedConversation& c) { c.messages.pop_back(); },
          [](std::size_t) { return std::size_t{0}; }},
+        {"renamed and a message appended",
+         [](SavedConversation& c) {
+             c.title = "Renamed";
+             c.messages.push_back(message(ChatRole::User, "next"));
+         },
+         [](std::size_t) { return std::size_t{1}; }},
     };
     for (const Case& c : cases) {
         for (std::size_t count : {std::size_t{10}, std::size_t{1000}}) {
@@ -686,8 +692,36 @@ TEST_F(ConversationStoreTest, ASaveEncodesWhatChangedNotTheWholeConversation) {
             writer.flush();
             EXPECT_EQ(writer.messagesEncoded() - before, c.encoded(count));
             EXPECT_EQ(fileText(), dumpJson(Json::array({other->toJson(), next->toJson()})));
+
+            // What the version before handed on serves the one after it as well.
+            auto after = std::make_shared<SavedConversation>(*next);
+            after->messages.push_back(message(ChatRole::Assistant, "after"));
+            const std::size_t sofar = writer.messagesEncoded();
+            writer.submit({after, other}, false);
+            writer.flush();
+            EXPECT_EQ(writer.messagesEncoded() - sofar, 1u);
+            EXPECT_EQ(fileText(), dumpJson(Json::array({after->toJson(), other->toJson()})));
         }
     }
+}
+
+// Two versions of one conversation in the same list (a file written by hand can hold them):
+// the older one keeps its own text while the newer one shares it.
+TEST_F(ConversationStoreTest, AVersionStillListedKeepsItsTextWhenANewerOneSharesIt) {
+    auto first = std::make_shared<SavedConversation>(conversationAt(3));
+    ConversationFileWriter writer(file_);
+    writer.submit({first}, false);
+    writer.flush();
+    auto next = std::make_shared<SavedConversation>(*first);
+    next->messages.push_back(message(ChatRole::User, "next"));
+    writer.submit({first, next}, false);
+    writer.flush();
+    EXPECT_EQ(fileText(), dumpJson(Json::array({first->toJson(), next->toJson()})));
+    auto last = std::make_shared<SavedConversation>(*next);
+    last->messages.push_back(message(ChatRole::Assistant, "last"));
+    writer.submit({last}, false);
+    writer.flush();
+    EXPECT_EQ(fileText(), dumpJson(Json::array({last->toJson()})));
 }
 
 }  // namespace
