@@ -6,8 +6,8 @@
 
 namespace qv {
 
-// What the program reads of an absolute URL, as GLib parses it. The scheme and host are as
-// written (not lowered); the host is empty when the URL has none, the port -1 when it names none.
+// What the program reads of an absolute URL, as GLib parses it: the scheme in lower case, the host
+// as written (empty when the URL has none), the port -1 when it names none.
 struct UrlParts {
     std::string scheme;
     std::string host;

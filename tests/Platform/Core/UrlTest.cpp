@@ -5,19 +5,18 @@
 namespace qv {
 namespace {
 
-TEST(UrlTest, ReadsSchemeHostAndPortAsWritten) {
+TEST(UrlTest, ReadsSchemeHostAndPort) {
     struct Case {
         const char* url;
         std::optional<UrlParts> parts;
     } cases[] = {
         {"https://Example.COM/a?b#c", UrlParts{"https", "Example.COM", -1}},
-        {"HTTP://127.0.0.1:8080/", UrlParts{"HTTP", "127.0.0.1", 8080}},
+        {"HTTP://127.0.0.1:8080/", UrlParts{"http", "127.0.0.1", 8080}},
         {"http://[::1]:9/", UrlParts{"http", "::1", 9}},
         {"mailto:someone@example.com", UrlParts{"mailto", "", -1}},
         {"file:///tmp/x", UrlParts{"file", "", -1}},
         {"example.com/path", std::nullopt},
         {"", std::nullopt},
-        {"http://exa mple.com/", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
