@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Platform/Core/BuildInfo.h"
+#include "Platform/Core/GObjectPtr.h"
 
 namespace qv::command_line {
 
@@ -37,12 +38,11 @@ void addOptions(GApplication* app) {
 std::optional<int> answerWithoutDisplay(int argc, char** argv) {
     // A bare GApplication parses the same options as the real one; --help and a wrong option
     // end inside its run, and it never registers or activates: the handler always ends it.
-    GApplication* app = g_application_new(kAppId, G_APPLICATION_NON_UNIQUE);
-    addOptions(app);
+    auto app = gobj::adopt(g_application_new(kAppId, G_APPLICATION_NON_UNIQUE));
+    addOptions(app.get());
     Answer answer;
-    g_signal_connect(app, "handle-local-options", G_CALLBACK(handleLocally), &answer);
-    const int status = g_application_run(app, argc, argv);
-    g_object_unref(app);
+    g_signal_connect(app.get(), "handle-local-options", G_CALLBACK(handleLocally), &answer);
+    const int status = g_application_run(app.get(), argc, argv);
     if (answer.startProgram && status == 0) return std::nullopt;
     return status;
 }

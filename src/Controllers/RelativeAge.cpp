@@ -1,5 +1,7 @@
 #include "Controllers/RelativeAge.h"
 
+#include "Platform/Core/GObjectPtr.h"
+
 #include <glib.h>
 
 #include <array>
@@ -11,9 +13,9 @@
 namespace qv {
 namespace {
 
-using DateTimePtr = std::unique_ptr<GDateTime, decltype(&g_date_time_unref)>;
+using gobj::DateTimePtr;
 
-DateTimePtr wrap(GDateTime* value) { return DateTimePtr(value, &g_date_time_unref); }
+DateTimePtr wrap(GDateTime* value) { return DateTimePtr(value); }
 
 std::int64_t unixSeconds(Date date) {
     return std::chrono::floor<std::chrono::seconds>(date).time_since_epoch().count();

@@ -72,29 +72,9 @@ std::string_view BrandMark::pathData(BrandMarkID id) {
 DrawingPath BrandMark::path(Rect rect) const {
     const double sx = rect.width / 24;
     const double sy = rect.height / 24;
-    auto map = [&](Point p) { return Point{rect.minX() + p.x * sx, rect.minY() + p.y * sy}; };
-
-    DrawingPath out;
-    for (const auto& op : SVGParser(pathData(id)).parse()) {
-        switch (op.kind) {
-            case SVGOp::Kind::Move:
-                out.moveTo(map(op.to));
-                break;
-            case SVGOp::Kind::Line:
-                out.lineTo(map(op.to));
-                break;
-            case SVGOp::Kind::Cubic:
-                out.curveTo(map(op.c1), map(op.c2), map(op.to));
-                break;
-            case SVGOp::Kind::Quad:
-                out.quadTo(map(op.c1), map(op.to));
-                break;
-            case SVGOp::Kind::Close:
-                out.close();
-                break;
-        }
-    }
-    return out;
+    return SVGParser::drawingPath(pathData(id), [&](Point p) {
+        return Point{rect.minX() + p.x * sx, rect.minY() + p.y * sy};
+    });
 }
 
 }  // namespace qv

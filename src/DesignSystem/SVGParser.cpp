@@ -218,4 +218,29 @@ std::vector<SVGOp> SVGParser::parse() {
     return ops;
 }
 
+DrawingPath SVGParser::drawingPath(std::string_view text, const std::function<Point(Point)>& map) {
+    auto at = [&](Point p) { return map ? map(p) : p; };
+    DrawingPath out;
+    for (const SVGOp& op : SVGParser(text).parse()) {
+        switch (op.kind) {
+            case SVGOp::Kind::Move:
+                out.moveTo(at(op.to));
+                break;
+            case SVGOp::Kind::Line:
+                out.lineTo(at(op.to));
+                break;
+            case SVGOp::Kind::Cubic:
+                out.curveTo(at(op.c1), at(op.c2), at(op.to));
+                break;
+            case SVGOp::Kind::Quad:
+                out.quadTo(at(op.c1), at(op.to));
+                break;
+            case SVGOp::Kind::Close:
+                out.close();
+                break;
+        }
+    }
+    return out;
+}
+
 }  // namespace qv

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
+#include "DesignSystem/DrawingPath.h"
 #include "DesignSystem/Geometry.h"
 #include "DesignSystem/SVGOp.h"
 
@@ -17,6 +19,9 @@ public:
     explicit SVGParser(std::string_view text) : s_(text) {}
 
     std::vector<SVGOp> parse();
+    // The path data as a drawing path, every point passed through `map` when one is given.
+    static DrawingPath drawingPath(std::string_view text,
+                                   const std::function<Point(Point)>& map = {});
 
     void skipWS();
     double num();

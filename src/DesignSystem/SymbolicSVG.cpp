@@ -47,30 +47,6 @@ std::string format(double value) {
     return error == std::errc() ? std::string(buffer, end) : std::string("0");
 }
 
-DrawingPath pathFromData(std::string_view data) {
-    DrawingPath out;
-    for (const SVGOp& op : SVGParser(data).parse()) {
-        switch (op.kind) {
-            case SVGOp::Kind::Move:
-                out.moveTo(op.to);
-                break;
-            case SVGOp::Kind::Line:
-                out.lineTo(op.to);
-                break;
-            case SVGOp::Kind::Cubic:
-                out.curveTo(op.c1, op.c2, op.to);
-                break;
-            case SVGOp::Kind::Quad:
-                out.quadTo(op.c1, op.to);
-                break;
-            case SVGOp::Kind::Close:
-                out.close();
-                break;
-        }
-    }
-    return out;
-}
-
 using Attributes = std::map<std::string, std::string, std::less<>>;
 
 // The fill state a shape inherits from the groups around it.
@@ -348,7 +324,7 @@ private:
         } else {
             return false;
         }
-        shape.path = pathFromData(data);
+        shape.path = SVGParser::drawingPath(data);
         if (!shape.path.empty()) out_.shapes.push_back(std::move(shape));
         return true;
     }

@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "Platform/Core/Base64.h"
+#include "Platform/Core/GObjectPtr.h"
 #include "Platform/Core/Text.h"
 
 namespace qv {
@@ -111,10 +112,7 @@ bool Attachment::isTextual() const {
 
 std::string Attachment::byteLabel() const {
     // The desktop's own wording, units and decimal mark.
-    gchar* label = g_format_size(data.size());
-    std::string text = label;
-    g_free(label);
-    return text;
+    return gobj::takeString(g_format_size(data.size()));
 }
 
 Json Attachment::toJson() const {

@@ -1,9 +1,6 @@
 #include "Models/DebugBrief.h"
 
-#include <glib.h>
-
 #include <algorithm>
-#include <chrono>
 #include <mutex>
 
 #include "Platform/Core/SecretRedactor.h"
@@ -28,20 +25,7 @@ std::string orNotAvailable(const std::optional<std::int64_t>& value, std::string
 }
 
 // The locale's date and time, as the user reads them elsewhere on the desktop.
-std::string formatGenerated(const Date& date) {
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch()).count();
-    GDateTime* utc = g_date_time_new_from_unix_utc(static_cast<gint64>(seconds));
-    if (utc == nullptr) return {};
-    GDateTime* local = g_date_time_to_local(utc);
-    g_date_time_unref(utc);
-    if (local == nullptr) return {};
-    gchar* text = g_date_time_format(local, "%x %X");
-    g_date_time_unref(local);
-    std::string out = text != nullptr ? text : "";
-    g_free(text);
-    return out;
-}
+std::string formatGenerated(const Date& date) { return formatLocal(date, "%x %X"); }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "Providers/GeminiRequest.h"
 
+#include "Platform/Core/GObjectPtr.h"
 #include "Providers/ModelReasoningSupport.h"
 
 #include <glib.h>
@@ -92,10 +93,9 @@ Json body(const std::vector<LLMMessage>& messages, const std::vector<ToolSpec>& 
 
 std::string path(std::string_view model, std::string_view method) {
     // A model name from settings or the local bridge must not add path segments or a query.
-    char* escaped = g_uri_escape_string(std::string(model).c_str(), nullptr, FALSE);
-    std::string result = "/v1beta/models/" + std::string(escaped) + ":" + std::string(method);
-    g_free(escaped);
-    return result;
+    return "/v1beta/models/" +
+           gobj::takeString(g_uri_escape_string(std::string(model).c_str(), nullptr, FALSE)) + ":" +
+           std::string(method);
 }
 
 }  // namespace qv::gemini_request

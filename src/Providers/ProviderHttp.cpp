@@ -3,8 +3,7 @@
 #include "Platform/Core/Async.h"
 #include "Platform/Core/SecretMask.h"
 #include "Platform/Core/Text.h"
-
-#include <glib.h>
+#include "Platform/Core/Url.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -17,10 +16,9 @@ namespace {
 enum class UrlCheck { Valid, Invalid, NotHttp };
 
 UrlCheck checkUrl(std::string_view url) {
-    GUri* uri = g_uri_parse(std::string(url).c_str(), G_URI_FLAGS_NONE, nullptr);
-    if (uri == nullptr) return UrlCheck::Invalid;
-    const std::string scheme = text::toLower(g_uri_get_scheme(uri) ? g_uri_get_scheme(uri) : "");
-    g_uri_unref(uri);
+    const auto parts = parseUrl(url);
+    if (!parts) return UrlCheck::Invalid;
+    const std::string scheme = text::toLower(parts->scheme);
     return scheme == "http" || scheme == "https" ? UrlCheck::Valid : UrlCheck::NotHttp;
 }
 
@@ -128,8 +126,7 @@ Task<Result<HttpStream, LLMFailure>> start(std::shared_ptr<HttpClient> http, Cal
     if (!opened) co_return std::unexpected(LLMFailure(opened.error()));
     HttpStream reply = std::move(*opened);
     if (reply.status() < 200 || reply.status() > 299) {
-        LLMFailure failure =
-            co_await httpFailure(reply, call.secret, reading, call.limits);
+        LLMFailure failure = co_await httpFailure(reply, call.secret, reading, call.limits);
         co_return std::unexpected(std::move(failure));
     }
     co_return reply;

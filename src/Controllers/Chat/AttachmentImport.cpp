@@ -83,8 +83,8 @@ FileRead readRegular(const std::string& path, std::size_t limit) {
 AttachmentImportError systemError(GError* error) {
     AttachmentImportError out;
     out.kind = AttachmentImportError::Kind::Other;
-    out.detail = error != nullptr && error->message != nullptr ? error->message : "";
-    if (error != nullptr) g_error_free(error);
+    gobj::ErrorPtr owned(error);
+    out.detail = owned && owned->message != nullptr ? owned->message : "";
     return out;
 }
 

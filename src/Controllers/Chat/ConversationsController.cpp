@@ -1,9 +1,8 @@
 #include "Controllers/Chat/ConversationsController.h"
 
-#include <glib.h>
-
 #include "Controllers/History/CommitDates.h"
 #include "Engine/AgentEngine.h"
+#include "Platform/Core/Date.h"
 #include "Services/Conversations/ConversationStore.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Settings/SettingsStoreOperations.h"
@@ -14,19 +13,8 @@ namespace {
 
 // The time without seconds, on the locale's own clock.
 std::string shortTime(Date date) {
-    const gint64 micros = date.time_since_epoch().count();
-    GDateTime* utc = g_date_time_new_from_unix_utc(micros / G_USEC_PER_SEC);
-    if (utc == nullptr) return {};
-    GDateTime* local = g_date_time_to_local(utc);
-    g_date_time_unref(utc);
-    gchar* ampm = g_date_time_format(local, "%p");
-    const bool twelveHour = ampm != nullptr && ampm[0] != '\0';
-    g_free(ampm);
-    gchar* text = g_date_time_format(local, twelveHour ? "%-l:%M %p" : "%H:%M");
-    g_date_time_unref(local);
-    std::string out = text != nullptr ? text : "";
-    g_free(text);
-    return out;
+    const bool twelveHour = !formatLocal(date, "%p").empty();
+    return formatLocal(date, twelveHour ? "%-l:%M %p" : "%H:%M");
 }
 
 }  // namespace

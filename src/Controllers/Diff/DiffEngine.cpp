@@ -1,5 +1,7 @@
 #include "Controllers/Diff/DiffEngine.h"
 
+#include "Platform/Core/GObjectPtr.h"
+
 #include <glib.h>
 
 #include <cstdint>
@@ -25,10 +27,9 @@ public:
         std::string key;
         if (isAscii(line)) {
             key.assign(line);
-        } else if (gchar* normal = g_utf8_normalize(line.data(), static_cast<gssize>(line.size()),
-                                                    G_NORMALIZE_NFC)) {
-            key = normal;
-            g_free(normal);
+        } else if (gobj::CharPtr normal{g_utf8_normalize(
+                       line.data(), static_cast<gssize>(line.size()), G_NORMALIZE_NFC)}) {
+            key = normal.get();
         } else {
             // Not UTF-8: only the same bytes are equal.
             key.assign("\xFF");

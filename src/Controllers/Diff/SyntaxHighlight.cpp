@@ -7,6 +7,7 @@
 #include <string>
 
 #include "DesignSystem/Color.h"
+#include "Platform/Core/GObjectPtr.h"
 #include "Platform/Core/Text.h"
 
 namespace qv {
@@ -32,9 +33,7 @@ std::string keywordGroup(std::initializer_list<const char*> words) {
     for (const char* word : words) {
         if (!first) group += "|";
         first = false;
-        gchar* escaped = g_regex_escape_string(word, -1);
-        group += escaped;
-        g_free(escaped);
+        group += gobj::takeString(g_regex_escape_string(word, -1));
     }
     return group + ")\\b)";
 }
@@ -137,11 +136,14 @@ std::vector<SyntaxHighlight::Token> SyntaxHighlight::tokens(std::string_view tex
 
     std::vector<Token> out;
     std::size_t cursor = 0;
-    GMatchInfo* info = nullptr;
-    GError* error = nullptr;
+    GMatchInfo* rawInfo = nullptr;
+    gobj::OutError error;
     g_regex_match_full(regex, text.data(), static_cast<gssize>(text.size()), 0,
-                       static_cast<GRegexMatchFlags>(0), &info, &error);
-    while (error == nullptr && g_match_info_matches(info)) {
+                       static_cast<GRegexMatchFlags>(0), &rawInfo, error.out());
+    // Set even when nothing matched, and freed however the loop ends.
+    gobj::MatchInfoPtr matches(rawInfo);
+    GMatchInfo* info = matches.get();
+    while (!error && g_match_info_matches(info)) {
         int start = 0;
         int end = 0;
         g_match_info_fetch_pos(info, 0, &start, &end);
@@ -162,13 +164,9 @@ std::vector<SyntaxHighlight::Token> SyntaxHighlight::tokens(std::string_view tex
         }
         out.push_back(Token{std::string(text.substr(start, end - start)), kind});
         cursor = static_cast<std::size_t>(end);
-        g_match_info_next(info, &error);
+        g_match_info_next(info, error.out());
     }
-    g_match_info_free(info);
-    if (error != nullptr) {
-        g_error_free(error);
-        return plain(text);
-    }
+    if (error) return plain(text);
     if (cursor < text.size()) {
         out.push_back(Token{std::string(text.substr(cursor)), TokenKind::Plain});
     }

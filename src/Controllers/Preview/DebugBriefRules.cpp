@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "Controllers/Preview/AuditSummary.h"
+#include "Platform/Core/GObjectPtr.h"
 
 namespace qv::debug_brief {
 namespace {
@@ -98,10 +99,7 @@ AgentTarget targetForAgent(std::string_view agentID) {
 
 std::string terminalCommand(std::string_view cli, const std::optional<std::string>& repoPath) {
     if (!repoPath || repoPath->empty()) return std::string(cli);
-    gchar* quoted = g_shell_quote(repoPath->c_str());
-    std::string command = "cd " + std::string(quoted) + " && " + std::string(cli);
-    g_free(quoted);
-    return command;
+    return "cd " + gobj::takeString(g_shell_quote(repoPath->c_str())) + " && " + std::string(cli);
 }
 
 std::string terminalAlertMessage(std::string_view command) {

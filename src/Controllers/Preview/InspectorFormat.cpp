@@ -1,5 +1,7 @@
 #include "Controllers/Preview/InspectorFormat.h"
 
+#include "Platform/Core/GObjectPtr.h"
+
 #include <glib.h>
 
 #include <charconv>
@@ -83,19 +85,18 @@ std::string metricText(std::optional<std::int64_t> value, std::string_view unit)
 
 PathAndHost pathAndHost(std::string_view url) {
     const std::string whole(url);
-    gchar* host = nullptr;
-    gchar* path = nullptr;
+    gchar* rawHost = nullptr;
+    gchar* rawPath = nullptr;
     // A relative reference ("/api/cart", as pages often pass to fetch) parses too, without a host.
     // Escapes in the path are decoded, as a platform URL's path reads.
-    if (!g_uri_split(whole.c_str(), G_URI_FLAGS_NONE, nullptr, nullptr, &host, nullptr, &path,
+    if (!g_uri_split(whole.c_str(), G_URI_FLAGS_NONE, nullptr, nullptr, &rawHost, nullptr, &rawPath,
                      nullptr, nullptr, nullptr)) {
         return {whole, whole};
     }
+    std::string host = gobj::takeString(rawHost);
     PathAndHost out;
-    out.path = path != nullptr ? path : "";
-    out.host = host != nullptr && host[0] != '\0' ? std::string(host) : whole;
-    g_free(host);
-    g_free(path);
+    out.path = gobj::takeString(rawPath);
+    out.host = host.empty() ? whole : std::move(host);
     return out;
 }
 

@@ -1,9 +1,9 @@
 #include "Controllers/Preview/PreviewRules.h"
 
-#include <glib.h>
-
 #include <algorithm>
 
+#include "Platform/Core/Text.h"
+#include "Platform/Core/Url.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Settings/SettingsStoreOperations.h"
 
@@ -19,22 +19,14 @@ struct Origin {
 };
 
 std::optional<Origin> originOf(std::string_view text) {
-    const std::string copy(text);
-    GUri* uri = g_uri_parse(copy.c_str(), G_URI_FLAGS_NONE, nullptr);
-    if (uri == nullptr) return std::nullopt;
+    const auto parts = parseUrl(text);
+    if (!parts) return std::nullopt;
     Origin origin;
-    const char* scheme = g_uri_get_scheme(uri);
-    const char* host = g_uri_get_host(uri);
-    if (scheme != nullptr && host != nullptr && host[0] != '\0') {
-        gchar* lowerScheme = g_ascii_strdown(scheme, -1);
-        gchar* lowerHost = g_ascii_strdown(host, -1);
-        origin.scheme = lowerScheme;
-        origin.host = lowerHost;
-        g_free(lowerScheme);
-        g_free(lowerHost);
-        origin.port = g_uri_get_port(uri);
+    if (!parts->scheme.empty() && !parts->host.empty()) {
+        origin.scheme = text::toLower(parts->scheme);
+        origin.host = text::toLower(parts->host);
+        origin.port = parts->port;
     }
-    g_uri_unref(uri);
     if (origin.scheme != "http" && origin.scheme != "https") return std::nullopt;
     if (origin.port < 0) origin.port = origin.scheme == "https" ? 443 : 80;
     return origin;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "Platform/Core/Text.h"
+#include "Platform/Core/Url.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Update/UpdateChecker.h"
 
@@ -13,11 +14,8 @@ namespace qv {
 namespace {
 
 std::string hostOf(std::string_view url) {
-    GUri* uri = g_uri_parse(std::string(url).c_str(), G_URI_FLAGS_NONE, nullptr);
-    if (uri == nullptr) return std::string(url);
-    std::string host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
-    g_uri_unref(uri);
-    return host;
+    auto parts = parseUrl(url);
+    return parts ? parts->host : std::string(url);
 }
 
 bool isSha256(std::string_view text) {

@@ -6,6 +6,7 @@
 
 #include "Platform/Core/Http.h"
 #include "Platform/Core/Text.h"
+#include "Platform/Core/Url.h"
 #include "Services/GitHub/GitHubNames.h"
 
 namespace qv {
@@ -168,14 +169,9 @@ std::optional<std::string> hookToStore(const AddSiteForm& form) {
 }
 
 std::optional<std::string> hookProblem(std::string_view trimmedHook) {
-    std::string hook(trimmedHook);
-    bool hasHost = false;
-    if (GUri* uri = g_uri_parse(hook.c_str(), G_URI_FLAGS_NONE, nullptr)) {
-        const char* host = g_uri_get_host(uri);
-        hasHost = host != nullptr && host[0] != '\0';
-        g_uri_unref(uri);
-    }
-    if (!hasHost || !checkCredentialUrl(hook)) return std::string(kBadHook);
+    const auto parts = parseUrl(trimmedHook);
+    const bool hasHost = parts && !parts->host.empty();
+    if (!hasHost || !checkCredentialUrl(trimmedHook)) return std::string(kBadHook);
     return std::nullopt;
 }
 

@@ -1,8 +1,7 @@
 #include "Controllers/Sites/SiteCardRules.h"
 
-#include <glib.h>
-
 #include "Platform/Core/Text.h"
+#include "Platform/Core/Url.h"
 
 namespace qv::site_card_rules {
 
@@ -11,13 +10,9 @@ std::optional<std::string> previewURL(const SiteWorkspace& site) {
 }
 
 std::string previewHostText(std::string_view url) {
-    std::string text(url);
-    GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
-    if (uri == nullptr) return text;
-    const char* host = g_uri_get_host(uri);
-    std::string out = host != nullptr && host[0] != '\0' ? std::string(host) : text;
-    g_uri_unref(uri);
-    return out;
+    auto parts = parseUrl(url);
+    if (!parts || parts->host.empty()) return std::string(url);
+    return parts->host;
 }
 
 void PreviewLoad::started() {

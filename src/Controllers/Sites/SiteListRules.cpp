@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "Controllers/Sites/SiteCardRules.h"
+#include "Platform/Core/GObjectPtr.h"
 #include "Platform/Core/Text.h"
 
 namespace qv {
@@ -15,12 +16,8 @@ namespace {
 
 std::string collationKey(std::string_view text) {
     std::string valid = text::makeValidUtf8(text);
-    gchar* folded = g_utf8_casefold(valid.c_str(), static_cast<gssize>(valid.size()));
-    gchar* key = g_utf8_collate_key(folded, -1);
-    std::string out = key != nullptr ? key : "";
-    g_free(key);
-    g_free(folded);
-    return out;
+    gobj::CharPtr folded(g_utf8_casefold(valid.c_str(), static_cast<gssize>(valid.size())));
+    return gobj::takeString(g_utf8_collate_key(folded.get(), -1));
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 
 namespace qv::a11y {
 
-void setLabel(Gtk::Widget& widget, const std::string& label) {
-    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+void setLabel(GtkWidget* widget, const std::string& label) {
+    gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                    label.c_str(), -1);
 }
+
+void setLabel(Gtk::Widget& widget, const std::string& label) { setLabel(widget.gobj(), label); }
 
 void setDescription(Gtk::Widget& widget, const std::string& description) {
     gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()),
@@ -17,6 +19,10 @@ void setDescription(Gtk::Widget& widget, const std::string& description) {
 void setSelected(Gtk::Widget& widget, bool selected) {
     gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_SELECTED,
                                 selected ? TRUE : FALSE, -1);
+}
+
+void clearSelected(Gtk::Widget& widget) {
+    gtk_accessible_reset_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_SELECTED);
 }
 
 void setExpanded(Gtk::Widget& widget, bool expanded) {
@@ -41,8 +47,7 @@ namespace {
 
 void labelFieldIconByTooltip(GtkWidget* icon) {
     const char* tip = gtk_widget_get_tooltip_text(icon);
-    gtk_accessible_update_property(GTK_ACCESSIBLE(icon), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   tip != nullptr ? tip : "", -1);
+    setLabel(icon, tip != nullptr ? tip : "");
 }
 
 }  // namespace

@@ -8,8 +8,12 @@ namespace qv::a11y {
 
 // Thin wrappers over gtk_accessible_update_*: the names and states assistive tools read.
 void setLabel(Gtk::Widget& widget, const std::string& label);
+// For a widget built with the C API, where no gtkmm wrapper is wanted.
+void setLabel(GtkWidget* widget, const std::string& label);
 void setDescription(Gtk::Widget& widget, const std::string& description);
 void setSelected(Gtk::Widget& widget, bool selected);
+// Takes the selected state away altogether, so that a row that is not selected says nothing of it.
+void clearSelected(Gtk::Widget& widget);
 void setExpanded(Gtk::Widget& widget, bool expanded);
 void setHidden(Gtk::Widget& widget, bool hidden);
 // A value within a range, as a slider or a separator that resizes reports it, with its text.

@@ -1,5 +1,7 @@
 #include "DesignSystem/Components/Animation.h"
 
+#include "Platform/Core/GObjectPtr.h"
+
 #include <adwaita.h>
 #include <gtkmm/widget.h>
 
@@ -26,7 +28,8 @@ void dropLink(gpointer data) { delete static_cast<Animation::Link*>(data); }
 
 }  // namespace
 
-Animation::Animation(AdwAnimation* animation, Link* link) : animation_(animation), link_(link) {}
+Animation::Animation(AdwAnimation* animation, Link* link)
+    : animation_(gobj::adopt(animation)), link_(link) {}
 
 Animation Animation::spring(Gtk::Widget& widget, double from, double to, const Spring& spring,
                             Callback callback) {
@@ -55,13 +58,12 @@ Animation Animation::timed(Gtk::Widget& widget, const TimedCurve& curve, unsigne
 }
 
 Animation::Animation(Animation&& other) noexcept
-    : animation_(std::exchange(other.animation_, nullptr)),
-      link_(std::exchange(other.link_, nullptr)) {}
+    : animation_(std::move(other.animation_)), link_(std::exchange(other.link_, nullptr)) {}
 
 Animation& Animation::operator=(Animation&& other) noexcept {
     if (this != &other) {
         release();
-        animation_ = std::exchange(other.animation_, nullptr);
+        animation_ = std::move(other.animation_);
         link_ = std::exchange(other.link_, nullptr);
     }
     return *this;
@@ -72,26 +74,21 @@ Animation::~Animation() { release(); }
 void Animation::release() {
     if (!animation_) return;
     link_->alive = false;
-    if (adw_animation_get_state(animation_) == ADW_ANIMATION_PLAYING) {
-        adw_animation_pause(animation_);
-    }
-    g_object_unref(animation_);
-    animation_ = nullptr;
+    pause();
+    animation_.reset();
     link_ = nullptr;
 }
 
 void Animation::play() {
-    if (animation_) adw_animation_play(animation_);
+    if (animation_) adw_animation_play(animation_.get());
 }
 
 void Animation::pause() {
-    if (animation_ && adw_animation_get_state(animation_) == ADW_ANIMATION_PLAYING) {
-        adw_animation_pause(animation_);
-    }
+    if (isPlaying()) adw_animation_pause(animation_.get());
 }
 
 bool Animation::isPlaying() const {
-    return animation_ && adw_animation_get_state(animation_) == ADW_ANIMATION_PLAYING;
+    return animation_ && adw_animation_get_state(animation_.get()) == ADW_ANIMATION_PLAYING;
 }
 
 }  // namespace qv

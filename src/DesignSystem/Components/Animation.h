@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "DesignSystem/Motion.h"
+#include "Platform/Core/GObjectPtr.h"
 
 typedef struct _AdwAnimation AdwAnimation;
 
@@ -37,7 +38,7 @@ public:
     // Stops where it is without reporting another value.
     void pause();
     bool isPlaying() const;
-    explicit operator bool() const { return animation_ != nullptr; }
+    explicit operator bool() const { return static_cast<bool>(animation_); }
 
     // Shared with libadwaita's callback; opaque outside the implementation.
     struct Link;
@@ -46,7 +47,7 @@ private:
     Animation(AdwAnimation* animation, Link* link);
     void release();
 
-    AdwAnimation* animation_ = nullptr;
+    gobj::Ptr<AdwAnimation> animation_;
     Link* link_ = nullptr;
 };
 

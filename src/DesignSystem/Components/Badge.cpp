@@ -1,7 +1,6 @@
 #include "DesignSystem/Components/Badge.h"
 
 #include "DesignSystem/Components/ButtonStyles.h"
-#include "DesignSystem/Components/Typography.h"
 
 namespace qv {
 
@@ -25,6 +24,7 @@ Badge::Badge(std::string text, std::optional<std::string> systemImage, AdaptiveC
     label_.set_use_markup(false);
     label_.set_text(text);
     label_.add_css_class("qv-badge-text");
+    label_.add_css_class("qv-type-label");
     label_.set_margin_start(symbol_ ? 0 : 7);
     label_.set_margin_end(7);
     label_.set_margin_top(3);
@@ -36,8 +36,6 @@ Badge::Badge(std::string text, std::optional<std::string> systemImage, AdaptiveC
 void Badge::applyTint() {
     const Color color = drawing::resolve(tint_);
     auto attrs = Pango::AttrList();
-    auto font = Pango::Attribute::create_attr_font_desc(Typography::font(11, FontWeight::Semibold));
-    attrs.insert(font);
     auto fg = Pango::Attribute::create_attr_foreground(static_cast<guint16>(color.red * 257),
                                                        static_cast<guint16>(color.green * 257),
                                                        static_cast<guint16>(color.blue * 257));

@@ -10,14 +10,7 @@ BrandIllustration::BrandIllustration(double size)
     : size_(size),
       mark_(size * 0.58, LivingTabMark::Style::Gradient, true),
       observer_([this] { queue_draw(); }) {
-    const int side = static_cast<int>(std::ceil(size));
-    set_size_request(side, side);
-    set_halign(Gtk::Align::CENTER);
-    set_valign(Gtk::Align::CENTER);
-    // The mark fills the tile to centre itself; the tile itself keeps its size.
-    mark_.set_hexpand(true);
-    set_hexpand(false);
-    append(mark_);
+    drawing::squareTile(*this, mark_, size);
     a11y::decorative(*this);
 }
 

@@ -17,11 +17,15 @@ void resetStyle(Gtk::Button& button) {
     for (const char* cls : kStyleClasses) button.remove_css_class(cls);
 }
 
-// A text label is set in the app font; a button with other content keeps its own.
-void appFont(Gtk::Button& button, double size) {
+// A text label is set in the app font; a button with other content keeps its own. A style can
+// be applied again with another size, so the other size's class goes.
+void appFont(Gtk::Button& button, const char* textStyle) {
     if (auto* label = dynamic_cast<Gtk::Label*>(button.get_child())) {
         label->set_use_markup(false);
-        Typography::apply(*label, size, FontWeight::Semibold);
+        for (const char* other : {"qv-type-subheading", "qv-type-heading"}) {
+            label->remove_css_class(other);
+        }
+        label->add_css_class(textStyle);
     }
 }
 
@@ -51,7 +55,7 @@ void PrimaryButtonStyle::apply(Gtk::Button& button) const {
     button.add_css_class("qv-primary-button");
     if (prominent) button.add_css_class("qv-prominent");
     if (compact) button.add_css_class("qv-compact");
-    appFont(button, compact ? 12 : 13);
+    appFont(button, compact ? "qv-type-subheading" : "qv-type-heading");
     followReduceMotion(button);
 }
 
@@ -71,7 +75,7 @@ void IconButtonStyle::apply(Gtk::Button& button) const {
 void DestructiveTextButtonStyle::apply(Gtk::Button& button) const {
     resetStyle(button);
     button.add_css_class("qv-destructive-text-button");
-    appFont(button, 12);
+    appFont(button, "qv-type-subheading");
     followReduceMotion(button);
 }
 

@@ -1,6 +1,7 @@
 #include "DesignSystem/Components/DrawingSupport.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "DesignSystem/Components/ReduceMotion.h"
 #include "DesignSystem/Components/ThemeCssProvider.h"
@@ -103,6 +104,16 @@ void outsetShadow(GtkSnapshot* snapshot, const Rect& rect, double radius, const 
     gtk_snapshot_append_outset_shadow(snapshot, &shape, &c, static_cast<float>(offsetX),
                                       static_cast<float>(offsetY), 0.f,
                                       static_cast<float>(2 * shadowRadius));
+}
+
+void squareTile(Gtk::Box& tile, Gtk::Widget& content, double size) {
+    const int side = static_cast<int>(std::ceil(size));
+    tile.set_size_request(side, side);
+    tile.set_halign(Gtk::Align::CENTER);
+    tile.set_valign(Gtk::Align::CENTER);
+    content.set_hexpand(true);
+    tile.set_hexpand(false);
+    tile.append(content);
 }
 
 }  // namespace drawing

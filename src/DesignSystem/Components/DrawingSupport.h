@@ -45,6 +45,9 @@ void fillRoundedGradient(GtkSnapshot* snapshot, const Rect& rect, double radius,
 void strokeRoundedInside(GtkSnapshot* snapshot, const Rect& rect, double radius, double width,
                          const Color& color, double opacity = 1);
 // A shadow given as a blur radius in points; CSS and the snapshot API blur twice as far.
+// Makes `tile` a square of `size` that keeps its size, with `content` filling it to centre itself.
+void squareTile(Gtk::Box& tile, Gtk::Widget& content, double size);
+
 void outsetShadow(GtkSnapshot* snapshot, const Rect& rect, double radius, const Color& color,
                   double offsetX, double offsetY, double shadowRadius);
 

@@ -1,7 +1,6 @@
 #include "DesignSystem/Components/FormRow.h"
 
 #include "DesignSystem/Components/ButtonStyles.h"
-#include "DesignSystem/Components/Typography.h"
 
 namespace qv {
 
@@ -13,7 +12,7 @@ FieldHeader::FieldHeader(std::string label, std::optional<HelpTopic> help)
     label_.set_xalign(0);
     label_.add_css_class("qv-field-label");
     label_.add_css_class("qv-text-secondary");
-    Typography::apply(label_, 11, FontWeight::Semibold);
+    label_.add_css_class("qv-type-label");
     append(label_);
     if (help) {
         help_ = std::make_unique<HelpButton>(std::move(*help));
@@ -49,7 +48,7 @@ void FormRow::setFootnote(const std::optional<std::string>& footnote) {
         footnote_->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
         footnote_->add_css_class("qv-footnote");
         footnote_->add_css_class("qv-text-tertiary");
-        Typography::apply(*footnote_, 11, FontWeight::Regular);
+        footnote_->add_css_class("qv-type-footnote");
         append(*footnote_);
     }
     footnote_->set_text(*footnote);

@@ -6,7 +6,6 @@
 #include "DesignSystem/Components/LinkOpener.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/TintedSymbol.h"
-#include "DesignSystem/Components/Typography.h"
 
 namespace qv {
 
@@ -14,8 +13,8 @@ namespace {
 constexpr int kPopoverWidth = 330;
 constexpr int kPopoverPadding = 16;
 
-LabelStyle helpText(const char* style, double size, FontWeight weight) {
-    return {.classes = {style}, .xalign = 0, .font = LabelStyle::Font{size, weight}};
+LabelStyle helpText(const char* style, const char* type) {
+    return {.classes = {style, type}, .xalign = 0};
 }
 }  // namespace
 
@@ -51,8 +50,8 @@ void HelpButton::buildPopover() {
     content_.set_size_request(kPopoverWidth - 2 * kPopoverPadding, -1);
     content_.set_halign(Gtk::Align::START);
 
-    content_.append(label(topic_.title, helpText("qv-help-title", 13, FontWeight::Semibold)));
-    auto& message = label(topic_.message, helpText("qv-help-message", 12, FontWeight::Regular));
+    content_.append(label(topic_.title, helpText("qv-help-title", "qv-type-heading")));
+    auto& message = label(topic_.message, helpText("qv-help-message", "qv-type-detail"));
     message.add_css_class("qv-text-secondary");
     message.set_wrap(true);
     message.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
@@ -65,7 +64,7 @@ void HelpButton::buildPopover() {
         links->set_margin_top(2);
         for (const auto& link : topic_.links) {
             auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
-            auto& text = label(link.label, helpText("qv-help-link", 12, FontWeight::Medium));
+            auto& text = label(link.label, helpText("qv-help-link", "qv-type-control-small"));
             row->append(text);
             row->append(*Gtk::make_managed<TintedSymbol>("arrow.up.right", 10,
                                                          Theme::adaptive(Theme::accent)));

@@ -16,14 +16,7 @@ IconTile::IconTile(std::string systemImage, AdaptiveColor tint,
       gradient_(gradient),
       glyph_(std::move(systemImage), size * 0.46, gradient ? kWhite : tint),
       observer_([this] { queue_draw(); }) {
-    const int side = static_cast<int>(std::ceil(size));
-    set_size_request(side, side);
-    set_halign(Gtk::Align::CENTER);
-    set_valign(Gtk::Align::CENTER);
-    // The glyph fills the tile to centre itself; the tile itself keeps its size.
-    glyph_.set_hexpand(true);
-    set_hexpand(false);
-    append(glyph_);
+    drawing::squareTile(*this, glyph_, size);
 }
 
 IconTile::IconTile(std::string systemImage, Theme::Accent accent, double size)

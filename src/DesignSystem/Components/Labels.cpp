@@ -12,9 +12,13 @@ Gtk::Label& label(const std::string& text, const LabelStyle& style) {
         out->set_wrap_mode(*style.wrap);
     }
     if (style.justify) out->set_justify(*style.justify);
+    if (style.ellipsize) out->set_ellipsize(*style.ellipsize);
+    if (style.lines) out->set_lines(*style.lines);
+    if (style.singleLine) out->set_single_line_mode(true);
+    if (style.widthChars) out->set_width_chars(*style.widthChars);
+    if (style.maxWidthChars) out->set_max_width_chars(*style.maxWidthChars);
     if (style.hexpand) out->set_hexpand(true);
     for (const char* name : style.classes) out->add_css_class(name);
-    if (style.font) Typography::apply(*out, style.font->size, style.font->weight);
     return *out;
 }
 

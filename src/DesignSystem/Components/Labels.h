@@ -9,23 +9,23 @@
 #include <string>
 #include <vector>
 
-#include "DesignSystem/Components/Typography.h"
-
 namespace qv {
 
-// How a label built in code looks. What is left unset keeps GTK's own default (centred, one
-// line, left-justified), so a style says only what differs.
+// How a label built in code looks; its type comes from its classes (a text style of
+// DesignSystem/TextStyles, or a class of the screen's CSS). What is left unset keeps GTK's own
+// default (centred, one line, left-justified, as wide as its text), so a style says only what
+// differs.
 struct LabelStyle {
-    struct Font {
-        double size;
-        FontWeight weight = FontWeight::Regular;
-    };
-
     std::vector<const char*> classes;
     std::optional<Pango::WrapMode> wrap;
     std::optional<float> xalign;
     std::optional<Gtk::Justification> justify;
-    std::optional<Font> font;
+    std::optional<Pango::EllipsizeMode> ellipsize;
+    // With wrap and ellipsize: the most lines shown.
+    std::optional<int> lines;
+    bool singleLine = false;
+    std::optional<int> widthChars;
+    std::optional<int> maxWidthChars;
     bool hexpand = false;
 };
 

@@ -1,5 +1,7 @@
 #include "DesignSystem/Components/LinkOpener.h"
 
+#include "Platform/Core/GObjectPtr.h"
+
 #include <glibmm/main.h>
 #include <gtkmm/window.h>
 #include <sigc++/adaptors/track_obj.h>
@@ -22,10 +24,9 @@ struct Pending {
 
 void shown(GObject* parent, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-    GError* error = nullptr;
-    gtk_show_uri_full_finish(GTK_WINDOW(parent), result, &error);
-    pending->done(error);
-    if (error != nullptr) g_error_free(error);
+    gobj::OutError error;
+    gtk_show_uri_full_finish(GTK_WINDOW(parent), result, error.out());
+    pending->done(error.get());
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "DesignSystem/Components/SectionHeader.h"
 
 #include "DesignSystem/Components/ButtonStyles.h"
-#include "DesignSystem/Components/Typography.h"
 
 namespace qv {
 
@@ -20,7 +19,7 @@ SectionHeader::SectionHeader(std::string title, std::optional<std::string> syste
     title_.set_xalign(0);
     title_.add_css_class("qv-section-title");
     title_.add_css_class("qv-text-primary");
-    Typography::apply(title_, 13, FontWeight::Semibold);
+    title_.add_css_class("qv-type-heading");
     append(title_);
     spacer_.set_hexpand(true);
     append(spacer_);

@@ -10,6 +10,7 @@
 #include "DesignSystem/Components/DrawingSupport.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/SymbolicSVG.h"
+#include "Platform/Core/GObjectPtr.h"
 
 namespace qv::symbol {
 namespace {
@@ -19,9 +20,7 @@ namespace {
 // it is in use (another theme gives other addresses), so they are kept for the run.
 const std::optional<SymbolicSVG>& documentAt(GFile* file) {
     static std::map<std::string, std::optional<SymbolicSVG>> documents;
-    char* uri = g_file_get_uri(file);
-    std::string key = uri != nullptr ? uri : "";
-    g_free(uri);
+    std::string key = gobj::takeString(g_file_get_uri(file));
     auto it = documents.find(key);
     if (it != documents.end()) return it->second;
     std::optional<SymbolicSVG> read;
@@ -30,8 +29,8 @@ const std::optional<SymbolicSVG>& documentAt(GFile* file) {
         char* contents = nullptr;
         gsize length = 0;
         if (g_file_load_contents(file, nullptr, &contents, &length, nullptr, nullptr)) {
-            read = SymbolicSVG::read(std::string_view(contents, length));
-            g_free(contents);
+            gobj::CharPtr owned(contents);
+            read = SymbolicSVG::read(std::string_view(owned.get(), length));
         }
     }
     return documents.emplace(std::move(key), std::move(read)).first->second;
@@ -192,9 +191,8 @@ const SymbolicSVG* bundledSymbol(const std::string& iconName) {
         std::string(SymbolIcon::resourcePath) + "/scalable/actions/" + iconName + ".svg";
     if (g_resources_get_info(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr, nullptr,
                              nullptr)) {
-        GFile* file = g_file_new_for_uri(("resource://" + path).c_str());
-        const std::optional<SymbolicSVG>& document = documentAt(file);
-        g_object_unref(file);
+        auto file = gobj::adopt(g_file_new_for_uri(("resource://" + path).c_str()));
+        const std::optional<SymbolicSVG>& document = documentAt(file.get());
         if (document.has_value()) found = &*document;
     }
     known.emplace(iconName, found);
@@ -219,30 +217,28 @@ void snapshot(GtkSnapshot* snapshot, GdkDisplay* display, const std::string& ico
     }
     const int size = static_cast<int>(std::ceil(std::max(width, height)));
     // No preload: that would decode the icon on a worker whether or not we draw it ourselves.
-    GtkIconPaintable* icon =
-        gtk_icon_theme_lookup_icon(theme, iconName.c_str(), nullptr, size, std::max(scale, 1),
-                                   direction, GtkIconLookupFlags(flags & ~GTK_ICON_LOOKUP_PRELOAD));
-    if (icon == nullptr) return;
-    GFile* file = gtk_icon_paintable_get_file(icon);
-    const std::optional<SymbolicSVG>* document = file != nullptr ? &documentAt(file) : nullptr;
-    if (document != nullptr && document->has_value() && gtk_icon_paintable_is_symbolic(icon)) {
+    auto icon = gobj::adopt(gtk_icon_theme_lookup_icon(
+        theme, iconName.c_str(), nullptr, size, std::max(scale, 1), direction,
+        GtkIconLookupFlags(flags & ~GTK_ICON_LOOKUP_PRELOAD)));
+    if (!icon) return;
+    auto file = gobj::adopt(gtk_icon_paintable_get_file(icon.get()));
+    const std::optional<SymbolicSVG>* document = file ? &documentAt(file.get()) : nullptr;
+    if (document != nullptr && document->has_value() &&
+        gtk_icon_paintable_is_symbolic(icon.get())) {
         fill(snapshot, **document, width, height, colors[0]);
     } else {
-        gtk_symbolic_paintable_snapshot_symbolic(GTK_SYMBOLIC_PAINTABLE(icon),
+        gtk_symbolic_paintable_snapshot_symbolic(GTK_SYMBOLIC_PAINTABLE(icon.get()),
                                                  GDK_SNAPSHOT(snapshot), width, height, colors,
                                                  colorCount);
     }
-    if (file != nullptr) g_object_unref(file);
-    g_object_unref(icon);
 }
 
 void show(Gtk::Image& image, const std::string& iconName) {
-    auto* paintable =
-        static_cast<QvSymbolPaintable*>(g_object_new(qv_symbol_paintable_get_type(), nullptr));
+    auto paintable = gobj::adopt(
+        static_cast<QvSymbolPaintable*>(g_object_new(qv_symbol_paintable_get_type(), nullptr)));
     paintable->iconName = g_strdup(iconName.c_str());
     g_set_weak_pointer(&paintable->image, GTK_WIDGET(image.gobj()));
-    gtk_image_set_from_paintable(image.gobj(), GDK_PAINTABLE(paintable));
-    g_object_unref(paintable);
+    gtk_image_set_from_paintable(image.gobj(), GDK_PAINTABLE(paintable.get()));
 }
 
 std::string iconName(Gtk::Image& image) {

@@ -6,18 +6,18 @@
 #include "DesignSystem/Components/Decorative.h"
 #include "DesignSystem/Components/SymbolDrawing.h"
 #include "DesignSystem/SymbolMap.h"
+#include "Platform/Core/GObjectPtr.h"
 
 namespace qv {
 
 void SymbolIcon::addBundledFolder(GtkIconTheme* theme) {
-    char** paths = gtk_icon_theme_get_resource_path(theme);
+    gobj::StrvPtr paths(gtk_icon_theme_get_resource_path(theme));
     bool present = false;
-    for (char** p = paths; p != nullptr && *p != nullptr && !present; ++p) {
+    for (char** p = paths.get(); p != nullptr && *p != nullptr && !present; ++p) {
         std::string_view path(*p);
         if (path.ends_with('/')) path.remove_suffix(1);
         present = path == resourcePath;
     }
-    g_strfreev(paths);
     if (!present) gtk_icon_theme_add_resource_path(theme, std::string(resourcePath).c_str());
 }
 

@@ -3,6 +3,8 @@
 #include <adwaita.h>
 #include <gtkmm.h>
 
+#include "DesignSystem/Components/Typography.h"
+#include "DesignSystem/TextStyle.h"
 #include "DesignSystem/ThemeCss.h"
 
 namespace qv {
@@ -27,7 +29,8 @@ Appearance currentAppearance() {
 void reload() {
     State& s = state();
     s.appearance = currentAppearance();
-    s.provider->load_from_data(ThemeCss::build(s.appearance));
+    s.provider->load_from_data(ThemeCss::build(s.appearance) +
+                               TextStyle::css(Typography::resolvedFamily()));
 }
 
 void onDarkChanged(GObject*, GParamSpec*, gpointer) {

@@ -1,5 +1,9 @@
 #include "Platform/Core/Date.h"
 
+#include "Platform/Core/GObjectPtr.h"
+
+#include <glib.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,6 +11,14 @@ namespace qv {
 
 namespace {
 constexpr double kUnixToReference = 978307200.0;
+}
+
+std::string formatLocal(Date date, const char* pattern) {
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch()).count();
+    gobj::DateTimePtr local(g_date_time_new_from_unix_local(static_cast<gint64>(seconds)));
+    if (!local) return {};
+    return gobj::takeString(g_date_time_format(local.get(), pattern));
 }
 
 Date now() {

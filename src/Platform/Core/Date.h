@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "Platform/Core/Json.h"
@@ -12,6 +13,10 @@ namespace qv {
 using Date = std::chrono::sys_time<std::chrono::microseconds>;
 
 Date now();
+
+// The moment in the local time zone, written with a g_date_time_format pattern; empty when GLib
+// cannot represent the moment.
+std::string formatLocal(Date date, const char* pattern);
 
 // Seconds since 2001-01-01 00:00:00 UTC, the form dates take in stored JSON.
 double toReferenceSeconds(Date date);

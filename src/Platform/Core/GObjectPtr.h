@@ -3,6 +3,7 @@
 #include <glib-object.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace qv::gobj {
@@ -55,26 +56,63 @@ Ptr<T> retain(T* p) {
     return Ptr<T>::retain(p);
 }
 
-struct GFreeDeleter {
-    void operator()(void* p) const { g_free(p); }
+// Owns a C value that is freed by one function (g_free, g_date_time_unref, cairo_destroy...), for
+// the types that are not GObjects. Null is never passed to the free function.
+template <auto Free>
+struct FreeWith {
+    template <class T>
+    void operator()(T* p) const {
+        Free(p);
+    }
 };
-using CharPtr = std::unique_ptr<char, GFreeDeleter>;
+template <class T, auto Free>
+using Owned = std::unique_ptr<T, FreeWith<Free>>;
 
-struct ErrorDeleter {
-    void operator()(GError* e) const { g_error_free(e); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorDeleter>;
+template <auto Free, class T>
+Owned<T, Free> own(T* p) {
+    return Owned<T, Free>(p);
+}
 
-struct VariantDeleter {
-    void operator()(GVariant* v) const { g_variant_unref(v); }
-};
+using CharPtr = Owned<char, g_free>;
+using StrvPtr = Owned<char*, g_strfreev>;
+using ErrorPtr = Owned<GError, g_error_free>;
+using BytesPtr = Owned<GBytes, g_bytes_unref>;
+using DateTimePtr = Owned<GDateTime, g_date_time_unref>;
+using TimeZonePtr = Owned<GTimeZone, g_time_zone_unref>;
+using UriPtr = Owned<GUri, g_uri_unref>;
+using RegexPtr = Owned<GRegex, g_regex_unref>;
+using MatchInfoPtr = Owned<GMatchInfo, g_match_info_free>;
+using ChecksumPtr = Owned<GChecksum, g_checksum_free>;
+
+// Copies a (transfer full) string and frees it; null reads as empty.
+inline std::string takeString(char* p) {
+    CharPtr owned(p);
+    return owned ? std::string(owned.get()) : std::string();
+}
+
 // Sinks a floating reference on construction through sinkVariant().
-using VariantPtr = std::unique_ptr<GVariant, VariantDeleter>;
-inline VariantPtr sinkVariant(GVariant* v) { return VariantPtr(v ? g_variant_ref_sink(v) : nullptr); }
+using VariantPtr = Owned<GVariant, g_variant_unref>;
+inline VariantPtr sinkVariant(GVariant* v) {
+    return VariantPtr(v ? g_variant_ref_sink(v) : nullptr);
+}
 
-struct BytesDeleter {
-    void operator()(GBytes* b) const { g_bytes_unref(b); }
+// For an out-parameter: `gobj::OutError error; f(..., error.out()); if (error) ...`. The error is
+// freed with the holder.
+class OutError {
+public:
+    GError** out() { return &error_; }
+    GError* get() const { return error_; }
+    GError* operator->() const { return error_; }
+    explicit operator bool() const { return error_ != nullptr; }
+    OutError() = default;
+    OutError(const OutError&) = delete;
+    OutError& operator=(const OutError&) = delete;
+    ~OutError() {
+        if (error_) g_error_free(error_);
+    }
+
+private:
+    GError* error_ = nullptr;
 };
-using BytesPtr = std::unique_ptr<GBytes, BytesDeleter>;
 
 }  // namespace qv::gobj

@@ -1,7 +1,8 @@
 #include "Services/GitHub/GitCredentials.h"
 
-#include <glib.h>
+#include "Platform/Core/GObjectPtr.h"
 
+#include <glib.h>
 
 namespace qv::git_credentials {
 
@@ -10,10 +11,8 @@ namespace {
 std::string base64Credential(std::string_view token) {
     std::string plain = "x-access-token:";
     plain.append(token);
-    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(plain.data()), plain.size());
-    std::string out = encoded;
-    g_free(encoded);
-    return out;
+    return gobj::takeString(
+        g_base64_encode(reinterpret_cast<const guchar*>(plain.data()), plain.size()));
 }
 
 // Builds a new string rather than replacing in place: each in-place replace moves the whole tail,

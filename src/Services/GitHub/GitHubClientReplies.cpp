@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Core/Base64.h"
+#include "Platform/Core/GObjectPtr.h"
 #include "Platform/Core/JsonTape.h"
 #include "Platform/Core/Text.h"
 #include "Services/GitHub/GitHubClient.h"
@@ -24,12 +25,9 @@ bool isArrayOfObjects(const Json& json) {
 }
 
 std::string nfc(std::string_view text) {
-    gchar* normalized =
-        g_utf8_normalize(text.data(), static_cast<gssize>(text.size()), G_NORMALIZE_NFC);
-    if (normalized == nullptr) return std::string(text);
-    std::string out = normalized;
-    g_free(normalized);
-    return out;
+    gobj::CharPtr normalized(
+        g_utf8_normalize(text.data(), static_cast<gssize>(text.size()), G_NORMALIZE_NFC));
+    return normalized ? std::string(normalized.get()) : std::string(text);
 }
 
 std::string lastComponent(const std::string& path) {
@@ -185,7 +183,7 @@ std::optional<Date> GitHubClient::parseInternetDate(std::string_view text) {
     auto matches = [](std::string_view value, std::string_view form) {
         if (value.size() != form.size()) return false;
         for (size_t i = 0; i < form.size(); ++i) {
-            bool ok = form[i] == 'd' ? (value[i] >= '0' && value[i] <= '9')
+            bool ok = form[i] == 'd'   ? (value[i] >= '0' && value[i] <= '9')
                       : form[i] == '+' ? (value[i] == '+' || value[i] == '-')
                                        : value[i] == form[i];
             if (!ok) return false;
@@ -199,11 +197,9 @@ std::optional<Date> GitHubClient::parseInternetDate(std::string_view text) {
     if (!matches(zone, "Z") && !matches(zone, "+dd:dd") && !matches(zone, "+dddd"))
         return std::nullopt;
     std::string value(text);
-    GDateTime* parsed = g_date_time_new_from_iso8601(value.c_str(), nullptr);
-    if (parsed == nullptr) return std::nullopt;
-    gint64 unixSeconds = g_date_time_to_unix(parsed);
-    g_date_time_unref(parsed);
-    return Date(std::chrono::seconds(unixSeconds));
+    gobj::DateTimePtr parsed(g_date_time_new_from_iso8601(value.c_str(), nullptr));
+    if (!parsed) return std::nullopt;
+    return Date(std::chrono::seconds(g_date_time_to_unix(parsed.get())));
 }
 
 }  // namespace qv

@@ -1,5 +1,7 @@
 #include "Services/GitHub/GitHubNames.h"
 
+#include "Platform/Core/GObjectPtr.h"
+
 #include <glib.h>
 
 #include <string>
@@ -28,9 +30,7 @@ std::string percentEncode(std::string_view text, std::string_view keep) {
         const size_t nul = text.find('\0', start);
         const std::string piece(
             text.substr(start, nul == std::string_view::npos ? nul : nul - start));
-        gchar* escaped = g_uri_escape_string(piece.c_str(), allowed.c_str(), FALSE);
-        out += escaped;
-        g_free(escaped);
+        out += gobj::takeString(g_uri_escape_string(piece.c_str(), allowed.c_str(), FALSE));
         if (nul == std::string_view::npos) break;
         out += "%00";
         start = nul + 1;

@@ -1,5 +1,7 @@
 #include "Services/Update/InstallScript.h"
 
+#include "Platform/Core/GObjectPtr.h"
+
 #include <glib.h>
 
 #include <array>
@@ -18,10 +20,7 @@ std::string decimal(int value) {
 }  // namespace
 
 std::string InstallScript::shellQuote(std::string_view path) {
-    gchar* quoted = g_shell_quote(std::string(path).c_str());
-    std::string out = quoted;
-    g_free(quoted);
-    return out;
+    return gobj::takeString(g_shell_quote(std::string(path).c_str()));
 }
 
 std::string InstallScript::scriptName(int pid) { return "qv-install-" + decimal(pid) + ".sh"; }

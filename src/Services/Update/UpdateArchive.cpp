@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Platform/Core/Files.h"
+#include "Platform/Core/GObjectPtr.h"
 
 namespace fs = std::filesystem;
 
@@ -24,8 +25,7 @@ constexpr std::size_t kChunkSize = 1024 * 1024;
 Result<std::string> UpdateArchive::sha256Hex(const std::string& path) {
     std::unique_ptr<std::FILE, files::FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) return fail(ErrorCode::Io, "cannot open " + path + ": " + std::strerror(errno));
-    std::unique_ptr<GChecksum, decltype(&g_checksum_free)> sum(g_checksum_new(G_CHECKSUM_SHA256),
-                                                               &g_checksum_free);
+    gobj::ChecksumPtr sum(g_checksum_new(G_CHECKSUM_SHA256));
     std::vector<unsigned char> buffer(kChunkSize);
     for (;;) {
         std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());

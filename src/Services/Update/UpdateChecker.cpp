@@ -4,9 +4,9 @@
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/Process.h"
 #include "Platform/Core/Text.h"
+#include "Platform/Core/Url.h"
 #include "Services/Update/InstallLocator.h"
 
-#include <glib.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -17,23 +17,14 @@ namespace qv {
 namespace {
 
 std::optional<std::string> uriPart(std::string_view url, bool host) {
-    std::string text(url);
-    GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
-    if (uri == nullptr) return std::nullopt;
-    const char* part = host ? g_uri_get_host(uri) : g_uri_get_scheme(uri);
-    std::optional<std::string> out;
-    if (part != nullptr && *part != '\0') out = text::toLower(part);
-    g_uri_unref(uri);
-    return out;
+    const auto parts = parseUrl(url);
+    if (!parts) return std::nullopt;
+    const std::string& part = host ? parts->host : parts->scheme;
+    if (part.empty()) return std::nullopt;
+    return text::toLower(part);
 }
 
-bool parses(std::string_view url) {
-    std::string text(url);
-    GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
-    if (uri == nullptr) return false;
-    g_uri_unref(uri);
-    return true;
-}
+bool parses(std::string_view url) { return parseUrl(url).has_value(); }
 
 // The numeric pieces of a version: pieces that are not whole decimal numbers are dropped, not
 // counted as zero, so the pieces after them move up.
@@ -178,8 +169,8 @@ Task<void> UpdateChecker::check(std::string feedURL, bool userInitiated) {
         if (userInitiated) {
             const Error& e = response.error();
             lastError_ = e.code == ErrorCode::TooLarge ? "The update feed is larger than 1 MiB."
-                         : e.detail.empty()             ? std::string(userMessage(e.code))
-                                                        : e.detail;
+                         : e.detail.empty()            ? std::string(userMessage(e.code))
+                                                       : e.detail;
         }
     } else if (!response->ok()) {
         if (userInitiated) lastError_ = "Feed request failed.";

@@ -1,6 +1,7 @@
 #include "Platform/Core/Async.h"
 #include "Platform/Core/Files.h"
 #include "Platform/Core/Process.h"
+#include "Platform/Core/Url.h"
 #include "Services/Update/InstallScript.h"
 #include "Services/Update/UpdateArchive.h"
 #include "Services/Update/UpdateChecker.h"
@@ -27,12 +28,7 @@ bool isLowerHex64(std::string_view digest) {
            digest.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
-bool parses(const std::string& url) {
-    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
-    if (uri == nullptr) return false;
-    g_uri_unref(uri);
-    return true;
-}
+bool parses(const std::string& url) { return parseUrl(url).has_value(); }
 
 // The version comes from the feed and becomes part of a file name, so it may not name a path.
 std::string fileSafe(std::string_view version) {

@@ -6,8 +6,8 @@
 #include "Controllers/Chat/ExecutionRail.h"
 #include "Controllers/Diff/ChangeReview.h"
 #include "DesignSystem/Components/Accessible.h"
+#include "DesignSystem/Components/Labels.h"
 #include "DesignSystem/Components/SymbolIcon.h"
-#include "DesignSystem/Components/Typography.h"
 #include "DesignSystem/TextPieces.h"
 #include "Platform/Core/Text.h"
 #include "Views/Chat/RowLayout.h"
@@ -37,20 +37,17 @@ Gtk::Widget* eventRow(const ToolEvent& event) {
     }
     icon->set_size_request(14, 14);
     icon->set_valign(Gtk::Align::START);
-    auto* summary = Gtk::make_managed<Gtk::Label>();
+    const char* tone =
+        event.status == ToolEvent::Status::Failure ? "qv-rail-failed" : "qv-rail-summary";
     // A clamped label shows no more than the start of a long summary.
-    summary->set_text(TextPieces::lead(event.summary));
-    summary->set_xalign(0);
-    summary->set_wrap(true);
-    summary->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    summary->set_lines(3);
-    summary->set_ellipsize(Pango::EllipsizeMode::END);
-    summary->add_css_class(event.status == ToolEvent::Status::Failure ? "qv-rail-failed"
-                                                                      : "qv-rail-summary");
-    Typography::apply(*summary, 12);
+    auto& summary = label(TextPieces::lead(event.summary), {.classes = {tone, "qv-type-detail"},
+                                                            .wrap = Pango::WrapMode::WORD_CHAR,
+                                                            .xalign = 0,
+                                                            .ellipsize = Pango::EllipsizeMode::END,
+                                                            .lines = 3});
     RowLayout::Options options;
     options.spacing = 7;
-    auto* row = Gtk::make_managed<RowLayout>(icon, *summary, nullptr, options);
+    auto* row = Gtk::make_managed<RowLayout>(icon, summary, nullptr, options);
     row->add_css_class("qv-rail-event");
     return row;
 }
@@ -65,14 +62,14 @@ AgentExecutionRail::AgentExecutionRail() : Gtk::Box(Gtk::Orientation::VERTICAL) 
     header_.append(*sparkles);
     title_.set_text("Activity");
     title_.add_css_class("qv-rail-title");
-    Typography::apply(title_, 13, FontWeight::Semibold);
+    title_.add_css_class("qv-type-heading");
     header_.append(title_);
     spacer_.set_hexpand(true);
     spacer_.set_size_request(8, -1);
     header_.append(spacer_);
     badge_.add_css_class("qv-rail-badge");
     badge_.set_valign(Gtk::Align::CENTER);
-    Typography::apply(badge_, 11, FontWeight::Semibold);
+    badge_.add_css_class("qv-type-label");
     header_.append(badge_);
     progress_.add_css_class("qv-mini-spinner");
     header_.append(progress_);
@@ -90,14 +87,11 @@ AgentExecutionRail::AgentExecutionRail() : Gtk::Box(Gtk::Orientation::VERTICAL) 
 
 Gtk::Box* AgentExecutionRail::section(const std::string& title) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 7);
-    auto* label = Gtk::make_managed<Gtk::Label>();
-    label->set_text(Glib::ustring(title).uppercase());
-    label->set_xalign(0);
-    label->add_css_class("qv-rail-section-title");
-    Typography::apply(*label, 10.5, FontWeight::Semibold);
-    box->append(*label);
+    auto& heading = label(Glib::ustring(title).uppercase(),
+                          {.classes = {"qv-rail-section-title", "qv-type-tag"}, .xalign = 0});
+    box->append(heading);
     sections_.append(*box);
-    sectionTitles_.push_back(label);
+    sectionTitles_.push_back(&heading);
     return box;
 }
 
@@ -106,8 +100,7 @@ void AgentExecutionRail::update(const std::vector<ToolEvent>& events,
     switch (ExecutionRail::trailing(changes, state)) {
         case ExecutionRail::Trailing::Badge: {
             badge_.set_text(std::to_string(changes.size()));
-            const std::string label = ExecutionRail::badgeLabel(changes.size());
-            a11y::setLabel(badge_, label);
+            a11y::setLabel(badge_, ExecutionRail::badgeLabel(changes.size()));
             badge_.set_visible(true);
             progress_.set_visible(false);
             progress_.set_spinning(false);
@@ -147,16 +140,12 @@ void AgentExecutionRail::update(const std::vector<ToolEvent>& events,
             icon->add_css_class("qv-tint-accent");
             icon->set_size_request(14, -1);
             content->append(*icon);
-            auto* label = Gtk::make_managed<Gtk::Label>();
-            label->set_text(path);
-            label->set_xalign(0);
-            label->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
-            label->set_single_line_mode(true);
-            label->set_hexpand(true);
-            label->set_width_chars(1);
-            label->add_css_class("qv-rail-summary");
-            Typography::apply(*label, 12);
-            content->append(*label);
+            content->append(label(path, {.classes = {"qv-rail-summary", "qv-type-detail"},
+                                         .xalign = 0,
+                                         .ellipsize = Pango::EllipsizeMode::MIDDLE,
+                                         .singleLine = true,
+                                         .widthChars = 1,
+                                         .hexpand = true}));
             if (!change.risks.empty()) {
                 auto* warning = SymbolIcon::image("exclamationmark.triangle.fill", 9);
                 warning->add_css_class("qv-tint-warning");

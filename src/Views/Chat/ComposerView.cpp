@@ -13,9 +13,11 @@
 #include "DesignSystem/Components/ActivityBorder.h"
 #include "DesignSystem/Components/CommandCard.h"
 #include "DesignSystem/Components/Decorative.h"
+#include "DesignSystem/Components/Labels.h"
 #include "DesignSystem/Components/ReduceMotion.h"
 #include "DesignSystem/Components/SymbolDrawing.h"
 #include "DesignSystem/Components/SymbolIcon.h"
+#include "Platform/Core/GObjectPtr.h"
 #include "Platform/Core/Text.h"
 #include "Views/Chat/RowLayout.h"
 
@@ -255,20 +257,13 @@ void ComposerView::renderAttachments() {
         chip->append(*icon);
         auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 1);
         const std::string name = text::makeValidUtf8(attachment.filename);
-        auto* filename = Gtk::make_managed<Gtk::Label>();
-        filename->set_text(name);
-        filename->set_xalign(0);
-        filename->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
-        filename->set_max_width_chars(22);
-        filename->set_single_line_mode(true);
-        filename->add_css_class("qv-text-primary");
-        auto* size = Gtk::make_managed<Gtk::Label>();
-        size->set_text(attachment.byteLabel());
-        size->set_xalign(0);
-        size->add_css_class("qv-caption2");
-        size->add_css_class("qv-text-tertiary");
-        texts->append(*filename);
-        texts->append(*size);
+        texts->append(label(name, {.classes = {"qv-text-primary"},
+                                   .xalign = 0,
+                                   .ellipsize = Pango::EllipsizeMode::MIDDLE,
+                                   .singleLine = true,
+                                   .maxWidthChars = 22}));
+        texts->append(label(attachment.byteLabel(),
+                            {.classes = {"qv-caption2", "qv-text-tertiary"}, .xalign = 0}));
         chip->append(*texts);
         auto* remove = Gtk::make_managed<Gtk::Button>();
         remove->set_child(*SymbolIcon::image("xmark", 11));
@@ -360,16 +355,11 @@ void ComposerView::openFilePicker() {
         if (!controller || response != GTK_RESPONSE_ACCEPT) return;
         std::vector<std::string> paths;
         // The C list: giomm may not have its wrappers for local files registered.
-        GListModel* files = gtk_file_chooser_get_files(chooser);
-        for (guint i = 0; files && i < g_list_model_get_n_items(files); ++i) {
-            auto* file = static_cast<GFile*>(g_list_model_get_item(files, i));
-            if (char* path = g_file_get_path(file)) {
-                paths.emplace_back(path);
-                g_free(path);
-            }
-            g_object_unref(file);
+        auto files = gobj::adopt(gtk_file_chooser_get_files(chooser));
+        for (guint i = 0; files && i < g_list_model_get_n_items(files.get()); ++i) {
+            auto file = gobj::adopt(static_cast<GFile*>(g_list_model_get_item(files.get(), i)));
+            if (gobj::CharPtr path{g_file_get_path(file.get())}) paths.emplace_back(path.get());
         }
-        if (files) g_object_unref(files);
         controller->importAttachments(std::move(paths));
     });
 }

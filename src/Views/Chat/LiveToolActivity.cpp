@@ -6,6 +6,7 @@
 
 #include "Controllers/Chat/ToolActivityGroup.h"
 #include "DesignSystem/Components/Accessible.h"
+#include "DesignSystem/Components/Labels.h"
 #include "DesignSystem/Components/SymbolDrawing.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/TextPieces.h"
@@ -112,13 +113,11 @@ struct LiveToolActivity::Group {
                 Line line;
                 line.icon = SymbolIcon::image(ToolActivityGroup::statusIcon(event), 12,
                                               statusName(event.status));
-                line.text = Gtk::make_managed<Gtk::Label>();
-                line.text->set_wrap(true);
-                line.text->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-                line.text->set_lines(2);
-                line.text->set_ellipsize(Pango::EllipsizeMode::END);
-                line.text->set_xalign(0);
-                line.text->add_css_class("qv-activity-line");
+                line.text = &qv::label({}, {.classes = {"qv-activity-line"},
+                                            .wrap = Pango::WrapMode::WORD_CHAR,
+                                            .xalign = 0,
+                                            .ellipsize = Pango::EllipsizeMode::END,
+                                            .lines = 2});
                 RowLayout::Options options;
                 options.spacing = 6;
                 options.centreSides = true;

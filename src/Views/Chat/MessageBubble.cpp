@@ -3,6 +3,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 
+#include "DesignSystem/Components/Labels.h"
 #include "DesignSystem/Components/LongText.h"
 #include "DesignSystem/Components/ProviderAvatar.h"
 #include "DesignSystem/Components/StreamingCaret.h"
@@ -25,11 +26,9 @@ Gtk::Box* attachmentRow(const Attachment& attachment) {
     row->set_halign(Gtk::Align::START);
     row->append(
         *SymbolIcon::image(attachment.mimeType.starts_with("image/") ? "photo" : "doc.text", 11));
-    auto* label = Gtk::make_managed<Gtk::Label>();
-    label->set_text(text::makeValidUtf8(attachment.filename) + " \u00B7 " + attachment.byteLabel());
-    label->set_ellipsize(Pango::EllipsizeMode::END);
-    label->set_single_line_mode(true);
-    row->append(*label);
+    row->append(
+        label(text::makeValidUtf8(attachment.filename) + " \u00B7 " + attachment.byteLabel(),
+              {.ellipsize = Pango::EllipsizeMode::END, .singleLine = true}));
     return row;
 }
 

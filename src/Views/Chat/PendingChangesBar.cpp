@@ -8,6 +8,7 @@
 #include "Controllers/Diff/ChangeReview.h"
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ButtonStyles.h"
+#include "DesignSystem/Components/Labels.h"
 #include "DesignSystem/Components/QVAppear.h"
 #include "DesignSystem/Components/ReduceMotion.h"
 #include "DesignSystem/Components/SymbolIcon.h"
@@ -72,14 +73,11 @@ void PendingChangesBar::render() {
     chips_.clear();
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const PendingChange& change = changes[i];
-        auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
-        label->append(*SymbolIcon::image(ChangeReview::categorySymbol(change.category()), 10));
-        auto* path = Gtk::make_managed<Gtk::Label>();
-        path->set_text(text::makeValidUtf8(change.path));
-        path->set_single_line_mode(true);
-        label->append(*path);
+        auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
+        content->append(*SymbolIcon::image(ChangeReview::categorySymbol(change.category()), 10));
+        content->append(label(text::makeValidUtf8(change.path), {.singleLine = true}));
         auto* chip = Gtk::make_managed<Gtk::Button>();
-        chip->set_child(*label);
+        chip->set_child(*content);
         chip->add_css_class("qv-change-chip");
         const std::string name = text::makeValidUtf8(change.path);
         a11y::setLabel(*chip, name);

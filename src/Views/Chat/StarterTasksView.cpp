@@ -11,9 +11,9 @@
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/BrandIllustration.h"
 #include "DesignSystem/Components/IconTile.h"
+#include "DesignSystem/Components/Labels.h"
 #include "DesignSystem/Components/QVAppear.h"
 #include "DesignSystem/Components/SymbolIcon.h"
-#include "DesignSystem/Components/Typography.h"
 #include "Views/Chat/RowLayout.h"
 
 namespace qv {
@@ -34,46 +34,33 @@ SmartTaskCard::SmartTaskCard(const AgentTemplate& task, bool wide, bool recommen
     spacer->set_hexpand(true);
     top->append(*spacer);
     if (recommended) {
-        auto* badge = Gtk::make_managed<Gtk::Label>();
-        badge->set_text("Recommended");
-        badge->add_css_class("qv-recommended-badge");
-        badge->set_valign(Gtk::Align::START);
-        Typography::apply(*badge, 10.5, FontWeight::Semibold);
-        top->append(*badge);
+        auto& badge = label("Recommended", {.classes = {"qv-recommended-badge", "qv-type-tag"}});
+        badge.set_valign(Gtk::Align::START);
+        top->append(badge);
     }
     body->append(*top);
 
-    auto* title = Gtk::make_managed<Gtk::Label>();
-    title->set_text(task.title);
-    title->set_xalign(0);
-    title->set_ellipsize(Pango::EllipsizeMode::END);
-    title->set_single_line_mode(true);
-    title->add_css_class("qv-text-primary");
-    Typography::apply(*title, 13, FontWeight::Semibold);
-    body->append(*title);
-
-    auto* subtitle = Gtk::make_managed<Gtk::Label>();
-    subtitle->set_text(task.subtitle);
-    subtitle->set_xalign(0);
-    subtitle->set_wrap(true);
-    subtitle->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    subtitle->set_lines(wide ? 3 : 2);
-    subtitle->set_ellipsize(Pango::EllipsizeMode::END);
-    // Its width follows the cell; the text never widens the card.
-    subtitle->set_width_chars(1);
-    subtitle->set_max_width_chars(1);
-    subtitle->set_hexpand(true);
-    subtitle->add_css_class("qv-text-secondary");
-    Typography::apply(*subtitle, 12);
-    body->append(*subtitle);
-    title->set_width_chars(1);
-    title->set_max_width_chars(1);
-    title->set_hexpand(true);
+    // Both follow the cell's width; the text never widens the card.
+    body->append(label(task.title, {.classes = {"qv-text-primary", "qv-type-heading"},
+                                    .xalign = 0,
+                                    .ellipsize = Pango::EllipsizeMode::END,
+                                    .singleLine = true,
+                                    .widthChars = 1,
+                                    .maxWidthChars = 1,
+                                    .hexpand = true}));
+    body->append(label(task.subtitle, {.classes = {"qv-text-secondary", "qv-type-detail"},
+                                       .wrap = Pango::WrapMode::WORD_CHAR,
+                                       .xalign = 0,
+                                       .ellipsize = Pango::EllipsizeMode::END,
+                                       .lines = wide ? 3 : 2,
+                                       .widthChars = 1,
+                                       .maxWidthChars = 1,
+                                       .hexpand = true}));
 
     set_child(*body);
-    const std::string label = "Starter task: " + task.title;
+    const std::string name = "Starter task: " + task.title;
     const std::string hint = task.subtitle + " Fills the message field for editing.";
-    a11y::setLabel(*this, label);
+    a11y::setLabel(*this, name);
     a11y::setDescription(*this, hint);
 }
 
@@ -95,7 +82,7 @@ StarterTasksView::StarterTasksView(std::shared_ptr<ChatController> controller)
     introMessage_.set_max_width_chars(90);
     introMessage_.add_css_class("qv-text-secondary");
     introMessage_.add_css_class("qv-intro-message");
-    Typography::apply(introMessage_, 13.5);
+    introMessage_.add_css_class("qv-type-intro");
     introText_.append(introTitle_);
     introText_.append(introMessage_);
     introText_.set_valign(Gtk::Align::CENTER);
@@ -103,21 +90,15 @@ StarterTasksView::StarterTasksView(std::shared_ptr<ChatController> controller)
 
     auto* sparkles = SymbolIcon::image("sparkles", 11);
     sparkles->add_css_class("qv-tint-violet");
-    auto* heading = Gtk::make_managed<Gtk::Label>();
-    heading->set_text("Suggested improvements");
-    heading->add_css_class("qv-text-secondary");
-    Typography::apply(*heading, 12, FontWeight::Semibold);
     auto* spacer = Gtk::make_managed<Gtk::Box>();
     spacer->set_hexpand(true);
     spacer->set_size_request(8, -1);
-    auto* hint = Gtk::make_managed<Gtk::Label>();
-    hint->set_text("Click to prefill the message");
-    hint->add_css_class("qv-text-tertiary");
-    Typography::apply(*hint, 11);
     sectionHeader_.append(*sparkles);
-    sectionHeader_.append(*heading);
+    sectionHeader_.append(
+        label("Suggested improvements", {.classes = {"qv-text-secondary", "qv-type-subheading"}}));
     sectionHeader_.append(*spacer);
-    sectionHeader_.append(*hint);
+    sectionHeader_.append(label("Click to prefill the message",
+                                {.classes = {"qv-text-tertiary", "qv-type-footnote"}}));
     a11y::setLabel(grid_, "Suggested improvements");
     grid_.set_column_homogeneous(true);
     grid_.set_row_homogeneous(true);
@@ -167,7 +148,8 @@ void StarterTasksView::rebuild() {
     introRow_.reset();
     illustration_ = std::make_unique<BrandIllustration>(wide_ ? 56 : 48);
     illustration_->set_valign(Gtk::Align::CENTER);
-    Typography::apply(introTitle_, wide_ ? 21 : 17, FontWeight::Bold);
+    introTitle_.remove_css_class(wide_ ? "qv-type-title" : "qv-type-display");
+    introTitle_.add_css_class(wide_ ? "qv-type-display" : "qv-type-title");
     intro_.set_size_request(-1, wide_ ? 88 : 72);
     badges_.reset();
     if (wide_ && active) {

@@ -11,10 +11,10 @@
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/CommandCard.h"
+#include "DesignSystem/Components/Labels.h"
 #include "DesignSystem/Components/SectionHeader.h"
 #include "DesignSystem/Components/StatTile.h"
 #include "DesignSystem/Components/StateViews.h"
-#include "DesignSystem/Components/Typography.h"
 #include "Views/CommandCenter/ActionCard.h"
 #include "Views/CommandCenter/ColumnGrid.h"
 #include "Views/CommandCenter/CommitRow.h"
@@ -52,7 +52,7 @@ CommandCenterView::CommandCenterView(BaseObjectType* cobject,
       title_(layout::part<Gtk::Label>(builder, "title")),
       body_(layout::part<Gtk::Box>(builder, "body")) {
     installComponentStyles();
-    Typography::apply(greeting_, 11.5, FontWeight::Semibold);
+    greeting_.add_css_class("qv-type-greeting");
     layout::part<Gtk::ScrolledWindow>(builder, "scroller").set_child(page_);
 
     contentConnection_ = controller_->signalContentChanged().connect([this] { contentChanged(); });
@@ -222,13 +222,10 @@ void CommandCenterView::renderCommits() {
 
     while (Gtk::Widget* child = commitArea_->get_first_child()) commitArea_->remove(*child);
     if (commits.empty()) {
-        auto* note =
-            Gtk::make_managed<Gtk::Label>(loading ? "Loading commits\u2026" : "No recent commits.");
-        note->set_xalign(0);
-        note->set_hexpand(true);
-        note->add_css_class("qv-callout");
-        note->add_css_class("qv-text-secondary");
-        commitArea_->append(*Gtk::make_managed<CommandCard>(*note, 16));
+        auto& note =
+            label(loading ? "Loading commits\u2026" : "No recent commits.",
+                  {.classes = {"qv-callout", "qv-text-secondary"}, .xalign = 0, .hexpand = true});
+        commitArea_->append(*Gtk::make_managed<CommandCard>(note, 16));
         return;
     }
     auto* rows = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);

@@ -10,6 +10,7 @@
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/IconTile.h"
+#include "DesignSystem/Components/Labels.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Platform/Core/Text.h"
 #include "Views/Diff/DiffTextView.h"
@@ -168,8 +169,7 @@ void ReviewSheet::buildRiskBanner() {
     banner_->add_css_class(riskClass(controller_->riskLevel()));
     auto* title = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     title->append(*SymbolIcon::image("exclamationmark.shield.fill", 13));
-    auto* titleText = Gtk::make_managed<Gtk::Label>("Security findings");
-    title->append(*titleText);
+    title->append(label("Security findings", {}));
     title->add_css_class("qv-risk-title");
     banner_->append(*title);
     for (const std::string& finding : risks) {
@@ -178,13 +178,8 @@ void ReviewSheet::buildRiskBanner() {
         bullet->set_valign(Gtk::Align::START);
         bullet->set_margin_top(6);
         row->append(*bullet);
-        auto* text = Gtk::make_managed<Gtk::Label>();
-        text->set_text(text::makeValidUtf8(finding));
-        text->set_xalign(0);
-        text->set_wrap(true);
-        text->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-        text->set_max_width_chars(80);
-        row->append(*text);
+        row->append(label(text::makeValidUtf8(finding),
+                          {.wrap = Pango::WrapMode::WORD_CHAR, .xalign = 0, .maxWidthChars = 80}));
         row->add_css_class("qv-risk-finding");
         banner_->append(*row);
     }

@@ -140,7 +140,7 @@ void HistoryRow::render() {
     if (item_->selected()) {
         a11y::setSelected(row_, true);
     } else {
-        gtk_accessible_reset_state(GTK_ACCESSIBLE(row_.gobj()), GTK_ACCESSIBLE_STATE_SELECTED);
+        a11y::clearSelected(row_);
     }
     const std::string name = title_.get_text() + ", " + commit.author + ", " + sha_.get_text();
     a11y::setLabel(row_, name);

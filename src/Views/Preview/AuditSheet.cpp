@@ -6,6 +6,7 @@
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/CommandCard.h"
+#include "DesignSystem/Components/Labels.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Platform/Core/Text.h"
 #include "Views/Preview/ScoreRing.h"
@@ -62,19 +63,9 @@ Gtk::Widget* issueRow(const SiteAuditIssue& issue) {
     row->append(*symbol);
     auto* text = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 3);
     text->set_hexpand(true);
-    auto* title = Gtk::make_managed<Gtk::Label>();
-    title->set_text(issue.title);
-    title->add_css_class("qv-issue-title");
-    auto* detail = Gtk::make_managed<Gtk::Label>();
-    detail->set_text(text::forDisplay(issue.detail));
-    detail->add_css_class("qv-callout");
-    detail->add_css_class("qv-text-secondary");
-    for (Gtk::Label* label : {title, detail}) {
-        label->set_wrap(true);
-        label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-        label->set_xalign(0);
-        text->append(*label);
-    }
+    text->append(textLabel(issue.title, {"qv-issue-title"}, Pango::WrapMode::WORD_CHAR));
+    text->append(textLabel(text::forDisplay(issue.detail), {"qv-callout", "qv-text-secondary"},
+                           Pango::WrapMode::WORD_CHAR));
     row->append(*text);
     auto* card = Gtk::make_managed<CommandCard>(*row, 16);
     card->add_css_class("qv-issue-card");

@@ -156,8 +156,7 @@ ConsolePanel::ConsolePanel(std::shared_ptr<InspectorController> inspector)
     // The view takes the selection model and the factory (transfer full).
     list_ = GTK_LIST_VIEW(gtk_list_view_new(GTK_SELECTION_MODEL(selection), factory));
     gtk_widget_add_css_class(GTK_WIDGET(list_), "qv-console-list");
-    gtk_accessible_update_property(GTK_ACCESSIBLE(list_), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   "Console messages", -1);
+    a11y::setLabel(GTK_WIDGET(list_), "Console messages");
     scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     scroller_.set_overlay_scrolling(false);
     scroller_.set_vexpand(true);
@@ -240,15 +239,8 @@ void ConsolePanel::sync() {
     }
     if (removals > 0) g_list_store_splice(store_.get(), removeAt, removals, nullptr, 0);
     if (step.appendFrom >= logs.size()) return;
-    std::vector<gpointer> items;
-    items.reserve(logs.size() - step.appendFrom);
-    for (std::size_t i = step.appendFrom; i < logs.size(); ++i) {
-        items.push_back(newConsoleItem(logs[i]));
-    }
-    // One splice for the whole burst: the filter and the list update once.
-    g_list_store_splice(store_.get(), g_list_model_get_n_items(G_LIST_MODEL(store_.get())), 0,
-                        items.data(), static_cast<guint>(items.size()));
-    for (gpointer item : items) g_object_unref(item);
+    appendItems(store_.get(), logs.size() - step.appendFrom,
+                [&](std::size_t i) { return newConsoleItem(logs[step.appendFrom + i]); });
 }
 
 void ConsolePanel::filterChanged() {

@@ -5,8 +5,6 @@
 #include <gtkmm/menubutton.h>
 #include <gtkmm/spinner.h>
 
-#include <chrono>
-
 #include "Controllers/Preview/DebugBriefRules.h"
 #include "Controllers/Sites/SiteCardRules.h"
 #include "DesignSystem/Components/Badge.h"
@@ -15,6 +13,7 @@
 #include "DesignSystem/Components/Labels.h"
 #include "DesignSystem/Components/LongText.h"
 #include "DesignSystem/Components/SymbolIcon.h"
+#include "Platform/Core/Date.h"
 #include "Platform/Core/Text.h"
 #include "Views/Preview/BriefFooterRow.h"
 #include "Views/Preview/ScoreRing.h"
@@ -35,17 +34,7 @@ const char* tintClass(ThemeToken tint) {
 }
 
 // "3:04:05 PM" or "15:04:05": the user's usual time form, without a date.
-std::string capturedTime(Date when) {
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
-    GDateTime* local = g_date_time_new_from_unix_local(seconds);
-    if (local == nullptr) return {};
-    gchar* text = g_date_time_format(local, "%X");
-    std::string out = text != nullptr ? text : "";
-    g_free(text);
-    g_date_time_unref(local);
-    return out;
-}
+std::string capturedTime(Date when) { return formatLocal(when, "%X"); }
 
 LabelStyle captionText(const char* colourClass) {
     return {.classes = {"qv-preview-caption", colourClass}, .xalign = 0};
@@ -57,9 +46,7 @@ Gtk::Widget* sectionCard(const debug_brief::Section& section) {
     auto* symbol = SymbolIcon::image(section.symbol, 14);
     symbol->add_css_class(tintClass(section.tint));
     header->append(*symbol);
-    auto* title = Gtk::make_managed<Gtk::Label>(section.title);
-    title->add_css_class("qv-section-title");
-    header->append(*title);
+    header->append(label(section.title, {.classes = {"qv-section-title"}}));
     header->append(label(std::to_string(section.count), captionText("qv-text-secondary")));
     column->append(*header);
     if (section.rows.empty()) {
@@ -84,9 +71,7 @@ Gtk::Widget* contextCard(const DebugBrief& brief, const std::optional<std::strin
     auto* symbol = SymbolIcon::image("folder.fill", 14);
     symbol->add_css_class("qv-preview-tint-accent");
     header->append(*symbol);
-    auto* title = Gtk::make_managed<Gtk::Label>("Context");
-    title->add_css_class("qv-section-title");
-    header->append(*title);
+    header->append(label("Context", {.classes = {"qv-section-title"}}));
     column->append(*header);
     for (const auto& [label, value] : debug_brief::contextRows(brief, repoPath)) {
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
@@ -211,9 +196,7 @@ void DebugBriefSheet::render() {
         auto* spinner = Gtk::make_managed<Gtk::Spinner>();
         spinner->start();
         capturing->append(*spinner);
-        auto* label = Gtk::make_managed<Gtk::Label>("Capturing live data\u2026");
-        label->add_css_class("qv-text-secondary");
-        capturing->append(*label);
+        capturing->append(label("Capturing live data\u2026", {.classes = {"qv-text-secondary"}}));
         content_.append(*capturing);
     } else {
         for (const debug_brief::Section& section : debug_brief::sections(*brief)) {

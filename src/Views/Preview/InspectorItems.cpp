@@ -1,8 +1,10 @@
 #include "Views/Preview/InspectorItems.h"
 
 #include <new>
+#include <vector>
 
 #include "Controllers/Preview/InspectorFormat.h"
+#include "Platform/Core/GObjectPtr.h"
 
 namespace qv {
 namespace {
@@ -83,6 +85,20 @@ GObject* newRequestItem(const NetworkRequest& request) {
 
 const NetworkRequest& requestItemValue(GObject* item) {
     return *reinterpret_cast<QvRequestItem*>(item)->request;
+}
+
+void appendItems(GListStore* store, std::size_t count,
+                 const std::function<GObject*(std::size_t)>& make) {
+    std::vector<gobj::Ptr<GObject>> owned;
+    std::vector<gpointer> items;
+    owned.reserve(count);
+    items.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        owned.push_back(gobj::adopt(make(i)));
+        items.push_back(owned.back().get());
+    }
+    g_list_store_splice(store, g_list_model_get_n_items(G_LIST_MODEL(store)), 0, items.data(),
+                        static_cast<guint>(items.size()));
 }
 
 }  // namespace qv

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <gio/gio.h>
 #include <glib-object.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,5 +27,10 @@ const char* consoleItemText(GObject* item);
 GType requestItemType();
 GObject* newRequestItem(const NetworkRequest& request);  // (transfer full)
 const NetworkRequest& requestItemValue(GObject* item);
+
+// Appends `count` items, the i-th made by `make(i)` (transfer full), at the end of the store in one
+// splice, so that a filter and a list over it update once for a whole burst.
+void appendItems(GListStore* store, std::size_t count,
+                 const std::function<GObject*(std::size_t)>& make);
 
 }  // namespace qv

@@ -7,6 +7,7 @@
 
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ButtonStyles.h"
+#include "DesignSystem/Components/Labels.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Views/Preview/ConsolePanel.h"
 #include "Views/Preview/NetworkPanel.h"
@@ -42,8 +43,7 @@ InspectorPanel::InspectorPanel(std::shared_ptr<InspectorController> inspector)
     auto* inspect = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     inspect->set_valign(Gtk::Align::CENTER);
     inspect->append(*SymbolIcon::image("cursorarrow.rays", 14));
-    auto* inspectLabel = Gtk::make_managed<Gtk::Label>("Inspect");
-    inspect->append(*inspectLabel);
+    inspect->append(label("Inspect", {}));
     switch_.set_valign(Gtk::Align::CENTER);
     a11y::setLabel(switch_, "Inspect");
     inspect->append(switch_);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Controllers/Preview/InspectorFormat.h"
+#include "DesignSystem/Components/Accessible.h"
 #include "Views/Preview/InspectorItems.h"
 
 namespace qv {
@@ -104,8 +105,7 @@ NetworkPanel::NetworkPanel(std::shared_ptr<InspectorController> inspector)
     // The view takes the selection model and the factory (transfer full).
     list_ = GTK_LIST_VIEW(gtk_list_view_new(GTK_SELECTION_MODEL(selection), factory));
     gtk_widget_add_css_class(GTK_WIDGET(list_), "qv-network-list");
-    gtk_accessible_update_property(GTK_ACCESSIBLE(list_), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   "Network requests", -1);
+    a11y::setLabel(GTK_WIDGET(list_), "Network requests");
     scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     scroller_.set_overlay_scrolling(false);
     gtk_scrolled_window_set_child(scroller_.gobj(), GTK_WIDGET(list_));
@@ -159,14 +159,8 @@ void NetworkPanel::sync() {
                    : static_cast<guint>(std::min<std::size_t>(step.droppedFront, present));
     if (removals > 0) g_list_store_splice(store_.get(), 0, removals, nullptr, 0);
     if (step.appendFrom < requests.size()) {
-        std::vector<gpointer> items;
-        items.reserve(requests.size() - step.appendFrom);
-        for (std::size_t i = step.appendFrom; i < requests.size(); ++i) {
-            items.push_back(newRequestItem(requests[i]));
-        }
-        g_list_store_splice(store_.get(), g_list_model_get_n_items(G_LIST_MODEL(store_.get())), 0,
-                            items.data(), static_cast<guint>(items.size()));
-        for (gpointer item : items) g_object_unref(item);
+        appendItems(store_.get(), requests.size() - step.appendFrom,
+                    [&](std::size_t i) { return newRequestItem(requests[step.appendFrom + i]); });
     }
     set_visible_child(showsEmptyText() ? "empty" : "requests");
 }

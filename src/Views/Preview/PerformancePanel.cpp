@@ -4,6 +4,7 @@
 
 #include "Controllers/Preview/InspectorFormat.h"
 #include "DesignSystem/Components/CommandCard.h"
+#include "DesignSystem/Components/Labels.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 
 namespace qv {
@@ -35,20 +36,16 @@ PerformancePanel::PerformancePanel(std::shared_ptr<InspectorController> inspecto
         auto* titleRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
         auto* symbol = SymbolIcon::image(kMetrics[i].symbol, 12);
         symbol->add_css_class(kMetrics[i].tintClass);
-        auto* title = Gtk::make_managed<Gtk::Label>(kMetrics[i].title);
-        title->add_css_class("qv-preview-caption");
-        title->add_css_class("qv-text-secondary");
         titleRow->append(*symbol);
-        titleRow->append(*title);
-        auto* value = Gtk::make_managed<Gtk::Label>();
-        value->set_xalign(0);
-        value->add_css_class("qv-metric-value");
+        titleRow->append(
+            label(kMetrics[i].title, {.classes = {"qv-preview-caption", "qv-text-secondary"}}));
+        auto& value = label({}, {.classes = {"qv-metric-value"}, .xalign = 0});
         column->append(*titleRow);
-        column->append(*value);
+        column->append(value);
         auto* card = Gtk::make_managed<CommandCard>(*column, 16);
         card->set_size_request(150, -1);
         append(*card);
-        values_[i] = value;
+        values_[i] = &value;
     }
     connection_ =
         inspector_->signalPerformance().connect(sigc::mem_fun(*this, &PerformancePanel::render));

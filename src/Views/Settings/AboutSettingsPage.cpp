@@ -4,7 +4,6 @@
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/HelpButton.h"
 #include "DesignSystem/Components/LinkOpener.h"
-#include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
 #include "Views/Shared/Layout.h"
 
@@ -29,12 +28,8 @@ AboutSettingsPage::AboutSettingsPage(BaseObjectType* cobject,
       progress_(layout::part<Gtk::ProgressBar>(builder, "progress")) {
     mark_.set_halign(Gtk::Align::CENTER);
     layout::part<Gtk::Box>(builder, "header").prepend(mark_);
-    Typography::apply(layout::part<Gtk::Label>(builder, "name"), 17, FontWeight::Bold);
     version_.set_text(controller_->versionText());
-    Typography::apply(version_, 11, FontWeight::Semibold);
-    auto& tagline = layout::part<Gtk::Label>(builder, "tagline");
-    tagline.set_text(AboutSettingsController::kTagline);
-    Typography::apply(tagline, 12, FontWeight::Regular);
+    layout::part<Gtk::Label>(builder, "tagline").set_text(AboutSettingsController::kTagline);
 
     feed_.set_placeholder_text(controller_->placeholder());
     settings_style::fieldChromeFollowingFocus(feed_);

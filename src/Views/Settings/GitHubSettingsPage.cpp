@@ -6,7 +6,6 @@
 #include "DesignSystem/Components/Labels.h"
 #include "DesignSystem/Components/StatusDot.h"
 #include "DesignSystem/Components/SymbolIcon.h"
-#include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
 #include "Views/Shared/Layout.h"
 
@@ -17,8 +16,8 @@ constexpr const char* kAccountsFootnote =
     "Each site uses one account. Add as many as you need \u2014 e.g. one for work, one for "
     "personal repos. Tokens are stored only in the system keyring.";
 
-LabelStyle rowText(double size, FontWeight weight, const char* colourClass) {
-    return {.classes = {colourClass}, .xalign = 0, .font = LabelStyle::Font{size, weight}};
+LabelStyle rowText(const char* typeClass, const char* colourClass) {
+    return {.classes = {colourClass, typeClass}, .xalign = 0};
 }
 
 }  // namespace
@@ -57,7 +56,6 @@ GitHubSettingsPage::GitHubSettingsPage(BaseObjectType* cobject,
     add_.card().append(divider_);
 
     verifyLabel_.prepend(*SymbolIcon::image("person.badge.plus", 13));
-    Typography::apply(layout::part<Gtk::Label>(builder, "verifyText"), 13, FontWeight::Semibold);
     PrimaryButtonStyle{true, false}.apply(verify_);
     verify_.signal_clicked().connect(
         sigc::track_obj([this] { controller_->verifyAndAdd(); }, *this));
@@ -130,10 +128,10 @@ void GitHubSettingsPage::renderAccounts() {
         auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
         texts->set_valign(Gtk::Align::CENTER);
         texts->set_hexpand(true);
-        Gtk::Label& title = label(row.title, rowText(13, FontWeight::Semibold, "qv-text-primary"));
+        Gtk::Label& title = label(row.title, rowText("qv-type-heading", "qv-text-primary"));
         title.set_ellipsize(Pango::EllipsizeMode::END);
         texts->append(title);
-        texts->append(label(row.subtitle, rowText(11, FontWeight::Regular, "qv-text-secondary")));
+        texts->append(label(row.subtitle, rowText("qv-type-footnote", "qv-text-secondary")));
         line->append(*texts);
         line->append(
             *Gtk::make_managed<StatusDot>(Theme::adaptive(row.tint), false, 9, row.statusLabel));

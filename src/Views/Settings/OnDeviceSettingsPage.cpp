@@ -1,7 +1,6 @@
 #include "Views/Settings/OnDeviceSettingsPage.h"
 
 #include "Controllers/Settings/OnDeviceTexts.h"
-#include "DesignSystem/Components/Typography.h"
 #include "Views/Shared/Layout.h"
 
 namespace qv {
@@ -22,8 +21,8 @@ OnDeviceSettingsPage::OnDeviceSettingsPage(BaseObjectType* cobject,
                 {on_device_texts::kTextOnlyNote, "eye.slash", Theme::secondaryText}),
       noPicker_(SettingsLineView::Kind::Note,
                 {on_device_texts::kNoPickerNote, "info.circle", Theme::secondaryText}) {
-    Typography::apply(title_, 13, FontWeight::Semibold);
-    Typography::apply(explanation_, 11, FontWeight::Regular);
+    title_.add_css_class("qv-type-heading");
+    explanation_.add_css_class("qv-type-footnote");
     cardSection_.card().append(layout::part<Gtk::Box>(builder, "card"));
     content().append(cardSection_);
 

@@ -4,7 +4,6 @@
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/BrandMarkView.h"
 #include "DesignSystem/Components/SymbolIcon.h"
-#include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
 
 namespace qv {
@@ -25,7 +24,7 @@ ProviderChip::ProviderChip(ProviderInfo provider) : provider_(std::move(provider
     name_.set_width_chars(1);
     name_.set_max_width_chars(1);
     name_.set_hexpand(true);
-    Typography::apply(name_, 12, FontWeight::Semibold);
+    name_.add_css_class("qv-type-subheading");
     content_.append(name_);
     set_child(content_);
     a11y::setLabel(*this, provider_.displayName);

@@ -5,7 +5,6 @@
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/LinkOpener.h"
 #include "DesignSystem/Components/SymbolIcon.h"
-#include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
 #include "Views/Shared/Layout.h"
 
@@ -108,7 +107,6 @@ ProviderSettingsPage::ProviderSettingsPage(BaseObjectType* cobject,
     PrimaryButtonStyle{true, true}.apply(saveKey_);
     saveKey_.signal_clicked().connect(
         sigc::track_obj([this] { keyRow_->setFootnote(controller_->saveKey()); }, *this));
-    Typography::apply(layout::part<Gtk::Label>(builder, "getKeyText"), 12, FontWeight::Semibold);
     layout::part<Gtk::Box>(builder, "getKeyContent")
         .append(*SymbolIcon::image("arrow.up.right", 9));
     getKey_.signal_clicked().connect(sigc::track_obj(

@@ -1,6 +1,5 @@
 #include "Views/Settings/SettingsLineView.h"
 
-#include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
 
 namespace qv {
@@ -14,8 +13,7 @@ SettingsLineView::SettingsLineView(Kind kind, const SettingsLine& line)
     label_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
     label_.set_hexpand(true);
     label_.set_valign(Gtk::Align::BASELINE);
-    Typography::apply(label_, 11,
-                      kind == Kind::Status ? FontWeight::Semibold : FontWeight::Regular);
+    label_.add_css_class(kind == Kind::Status ? "qv-type-label" : "qv-type-footnote");
     append(label_);
     set(line);
 }

@@ -2,7 +2,6 @@
 
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/SymbolIcon.h"
-#include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
 #include "Views/Shared/ToolbarMenu.h"
 
@@ -15,7 +14,7 @@ SettingsMenuPicker::SettingsMenuPicker(const std::string& accessibleName) {
     label_.set_xalign(0);
     label_.set_hexpand(true);
     label_.set_ellipsize(Pango::EllipsizeMode::END);
-    Typography::apply(label_, 13, FontWeight::Regular);
+    label_.add_css_class("qv-type-body");
     // Text at the leading edge, the arrow at the far end.
     content_.append(label_);
     content_.append(*SymbolIcon::image("chevron.down", 11));

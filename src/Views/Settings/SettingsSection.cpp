@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "DesignSystem/Components/Typography.h"
-
 namespace qv {
 
 SettingsSection::SettingsSection(std::string title, std::optional<std::size_t> count,
@@ -32,7 +30,7 @@ SettingsSection::SettingsSection(std::string title, std::optional<std::size_t> c
         footnote_->set_margin_end(2);
         footnote_->add_css_class("qv-footnote");
         footnote_->add_css_class("qv-text-tertiary");
-        Typography::apply(*footnote_, 11, FontWeight::Regular);
+        footnote_->add_css_class("qv-type-footnote");
         append(*footnote_);
     }
 }

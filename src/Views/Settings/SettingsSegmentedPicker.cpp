@@ -1,8 +1,8 @@
 #include "Views/Settings/SettingsSegmentedPicker.h"
 
 #include "DesignSystem/Components/Accessible.h"
+#include "DesignSystem/Components/Labels.h"
 #include "DesignSystem/Components/SymbolIcon.h"
-#include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
 
 namespace qv {
@@ -20,11 +20,7 @@ SettingsSegmentedPicker::SettingsSegmentedPicker(const std::string& accessibleNa
         auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
         content->set_halign(Gtk::Align::CENTER);
         if (segments[i].symbol) content->append(*SymbolIcon::image(*segments[i].symbol, 12));
-        auto* label = Gtk::make_managed<Gtk::Label>();
-        label->set_use_markup(false);
-        label->set_text(segments[i].title);
-        Typography::apply(*label, 12, FontWeight::Medium);
-        content->append(*label);
+        content->append(label(segments[i].title, {.classes = {"qv-type-control-small"}}));
         button->set_child(*content);
         a11y::setLabel(*button, segments[i].title);
         if (!buttons_.empty()) button->set_group(*buttons_.front());

@@ -1,7 +1,6 @@
 #include "Views/Settings/SettingsToggleRow.h"
 
 #include "DesignSystem/Components/Accessible.h"
-#include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
 
 namespace qv {
@@ -16,7 +15,7 @@ SettingsToggleRow::SettingsToggleRow(std::string title, std::optional<std::strin
     title_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
     title_.set_hexpand(true);
     title_.add_css_class("qv-text-primary");
-    Typography::apply(title_, 13, FontWeight::Regular);
+    title_.add_css_class("qv-type-body");
     row_.append(title_);
     switch_.set_valign(Gtk::Align::CENTER);
     switch_.add_css_class("qv-settings-switch");
@@ -31,7 +30,7 @@ SettingsToggleRow::SettingsToggleRow(std::string title, std::optional<std::strin
         detail_->set_wrap(true);
         detail_->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
         detail_->add_css_class("qv-text-secondary");
-        Typography::apply(*detail_, 11, FontWeight::Regular);
+        detail_->add_css_class("qv-type-footnote");
         append(*detail_);
     }
     handler_ = switch_.property_active().signal_changed().connect(

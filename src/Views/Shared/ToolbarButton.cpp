@@ -4,7 +4,6 @@
 
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/SymbolIcon.h"
-#include "DesignSystem/Components/Typography.h"
 #include "Views/Shell/TopBarChrome.h"
 
 namespace qv {
@@ -22,7 +21,7 @@ ToolbarButton::ToolbarButton(const std::string& title, std::optional<std::string
         content_.append(*image_);
     }
     label_.set_text(title);
-    Typography::apply(label_, 13, FontWeight::Medium);
+    label_.add_css_class("qv-type-control");
     content_.append(label_);
     set_child(content_);
     a11y::setLabel(*this, title);

@@ -4,7 +4,6 @@
 
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/SymbolIcon.h"
-#include "DesignSystem/Components/Typography.h"
 
 namespace qv {
 
@@ -21,7 +20,7 @@ ToolbarMenu::ToolbarMenu(std::string title, std::string value,
         content_.append(*image);
     }
     valueLabel_.set_ellipsize(Pango::EllipsizeMode::END);
-    Typography::apply(valueLabel_, 13, FontWeight::Medium);
+    valueLabel_.add_css_class("qv-type-control");
     content_.append(valueLabel_);
     Gtk::Image* chevron = SymbolIcon::image("chevron.down", 10);
     chevron->add_css_class("qv-tb-chevron");

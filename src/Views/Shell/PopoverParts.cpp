@@ -20,10 +20,8 @@ Gtk::Box* panel(int width) {
 }
 
 Gtk::Label* sectionLabel(const std::string& text) {
-    return &label(text, {.classes = {"qv-popover-section"},
-                         .xalign = 0,
-                         .font = LabelStyle::Font{11, FontWeight::Semibold},
-                         .hexpand = true});
+    return &label(
+        text, {.classes = {"qv-popover-section", "qv-type-label"}, .xalign = 0, .hexpand = true});
 }
 
 Gtk::Widget* rowIcon(std::string_view symbol, std::string_view tint) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "Controllers/Shell/Commands.h"
+#include "Platform/Core/GObjectPtr.h"
 
 namespace qv {
 
@@ -25,10 +26,7 @@ std::string_view groupOf(std::string_view name) {
 }
 
 std::string escaped(std::string_view text) {
-    gchar* out = g_markup_escape_text(text.data(), static_cast<gssize>(text.size()));
-    std::string result = out;
-    g_free(out);
-    return result;
+    return gobj::takeString(g_markup_escape_text(text.data(), static_cast<gssize>(text.size())));
 }
 
 std::string layout() {

@@ -26,7 +26,7 @@ void iconAndTitle(Gtk::Button& button, const std::string& symbol, const std::str
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     box->set_halign(Gtk::Align::CENTER);
     box->append(*SymbolIcon::image(symbol, 14));
-    box->append(*Gtk::make_managed<Gtk::Label>(title));
+    box->append(label(title, {}));
     button.set_child(*box);
 }
 
@@ -185,7 +185,7 @@ void SiteCard::buildPreview() {
     hostLabel_.set_xalign(0);
     hostLabel_.set_hexpand(true);
     bar_.append(hostLabel_);
-    bar_.append(*Gtk::make_managed<Gtk::Label>("Open Preview"));
+    bar_.append(label("Open Preview", {}));
     bar_.append(*SymbolIcon::image("arrow.up.right", 11));
     bar_.set_can_target(false);
     previewLayers_.add_overlay(bar_);

@@ -22,7 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kKey = "app.quorvane.Quorvane.sync.v1";
+constexpr const char* kStoreKey = "app.quorvane.Quorvane.sync.v1";
 
 class FolderKeyValueSyncTest : public ::testing::Test {
 protected:
@@ -43,20 +43,20 @@ TEST_F(FolderKeyValueSyncTest, TwoMachinesSharingAFolderSeeEachOthersWrites) {
     a.signalExternalChange().connect([&] { ++seenByA; });
     b.signalExternalChange().connect([&] { ++seenByB; });
 
-    a.setData(kKey, R"({"v":1})");
-    EXPECT_EQ(a.data(kKey), R"({"v":1})");
+    a.setData(kStoreKey, R"({"v":1})");
+    EXPECT_EQ(a.data(kStoreKey), R"({"v":1})");
     ASSERT_TRUE(test::spinUntil([&] { return seenByB > 0; }, 3s));
-    EXPECT_EQ(b.data(kKey), R"({"v":1})");
+    EXPECT_EQ(b.data(kStoreKey), R"({"v":1})");
     ASSERT_TRUE(test::watchesCaughtUp(folder_, {&a, &b}));
     EXPECT_EQ(seenByA, 0);  // our own write is no outside change
     EXPECT_EQ(seenByB, 1);  // one write, one report
 
-    b.setData(kKey, R"({"v":2})");
+    b.setData(kStoreKey, R"({"v":2})");
     ASSERT_TRUE(test::spinUntil([&] { return seenByA > 0; }, 3s));
-    EXPECT_EQ(a.data(kKey), R"({"v":2})");
+    EXPECT_EQ(a.data(kStoreKey), R"({"v":2})");
 
     struct stat st {};
-    ASSERT_EQ(::stat((folder_ / (std::string(kKey) + ".json")).c_str(), &st), 0);
+    ASSERT_EQ(::stat((folder_ / (std::string(kStoreKey) + ".json")).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
@@ -69,8 +69,8 @@ TEST_F(FolderKeyValueSyncTest, SignedInOnlyWithAPrivateFolder) {
         fs::permissions(folder_, fs::perms(mode));
         FolderKeyValueSync open(folder_);
         EXPECT_FALSE(open.hasIdentity());
-        open.setData(kKey, "x");
-        EXPECT_FALSE(fs::exists(folder_ / (std::string(kKey) + ".json")));
+        open.setData(kStoreKey, "x");
+        EXPECT_FALSE(fs::exists(folder_ / (std::string(kStoreKey) + ".json")));
     }
 
     // A link to a private folder is fine: users point it at what their sync tool shares.
@@ -81,15 +81,15 @@ TEST_F(FolderKeyValueSyncTest, SignedInOnlyWithAPrivateFolder) {
 
 TEST_F(FolderKeyValueSyncTest, IgnoresValuesOthersCouldHaveWritten) {
     FolderKeyValueSync sync(folder_);
-    fs::path file = folder_ / (std::string(kKey) + ".json");
+    fs::path file = folder_ / (std::string(kStoreKey) + ".json");
     std::ofstream(file) << "planted";
     fs::permissions(file, fs::perms(0666));
-    EXPECT_EQ(sync.data(kKey), std::nullopt);
+    EXPECT_EQ(sync.data(kStoreKey), std::nullopt);
 
     fs::remove(file);
     std::ofstream(dir_ / "outside.json") << "outside";
     fs::create_symlink(dir_ / "outside.json", file);
-    EXPECT_EQ(sync.data(kKey), std::nullopt);
+    EXPECT_EQ(sync.data(kStoreKey), std::nullopt);
 
     EXPECT_EQ(sync.data("../outside"), std::nullopt);
     sync.setData("../escape", "x");
@@ -97,7 +97,7 @@ TEST_F(FolderKeyValueSyncTest, IgnoresValuesOthersCouldHaveWritten) {
 }
 
 TEST_F(FolderKeyValueSyncTest, WritesOffTheMainThreadAndSaysWhenItCannot) {
-    const fs::path file = folder_ / (std::string(kKey) + ".json");
+    const fs::path file = folder_ / (std::string(kStoreKey) + ".json");
     const std::thread::id mainThread = std::this_thread::get_id();
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
@@ -115,26 +115,26 @@ TEST_F(FolderKeyValueSyncTest, WritesOffTheMainThreadAndSaysWhenItCannot) {
 
     // The write is held on its way: setData has returned all the same.
     const std::string value = R"({"sites":")" + std::string(1 << 20, 's') + R"("})";
-    sync.setData(kKey, value);
+    sync.setData(kStoreKey, value);
     ASSERT_TRUE(test::spinUntil([&] { return writes == 1; }));
     EXPECT_FALSE(fs::exists(file));
     release.set_value();
     sync.flush();
     EXPECT_FALSE(onMainThread);
     EXPECT_EQ(files::read(file), value);
-    EXPECT_EQ(sync.data(kKey), value);
+    EXPECT_EQ(sync.data(kStoreKey), value);
     EXPECT_FALSE(sync.lastError());
 
     {
         test::ReadOnlyFolder readOnly(folder_);
         if (!readOnly.ready()) GTEST_SKIP() << "no read-only folder can be had here";
-        sync.setData(kKey, "later");
+        sync.setData(kStoreKey, "later");
         sync.flush();
         ASSERT_TRUE(sync.lastError());
         EXPECT_TRUE(sync.lastError()->starts_with("Sync could not be saved: "))
             << *sync.lastError();
     }
-    sync.setData(kKey, "again");
+    sync.setData(kStoreKey, "again");
     sync.flush();
     EXPECT_FALSE(sync.lastError());
     EXPECT_EQ(files::read(file), "again");
@@ -161,16 +161,16 @@ TEST_F(FolderKeyValueSyncTest, TheMainThreadNeverWaitsForAWrite) {
     int seen = 0;
     ours.signalExternalChange().connect([&] { ++seen; });
 
-    ours.setData(kKey, R"({"v":1})");
+    ours.setData(kStoreKey, R"({"v":1})");
     ASSERT_TRUE(test::spinUntil([&] { return writes == 1; }));
-    EXPECT_EQ(ours.data(kKey), R"({"v":1})") << "what we wrote, not what the disk holds yet";
+    EXPECT_EQ(ours.data(kStoreKey), R"({"v":1})") << "what we wrote, not what the disk holds yet";
 
     // Another machine writes the key meanwhile: the report is dealt with without waiting.
-    other.setData(kKey, R"({"v":0})");
+    other.setData(kStoreKey, R"({"v":0})");
     other.flush();
     ASSERT_TRUE(test::watchesCaughtUp(folder_, {&ours}));
     EXPECT_EQ(seen, 0) << "looked at once our write has landed";
-    EXPECT_EQ(ours.data(kKey), R"({"v":1})");
+    EXPECT_EQ(ours.data(kStoreKey), R"({"v":1})");
     EXPECT_FALSE(waitedOnMain);
 
     // Ours lands last and wins; its landing is no outside change.
@@ -179,13 +179,13 @@ TEST_F(FolderKeyValueSyncTest, TheMainThreadNeverWaitsForAWrite) {
     ASSERT_TRUE(test::watchesCaughtUp(folder_, {&ours}));
     test::drainMainLoop();
     EXPECT_EQ(seen, 0);
-    EXPECT_EQ(files::read(folder_ / (std::string(kKey) + ".json")), R"({"v":1})");
+    EXPECT_EQ(files::read(folder_ / (std::string(kStoreKey) + ".json")), R"({"v":1})");
     EXPECT_FALSE(waitedOnMain);
 
     // A later change by the other machine is seen as before.
-    other.setData(kKey, R"({"v":2})");
+    other.setData(kStoreKey, R"({"v":2})");
     ASSERT_TRUE(test::spinUntil([&] { return seen == 1; }, 3s));
-    EXPECT_EQ(ours.data(kKey), R"({"v":2})");
+    EXPECT_EQ(ours.data(kStoreKey), R"({"v":2})");
 }
 
 TEST(InMemoryKeyValueSync, PlaysTheOtherMachine) {
