@@ -36,9 +36,6 @@ RootController::RootController(Dependencies dependencies, Options options)
     hooks_.confirmNewChat = [weak](std::function<void()> start) {
         if (auto self = weak.lock()) (*self)->newChat(std::move(start));
     };
-    hooks_.runCommand = [weak](const commands::Invocation& invocation) {
-        if (auto self = weak.lock()) (*self)->run(invocation);
-    };
     hooks_.refreshPreviewRequests = [weak](std::function<void()> slot) {
         auto self = weak.lock();
         return self ? (*self)->refreshPreview_.connect(std::move(slot)) : sigc::connection();

@@ -65,7 +65,6 @@ public:
     };
 
     enum class Alert { UpdateAvailable, UpToDate, UpdateError };
-    enum class SheetKind { DebugBrief, Conversations, Palette };
 
     // Restores the stored destination at once, so the first frame already shows it.
     explicit RootController(Dependencies dependencies);
@@ -137,12 +136,6 @@ public:
     bool launchCheckPending() const { return launchCheck_.pending(); }
 
     // ---- Window-wide requests -----------------------------------------------------------
-    // Asks the view for the sheet, whether onboarding or the shell is shown.
-    void request(SheetKind sheet);
-    sigc::signal<void(SheetKind)>& signalSheetRequested() { return sheetRequested_; }
-    // A screen ran one of the window's commands through its hooks; the view runs its action.
-    void run(const commands::Invocation& invocation);
-    sigc::signal<void(const commands::Invocation&)>& signalRunCommand() { return runCommand_; }
     // Reloads the preview on screen, if one subscribed through the hooks.
     void refreshPreview();
     // The debug brief's prompt goes to the agent, which the window then shows.
@@ -270,8 +263,6 @@ private:
     sigc::signal<void()> destinationChanged_;
     sigc::signal<void(Alert)> alert_;
     sigc::signal<void(const DiscardQuestion&)> confirmNewChat_;
-    sigc::signal<void(SheetKind)> sheetRequested_;
-    sigc::signal<void(const commands::Invocation&)> runCommand_;
     sigc::signal<void()> refreshPreview_;
     sigc::signal<void()> addSiteRequested_;
     std::function<void()> stopOffer_;

@@ -24,6 +24,7 @@
 #include "Views/Preview/SegmentedPicker.h"
 #include "Views/Shared/Layout.h"
 #include "Views/Shared/WebEngine.h"
+#include "Views/Shell/RunCommand.h"
 
 namespace qv {
 namespace {
@@ -106,9 +107,7 @@ PreviewView::PreviewView(std::shared_ptr<PreviewController> controller, bool emb
     bar.action(PreviewControlBar::Analyze).signal_clicked().connect([this] {
         controller_->analyzeWithAI();
     });
-    bar.action(PreviewControlBar::Debug).signal_clicked().connect([this] {
-        controller_->requestDebug();
-    });
+    nameCommand(bar.action(PreviewControlBar::Debug), commands::plain(commands::kDebugCurrentSite));
     bar.action(PreviewControlBar::Reload).signal_clicked().connect([this] {
         controller_->reload();
     });

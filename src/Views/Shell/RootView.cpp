@@ -30,31 +30,6 @@ RootView::RootView(std::shared_ptr<RootController> controller, ShellScreens scre
     connections_.push_back(controller_->signalConfirmNewChat().connect(
         sigc::mem_fun(*this, &RootView::askToDiscardStaged)));
 
-    // Sheets answer their requests whether onboarding or the shell is shown.
-    connections_.push_back(controller_->signalSheetRequested().connect([this](SheetKind kind) {
-        switch (kind) {
-            case SheetKind::DebugBrief:
-                debugSheet_.present(*this, [this]() -> Sheet* {
-                    if (!screens_.debugBrief) return nullptr;
-                    return screens_.debugBrief([this](std::string prompt) {
-                        debugSheet_.close();
-                        controller_->sendBriefToAgent(std::move(prompt));
-                    });
-                });
-                break;
-            case SheetKind::Conversations:
-                conversationsSheet_.present(*this, [this]() -> Sheet* {
-                    return screens_.conversations ? screens_.conversations() : nullptr;
-                });
-                break;
-            case SheetKind::Palette:
-                presentPalette();
-                break;
-        }
-    }));
-    // A screen's command runs through the window's actions, as its menu item or key would.
-    connections_.push_back(controller_->signalRunCommand().connect(
-        [this](const commands::Invocation& command) { runCommand(*this, command); }));
     connections_.push_back(controller_->signalToast().connect(
         [this](const std::string& text, bool lasting) { showToast(text, lasting); }));
 
@@ -154,10 +129,8 @@ void RootView::connectStores() {
     connections_.push_back(controller_->signalBarChanged().connect([this] { syncTopBar(); }));
     connections_.push_back(
         controller_->signalSiteListChanged().connect([this] { refreshOverflow(); }));
-    connections_.push_back(controller_->signalPreviewChanged().connect([this] {
-        if (topBar_) topBar_->setShowsPreview(showsPreview());
-        refreshOverflow();
-    }));
+    connections_.push_back(
+        controller_->signalPreviewChanged().connect([this] { refreshOverflow(); }));
     connections_.push_back(controller_->signalUpdaterChanged().connect([this] {
         refreshAlerts();
         // The updater's row follows a check or an install while the menu is open.
@@ -248,15 +221,8 @@ void RootView::buildShell() {
     layer_ = Gtk::make_managed<PopoverLayer>();
     shell_->add_overlay(*layer_);
 
-    // The bar's destinations and preview switch are the window's commands, as the menu, the
-    // palette and the popovers run them.
-    topBar_->signalSelect().connect(
-        [this](Destination d) { runCommand(*this, {commands::showCommand(d)}); });
     topBar_->signalToggle().connect([this](TopBarPopoverKind k) { togglePopover(k); });
     topBar_->signalPrimary().connect([this] { primaryAction(); });
-    topBar_->signalPreview().connect([this](bool value) {
-        runCommand(*this, {commands::kSetPreview, value});
-    });
     layer_->signalDismiss().connect([this] { closePopover(); });
     shellWatch_->signalSizeChanged().connect(sigc::mem_fun(*this, &RootView::onShellResized));
     onShellResized(0, 0);
@@ -276,7 +242,6 @@ void RootView::showDestination() {
     canvas_->setChild(nullptr);
     screen_ = screens_.destination(shown);
     canvas_->setChild(screen_);
-    topBar_->setDestination(shown);
     onShellResized(shellWatch_->reportedWidth(), shellWatch_->reportedHeight());
 }
 
@@ -286,7 +251,6 @@ void RootView::syncTopBar() {
     topBar_->setModel(controller_->modelSelection());
     const AgentState state = controller_->agentState();
     topBar_->setStatus(presentAgentStatus(state, controller_->stagedCount()), isBusy(state));
-    topBar_->setShowsPreview(showsPreview());
 }
 
 bool RootView::showsPreview() const { return controller_->showsPreview(); }
@@ -294,7 +258,6 @@ bool RootView::showsPreview() const { return controller_->showsPreview(); }
 void RootView::setShowsPreview(bool value) {
     if (value == showsPreview()) return;
     controller_->setShowsPreview(value);
-    if (topBar_) topBar_->setShowsPreview(value);
 }
 
 void RootView::primaryAction() { controller_->primaryAction(); }
@@ -312,11 +275,10 @@ void RootView::goTo(Destination destination) {
 
 void RootView::showDebugBrief() {
     if (!palette_) {
-        controller_->request(SheetKind::DebugBrief);
+        present(SheetKind::DebugBrief);
         return;
     }
-    paletteHandOff_ =
-        TimeoutSource(kPaletteHandOff, [this] { controller_->request(SheetKind::DebugBrief); });
+    paletteHandOff_ = TimeoutSource(kPaletteHandOff, [this] { present(SheetKind::DebugBrief); });
 }
 
 void RootView::addSite() {
@@ -378,7 +340,6 @@ Gtk::Widget* RootView::buildPopover(TopBarPopoverKind kind) {
     const double height = shellWatch_ ? shellWatch_->reportedHeight() : 0;
     PopoverActions actions;
     actions.close = [this] { closePopover(); };
-    actions.run = [this](const commands::Invocation& command) { runCommand(*this, command); };
 
     switch (kind) {
         case TopBarPopoverKind::Project:
@@ -402,6 +363,28 @@ Gtk::Widget* RootView::buildPopover(TopBarPopoverKind kind) {
 }
 
 // ---- Sheets -------------------------------------------------------------------------------
+
+void RootView::present(SheetKind kind) {
+    switch (kind) {
+        case SheetKind::DebugBrief:
+            debugSheet_.present(*this, [this]() -> Sheet* {
+                if (!screens_.debugBrief) return nullptr;
+                return screens_.debugBrief([this](std::string prompt) {
+                    debugSheet_.close();
+                    controller_->sendBriefToAgent(std::move(prompt));
+                });
+            });
+            break;
+        case SheetKind::Conversations:
+            conversationsSheet_.present(*this, [this]() -> Sheet* {
+                return screens_.conversations ? screens_.conversations() : nullptr;
+            });
+            break;
+        case SheetKind::Palette:
+            presentPalette();
+            break;
+    }
+}
 
 Gtk::Window* RootView::sheet(SheetKind kind) const {
     switch (kind) {

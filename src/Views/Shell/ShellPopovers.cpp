@@ -28,24 +28,26 @@
 namespace qv {
 namespace {
 
+using commands::plain;
+
 int widthOf(TopBarPopoverKind kind) { return static_cast<int>(popover_placement::width(kind)); }
 
-// Runs the command after the popover has been closed.
-std::function<void()> closing(const PopoverActions& actions, commands::Invocation command) {
-    return [close = actions.close, run = actions.run, command = std::move(command)] {
+// A row that names its command: GTK runs it on a click, and the row then closes its popover. A
+// disabled row names none, as the action's own enabled state would enable it again.
+PopoverRow* commandRow(PopoverRow* row, bool enabled, const PopoverActions& actions,
+                       const commands::Invocation& command) {
+    if (enabled) nameCommand(*row, command);
+    row->signal_clicked().connect([close = actions.close] {
         if (close) close();
-        if (run) run(command);
-    };
+    });
+    return row;
 }
 
-commands::Invocation plain(std::string_view name) { return commands::Invocation{name, {}}; }
-
 PopoverRow* menuRow(const std::string& title, std::string_view symbol, bool selected, bool enabled,
-                    std::function<void()> run) {
-    auto* row = Gtk::make_managed<PopoverRow>(title, std::nullopt, selected, enabled,
-                                              popover_parts::rowIcon(symbol));
-    row->signal_clicked().connect(std::move(run));
-    return row;
+                    const PopoverActions& actions, const commands::Invocation& command) {
+    return commandRow(Gtk::make_managed<PopoverRow>(title, std::nullopt, selected, enabled,
+                                                    popover_parts::rowIcon(symbol)),
+                      enabled, actions, command);
 }
 
 // A scroll view as high as its content up to `maxHeight`.
@@ -84,8 +86,8 @@ namespace shell_popovers {
 Gtk::Box* navigation(Destination current, const PopoverActions& actions) {
     Gtk::Box* panel = popover_parts::panel(widthOf(TopBarPopoverKind::Navigation));
     for (Destination d : kAllDestinations) {
-        panel->append(*menuRow(std::string(title(d)), icon(d), d == current, true,
-                               closing(actions, plain(commands::showCommand(d)))));
+        panel->append(*menuRow(std::string(title(d)), icon(d), d == current, true, actions,
+                               commands::show(d)));
     }
     return panel;
 }
@@ -94,26 +96,26 @@ Gtk::Box* overflow(const OverflowState& state, const PopoverActions& actions) {
     Gtk::Box* panel = popover_parts::panel(widthOf(TopBarPopoverKind::Overflow));
     if (state.showsPreviewRow) {
         const bool shows = state.showsPreview;
-        panel->append(*menuRow(
-            shows ? "Hide live preview" : "Show live preview", "rectangle.split.2x1", shows, true,
-            closing(actions, commands::Invocation{commands::kSetPreview, !shows})));
+        panel->append(*menuRow(shows ? "Hide live preview" : "Show live preview",
+                               "rectangle.split.2x1", shows, true, actions,
+                               plain(commands::kTogglePreview)));
         panel->append(*popover_parts::separator());
     }
-    panel->append(*menuRow("Saved chats", "tray.full", false, true,
-                           closing(actions, plain(commands::kSavedChats))));
-    panel->append(*menuRow("Command Palette\u2026", "command", false, true,
-                           closing(actions, plain(commands::kCommandPalette))));
+    panel->append(
+        *menuRow("Saved chats", "tray.full", false, true, actions, plain(commands::kSavedChats)));
+    panel->append(*menuRow("Command Palette\u2026", "command", false, true, actions,
+                           plain(commands::kCommandPalette)));
     panel->append(*menuRow("Debug Current Site\u2026", "ladybug", false, state.hasActiveSite,
-                           closing(actions, plain(commands::kDebugCurrentSite))));
+                           actions, plain(commands::kDebugCurrentSite)));
     panel->append(*popover_parts::separator());
-    panel->append(*menuRow("Add Website\u2026", "plus", false, true,
-                           closing(actions, plain(commands::kAddSite))));
-    panel->append(*menuRow(
-        state.updateTitle(),
-        state.availableVersion ? "arrow.down.app" : "arrow.triangle.2.circlepath", false,
-        !state.checking && !state.installing, closing(actions, plain(commands::kCheckForUpdates))));
-    panel->append(*menuRow("Settings\u2026", "gearshape", false, true,
-                           closing(actions, plain(commands::kPreferences))));
+    panel->append(
+        *menuRow("Add Website\u2026", "plus", false, true, actions, plain(commands::kAddSite)));
+    panel->append(
+        *menuRow(state.updateTitle(),
+                 state.availableVersion ? "arrow.down.app" : "arrow.triangle.2.circlepath", false,
+                 !state.checking && !state.installing, actions, plain(commands::kCheckForUpdates)));
+    panel->append(*menuRow("Settings\u2026", "gearshape", false, true, actions,
+                           plain(commands::kPreferences)));
     return panel;
 }
 
@@ -188,8 +190,7 @@ void ProjectPopover::build() {
         rebuildList();
     }
     append(*popover_parts::separator());
-    append(*menuRow("Add Website\u2026", "plus", false, true,
-                    closing(actions_, plain(commands::kAddSite))));
+    append(*menuRow("Add Website\u2026", "plus", false, true, actions_, plain(commands::kAddSite)));
 }
 
 std::vector<PopoverRow*> ProjectPopover::rows() const {
@@ -220,9 +221,7 @@ void ProjectPopover::rebuildList() {
             site_card_rules::shownName(site.name), site.gitOwner + "/" + site.gitRepo,
             active && *active == site.id, true, mark,
             top_bar_chrome::dot(ready.contains(site.id) ? "success" : "warning"));
-        row->signal_clicked().connect(
-            closing(actions_, commands::Invocation{commands::kSwitchSite, site.id.str()}));
-        list_->append(*row);
+        list_->append(*commandRow(row, true, actions_, {commands::kSwitchSite, site.id.str()}));
     }
     if (matches.empty()) {
         list_->append(*popover_parts::emptyState("magnifyingglass", "No matching project"));
@@ -397,8 +396,7 @@ void StatusPopover::rebuild() {
         append(*popover_parts::separator());
         auto* row = Gtk::make_managed<PopoverRow>(reviewTitle(pending), std::nullopt, false, true,
                                                   popover_parts::rowIcon("tray.full", "warning"));
-        row->signal_clicked().connect(closing(actions_, plain(commands::kReviewChanges)));
-        append(*row);
+        append(*commandRow(row, true, actions_, plain(commands::kReviewChanges)));
     }
 
     if (events.empty() && pending == 0 && !error) {

@@ -200,11 +200,11 @@ TEST(RootControllerTest, NavigationOutlivingTheControllerDoesNothing) {
     kept.navigate(Destination::Sites);
     EXPECT_EQ(kept.currentDestination(), std::nullopt);
     EXPECT_FALSE(kept.consumePendingAddSite());
-    // A screen's subscription ends with the window; later ones and commands reach nothing.
+    // A screen's subscription ends with the window; later ones and notices reach nothing.
     EXPECT_FALSE(refresh.connected());
     EXPECT_FALSE(kept.onAddSiteRequested([] {}).connected());
     EXPECT_FALSE(kept.onRefreshPreview([] {}).connected());
-    kept.run({commands::kDebugCurrentSite});
+    kept.notice("Nobody hears this.");
     EXPECT_EQ(world.preferences->string("shell.destination"), "History");
 }
 
@@ -350,26 +350,9 @@ TEST(RootControllerTest, SwitchingASiteChangesOnlyTheActiveSite) {
     EXPECT_EQ(controller.shownDestination(), Destination::History);
 }
 
-TEST(RootControllerTest, SheetRequestsAndScreensCommandsReachTheView) {
+TEST(RootControllerTest, WindowRequestsReachOnlyTheScreensSubscribed) {
     test::ShellWorld world;
     RootController controller(world.root());
-    std::vector<RootController::SheetKind> requested;
-    auto watch = controller.signalSheetRequested().connect(
-        [&](RootController::SheetKind sheet) { requested.push_back(sheet); });
-    std::vector<commands::Invocation> ran;
-    auto running = controller.signalRunCommand().connect(
-        [&](const commands::Invocation& command) { ran.push_back(command); });
-    using SheetKind = RootController::SheetKind;
-    for (SheetKind sheet : {SheetKind::DebugBrief, SheetKind::Conversations, SheetKind::Palette}) {
-        controller.request(sheet);
-    }
-    EXPECT_EQ(requested, (std::vector<SheetKind>{SheetKind::DebugBrief, SheetKind::Conversations,
-                                                 SheetKind::Palette}));
-    // A screen's command goes to the view, which runs it as its action; nothing opens here.
-    controller.hooks().run({commands::kOpenInVSCode});
-    EXPECT_EQ(ran, std::vector<commands::Invocation>{{commands::kOpenInVSCode}});
-    EXPECT_EQ(requested.size(), 3u);
-
     // "Refresh Preview" reaches the screens subscribed at the time, and only them.
     int refreshed = 0;
     controller.refreshPreview();
@@ -391,8 +374,6 @@ TEST(RootControllerTest, SheetRequestsAndScreensCommandsReachTheView) {
     controller.sendBriefToAgent("Fix the header");
     EXPECT_EQ(world.engine->prefilledPrompt(), "Fix the header");
     EXPECT_EQ(controller.shownDestination(), Destination::Agent);
-    watch.disconnect();
-    running.disconnect();
 }
 
 TEST(RootControllerTest, AStoreErrorIsHandedOutOnceUntilItChanges) {
