@@ -107,7 +107,11 @@ PreviewView::PreviewView(std::shared_ptr<PreviewController> controller, bool emb
     bar.action(PreviewControlBar::Analyze).signal_clicked().connect([this] {
         controller_->analyzeWithAI();
     });
-    nameCommand(bar.action(PreviewControlBar::Debug), commands::plain(commands::kDebugCurrentSite));
+    // Run by name rather than named: a named button would take its sensitivity from a window's
+    // action, and the screen also shows where no window carries it.
+    bar.action(PreviewControlBar::Debug).signal_clicked().connect([this] {
+        runCommand(*this, commands::plain(commands::kDebugCurrentSite));
+    });
     bar.action(PreviewControlBar::Reload).signal_clicked().connect([this] {
         controller_->reload();
     });
