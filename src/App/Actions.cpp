@@ -64,7 +64,7 @@ void installWindowActions(Gio::ActionMap& map, RootView& root,
     map.add_action_with_parameter(std::string(kSwitchSite), Glib::VARIANT_TYPE_STRING,
                                   [&controller](const Glib::VariantBase& value) {
                                       if (auto id = Uuid::parse(textOf(value))) {
-                                          controller.switchSite(*id);
+                                          controller.bar().switchSite(*id);
                                       }
                                   });
     // Asks first when changes are staged.

@@ -126,9 +126,9 @@ void RootView::openMainMenu() {
 }
 
 void RootView::connectStores() {
-    connections_.push_back(controller_->signalBarChanged().connect([this] { syncTopBar(); }));
+    connections_.push_back(controller_->bar().signalBarChanged().connect([this] { syncTopBar(); }));
     connections_.push_back(
-        controller_->signalSiteListChanged().connect([this] { refreshOverflow(); }));
+        controller_->bar().signalSiteListChanged().connect([this] { refreshOverflow(); }));
     connections_.push_back(
         controller_->signalPreviewChanged().connect([this] { refreshOverflow(); }));
     connections_.push_back(controller_->signalUpdaterChanged().connect([this] {
@@ -247,10 +247,10 @@ void RootView::showDestination() {
 
 void RootView::syncTopBar() {
     if (!topBar_) return;
-    topBar_->setProject(controller_->projectControl());
-    topBar_->setModel(controller_->modelSelection());
-    const AgentState state = controller_->agentState();
-    topBar_->setStatus(presentAgentStatus(state, controller_->stagedCount()), isBusy(state));
+    topBar_->setProject(controller_->bar().projectControl());
+    topBar_->setModel(controller_->bar().modelSelection());
+    const AgentState state = controller_->bar().agentState();
+    topBar_->setStatus(presentAgentStatus(state, controller_->bar().stagedCount()), isBusy(state));
 }
 
 bool RootView::showsPreview() const { return controller_->showsPreview(); }
@@ -323,7 +323,7 @@ OverflowState RootView::overflowState() const {
     state.showsPreviewRow = controller_->shownDestination() == Destination::Agent &&
                             width < TopBarMetrics::reducedWidth;
     state.showsPreview = showsPreview();
-    state.hasActiveSite = !controller_->sites().empty();
+    state.hasActiveSite = !controller_->bar().sites().empty();
     const RootController::UpdaterStatus updater = controller_->updaterStatus();
     state.checking = updater.checking;
     state.installing = updater.installing;
@@ -343,17 +343,17 @@ Gtk::Widget* RootView::buildPopover(TopBarPopoverKind kind) {
 
     switch (kind) {
         case TopBarPopoverKind::Project:
-            if (!controller_->offers(kind)) return nullptr;
+            if (!controller_->bar().offers(kind)) return nullptr;
             return Gtk::make_managed<ProjectPopover>(
                 controller_, *popover_placement::maxHeight(kind, height), actions);
         case TopBarPopoverKind::Navigation:
             return shell_popovers::navigation(controller_->shownDestination(), actions);
         case TopBarPopoverKind::Model:
-            if (!controller_->offers(kind)) return nullptr;
+            if (!controller_->bar().offers(kind)) return nullptr;
             return Gtk::make_managed<ModelPopover>(
                 controller_, *popover_placement::maxHeight(kind, height), actions);
         case TopBarPopoverKind::Status:
-            if (!controller_->offers(kind)) return nullptr;
+            if (!controller_->bar().offers(kind)) return nullptr;
             return Gtk::make_managed<StatusPopover>(
                 controller_, *popover_placement::maxHeight(kind, height), actions);
         case TopBarPopoverKind::Overflow:

@@ -152,11 +152,11 @@ ProjectPopover::ProjectPopover(std::shared_ptr<RootController> controller, doubl
     : ShellPopoverPanel(std::move(controller), maxHeight, std::move(actions),
                         TopBarPopoverKind::Project) {
     build();
-    followOnNextTurn(controller_->signalSitesChanged(), [this] { refresh(); });
+    followOnNextTurn(controller_->bar().signalSitesChanged(), [this] { refresh(); });
 }
 
 void ProjectPopover::refresh() {
-    const std::size_t count = controller_->sites().size();
+    const std::size_t count = controller_->bar().sites().size();
     const bool wantsSearch = count > ProjectControlModel::kSearchThreshold;
     // Only the rows change unless the list appears, empties or needs its search field.
     if ((list_ != nullptr) == (count > 0) && (search_ != nullptr) == wantsSearch) {
@@ -172,7 +172,7 @@ void ProjectPopover::build() {
     search_ = nullptr;
     scroller_ = nullptr;
     list_ = nullptr;
-    const auto& sites = controller_->sites();
+    const auto& sites = controller_->bar().sites();
     if (sites.size() > ProjectControlModel::kSearchThreshold) {
         search_ = Gtk::make_managed<PopoverSearchField>("Search projects");
         search_->entry().set_text(typed);
@@ -210,9 +210,9 @@ void ProjectPopover::rebuildList() {
     if (!list_) return;
     while (Gtk::Widget* child = list_->get_first_child()) list_->remove(*child);
     const std::string search = search_ ? std::string(search_->entry().get_text()) : "";
-    const auto matches = ProjectControlModel::matches(controller_->sites(), search);
-    const auto active = controller_->activeSiteID();
-    const auto ready = controller_->readySiteIDs();
+    const auto matches = ProjectControlModel::matches(controller_->bar().sites(), search);
+    const auto active = controller_->bar().activeSiteID();
+    const auto ready = controller_->bar().readySiteIDs();
     for (const auto& site : matches) {
         auto* mark = Gtk::make_managed<TintedSymbol>(std::string(stackSymbol(site.techStack)), 13,
                                                      SiteAccent::accentColor(site));
@@ -242,7 +242,7 @@ ModelPopover::ModelPopover(std::shared_ptr<RootController> controller, double ma
     : ShellPopoverPanel(std::move(controller), maxHeight, std::move(actions),
                         TopBarPopoverKind::Model) {
     rebuild();
-    followOnNextTurn(controller_->signalModelChanged(), [this] { rebuild(); });
+    followOnNextTurn(controller_->bar().signalModelChanged(), [this] { rebuild(); });
 }
 
 void ModelPopover::rebuild() {
@@ -252,8 +252,8 @@ void ModelPopover::rebuild() {
     const double maxHeight = maxHeight_;
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
     content->append(*popover_parts::sectionLabel("Provider"));
-    const std::string current = controller->currentProviderID();
-    const auto paired = controller->pairedProviders();
+    const std::string current = controller->bar().currentProviderID();
+    const auto paired = controller->bar().pairedProviders();
     if (paired.empty()) {
         content->append(*popover_parts::emptyState("key", "No providers paired yet"));
     }
@@ -262,7 +262,7 @@ void ModelPopover::rebuild() {
         auto* row = Gtk::make_managed<PopoverRow>(provider.displayName, std::nullopt, selected,
                                                   true, providerGlyph(provider, selected));
         row->signal_clicked().connect([controller, provider, close = actions.close] {
-            controller->chooseProvider(provider);
+            controller->bar().chooseProvider(provider);
             if (close) close();
         });
         content->append(*row);
@@ -270,11 +270,11 @@ void ModelPopover::rebuild() {
     if (provider_registry::info(current)) {
         content->append(*popover_parts::separator());
         content->append(*popover_parts::sectionLabel("Model"));
-        for (const ModelRow& model : controller->modelRows()) {
+        for (const ModelRow& model : controller->bar().modelRows()) {
             auto* row =
                 Gtk::make_managed<PopoverRow>(model.title, std::nullopt, model.selected, true);
             row->signal_clicked().connect([controller, id = model.model, close = actions.close] {
-                controller->chooseModel(id);
+                controller->bar().chooseModel(id);
                 if (close) close();
             });
             content->append(*row);
@@ -299,7 +299,7 @@ StatusPopover::StatusPopover(std::shared_ptr<RootController> controller, double 
                              PopoverActions actions)
     : ShellPopoverPanel(std::move(controller), maxHeight, std::move(actions),
                         TopBarPopoverKind::Status) {
-    runConnection_ = controller_->signalRunChanged().connect([this] { rebuild(); });
+    runConnection_ = controller_->bar().signalRunChanged().connect([this] { rebuild(); });
     rebuild();
 }
 
@@ -307,7 +307,8 @@ StatusPopover::~StatusPopover() { runConnection_.disconnect(); }
 
 void StatusPopover::rebuild() {
     while (Gtk::Widget* child = get_first_child()) remove(*child);
-    const auto status = presentAgentStatus(controller_->agentState(), controller_->stagedCount());
+    const auto status =
+        presentAgentStatus(controller_->bar().agentState(), controller_->bar().stagedCount());
 
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     header->set_margin_start(9);
@@ -321,7 +322,7 @@ void StatusPopover::rebuild() {
     header->append(*title);
     append(*header);
 
-    const auto error = controller_->runError();
+    const auto error = controller_->bar().runError();
     if (error && !error->empty()) {
         auto* line = Gtk::make_managed<Gtk::Label>();
         // Outside text (a provider's or GitHub's answer): plain text only.
@@ -342,7 +343,7 @@ void StatusPopover::rebuild() {
         append(*line);
     }
 
-    const auto& events = controller_->liveToolEvents();
+    const auto& events = controller_->bar().liveToolEvents();
     if (!events.empty()) {
         append(*popover_parts::separator());
         append(*popover_parts::sectionLabel("Operations"));
@@ -391,7 +392,7 @@ void StatusPopover::rebuild() {
         append(*boundedScroller(*list, maxHeight_));
     }
 
-    const size_t pending = controller_->stagedCount();
+    const size_t pending = controller_->bar().stagedCount();
     if (pending > 0) {
         append(*popover_parts::separator());
         auto* row = Gtk::make_managed<PopoverRow>(reviewTitle(pending), std::nullopt, false, true,

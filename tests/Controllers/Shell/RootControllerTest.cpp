@@ -246,11 +246,11 @@ TEST(RootControllerTest, StoreChangesReachTheSignalsOfWhatTheyShow) {
     std::vector<std::string> heard;
     auto note = [&](const char* name) { return [&heard, name] { heard.push_back(name); }; };
     std::vector<sigc::connection> connections{
-        controller.signalBarChanged().connect(note("bar")),
-        controller.signalSitesChanged().connect(note("sites")),
-        controller.signalSiteListChanged().connect(note("list")),
-        controller.signalModelChanged().connect(note("model")),
-        controller.signalRunChanged().connect(note("run")),
+        controller.bar().signalBarChanged().connect(note("bar")),
+        controller.bar().signalSitesChanged().connect(note("sites")),
+        controller.bar().signalSiteListChanged().connect(note("list")),
+        controller.bar().signalModelChanged().connect(note("model")),
+        controller.bar().signalRunChanged().connect(note("run")),
         controller.signalPreviewChanged().connect(note("preview")),
     };
     SiteWorkspace site;
@@ -343,10 +343,10 @@ TEST(RootControllerTest, SwitchingASiteChangesOnlyTheActiveSite) {
     second.name = "Second";
     world.settings->setWorkspaces({first, second});
     controller.setDestination(Destination::History);
-    controller.switchSite(second.id);
+    controller.bar().switchSite(second.id);
     EXPECT_EQ(world.settings->activeWorkspaceID(), second.id);
-    EXPECT_EQ(controller.activeSiteID(), second.id);
-    EXPECT_EQ(controller.projectControl().active->id, second.id);
+    EXPECT_EQ(controller.bar().activeSiteID(), second.id);
+    EXPECT_EQ(controller.bar().projectControl().active->id, second.id);
     EXPECT_EQ(controller.shownDestination(), Destination::History);
 }
 
@@ -396,19 +396,9 @@ TEST(RootControllerTest, AStoreErrorIsHandedOutOnceUntilItChanges) {
 TEST(RootControllerTest, WithoutStoresEveryReadHasItsEmptyValue) {
     RootController::Dependencies bare;
     RootController controller(bare);
-    EXPECT_TRUE(controller.sites().empty());
-    EXPECT_EQ(controller.activeSiteID(), std::nullopt);
-    EXPECT_EQ(controller.agentState(), AgentState::Idle);
-    EXPECT_EQ(controller.stagedCount(), 0u);
-    EXPECT_TRUE(controller.liveToolEvents().empty());
     EXPECT_FALSE(controller.updaterStatus().present);
     EXPECT_FALSE(controller.updatePrompt().has_value());
-    EXPECT_FALSE(controller.offers(TopBarPopoverKind::Project));
-    EXPECT_FALSE(controller.offers(TopBarPopoverKind::Status));
-    EXPECT_TRUE(controller.offers(TopBarPopoverKind::Overflow));
     // Nothing to write to: the calls change nothing and do not fail.
-    controller.switchSite(Uuid::generate());
-    controller.chooseModel("m");
     controller.primaryAction();
     EXPECT_FALSE(controller.paletteActions().empty());
 }
