@@ -32,28 +32,50 @@ void add(Gio::ActionMap& map, std::string_view name, std::function<void()> run) 
 
 void installWindowActions(Gio::ActionMap& map, RootView& root,
                           std::function<void()> checkForUpdates) {
-    for (Destination d : kAllDestinations) {
-        add(map, showCommand(d), [&root, d] { root.goTo(d); });
-    }
+    RootController& controller = root.controller();
+    // The state is the controller's: however the destination or the preview changes, the
+    // widgets that name these commands show it.
+    auto destination = Gio::SimpleAction::create(
+        std::string(kDestination), Glib::VARIANT_TYPE_STRING,
+        Glib::Variant<Glib::ustring>::create(std::string(title(controller.shownDestination()))));
+    destination->signal_activate().connect([&root](const Glib::VariantBase& value) {
+        if (auto d = destinationFromTitle(textOf(value))) root.goTo(*d);
+    });
+    controller.signalDestinationChanged().connect([destination, &controller] {
+        destination->set_state(Glib::Variant<Glib::ustring>::create(
+            std::string(title(controller.shownDestination()))));
+    });
+    map.add_action(destination);
+    auto preview = Gio::SimpleAction::create(std::string(kPreview), Glib::VARIANT_TYPE_BOOL,
+                                             Glib::Variant<bool>::create(root.showsPreview()));
+    preview->signal_activate().connect(
+        [&root](const Glib::VariantBase& value) { root.setShowsPreview(boolOf(value)); });
+    map.add_action(preview);
+    auto toggle = Gio::SimpleAction::create_bool(std::string(kTogglePreview), root.showsPreview());
+    toggle->signal_activate().connect(
+        [&root](const Glib::VariantBase&) { root.setShowsPreview(!root.showsPreview()); });
+    map.add_action(toggle);
+    controller.signalPreviewChanged().connect([preview, toggle, &controller] {
+        const auto shows = Glib::Variant<bool>::create(controller.showsPreview());
+        preview->set_state(shows);
+        toggle->set_state(shows);
+    });
+
     map.add_action_with_parameter(std::string(kSwitchSite), Glib::VARIANT_TYPE_STRING,
-                                  [&root](const Glib::VariantBase& value) {
+                                  [&controller](const Glib::VariantBase& value) {
                                       if (auto id = Uuid::parse(textOf(value))) {
-                                          root.controller().switchSite(*id);
+                                          controller.bar().switchSite(*id);
                                       }
                                   });
     // Asks first when changes are staged.
     add(map, kNewChat, [&root] { root.newChat(); });
     add(map, kNewChatInAgent, [&root] { root.newChatInAgent(); });
-    add(map, kCommandPalette, [&root] { root.controller().request(RootView::SheetKind::Palette); });
+    add(map, kCommandPalette, [&root] { root.present(RootView::SheetKind::Palette); });
     add(map, kDebugCurrentSite, [&root] { root.showDebugBrief(); });
-    add(map, kOpenInVSCode, [&root] { root.controller().openActiveSiteInVSCode(); });
+    add(map, kOpenInVSCode, [&controller] { controller.openActiveSiteInVSCode(); });
     // The preview on screen listens for it; with none, there is nothing to refresh.
-    add(map, kRefreshPreview, [&root] { root.controller().refreshPreview(); });
-    map.add_action_with_parameter(
-        std::string(kSetPreview), Glib::VARIANT_TYPE_BOOL,
-        [&root](const Glib::VariantBase& value) { root.setShowsPreview(boolOf(value)); });
-    add(map, kSavedChats,
-        [&root] { root.controller().request(RootView::SheetKind::Conversations); });
+    add(map, kRefreshPreview, [&controller] { controller.refreshPreview(); });
+    add(map, kSavedChats, [&root] { root.present(RootView::SheetKind::Conversations); });
     add(map, kReviewChanges, [&root] { root.goTo(Destination::Agent); });
     add(map, kAddSite, [&root] { root.addSite(); });
     add(map, kCheckForUpdates, [run = std::move(checkForUpdates)] {
@@ -62,10 +84,9 @@ void installWindowActions(Gio::ActionMap& map, RootView& root,
     // Disabled, the key goes on to the focused widget: the message field opens its emoji chooser.
     auto stop = Gio::SimpleAction::create(std::string(kStop));
     stop->signal_activate().connect(
-        [&root](const Glib::VariantBase&) { root.controller().stopRun(); });
-    stop->set_enabled(root.controller().canStopRun());
-    root.controller().signalCanStopRunChanged().connect(
-        [stop](bool can) { stop->set_enabled(can); });
+        [&controller](const Glib::VariantBase&) { controller.stopRun(); });
+    stop->set_enabled(controller.canStopRun());
+    controller.signalCanStopRunChanged().connect([stop](bool can) { stop->set_enabled(can); });
     map.add_action(stop);
     add(map, kMainMenu, [&root] { root.openMainMenu(); });
 }

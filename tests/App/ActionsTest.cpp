@@ -22,6 +22,7 @@
 #include "Support/TempDir.h"
 #include "Views/ScreenStage.h"
 #include "Views/Shell/PopoverParts.h"
+#include "Views/Shell/RecordedCommands.h"
 #include "Views/Shell/RootView.h"
 #include "Views/Shell/ShellPopovers.h"
 #include "Views/Shell/TopBar.h"
@@ -182,6 +183,13 @@ TEST_F(ActionsTest, TheWindowAndTheApplicationRegisterExactlyTheTablesCommands) 
             ASSERT_NE(actual, nullptr);
             EXPECT_TRUE(g_variant_type_equal(actual, expected));
         }
+        // A stateful command's state is of its parameter's type, a toggle's boolean.
+        const GVariantType* state =
+            g_action_group_get_action_state_type(group.gobj(), std::string(spec.name).c_str());
+        EXPECT_EQ(state != nullptr, spec.stateful);
+        if (state != nullptr) {
+            EXPECT_TRUE(g_variant_type_equal(state, expected ? expected : G_VARIANT_TYPE_BOOLEAN));
+        }
     }
 }
 
@@ -202,9 +210,7 @@ TEST_F(ActionsTest, EveryMenuItemAndPaletteEntryNamesARegisteredCommand) {
     SiteWorkspace second;
     second.name = "Cargo Docs";
     for (const auto& entry : CommandPaletteModel::actionsFor({first, second}, second.id)) {
-        const auto invocation = commands::invocationFor(entry);
-        ASSERT_TRUE(invocation) << entry.id;
-        const auto* spec = commands::find(invocation->name);
+        const auto* spec = commands::find(entry.command.name);
         ASSERT_NE(spec, nullptr) << entry.id;
         EXPECT_TRUE(groupOf(*spec).has_action(std::string(spec->name))) << entry.id;
     }
@@ -260,29 +266,33 @@ TEST_F(ActionsTest, EveryRowOfTheNavigationAndOverflowPopoversRunsARegisteredCom
     OverflowState everything;
     everything.showsPreviewRow = true;
     everything.hasActiveSite = true;
-    std::vector<commands::Invocation> ran;
-    PopoverActions record;
-    record.run = [&](const commands::Invocation& invocation) { ran.push_back(invocation); };
-    for (Gtk::Box* panel : {shell_popovers::navigation(Destination::Agent, record),
-                            shell_popovers::overflow(everything, record)}) {
-        auto* holder = Gtk::make_managed<Gtk::Box>();
-        holder->append(*panel);
-        const auto rows = test::descendants<PopoverRow>(*holder);
+    test::RecordedCommands recorder;
+    int closed = 0;
+    PopoverActions actions;
+    actions.close = [&closed] { ++closed; };
+    for (Gtk::Box* panel : {shell_popovers::navigation(Destination::Agent, actions),
+                            shell_popovers::overflow(everything, actions)}) {
+        // Rows find their commands only inside a window.
+        Gtk::Window holder;
+        recorder.insertInto(holder);
+        holder.set_child(*panel);
+        const auto rows = test::descendants<PopoverRow>(holder);
         ASSERT_FALSE(rows.empty());
         for (PopoverRow* row : rows) {
-            const size_t before = ran.size();
+            recorder.ran.clear();
+            const int closedBefore = closed;
             test::press(*row);
-            ASSERT_EQ(ran.size(), before + 1) << row->title();
-            const auto* spec = commands::find(ran.back().name);
+            ASSERT_EQ(recorder.ran.size(), 1u) << row->title();
+            EXPECT_EQ(closed, closedBefore + 1) << row->title();
+            const auto* spec = commands::find(recorder.ran.back().name);
             ASSERT_NE(spec, nullptr) << row->title();
             EXPECT_TRUE(groupOf(*spec).has_action(std::string(spec->name))) << row->title();
         }
-        g_object_ref_sink(holder->gobj());
-        g_object_unref(holder->gobj());
+        holder.destroy();
     }
 }
 
-TEST_F(ActionsTest, EveryTopBarButtonThatRunsACommandActivatesItsAction) {
+TEST_F(ActionsTest, TheTopBarsButtonsNameTheirCommandsAndShowTheirState) {
     app->context()->settings()->setHasCompletedOnboarding(true);
     RootView& root = window().rootView();
     ASSERT_NE(root.topBar(), nullptr);
@@ -290,73 +300,88 @@ TEST_F(ActionsTest, EveryTopBarButtonThatRunsACommandActivatesItsAction) {
 
     // The table's window commands, recording instead of running, nearer to the bar than the
     // window's own: what a button asks for is seen and no screen is built for it.
-    std::vector<commands::Invocation> ran;
-    auto recorder = Gio::SimpleActionGroup::create();
-    for (const auto& spec : commands::all()) {
-        if (spec.scope != Scope::Window) continue;
-        const std::string name(spec.name);
-        auto action =
-            spec.param == Param::Text   ? Gio::SimpleAction::create(name, Glib::VARIANT_TYPE_STRING)
-            : spec.param == Param::Bool ? Gio::SimpleAction::create(name, Glib::VARIANT_TYPE_BOOL)
-                                        : Gio::SimpleAction::create(name);
-        action->signal_activate().connect([&ran, name = spec.name](const Glib::VariantBase& v) {
-            commands::Argument argument;
-            if (v && v.is_of_type(Glib::VARIANT_TYPE_STRING)) {
-                argument = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(v).get();
-            } else if (v && v.is_of_type(Glib::VARIANT_TYPE_BOOL)) {
-                argument = Glib::VariantBase::cast_dynamic<Glib::Variant<bool>>(v).get();
-            }
-            ran.push_back({name, argument});
-        });
-        recorder->add_action(action);
-    }
-    root.insert_action_group("win", recorder);
+    test::RecordedCommands recorder;
+    root.insert_action_group("win", recorder.group);
 
     struct Case {
         std::string what;
-        Gtk::Button* button;
-        // What the bar shows before the press; a button that would change nothing runs nothing.
-        Destination shown;
-        bool showsPreview;
+        CommandButton* button;
         commands::Invocation expected;
     };
     std::vector<Case> cases;
     for (Destination d : kAllDestinations) {
-        const Destination other =
-            d == Destination::CommandCenter ? Destination::History : Destination::CommandCenter;
-        cases.push_back({std::string(title(d)),
-                         &bar.destinationButton(d),
-                         other,
-                         true,
-                         {commands::showCommand(d)}});
+        cases.push_back({std::string(title(d)), &bar.destinationButton(d), commands::show(d)});
     }
-    cases.push_back({"conversation only",
-                     &bar.conversationOnlyButton(),
-                     Destination::Agent,
-                     true,
-                     {commands::kSetPreview, false}});
+    cases.push_back(
+        {"conversation only", &bar.conversationOnlyButton(), {commands::kPreview, false}});
     cases.push_back({"conversation and preview",
                      &bar.conversationAndPreviewButton(),
-                     Destination::Agent,
-                     false,
-                     {commands::kSetPreview, true}});
-    cases.push_back({"preview toggle",
-                     &bar.previewToggle(),
-                     Destination::Agent,
-                     true,
-                     {commands::kSetPreview, false}});
+                     {commands::kPreview, true}});
+    cases.push_back(
+        {"preview toggle", &bar.previewToggle(), commands::plain(commands::kTogglePreview)});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        bar.setDestination(c.shown);
-        bar.setShowsPreview(c.showsPreview);
-        ran.clear();
+        recorder.ran.clear();
         g_signal_emit_by_name(c.button->gobj(), "clicked");
-        ASSERT_EQ(ran.size(), 1u);
-        EXPECT_EQ(ran[0].name, c.expected.name);
-        EXPECT_TRUE(ran[0].argument == c.expected.argument);
-        EXPECT_TRUE(commands::find(ran[0].name));
+        EXPECT_EQ(recorder.ran, std::vector<commands::Invocation>{c.expected});
+    }
+
+    // What the bar shows selected is the commands' state, whoever changed it.
+    for (Destination shown : kAllDestinations) {
+        SCOPED_TRACE(std::string(title(shown)));
+        recorder.setState(commands::kDestination,
+                          Glib::Variant<Glib::ustring>::create(std::string(title(shown))));
+        for (Destination d : kAllDestinations) {
+            EXPECT_EQ(bar.destinationButton(d).has_css_class("qv-selected"), d == shown);
+        }
+    }
+    for (const bool shows : {false, true}) {
+        SCOPED_TRACE(shows ? "preview shown" : "preview hidden");
+        recorder.setState(commands::kPreview, Glib::Variant<bool>::create(shows));
+        recorder.setState(commands::kTogglePreview, Glib::Variant<bool>::create(shows));
+        EXPECT_EQ(bar.conversationOnlyButton().has_css_class("qv-selected"), !shows);
+        EXPECT_EQ(bar.conversationAndPreviewButton().has_css_class("qv-selected"), shows);
+        EXPECT_EQ(bar.previewToggle().has_css_class("qv-selected"), shows);
+        EXPECT_EQ(bar.previewToggle().get_tooltip_text(),
+                  shows ? "Hide live preview" : "Show live preview");
     }
     gtk_widget_insert_action_group(GTK_WIDGET(root.gobj()), "win", nullptr);
+}
+
+TEST_F(ActionsTest, TheWindowsStatefulCommandsFollowTheController) {
+    app->context()->settings()->setHasCompletedOnboarding(true);
+    RootController& controller = window().rootView().controller();
+    auto stateOf = [this](std::string_view name) {
+        return window().get_action_state_variant(std::string(name));
+    };
+    for (Destination d : {Destination::History, Destination::Sites, Destination::Agent}) {
+        controller.setDestination(d);
+        EXPECT_EQ(stateOf(commands::kDestination).print(),
+                  Glib::Variant<Glib::ustring>::create(std::string(title(d))).print());
+    }
+    for (const bool shows : {false, true}) {
+        controller.setShowsPreview(shows);
+        for (std::string_view name : {commands::kPreview, commands::kTogglePreview}) {
+            EXPECT_EQ(stateOf(name).print(), shows ? "true" : "false") << name;
+        }
+    }
+    // The toggle flips the state it shows; the switch sets the one it names.
+    auto run = [this](std::string_view name, const Glib::VariantBase& argument = {}) {
+        EXPECT_TRUE(
+            window().activate_action(commands::detailedName(*commands::find(name)), argument))
+            << name;
+    };
+    run(commands::kTogglePreview);
+    EXPECT_FALSE(controller.showsPreview());
+    run(commands::kPreview, Glib::Variant<bool>::create(false));
+    EXPECT_FALSE(controller.showsPreview());
+    run(commands::kPreview, Glib::Variant<bool>::create(true));
+    EXPECT_TRUE(controller.showsPreview());
+    run(commands::kDestination, Glib::Variant<Glib::ustring>::create("History"));
+    EXPECT_EQ(controller.shownDestination(), Destination::History);
+    // Only a title exactly as written names a destination.
+    run(commands::kDestination, Glib::Variant<Glib::ustring>::create("sites"));
+    EXPECT_EQ(controller.shownDestination(), Destination::History);
 }
 
 }  // namespace

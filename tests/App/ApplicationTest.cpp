@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -190,25 +191,20 @@ TEST_F(ApplicationTest, TheFirstScreenPaintsWithoutLoadingTheSvgRenderer) {
 // The window's commands live on the window, so these tests open it; they come last, after the
 // tests of what happens before the first window shows.
 TEST_F(ApplicationTest, MenuCommandsHaveTheirShortcutsAndPostTheirRequests) {
-    using SheetKind = RootController::SheetKind;
+    using SheetKind = RootView::SheetKind;
     using Posted = std::function<void()>;
     // Counts, through `posted`, what the command asks of the window.
     using Watch = std::function<sigc::connection(RootController&, Posted posted)>;
-    auto sheet = [](SheetKind kind) -> Watch {
-        return [kind](RootController& root, Posted posted) {
-            return root.signalSheetRequested().connect([kind, posted](SheetKind asked) {
-                if (asked == kind) posted();
-            });
-        };
-    };
     struct Case {
         std::string_view action;
         const char* accel;
         Watch watch;
+        // The sheet the command opens itself.
+        std::optional<SheetKind> opens = std::nullopt;
     };
     const Case cases[] = {
         {commands::kNewChat, "<Control>n", nullptr},
-        {commands::kCommandPalette, "<Control>k", sheet(SheetKind::Palette)},
+        {commands::kCommandPalette, "<Control>k", nullptr, SheetKind::Palette},
         // Each run ends in one toast with its outcome.
         {commands::kOpenInVSCode, "<Shift><Control>v",
          [](RootController& root, Posted posted) {
@@ -220,7 +216,7 @@ TEST_F(ApplicationTest, MenuCommandsHaveTheirShortcutsAndPostTheirRequests) {
          [](RootController& root, Posted posted) {
              return root.hooks().onRefreshPreview(std::move(posted));
          }},
-        {commands::kDebugCurrentSite, "<Shift><Control>d", sheet(SheetKind::DebugBrief)},
+        {commands::kDebugCurrentSite, "<Shift><Control>d", nullptr, SheetKind::DebugBrief},
         {commands::kPreferences, "<Control>comma", nullptr},
     };
     MainWindow& window = openWindow();
@@ -231,11 +227,17 @@ TEST_F(ApplicationTest, MenuCommandsHaveTheirShortcutsAndPostTheirRequests) {
         auto accels = application().get_accels_for_action(commands::detailedName(*spec));
         ASSERT_EQ(accels.size(), 1u);
         EXPECT_EQ(accels[0], c.accel);
+        if (c.opens) {
+            RootView& root = window.rootView();
+            EXPECT_TRUE(window.activate_action(commands::detailedName(*spec)));
+            // With the palette open, the debug sheet waits until the palette has begun to close.
+            EXPECT_TRUE(test::spinUntil([&] { return root.sheet(*c.opens) != nullptr; }));
+            continue;
+        }
         if (!c.watch) continue;
         int posted = 0;
         auto connection = c.watch(window.rootView().controller(), [&] { ++posted; });
         EXPECT_TRUE(window.activate_action(commands::detailedName(*spec)));
-        // With the palette open, the debug sheet waits until the palette has begun to close.
         EXPECT_TRUE(test::spinUntil([&] { return posted > 0; }));
         connection.disconnect();
         EXPECT_EQ(posted, 1);
@@ -297,8 +299,7 @@ TEST_F(ApplicationTest, TheMainWindowsKeysWorkFromTheSettingsWindow) {
     EXPECT_NE(main.rootView().palette(), nullptr);
     // Stop stays with the main window: here even a busy run leaves the key to the field.
     application().context()->settings()->setHasCompletedOnboarding(true);
-    main.activate_action(std::string(
-        commands::detailedName(*commands::find(commands::showCommand(Destination::Agent)))));
+    main.activate_action("win.destination", Glib::Variant<Glib::ustring>::create("Agent"));
     AgentEngine& engine = *application().context()->engine();
     AgentEngineTestPeer::setState(engine, AgentState::Thinking);
     ASSERT_TRUE(test::spinUntil([&] { return main.lookup_action("stop")->get_enabled(); }));
@@ -340,9 +341,9 @@ TEST_F(ApplicationTest, CtrlPeriodStopsOnlyABusyRunTheChatShows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << title(c.destination) << (c.busy ? " busy" : " idle"));
-        const auto* show = commands::find(commands::showCommand(c.destination));
-        ASSERT_NE(show, nullptr);
-        EXPECT_TRUE(window.activate_action(commands::detailedName(*show)));
+        EXPECT_TRUE(window.activate_action(
+            "win.destination",
+            Glib::Variant<Glib::ustring>::create(std::string(title(c.destination)))));
         const bool chat = c.destination == Destination::Agent;
         ASSERT_TRUE(test::spinUntil([&] { return chatOnScreen(window) == chat; }));
         AgentEngineTestPeer::setState(engine, c.busy ? AgentState::Thinking : AgentState::Idle);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Controllers/CommandCenter/StatTileModel.h"
+#include "Controllers/Shell/Commands.h"
 #include "DesignSystem/Theme.h"
 #include "Models/CommitEntry.h"
 #include "Models/DeploymentType.h"
@@ -30,10 +32,12 @@ inline constexpr std::array<DashboardSuggestion, 4> kDashboardSuggestions{{
     {"Add a project", "Add a new project entry to the portfolio section.", "square.stack.3d.up"},
 }};
 
-enum class QuickAction { NewChat, AddSite, OpenInVSCode, Preview, DebugAndFix };
-
+// A quick action's card. It names the window command it runs, with the destination's title for
+// `commands::kDestination`; New Chat names none, as the dashboard starts that chat itself and
+// shows the Agent only once the chat began.
 struct QuickActionCard {
-    QuickAction action;
+    std::string_view command;
+    std::string_view argument;
     std::string_view title;
     std::string_view subtitle;
     std::string_view systemImage;
@@ -41,13 +45,23 @@ struct QuickActionCard {
 };
 
 inline constexpr std::array<QuickActionCard, 5> kQuickActionCards{{
-    {QuickAction::NewChat, "New Chat", "Talk to the agent", "bubble.left.fill", Theme::accent},
-    {QuickAction::AddSite, "Add Site", "Connect a repo", "plus.circle.fill", Theme::accentDeep},
-    {QuickAction::OpenInVSCode, "Open in VS Code", "Edit locally",
+    {"", "", "New Chat", "Talk to the agent", "bubble.left.fill", Theme::accent},
+    // Only switches screens: the add-site sheet is the Sites screen's own business.
+    {commands::kDestination, "Sites", "Add Site", "Connect a repo", "plus.circle.fill",
+     Theme::accentDeep},
+    {commands::kOpenInVSCode, "", "Open in VS Code", "Edit locally",
      "chevron.left.forwardslash.chevron.right", Theme::success},
-    {QuickAction::Preview, "Preview", "See the live site", "eye.fill", Theme::warning},
-    {QuickAction::DebugAndFix, "Debug & Fix", "Export to any agent", "ladybug.fill", Theme::danger},
+    {commands::kDestination, "Preview", "Preview", "See the live site", "eye.fill", Theme::warning},
+    {commands::kDebugCurrentSite, "", "Debug & Fix", "Export to any agent", "ladybug.fill",
+     Theme::danger},
 }};
+
+// The command a card runs; none for New Chat.
+inline std::optional<commands::Invocation> commandOf(const QuickActionCard& card) {
+    if (card.command.empty()) return std::nullopt;
+    if (card.argument.empty()) return commands::plain(card.command);
+    return commands::Invocation{card.command, std::string(card.argument)};
+}
 
 // The header's badge for where a site is hosted.
 struct DeploymentBadge {

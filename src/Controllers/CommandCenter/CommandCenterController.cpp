@@ -138,27 +138,11 @@ Task<void> CommandCenterController::load(std::weak_ptr<CommandCenterController> 
     self->publishCommits(result ? std::move(*result) : std::vector<CommitEntry>{}, false);
 }
 
-void CommandCenterController::perform(QuickAction action) {
-    switch (action) {
-        case QuickAction::NewChat:
-            deps_.hooks.startNewChat([engine = deps_.engine, hooks = deps_.hooks] {
-                if (engine) engine->newChat();
-                hooks.navigate(Destination::Agent);
-            });
-            return;
-        case QuickAction::AddSite:
-            addSite();
-            return;
-        case QuickAction::OpenInVSCode:
-            deps_.hooks.run({commands::kOpenInVSCode});
-            return;
-        case QuickAction::Preview:
-            deps_.hooks.navigate(Destination::Preview);
-            return;
-        case QuickAction::DebugAndFix:
-            deps_.hooks.run({commands::kDebugCurrentSite});
-            return;
-    }
+void CommandCenterController::newChat() {
+    deps_.hooks.startNewChat([engine = deps_.engine, hooks = deps_.hooks] {
+        if (engine) engine->newChat();
+        hooks.navigate(Destination::Agent);
+    });
 }
 
 void CommandCenterController::askAgent(const DashboardSuggestion& suggestion) {

@@ -37,7 +37,7 @@ public:
         std::shared_ptr<HttpClient> http;
         // The GitHub REST root; the production API when empty.
         std::string gitHubBaseURL;
-        // Also how the quick actions run the window's commands.
+        // New Chat asks through them; the other quick actions name window commands.
         WindowHooks hooks;
     };
 
@@ -67,7 +67,8 @@ public:
     // The view left the screen: the load in flight is cancelled and its result dropped.
     void stopLoading();
 
-    void perform(QuickAction action);
+    // New Chat: asks first when changes are staged, and shows the Agent once the chat began.
+    void newChat();
     // Leaves the suggestion's prompt for the chat composer, starts a new chat and opens it.
     void askAgent(const DashboardSuggestion& suggestion);
     // The invitation shown when there is no site.

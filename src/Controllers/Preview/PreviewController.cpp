@@ -136,8 +136,8 @@ Task<void> PreviewController::audit(std::shared_ptr<PreviewController> self) {
     }
     // The page's markup is outside text of up to millions of characters: it is read on a
     // worker, and only the inspector's records are read here.
-    Task<SiteAuditor::Markup> reading = runInThread(
-        [markup = std::move(markup)] { return SiteAuditor::readMarkup(markup); });
+    Task<SiteAuditor::Markup> reading =
+        runInThread([markup = std::move(markup)] { return SiteAuditor::readMarkup(markup); });
     const SiteAuditor::Markup read = co_await reading;
     if (self->deps_.browser) {
         self->auditIssues_ = SiteAuditor::audit(read, *self->deps_.browser->inspector());
@@ -176,8 +176,6 @@ void PreviewController::handOff(std::string prompt) {
             hooks.navigate(Destination::Agent);
         });
 }
-
-void PreviewController::requestDebug() { deps_.hooks.run({commands::kDebugCurrentSite}); }
 
 void PreviewController::reportFailure(const std::string& message) { deps_.hooks.notice(message); }
 

@@ -110,7 +110,6 @@ public:
     // Hand-offs: prepare the composer's prompt, start a new chat, switch to the agent.
     void analyzeWithAI();
     void fixWithAI();
-    void requestDebug();
     // The page's address did not open in the browser: the window shows why.
     void reportFailure(const std::string& message);
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <utility>
 
-#include "Controllers/Shell/Commands.h"
 #include "Controllers/Shell/Destination.h"
 
 namespace qv {
@@ -26,8 +25,6 @@ struct WindowHooks {
     // New Chat from any trigger: runs `start` (which begins the new chat) at once when nothing
     // is staged, otherwise only once the user agreed to discard the staged changes.
     std::function<void(std::function<void()> start)> confirmNewChat;
-    // Runs one of the window's commands as its menu item or key would.
-    std::function<void(const commands::Invocation&)> runCommand;
     // Subscribe a screen to "Refresh Preview" and to "Add Website…" chosen while the sites
     // screen shows; the screen disconnects when it leaves.
     std::function<sigc::connection(std::function<void()>)> refreshPreviewRequests;
@@ -54,9 +51,6 @@ struct WindowHooks {
         }
     }
     bool consumePendingAddSite() const { return takePendingAddSite && takePendingAddSite(); }
-    void run(const commands::Invocation& invocation) const {
-        if (runCommand) runCommand(invocation);
-    }
     sigc::connection onRefreshPreview(std::function<void()> slot) const {
         return refreshPreviewRequests ? refreshPreviewRequests(std::move(slot))
                                       : sigc::connection();

@@ -36,8 +36,7 @@ std::vector<CommandPaletteModel::Action> CommandPaletteModel::actionsFor(
                            .title = "Switch to " + site_card_rules::shownName(site.name),
                            .subtitle = std::move(subtitle),
                            .symbol = std::string(stackSymbol(site.techStack)),
-                           .command = Command::SwitchSite,
-                           .site = site.id,
+                           .command = {commands::kSwitchSite, site.id.str()},
                            .searchedTitle = "Switch to " + site.name});
     }
     for (Destination d : kAllDestinations) {
@@ -45,21 +44,21 @@ std::vector<CommandPaletteModel::Action> CommandPaletteModel::actionsFor(
                            .title = "Go to " + std::string(title(d)),
                            .subtitle = "Switch destination",
                            .symbol = std::string(icon(d)),
-                           .command = Command::GoTo,
-                           .destination = d});
+                           .command = commands::show(d)});
     }
-    actions.push_back(
-        {"new-chat", "New Chat", "Start a fresh conversation", "plus.message", Command::NewChat});
+    using commands::plain;
+    actions.push_back({"new-chat", "New Chat", "Start a fresh conversation", "plus.message",
+                       plain(commands::kNewChatInAgent)});
     actions.push_back({"debug", "Debug Current Site", "Build a brief & export to any agent",
-                       "ladybug.fill", Command::Debug});
+                       "ladybug.fill", plain(commands::kDebugCurrentSite)});
     actions.push_back({"preview", "Open Live Preview", "Render the site", "eye.fill",
-                       Command::Preview, std::nullopt, Destination::Preview});
+                       commands::show(Destination::Preview)});
     actions.push_back({"add", "Add Website", "Connect a GitHub repository", "plus.circle.fill",
-                       Command::AddSite});
+                       plain(commands::kAddSite)});
     actions.push_back({"settings", "Open Settings", "Providers, accounts, behavior",
-                       "gearshape.fill", Command::Settings});
+                       "gearshape.fill", plain(commands::kPreferences)});
     actions.push_back({"vscode", "Open Active Site in VS Code", "Edit the local clone",
-                       "chevron.left.forwardslash.chevron.right", Command::VSCode});
+                       "chevron.left.forwardslash.chevron.right", plain(commands::kOpenInVSCode)});
     return actions;
 }
 

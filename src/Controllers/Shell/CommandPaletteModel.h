@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Controllers/Shell/Destination.h"
+#include "Controllers/Shell/Commands.h"
 #include "Models/SiteWorkspace.h"
 #include "Platform/Core/Uuid.h"
 
@@ -15,19 +15,15 @@ namespace qv {
 class SettingsStore;
 
 // What the command palette lists and how it filters and moves, without any widget. The entries
-// are taken from the settings when the palette opens; the view runs an entry by its `command`.
+// are taken from the settings when the palette opens; each runs a command of the table.
 class CommandPaletteModel {
 public:
-    enum class Command { SwitchSite, GoTo, NewChat, Debug, Preview, AddSite, Settings, VSCode };
-
     struct Action {
         std::string id;
         std::string title;
         std::string subtitle;
         std::string symbol;
-        Command command = Command::GoTo;
-        std::optional<Uuid> site;
-        std::optional<Destination> destination;
+        commands::Invocation command;
         // The title the search reads, when it is not the one shown: a site's row shows the
         // start of a long stored name, and is found by any part of it.
         std::string searchedTitle;

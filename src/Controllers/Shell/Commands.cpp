@@ -7,11 +7,7 @@ namespace qv::commands {
 namespace {
 
 constexpr std::array kCommands{
-    CommandSpec{Scope::Window, kShowCommandCenter, Param::None, ""},
-    CommandSpec{Scope::Window, kShowSites, Param::None, ""},
-    CommandSpec{Scope::Window, kShowAgent, Param::None, ""},
-    CommandSpec{Scope::Window, kShowPreview, Param::None, ""},
-    CommandSpec{Scope::Window, kShowHistory, Param::None, ""},
+    CommandSpec{Scope::Window, kDestination, Param::Text, "", {}, true},
     CommandSpec{Scope::Window, kSwitchSite, Param::Text, ""},
     CommandSpec{Scope::Window, kNewChat, Param::None, "<Control>n", "New chat"},
     CommandSpec{Scope::Window, kNewChatInAgent, Param::None, ""},
@@ -22,7 +18,8 @@ constexpr std::array kCommands{
                 "Open the site in VS Code"},
     CommandSpec{Scope::Window, kRefreshPreview, Param::None, "<Control><Shift>r",
                 "Refresh the preview"},
-    CommandSpec{Scope::Window, kSetPreview, Param::Bool, ""},
+    CommandSpec{Scope::Window, kPreview, Param::Bool, "", {}, true},
+    CommandSpec{Scope::Window, kTogglePreview, Param::None, "", {}, true},
     CommandSpec{Scope::Window, kSavedChats, Param::None, ""},
     CommandSpec{Scope::Window, kReviewChanges, Param::None, ""},
     CommandSpec{Scope::Window, kAddSite, Param::None, ""},
@@ -56,44 +53,10 @@ std::string detailedName(const CommandSpec& spec) {
     return prefix + std::string(spec.name);
 }
 
-std::string_view showCommand(Destination destination) {
-    switch (destination) {
-        case Destination::CommandCenter:
-            return kShowCommandCenter;
-        case Destination::Sites:
-            return kShowSites;
-        case Destination::Agent:
-            return kShowAgent;
-        case Destination::Preview:
-            return kShowPreview;
-        case Destination::History:
-            return kShowHistory;
-    }
-    return kShowCommandCenter;
+Invocation show(Destination destination) {
+    return Invocation{kDestination, std::string(title(destination))};
 }
 
-std::optional<Invocation> invocationFor(const CommandPaletteModel::Action& action) {
-    using Command = CommandPaletteModel::Command;
-    switch (action.command) {
-        case Command::SwitchSite:
-            if (!action.site) return std::nullopt;
-            return Invocation{kSwitchSite, action.site->str()};
-        case Command::GoTo:
-        case Command::Preview:
-            if (!action.destination) return std::nullopt;
-            return Invocation{showCommand(*action.destination), {}};
-        case Command::NewChat:
-            return Invocation{kNewChatInAgent, {}};
-        case Command::Debug:
-            return Invocation{kDebugCurrentSite, {}};
-        case Command::AddSite:
-            return Invocation{kAddSite, {}};
-        case Command::Settings:
-            return Invocation{kPreferences, {}};
-        case Command::VSCode:
-            return Invocation{kOpenInVSCode, {}};
-    }
-    return std::nullopt;
-}
+Invocation plain(std::string_view name) { return Invocation{name, {}}; }
 
 }  // namespace qv::commands

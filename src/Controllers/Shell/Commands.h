@@ -1,12 +1,10 @@
 #pragma once
 
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 
-#include "Controllers/Shell/CommandPaletteModel.h"
 #include "Controllers/Shell/Destination.h"
 
 namespace qv::commands {
@@ -26,13 +24,13 @@ struct CommandSpec {
     std::string_view accel;
     // What the Keyboard Shortcuts window calls a command with a key.
     std::string_view title = {};
+    // The action holds a state of its parameter's type (a boolean one without a parameter),
+    // which widgets naming it show: checked, or checked for their own target.
+    bool stateful = false;
 };
 
-inline constexpr std::string_view kShowCommandCenter = "show-command-center";
-inline constexpr std::string_view kShowSites = "show-sites";
-inline constexpr std::string_view kShowAgent = "show-agent";
-inline constexpr std::string_view kShowPreview = "show-preview";
-inline constexpr std::string_view kShowHistory = "show-history";
+// s: a destination's title; its state is the one shown.
+inline constexpr std::string_view kDestination = "destination";
 inline constexpr std::string_view kSwitchSite = "switch-site";  // s: a site id
 inline constexpr std::string_view kNewChat = "new-chat";        // the destination stays
 inline constexpr std::string_view kNewChatInAgent = "new-chat-in-agent";
@@ -40,7 +38,10 @@ inline constexpr std::string_view kCommandPalette = "command-palette";
 inline constexpr std::string_view kDebugCurrentSite = "debug-current-site";
 inline constexpr std::string_view kOpenInVSCode = "open-in-vscode";
 inline constexpr std::string_view kRefreshPreview = "refresh-preview";
-inline constexpr std::string_view kSetPreview = "set-preview";  // b: whether the preview shows
+// b: whether the preview shows, which is also its state.
+inline constexpr std::string_view kPreview = "preview";
+// Shows the preview when hidden and hides it when shown; its state is the same as kPreview's.
+inline constexpr std::string_view kTogglePreview = "toggle-preview";
 inline constexpr std::string_view kSavedChats = "saved-chats";
 inline constexpr std::string_view kReviewChanges = "review-changes";
 inline constexpr std::string_view kAddSite = "add-site";
@@ -61,9 +62,6 @@ const CommandSpec* find(std::string_view name);
 // "win.x", "app.x" or "window.x", as menus and accelerators name the action.
 std::string detailedName(const CommandSpec& spec);
 
-// The command that shows `destination`.
-std::string_view showCommand(Destination destination);
-
 using Argument = std::variant<std::monostate, std::string, bool>;
 
 // A command to run: its name in the table and the argument its parameter takes.
@@ -73,7 +71,9 @@ struct Invocation {
     bool operator==(const Invocation&) const = default;
 };
 
-// The command a palette entry runs; none for an entry that lacks what its command needs.
-std::optional<Invocation> invocationFor(const CommandPaletteModel::Action& action);
+// The command that shows `destination`.
+Invocation show(Destination destination);
+// The command with no argument.
+Invocation plain(std::string_view name);
 
 }  // namespace qv::commands

@@ -15,6 +15,7 @@ RootController::RootController(Dependencies dependencies)
 RootController::RootController(Dependencies dependencies, Options options)
     : deps_(std::move(dependencies)),
       options_(std::move(options)),
+      bar_({deps_.settings, deps_.engine, deps_.onDevice}),
       self_(std::make_shared<RootController*>(this)) {
     if (!options_.playSound) options_.playSound = &AudioNotificationPlayer::play;
 
@@ -35,9 +36,6 @@ RootController::RootController(Dependencies dependencies, Options options)
     };
     hooks_.confirmNewChat = [weak](std::function<void()> start) {
         if (auto self = weak.lock()) (*self)->newChat(std::move(start));
-    };
-    hooks_.runCommand = [weak](const commands::Invocation& invocation) {
-        if (auto self = weak.lock()) (*self)->run(invocation);
     };
     hooks_.refreshPreviewRequests = [weak](std::function<void()> slot) {
         auto self = weak.lock();
@@ -68,6 +66,27 @@ RootController::~RootController() {
     updaterConnection_.disconnect();
     for (auto& connection : shellConnections_) connection.disconnect();
     self_.reset();
+}
+
+void RootController::watchShell() {
+    if (deps_.preferences) {
+        shellConnections_.push_back(
+            deps_.preferences->signalChanged().connect([this](const std::string& key) {
+                if (key == kPreviewKey) previewChanged_.emit();
+            }));
+    }
+    if (deps_.updater) {
+        shellConnections_.push_back(
+            deps_.updater->signalChanged().connect([this] { updaterChanged_.emit(); }));
+    }
+    if (deps_.settings) {
+        shellConnections_.push_back(
+            deps_.settings->signalError().connect([this] { storeErrors_.emit(); }));
+    }
+    if (deps_.conversations) {
+        shellConnections_.push_back(
+            deps_.conversations->signalError().connect([this] { storeErrors_.emit(); }));
+    }
 }
 
 void RootController::watchSettings() {

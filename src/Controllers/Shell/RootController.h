@@ -14,9 +14,7 @@
 #include "Controllers/Shared/WindowHooks.h"
 #include "Controllers/Shell/CommandPaletteModel.h"
 #include "Controllers/Shell/Destination.h"
-#include "Controllers/Shell/ModelSelection.h"
-#include "Controllers/Shell/ProjectControlModel.h"
-#include "Controllers/Shell/TopBarPopoverKind.h"
+#include "Controllers/Shell/TopBarState.h"
 #include "Controllers/Shell/UpdatePrompt.h"
 #include "Models/AgentState.h"
 #include "Models/NotificationSound.h"
@@ -38,12 +36,12 @@ class UpdateChecker;
 // The window-wide state behind the root view that needs no widget: which of onboarding and the
 // shell is shown, the destination with its stored form and the navigation it hands to every
 // screen, the completion and error sounds, when the update alerts show, the update check after
-// launch and the add-site hand-off; and what the top bar, its popovers, the palette and the
-// update alerts read and change. Main thread only.
+// launch and the add-site hand-off; and what the palette and the update alerts read and change.
+// What the top bar shows from the stores is its TopBarState, bar(). Main thread only.
 // Its definitions are split by concern: RootController.cpp (the gate, the destination, sounds,
 // the new-chat question, store errors), RootControllerUpdates.cpp (alerts, the launch check, the
-// updater's state), RootControllerCommands.cpp (sheets, VS Code, new chat, the preview switch,
-// the palette) and RootControllerTopBar.cpp (what the top bar shows and changes).
+// updater's state) and RootControllerCommands.cpp (VS Code, new chat, the preview switch, the
+// palette).
 class RootController {
 public:
     static constexpr const char* kDestinationKey = "shell.destination";
@@ -65,7 +63,6 @@ public:
     };
 
     enum class Alert { UpdateAvailable, UpToDate, UpdateError };
-    enum class SheetKind { DebugBrief, Conversations, Palette };
 
     // Restores the stored destination at once, so the first frame already shows it.
     explicit RootController(Dependencies dependencies);
@@ -137,12 +134,6 @@ public:
     bool launchCheckPending() const { return launchCheck_.pending(); }
 
     // ---- Window-wide requests -----------------------------------------------------------
-    // Asks the view for the sheet, whether onboarding or the shell is shown.
-    void request(SheetKind sheet);
-    sigc::signal<void(SheetKind)>& signalSheetRequested() { return sheetRequested_; }
-    // A screen ran one of the window's commands through its hooks; the view runs its action.
-    void run(const commands::Invocation& invocation);
-    sigc::signal<void(const commands::Invocation&)>& signalRunCommand() { return runCommand_; }
     // Reloads the preview on screen, if one subscribed through the hooks.
     void refreshPreview();
     // The debug brief's prompt goes to the agent, which the window then shows.
@@ -157,43 +148,9 @@ public:
     std::vector<std::string> takeStoreErrors();
     sigc::signal<void()>& signalStoreErrors() { return storeErrors_; }
 
-    // ---- Sites ---------------------------------------------------------------------------
-    const std::vector<SiteWorkspace>& sites() const;
-    std::optional<Uuid> activeSiteID() const;
-    std::set<Uuid> readySiteIDs() const;
-    // Every switch of the active site the shell makes goes here.
-    void switchSite(const Uuid& id);
-    ProjectControlModel projectControl() const;
-    // The sites, the active one or their readiness changed.
-    sigc::signal<void()>& signalSitesChanged() { return sitesChanged_; }
-    // The list of sites itself changed.
-    sigc::signal<void()>& signalSiteListChanged() { return siteListChanged_; }
+    // What the top bar and its popovers read and change.
+    TopBarState& bar() { return bar_; }
 
-    // ---- Provider and model -----------------------------------------------------------------
-    ModelSelection modelSelection() const;
-    std::string currentProviderID() const;
-    std::vector<ProviderInfo> pairedProviders() const;
-    void chooseProvider(const ProviderInfo& provider);
-    // Empty for the provider's default.
-    std::string model() const;
-    // The current provider's model section; empty when the registry does not know the provider.
-    std::vector<ModelRow> modelRows() const;
-    void chooseModel(const std::string& model);
-    sigc::signal<void()>& signalModelChanged() { return modelChanged_; }
-
-    // Whether the top bar's popover of that kind has anything to show from.
-    bool offers(TopBarPopoverKind kind) const;
-
-    // Anything the top bar shows from the stores changed (sites, model, run state).
-    sigc::signal<void()>& signalBarChanged() { return barChanged_; }
-
-    // ---- The run -----------------------------------------------------------------------------
-    AgentState agentState() const;
-    std::size_t stagedCount() const;
-    std::optional<std::string> runError() const;
-    const std::vector<ToolEvent>& liveToolEvents() const;
-    // The state, the staged changes, the tool events or the error changed.
-    sigc::signal<void()>& signalRunChanged() { return runChanged_; }
     // The top bar's primary button: cancels a busy run, otherwise starts a new chat and shows it.
     void primaryAction();
     // New Chat from the palette: as the primary button when nothing runs.
@@ -247,6 +204,7 @@ private:
 
     Dependencies deps_;
     Options options_;
+    TopBarState bar_;
     WindowHooks hooks_;
     std::shared_ptr<RootController*> self_;
     std::optional<Destination> destination_;
@@ -270,19 +228,12 @@ private:
     sigc::signal<void()> destinationChanged_;
     sigc::signal<void(Alert)> alert_;
     sigc::signal<void(const DiscardQuestion&)> confirmNewChat_;
-    sigc::signal<void(SheetKind)> sheetRequested_;
-    sigc::signal<void(const commands::Invocation&)> runCommand_;
     sigc::signal<void()> refreshPreview_;
     sigc::signal<void()> addSiteRequested_;
     std::function<void()> stopOffer_;
     sigc::signal<void(bool)> canStopRunChanged_;
     sigc::signal<void(const std::string&, bool)> toast_;
     sigc::signal<void()> storeErrors_;
-    sigc::signal<void()> sitesChanged_;
-    sigc::signal<void()> siteListChanged_;
-    sigc::signal<void()> modelChanged_;
-    sigc::signal<void()> barChanged_;
-    sigc::signal<void()> runChanged_;
     sigc::signal<void()> previewChanged_;
     sigc::signal<void()> updaterChanged_;
     std::optional<std::string> settingsError_;

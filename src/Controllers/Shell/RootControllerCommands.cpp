@@ -7,10 +7,6 @@
 
 namespace qv {
 
-void RootController::request(SheetKind sheet) { sheetRequested_.emit(sheet); }
-
-void RootController::run(const commands::Invocation& invocation) { runCommand_.emit(invocation); }
-
 void RootController::refreshPreview() { refreshPreview_.emit(); }
 
 void RootController::sendBriefToAgent(std::string prompt) {

@@ -20,6 +20,7 @@
 #include "Views/CommandCenter/CommitRow.h"
 #include "Views/CommandCenter/SuggestionCard.h"
 #include "Views/Shared/Layout.h"
+#include "Views/Shell/RunCommand.h"
 
 namespace qv {
 namespace {
@@ -158,9 +159,13 @@ void CommandCenterView::buildSections() {
         auto* card =
             Gtk::make_managed<ActionCard>(std::string(action.title), std::string(action.subtitle),
                                           std::string(action.systemImage), action.tint);
-        card->signal_clicked().connect([weak, which = action.action] {
-            if (auto controller = weak.lock()) controller->perform(which);
-        });
+        if (const auto command = commandOf(action)) {
+            nameCommand(*card, *command);
+        } else {
+            card->signal_clicked().connect([weak] {
+                if (auto controller = weak.lock()) controller->newChat();
+            });
+        }
         actionsGrid_->append(*card);
     }
     body_.append(section("Quick Actions", "bolt.fill", *actionsGrid_));

@@ -23,6 +23,7 @@
 #include "Views/Preview/PreviewControlBar.h"
 #include "Views/Preview/SegmentedPicker.h"
 #include "Views/Shared/Layout.h"
+#include "Views/Shell/RunCommand.h"
 #include "Web/WebEngine.h"
 
 namespace qv {
@@ -106,8 +107,10 @@ PreviewView::PreviewView(std::shared_ptr<PreviewController> controller, bool emb
     bar.action(PreviewControlBar::Analyze).signal_clicked().connect([this] {
         controller_->analyzeWithAI();
     });
+    // Run by name rather than named: a named button would take its sensitivity from a window's
+    // action, and the screen also shows where no window carries it.
     bar.action(PreviewControlBar::Debug).signal_clicked().connect([this] {
-        controller_->requestDebug();
+        runCommand(*this, commands::plain(commands::kDebugCurrentSite));
     });
     bar.action(PreviewControlBar::Reload).signal_clicked().connect([this] {
         controller_->reload();

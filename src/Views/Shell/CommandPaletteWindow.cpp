@@ -17,9 +17,7 @@ namespace {
 
 // The keys of the command an entry runs, as the table gives them, in the desktop's wording.
 std::string keysOf(const CommandPaletteModel::Action& action) {
-    const auto invocation = commands::invocationFor(action);
-    if (!invocation) return {};
-    const commands::CommandSpec* spec = commands::find(invocation->name);
+    const commands::CommandSpec* spec = commands::find(action.command.name);
     if (spec == nullptr || spec->accel.empty()) return {};
     guint key = 0;
     GdkModifierType modifiers{};
@@ -236,19 +234,18 @@ void CommandPaletteWindow::runCursor() {
 void CommandPaletteWindow::run(const CommandPaletteModel::Action& action) {
     if (ran_) return;
     ran_ = true;
-    // Settings closes first and then opens its window; every other entry does its work first.
-    // Closing can destroy this window: what runs afterwards uses copies only.
-    const auto invocation = commands::invocationFor(action);
+    // A command of the application's opens a window of its own, so the palette closes first;
+    // every other entry does its work first. Closing can destroy this window: what runs
+    // afterwards uses copies only.
+    const commands::Invocation invocation = action.command;
     const CommandRunner run = run_;
-    auto runIt = [&run, &invocation] {
-        if (run && invocation) run(*invocation);
-    };
-    if (action.command == CommandPaletteModel::Command::Settings) {
+    const commands::CommandSpec* spec = commands::find(invocation.name);
+    if (spec != nullptr && spec->scope == commands::Scope::App) {
         close();
-        runIt();
+        if (run) run(invocation);
         return;
     }
-    runIt();
+    if (run) run(invocation);
     close();
 }
 

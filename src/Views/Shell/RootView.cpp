@@ -30,31 +30,6 @@ RootView::RootView(std::shared_ptr<RootController> controller, ShellScreens scre
     connections_.push_back(controller_->signalConfirmNewChat().connect(
         sigc::mem_fun(*this, &RootView::askToDiscardStaged)));
 
-    // Sheets answer their requests whether onboarding or the shell is shown.
-    connections_.push_back(controller_->signalSheetRequested().connect([this](SheetKind kind) {
-        switch (kind) {
-            case SheetKind::DebugBrief:
-                debugSheet_.present(*this, [this]() -> Sheet* {
-                    if (!screens_.debugBrief) return nullptr;
-                    return screens_.debugBrief([this](std::string prompt) {
-                        debugSheet_.close();
-                        controller_->sendBriefToAgent(std::move(prompt));
-                    });
-                });
-                break;
-            case SheetKind::Conversations:
-                conversationsSheet_.present(*this, [this]() -> Sheet* {
-                    return screens_.conversations ? screens_.conversations() : nullptr;
-                });
-                break;
-            case SheetKind::Palette:
-                presentPalette();
-                break;
-        }
-    }));
-    // A screen's command runs through the window's actions, as its menu item or key would.
-    connections_.push_back(controller_->signalRunCommand().connect(
-        [this](const commands::Invocation& command) { runCommand(*this, command); }));
     connections_.push_back(controller_->signalToast().connect(
         [this](const std::string& text, bool lasting) { showToast(text, lasting); }));
 
@@ -150,13 +125,11 @@ void RootView::openMainMenu() {
 }
 
 void RootView::connectStores() {
-    connections_.push_back(controller_->signalBarChanged().connect([this] { syncTopBar(); }));
+    connections_.push_back(controller_->bar().signalBarChanged().connect([this] { syncTopBar(); }));
     connections_.push_back(
-        controller_->signalSiteListChanged().connect([this] { refreshOverflow(); }));
-    connections_.push_back(controller_->signalPreviewChanged().connect([this] {
-        if (topBar_) topBar_->setShowsPreview(showsPreview());
-        refreshOverflow();
-    }));
+        controller_->bar().signalSiteListChanged().connect([this] { refreshOverflow(); }));
+    connections_.push_back(
+        controller_->signalPreviewChanged().connect([this] { refreshOverflow(); }));
     connections_.push_back(controller_->signalUpdaterChanged().connect([this] {
         refreshAlerts();
         // The updater's row follows a check or an install while the menu is open.
@@ -247,15 +220,8 @@ void RootView::buildShell() {
     layer_ = Gtk::make_managed<PopoverLayer>();
     shell_->add_overlay(*layer_);
 
-    // The bar's destinations and preview switch are the window's commands, as the menu, the
-    // palette and the popovers run them.
-    topBar_->signalSelect().connect(
-        [this](Destination d) { runCommand(*this, {commands::showCommand(d)}); });
     topBar_->signalToggle().connect([this](TopBarPopoverKind k) { togglePopover(k); });
     topBar_->signalPrimary().connect([this] { primaryAction(); });
-    topBar_->signalPreview().connect([this](bool value) {
-        runCommand(*this, {commands::kSetPreview, value});
-    });
     layer_->signalDismiss().connect([this] { closePopover(); });
     shellWatch_->signalSizeChanged().connect(sigc::mem_fun(*this, &RootView::onShellResized));
     onShellResized(0, 0);
@@ -275,17 +241,15 @@ void RootView::showDestination() {
     canvas_->setChild(nullptr);
     screen_ = screens_.destination(shown);
     canvas_->setChild(screen_);
-    topBar_->setDestination(shown);
     onShellResized(shellWatch_->reportedWidth(), shellWatch_->reportedHeight());
 }
 
 void RootView::syncTopBar() {
     if (!topBar_) return;
-    topBar_->setProject(controller_->projectControl());
-    topBar_->setModel(controller_->modelSelection());
-    const AgentState state = controller_->agentState();
-    topBar_->setStatus(presentAgentStatus(state, controller_->stagedCount()), isBusy(state));
-    topBar_->setShowsPreview(showsPreview());
+    topBar_->setProject(controller_->bar().projectControl());
+    topBar_->setModel(controller_->bar().modelSelection());
+    const AgentState state = controller_->bar().agentState();
+    topBar_->setStatus(presentAgentStatus(state, controller_->bar().stagedCount()), isBusy(state));
 }
 
 bool RootView::showsPreview() const { return controller_->showsPreview(); }
@@ -293,7 +257,6 @@ bool RootView::showsPreview() const { return controller_->showsPreview(); }
 void RootView::setShowsPreview(bool value) {
     if (value == showsPreview()) return;
     controller_->setShowsPreview(value);
-    if (topBar_) topBar_->setShowsPreview(value);
 }
 
 void RootView::primaryAction() { controller_->primaryAction(); }
@@ -311,11 +274,10 @@ void RootView::goTo(Destination destination) {
 
 void RootView::showDebugBrief() {
     if (palette_.empty()) {
-        controller_->request(SheetKind::DebugBrief);
+        present(SheetKind::DebugBrief);
         return;
     }
-    paletteHandOff_ =
-        TimeoutSource(kPaletteHandOff, [this] { controller_->request(SheetKind::DebugBrief); });
+    paletteHandOff_ = TimeoutSource(kPaletteHandOff, [this] { present(SheetKind::DebugBrief); });
 }
 
 void RootView::addSite() {
@@ -360,7 +322,7 @@ OverflowState RootView::overflowState() const {
     state.showsPreviewRow = controller_->shownDestination() == Destination::Agent &&
                             width < TopBarMetrics::reducedWidth;
     state.showsPreview = showsPreview();
-    state.hasActiveSite = !controller_->sites().empty();
+    state.hasActiveSite = !controller_->bar().sites().empty();
     const RootController::UpdaterStatus updater = controller_->updaterStatus();
     state.checking = updater.checking;
     state.installing = updater.installing;
@@ -377,21 +339,20 @@ Gtk::Widget* RootView::buildPopover(TopBarPopoverKind kind) {
     const double height = shellWatch_ ? shellWatch_->reportedHeight() : 0;
     PopoverActions actions;
     actions.close = [this] { closePopover(); };
-    actions.run = [this](const commands::Invocation& command) { runCommand(*this, command); };
 
     switch (kind) {
         case TopBarPopoverKind::Project:
-            if (!controller_->offers(kind)) return nullptr;
+            if (!controller_->bar().offers(kind)) return nullptr;
             return Gtk::make_managed<ProjectPopover>(
                 controller_, *popover_placement::maxHeight(kind, height), actions);
         case TopBarPopoverKind::Navigation:
             return shell_popovers::navigation(controller_->shownDestination(), actions);
         case TopBarPopoverKind::Model:
-            if (!controller_->offers(kind)) return nullptr;
+            if (!controller_->bar().offers(kind)) return nullptr;
             return Gtk::make_managed<ModelPopover>(
                 controller_, *popover_placement::maxHeight(kind, height), actions);
         case TopBarPopoverKind::Status:
-            if (!controller_->offers(kind)) return nullptr;
+            if (!controller_->bar().offers(kind)) return nullptr;
             return Gtk::make_managed<StatusPopover>(
                 controller_, *popover_placement::maxHeight(kind, height), actions);
         case TopBarPopoverKind::Overflow:
@@ -401,6 +362,28 @@ Gtk::Widget* RootView::buildPopover(TopBarPopoverKind kind) {
 }
 
 // ---- Sheets -------------------------------------------------------------------------------
+
+void RootView::present(SheetKind kind) {
+    switch (kind) {
+        case SheetKind::DebugBrief:
+            debugSheet_.present(*this, [this]() -> Sheet* {
+                if (!screens_.debugBrief) return nullptr;
+                return screens_.debugBrief([this](std::string prompt) {
+                    debugSheet_.close();
+                    controller_->sendBriefToAgent(std::move(prompt));
+                });
+            });
+            break;
+        case SheetKind::Conversations:
+            conversationsSheet_.present(*this, [this]() -> Sheet* {
+                return screens_.conversations ? screens_.conversations() : nullptr;
+            });
+            break;
+        case SheetKind::Palette:
+            presentPalette();
+            break;
+    }
+}
 
 Gtk::Window* RootView::sheet(SheetKind kind) const {
     switch (kind) {

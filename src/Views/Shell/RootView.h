@@ -42,7 +42,7 @@ class PopoverLayer;
 // builds the next one afresh.
 class RootView : public Gtk::Box {
 public:
-    using SheetKind = RootController::SheetKind;
+    enum class SheetKind { DebugBrief, Conversations, Palette };
 
     static constexpr const char* kPreviewKey = RootController::kPreviewKey;
     static constexpr std::chrono::milliseconds kPaletteHandOff{60};
@@ -58,6 +58,8 @@ public:
     // Null while onboarding shows.
     TopBar* topBar() const { return topBar_; }
     PopoverLayer* popoverLayer() const { return layer_; }
+    // Opens the sheet, or brings the open one forward, whether onboarding or the shell shows.
+    void present(SheetKind kind);
     // The open sheet of that kind, or null.
     Gtk::Window* sheet(SheetKind kind) const;
     CommandPaletteWindow* palette() const;

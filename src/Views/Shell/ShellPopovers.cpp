@@ -28,24 +28,26 @@
 namespace qv {
 namespace {
 
+using commands::plain;
+
 int widthOf(TopBarPopoverKind kind) { return static_cast<int>(popover_placement::width(kind)); }
 
-// Runs the command after the popover has been closed.
-std::function<void()> closing(const PopoverActions& actions, commands::Invocation command) {
-    return [close = actions.close, run = actions.run, command = std::move(command)] {
+// A row that names its command: GTK runs it on a click, and the row then closes its popover. A
+// disabled row names none, as the action's own enabled state would enable it again.
+PopoverRow* commandRow(PopoverRow* row, bool enabled, const PopoverActions& actions,
+                       const commands::Invocation& command) {
+    if (enabled) nameCommand(*row, command);
+    row->signal_clicked().connect([close = actions.close] {
         if (close) close();
-        if (run) run(command);
-    };
+    });
+    return row;
 }
 
-commands::Invocation plain(std::string_view name) { return commands::Invocation{name, {}}; }
-
 PopoverRow* menuRow(const std::string& title, std::string_view symbol, bool selected, bool enabled,
-                    std::function<void()> run) {
-    auto* row = Gtk::make_managed<PopoverRow>(title, std::nullopt, selected, enabled,
-                                              popover_parts::rowIcon(symbol));
-    row->signal_clicked().connect(std::move(run));
-    return row;
+                    const PopoverActions& actions, const commands::Invocation& command) {
+    return commandRow(Gtk::make_managed<PopoverRow>(title, std::nullopt, selected, enabled,
+                                                    popover_parts::rowIcon(symbol)),
+                      enabled, actions, command);
 }
 
 // A scroll view as high as its content up to `maxHeight`.
@@ -84,8 +86,8 @@ namespace shell_popovers {
 Gtk::Box* navigation(Destination current, const PopoverActions& actions) {
     Gtk::Box* panel = popover_parts::panel(widthOf(TopBarPopoverKind::Navigation));
     for (Destination d : kAllDestinations) {
-        panel->append(*menuRow(std::string(title(d)), icon(d), d == current, true,
-                               closing(actions, plain(commands::showCommand(d)))));
+        panel->append(*menuRow(std::string(title(d)), icon(d), d == current, true, actions,
+                               commands::show(d)));
     }
     return panel;
 }
@@ -94,26 +96,26 @@ Gtk::Box* overflow(const OverflowState& state, const PopoverActions& actions) {
     Gtk::Box* panel = popover_parts::panel(widthOf(TopBarPopoverKind::Overflow));
     if (state.showsPreviewRow) {
         const bool shows = state.showsPreview;
-        panel->append(*menuRow(
-            shows ? "Hide live preview" : "Show live preview", "rectangle.split.2x1", shows, true,
-            closing(actions, commands::Invocation{commands::kSetPreview, !shows})));
+        panel->append(*menuRow(shows ? "Hide live preview" : "Show live preview",
+                               "rectangle.split.2x1", shows, true, actions,
+                               plain(commands::kTogglePreview)));
         panel->append(*popover_parts::separator());
     }
-    panel->append(*menuRow("Saved chats", "tray.full", false, true,
-                           closing(actions, plain(commands::kSavedChats))));
-    panel->append(*menuRow("Command Palette\u2026", "command", false, true,
-                           closing(actions, plain(commands::kCommandPalette))));
+    panel->append(
+        *menuRow("Saved chats", "tray.full", false, true, actions, plain(commands::kSavedChats)));
+    panel->append(*menuRow("Command Palette\u2026", "command", false, true, actions,
+                           plain(commands::kCommandPalette)));
     panel->append(*menuRow("Debug Current Site\u2026", "ladybug", false, state.hasActiveSite,
-                           closing(actions, plain(commands::kDebugCurrentSite))));
+                           actions, plain(commands::kDebugCurrentSite)));
     panel->append(*popover_parts::separator());
-    panel->append(*menuRow("Add Website\u2026", "plus", false, true,
-                           closing(actions, plain(commands::kAddSite))));
-    panel->append(*menuRow(
-        state.updateTitle(),
-        state.availableVersion ? "arrow.down.app" : "arrow.triangle.2.circlepath", false,
-        !state.checking && !state.installing, closing(actions, plain(commands::kCheckForUpdates))));
-    panel->append(*menuRow("Settings\u2026", "gearshape", false, true,
-                           closing(actions, plain(commands::kPreferences))));
+    panel->append(
+        *menuRow("Add Website\u2026", "plus", false, true, actions, plain(commands::kAddSite)));
+    panel->append(
+        *menuRow(state.updateTitle(),
+                 state.availableVersion ? "arrow.down.app" : "arrow.triangle.2.circlepath", false,
+                 !state.checking && !state.installing, actions, plain(commands::kCheckForUpdates)));
+    panel->append(*menuRow("Settings\u2026", "gearshape", false, true, actions,
+                           plain(commands::kPreferences)));
     return panel;
 }
 
@@ -150,11 +152,11 @@ ProjectPopover::ProjectPopover(std::shared_ptr<RootController> controller, doubl
     : ShellPopoverPanel(std::move(controller), maxHeight, std::move(actions),
                         TopBarPopoverKind::Project) {
     build();
-    followOnNextTurn(controller_->signalSitesChanged(), [this] { refresh(); });
+    followOnNextTurn(controller_->bar().signalSitesChanged(), [this] { refresh(); });
 }
 
 void ProjectPopover::refresh() {
-    const std::size_t count = controller_->sites().size();
+    const std::size_t count = controller_->bar().sites().size();
     const bool wantsSearch = count > ProjectControlModel::kSearchThreshold;
     // Only the rows change unless the list appears, empties or needs its search field.
     if ((list_ != nullptr) == (count > 0) && (search_ != nullptr) == wantsSearch) {
@@ -170,7 +172,7 @@ void ProjectPopover::build() {
     search_ = nullptr;
     scroller_ = nullptr;
     list_ = nullptr;
-    const auto& sites = controller_->sites();
+    const auto& sites = controller_->bar().sites();
     if (sites.size() > ProjectControlModel::kSearchThreshold) {
         search_ = Gtk::make_managed<PopoverSearchField>("Search projects");
         search_->entry().set_text(typed);
@@ -188,8 +190,7 @@ void ProjectPopover::build() {
         rebuildList();
     }
     append(*popover_parts::separator());
-    append(*menuRow("Add Website\u2026", "plus", false, true,
-                    closing(actions_, plain(commands::kAddSite))));
+    append(*menuRow("Add Website\u2026", "plus", false, true, actions_, plain(commands::kAddSite)));
 }
 
 std::vector<PopoverRow*> ProjectPopover::rows() const {
@@ -209,9 +210,9 @@ void ProjectPopover::rebuildList() {
     if (!list_) return;
     while (Gtk::Widget* child = list_->get_first_child()) list_->remove(*child);
     const std::string search = search_ ? std::string(search_->entry().get_text()) : "";
-    const auto matches = ProjectControlModel::matches(controller_->sites(), search);
-    const auto active = controller_->activeSiteID();
-    const auto ready = controller_->readySiteIDs();
+    const auto matches = ProjectControlModel::matches(controller_->bar().sites(), search);
+    const auto active = controller_->bar().activeSiteID();
+    const auto ready = controller_->bar().readySiteIDs();
     for (const auto& site : matches) {
         auto* mark = Gtk::make_managed<TintedSymbol>(std::string(stackSymbol(site.techStack)), 13,
                                                      SiteAccent::accentColor(site));
@@ -220,9 +221,7 @@ void ProjectPopover::rebuildList() {
             site_card_rules::shownName(site.name), site.gitOwner + "/" + site.gitRepo,
             active && *active == site.id, true, mark,
             top_bar_chrome::dot(ready.contains(site.id) ? "success" : "warning"));
-        row->signal_clicked().connect(
-            closing(actions_, commands::Invocation{commands::kSwitchSite, site.id.str()}));
-        list_->append(*row);
+        list_->append(*commandRow(row, true, actions_, {commands::kSwitchSite, site.id.str()}));
     }
     if (matches.empty()) {
         list_->append(*popover_parts::emptyState("magnifyingglass", "No matching project"));
@@ -243,7 +242,7 @@ ModelPopover::ModelPopover(std::shared_ptr<RootController> controller, double ma
     : ShellPopoverPanel(std::move(controller), maxHeight, std::move(actions),
                         TopBarPopoverKind::Model) {
     rebuild();
-    followOnNextTurn(controller_->signalModelChanged(), [this] { rebuild(); });
+    followOnNextTurn(controller_->bar().signalModelChanged(), [this] { rebuild(); });
 }
 
 void ModelPopover::rebuild() {
@@ -253,8 +252,8 @@ void ModelPopover::rebuild() {
     const double maxHeight = maxHeight_;
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
     content->append(*popover_parts::sectionLabel("Provider"));
-    const std::string current = controller->currentProviderID();
-    const auto paired = controller->pairedProviders();
+    const std::string current = controller->bar().currentProviderID();
+    const auto paired = controller->bar().pairedProviders();
     if (paired.empty()) {
         content->append(*popover_parts::emptyState("key", "No providers paired yet"));
     }
@@ -263,7 +262,7 @@ void ModelPopover::rebuild() {
         auto* row = Gtk::make_managed<PopoverRow>(provider.displayName, std::nullopt, selected,
                                                   true, providerGlyph(provider, selected));
         row->signal_clicked().connect([controller, provider, close = actions.close] {
-            controller->chooseProvider(provider);
+            controller->bar().chooseProvider(provider);
             if (close) close();
         });
         content->append(*row);
@@ -271,11 +270,11 @@ void ModelPopover::rebuild() {
     if (provider_registry::info(current)) {
         content->append(*popover_parts::separator());
         content->append(*popover_parts::sectionLabel("Model"));
-        for (const ModelRow& model : controller->modelRows()) {
+        for (const ModelRow& model : controller->bar().modelRows()) {
             auto* row =
                 Gtk::make_managed<PopoverRow>(model.title, std::nullopt, model.selected, true);
             row->signal_clicked().connect([controller, id = model.model, close = actions.close] {
-                controller->chooseModel(id);
+                controller->bar().chooseModel(id);
                 if (close) close();
             });
             content->append(*row);
@@ -300,7 +299,7 @@ StatusPopover::StatusPopover(std::shared_ptr<RootController> controller, double 
                              PopoverActions actions)
     : ShellPopoverPanel(std::move(controller), maxHeight, std::move(actions),
                         TopBarPopoverKind::Status) {
-    runConnection_ = controller_->signalRunChanged().connect([this] { rebuild(); });
+    runConnection_ = controller_->bar().signalRunChanged().connect([this] { rebuild(); });
     rebuild();
 }
 
@@ -308,7 +307,8 @@ StatusPopover::~StatusPopover() { runConnection_.disconnect(); }
 
 void StatusPopover::rebuild() {
     while (Gtk::Widget* child = get_first_child()) remove(*child);
-    const auto status = presentAgentStatus(controller_->agentState(), controller_->stagedCount());
+    const auto status =
+        presentAgentStatus(controller_->bar().agentState(), controller_->bar().stagedCount());
 
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     header->set_margin_start(9);
@@ -322,7 +322,7 @@ void StatusPopover::rebuild() {
     header->append(*title);
     append(*header);
 
-    const auto error = controller_->runError();
+    const auto error = controller_->bar().runError();
     if (error && !error->empty()) {
         auto* line = Gtk::make_managed<Gtk::Label>();
         // Outside text (a provider's or GitHub's answer): plain text only.
@@ -343,7 +343,7 @@ void StatusPopover::rebuild() {
         append(*line);
     }
 
-    const auto& events = controller_->liveToolEvents();
+    const auto& events = controller_->bar().liveToolEvents();
     if (!events.empty()) {
         append(*popover_parts::separator());
         append(*popover_parts::sectionLabel("Operations"));
@@ -392,13 +392,12 @@ void StatusPopover::rebuild() {
         append(*boundedScroller(*list, maxHeight_));
     }
 
-    const size_t pending = controller_->stagedCount();
+    const size_t pending = controller_->bar().stagedCount();
     if (pending > 0) {
         append(*popover_parts::separator());
         auto* row = Gtk::make_managed<PopoverRow>(reviewTitle(pending), std::nullopt, false, true,
                                                   popover_parts::rowIcon("tray.full", "warning"));
-        row->signal_clicked().connect(closing(actions_, plain(commands::kReviewChanges)));
-        append(*row);
+        append(*commandRow(row, true, actions_, plain(commands::kReviewChanges)));
     }
 
     if (events.empty() && pending == 0 && !error) {

@@ -23,11 +23,9 @@ namespace qv {
 
 class RootController;
 
-// What the popovers' rows do. Each row first closes its popover (`close`), then does its work.
-// What a popover's rows run: they close it, then run a command by name.
+// How a popover's row closes it once the command the row names has run.
 struct PopoverActions {
     std::function<void()> close;
-    CommandRunner run;
 };
 
 // What the overflow menu shows besides its fixed rows.

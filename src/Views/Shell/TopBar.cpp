@@ -6,6 +6,7 @@
 #include "DesignSystem/Components/LivingTabMark.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
+#include "Views/Shell/RunCommand.h"
 #include "Views/Shell/TopBarChrome.h"
 
 namespace qv {
@@ -43,7 +44,10 @@ TopBar::TopBar() {
     built_ = true;
 }
 
-TopBar::~TopBar() = default;
+TopBar::~TopBar() {
+    // Unparented as the bar goes, the buttons hear their command's state no more and report it.
+    for (auto& connection : commandStates_) connection.disconnect();
+}
 
 double TopBar::representativeWidth(TopBarMetrics::Density density) {
     switch (density) {
@@ -89,7 +93,7 @@ void TopBar::buildCentre() {
     row_.add_css_class("qv-top-bar-destinations");
     a11y::setLabel(row_, "Destinations");
     for (Destination d : kAllDestinations) {
-        Gtk::Button& item = items_[indexOf(d)];
+        CommandButton& item = items_[indexOf(d)];
         top_bar_chrome::style(item, 9, TopBarEmphasis::Quiet);
         item.add_css_class("qv-tb-item");
         item.set_child(*iconAndLabel(icon(d), 15, std::string(shortTitle(d)), FontWeight::Medium,
@@ -100,9 +104,8 @@ void TopBar::buildCentre() {
         item.set_size_request(static_cast<int>(width), 32);
         item.set_tooltip_text(std::string(title(d)));
         a11y::setLabel(item, std::string(title(d)));
-        item.signal_clicked().connect([this, d] {
-            if (d != destination_) select_.emit(d);
-        });
+        nameCommand(item, commands::show(d));
+        commandStates_.push_back(item.signalActive().connect([this, d] { showDestination(d); }));
         row_.append(item);
     }
     centre_.append(row_);
@@ -114,7 +117,8 @@ void TopBar::buildCentre() {
     selector_.signal_clicked().connect([this] { toggle_.emit(TopBarPopoverKind::Navigation); });
     centre_.append(selector_);
     bar_.set_center_widget(centre_);
-    setDestination(destination_);
+    for (Destination d : kAllDestinations) showDestination(d);
+    updateSelector();
 }
 
 void TopBar::buildRight() {
@@ -134,20 +138,24 @@ void TopBar::buildRight() {
     viewGroup_.set_size_request(-1, 36);
     viewGroup_.set_valign(Gtk::Align::CENTER);
     a11y::setLabel(viewGroup_, "Workspace view");
-    conversationOnly_ = top_bar_chrome::iconButton("Conversation only", "rectangle", 8);
-    conversationOnly_->signal_clicked().connect([this] {
-        if (showsPreview_) preview_.emit(false);
-    });
-    conversationAndPreview_ =
-        top_bar_chrome::iconButton("Conversation and live preview", "rectangle.split.2x1", 8);
-    conversationAndPreview_->signal_clicked().connect([this] {
-        if (!showsPreview_) preview_.emit(true);
-    });
+    auto previewControl = [this](const std::string& title, std::string_view symbol,
+                                 const commands::Invocation& command) {
+        auto* button = Gtk::make_managed<CommandButton>();
+        top_bar_chrome::makeIconButton(*button, title, symbol, 8);
+        nameCommand(*button, command);
+        commandStates_.push_back(button->signalActive().connect([this] { updateViewControls(); }));
+        return button;
+    };
+    // Choosing the pane already shown changes nothing; the toggle flips it.
+    conversationOnly_ =
+        previewControl("Conversation only", "rectangle", {commands::kPreview, false});
+    conversationAndPreview_ = previewControl("Conversation and live preview", "rectangle.split.2x1",
+                                             {commands::kPreview, true});
     viewGroup_.append(*conversationOnly_);
     viewGroup_.append(*conversationAndPreview_);
     right_.append(viewGroup_);
-    previewToggle_ = top_bar_chrome::iconButton("Hide live preview", "rectangle.split.2x1", 8);
-    previewToggle_->signal_clicked().connect([this] { preview_.emit(!showsPreview_); });
+    previewToggle_ = previewControl("Hide live preview", "rectangle.split.2x1",
+                                    commands::plain(commands::kTogglePreview));
     right_.append(*previewToggle_);
 
     top_bar_chrome::style(primaryButton_, 10, TopBarEmphasis::Accent);
@@ -182,23 +190,22 @@ Gtk::Widget& TopBar::trigger(TopBarPopoverKind kind) {
     return *overflow_;
 }
 
-Gtk::Button& TopBar::destinationButton(Destination destination) {
+CommandButton& TopBar::destinationButton(Destination destination) {
     return items_[indexOf(destination)];
 }
 
-void TopBar::setDestination(Destination destination) {
-    destination_ = destination;
-    for (Destination d : kAllDestinations) {
-        Gtk::Button& item = items_[indexOf(d)];
-        const bool active = d == destination;
-        top_bar_chrome::setEmphasis(item,
-                                    active ? TopBarEmphasis::Selected : TopBarEmphasis::Quiet);
-        Typography::apply(*itemLabels_[indexOf(d)], 13,
-                          active ? FontWeight::Semibold : FontWeight::Medium);
-        a11y::setSelected(item, active);
-        a11y::setDescription(item, active ? "Current page" : "");
+void TopBar::showDestination(Destination destination) {
+    CommandButton& item = items_[indexOf(destination)];
+    const bool active = item.active();
+    top_bar_chrome::setEmphasis(item, active ? TopBarEmphasis::Selected : TopBarEmphasis::Quiet);
+    Typography::apply(*itemLabels_[indexOf(destination)], 13,
+                      active ? FontWeight::Semibold : FontWeight::Medium);
+    a11y::setSelected(item, active);
+    a11y::setDescription(item, active ? "Current page" : "");
+    if (active && destination != destination_) {
+        destination_ = destination;
+        updateSelector();
     }
-    updateSelector();
 }
 
 void TopBar::updateSelector() {
@@ -238,11 +245,6 @@ void TopBar::setStatus(AgentStatusPresentation status, bool running) {
     }
 }
 
-void TopBar::setShowsPreview(bool showsPreview) {
-    showsPreview_ = showsPreview;
-    updateViewControls();
-}
-
 void TopBar::setProject(const ProjectControlModel& project) {
     projectModel_ = project;
     project_.update(project, representativeWidth(layout_.density),
@@ -275,10 +277,10 @@ void TopBar::updateViewControls() {
     viewDivider_->set_visible(controls != TopBarLayout::ViewControls::None);
     viewGroup_.set_visible(controls == TopBarLayout::ViewControls::Group);
     previewToggle_->set_visible(controls == TopBarLayout::ViewControls::Toggle);
-    top_bar_chrome::setIconSelected(*conversationOnly_, !showsPreview_);
-    top_bar_chrome::setIconSelected(*conversationAndPreview_, showsPreview_);
-    top_bar_chrome::setIconSelected(*previewToggle_, showsPreview_);
-    const char* toggleTitle = showsPreview_ ? "Hide live preview" : "Show live preview";
+    for (CommandButton* control : {conversationOnly_, conversationAndPreview_, previewToggle_}) {
+        top_bar_chrome::setIconSelected(*control, control->active());
+    }
+    const char* toggleTitle = previewToggle_->active() ? "Hide live preview" : "Show live preview";
     previewToggle_->set_tooltip_text(toggleTitle);
     a11y::setLabel(*previewToggle_, toggleTitle);
 }

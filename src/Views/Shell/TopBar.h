@@ -10,6 +10,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "Controllers/Shell/AgentStatus.h"
 #include "Controllers/Shell/Destination.h"
@@ -18,6 +19,7 @@
 #include "Controllers/Shell/TopBarLayout.h"
 #include "Controllers/Shell/TopBarPopoverKind.h"
 #include "Views/Shared/Bins.h"
+#include "Views/Shell/CommandButton.h"
 #include "Views/Shell/TopBarControls.h"
 
 namespace qv {
@@ -25,8 +27,9 @@ namespace qv {
 // The bar across the top of the shell: brand, project control, destinations (a row, or a
 // selector when narrow), status, model, the agent's layout controls, the primary action and the
 // overflow button, with the window controls at both ends. It draws and lays out; the state it
-// shows belongs to the root view, which sets it here and listens to the bar's signals. Empty
-// parts of the bar drag the window.
+// shows belongs to the root view, which sets it here and listens to the bar's signals, except
+// the destination and the preview switch: those buttons name the window's stateful commands and
+// show their state. Empty parts of the bar drag the window.
 class TopBar : public Gtk::WindowHandle {
 public:
     TopBar();
@@ -36,33 +39,27 @@ public:
     void setLayout(const TopBarLayout& layout);
     const TopBarLayout& layout() const { return layout_; }
 
-    void setDestination(Destination destination);
     void setOpenPopover(std::optional<TopBarPopoverKind> open);
     void setStatus(AgentStatusPresentation status, bool running);
-    void setShowsPreview(bool showsPreview);
     void setProject(const ProjectControlModel& project);
     void setModel(const ModelSelection& selection);
 
-    // A destination other than the current one was chosen.
-    sigc::signal<void(Destination)>& signalSelect() { return select_; }
     sigc::signal<void(TopBarPopoverKind)>& signalToggle() { return toggle_; }
     sigc::signal<void()>& signalPrimary() { return primary_; }
-    // The preview pane should change to this value.
-    sigc::signal<void(bool)>& signalPreview() { return preview_; }
 
     // The control that opens a popover (focus returns to it when the popover closes).
     Gtk::Widget& trigger(TopBarPopoverKind kind);
 
-    Gtk::Button& destinationButton(Destination destination);
+    CommandButton& destinationButton(Destination destination);
     Gtk::Button& destinationSelector() { return selector_; }
     ProjectControl& projectControl() { return project_; }
     ModelControl& modelControl() { return model_; }
     StatusControl& statusControl() { return status_; }
     Gtk::Button& primaryButton() { return primaryButton_; }
     Gtk::Button& overflowButton() { return *overflow_; }
-    Gtk::Button& conversationOnlyButton() { return *conversationOnly_; }
-    Gtk::Button& conversationAndPreviewButton() { return *conversationAndPreview_; }
-    Gtk::Button& previewToggle() { return *previewToggle_; }
+    CommandButton& conversationOnlyButton() { return *conversationOnly_; }
+    CommandButton& conversationAndPreviewButton() { return *conversationAndPreview_; }
+    CommandButton& previewToggle() { return *previewToggle_; }
     Gtk::Widget& viewControlsGroup() { return viewGroup_; }
     Gtk::Widget& wordmark() { return wordmark_; }
 
@@ -74,6 +71,7 @@ private:
     void buildCentre();
     void buildRight();
     void applyLayout();
+    void showDestination(Destination destination);
     void updateSelector();
     void updatePrimary();
     void updateViewControls();
@@ -83,7 +81,6 @@ private:
     std::optional<TopBarPopoverKind> open_;
     AgentStatusPresentation statusValue_ = AgentStatusPresentation::Ready;
     bool running_ = false;
-    bool showsPreview_ = true;
     bool built_ = false;
     std::optional<ProjectControlModel> projectModel_;
     std::optional<ModelSelection> modelSelection_;
@@ -99,7 +96,7 @@ private:
 
     Gtk::Box centre_{Gtk::Orientation::HORIZONTAL, 0};
     Gtk::Box row_{Gtk::Orientation::HORIZONTAL, 2};
-    std::array<Gtk::Button, 5> items_;
+    std::array<CommandButton, 5> items_;
     std::array<Gtk::Label*, 5> itemLabels_{};
     Gtk::Button selector_;
 
@@ -108,19 +105,18 @@ private:
     ModelControl model_;
     Gtk::Widget* viewDivider_ = nullptr;
     Gtk::Box viewGroup_{Gtk::Orientation::HORIZONTAL, 2};
-    Gtk::Button* conversationOnly_ = nullptr;
-    Gtk::Button* conversationAndPreview_ = nullptr;
-    Gtk::Button* previewToggle_ = nullptr;
+    CommandButton* conversationOnly_ = nullptr;
+    CommandButton* conversationAndPreview_ = nullptr;
+    CommandButton* previewToggle_ = nullptr;
     Gtk::Button primaryButton_;
     Gtk::Box primaryContent_{Gtk::Orientation::HORIZONTAL, 6};
     Gtk::Label primaryLabel_;
     Gtk::Button* overflow_ = nullptr;
     Gtk::WindowControls endControls_{Gtk::PackType::END};
 
-    sigc::signal<void(Destination)> select_;
+    std::vector<sigc::connection> commandStates_;
     sigc::signal<void(TopBarPopoverKind)> toggle_;
     sigc::signal<void()> primary_;
-    sigc::signal<void(bool)> preview_;
 };
 
 }  // namespace qv

@@ -37,15 +37,20 @@ void setEmphasis(Gtk::Button& button, TopBarEmphasis emphasis) {
 
 Gtk::Button* iconButton(const std::string& title, std::string_view symbol, int radius) {
     auto* button = Gtk::make_managed<Gtk::Button>();
-    style(*button, radius, TopBarEmphasis::Quiet);
-    button->add_css_class("qv-tb-icon");
+    makeIconButton(*button, title, symbol, radius);
+    return button;
+}
+
+void makeIconButton(Gtk::Button& button, const std::string& title, std::string_view symbol,
+                    int radius) {
+    style(button, radius, TopBarEmphasis::Quiet);
+    button.add_css_class("qv-tb-icon");
     Gtk::Image* image = SymbolIcon::image(symbol, 16);
     image->set_size_request(32, 32);
-    button->set_child(*image);
-    button->set_tooltip_text(title);
-    a11y::setLabel(*button, title);
-    button->set_valign(Gtk::Align::CENTER);
-    return button;
+    button.set_child(*image);
+    button.set_tooltip_text(title);
+    a11y::setLabel(button, title);
+    button.set_valign(Gtk::Align::CENTER);
 }
 
 void setIconSelected(Gtk::Button& button, bool selected) {

@@ -19,6 +19,9 @@ void setEmphasis(Gtk::Button& button, TopBarEmphasis emphasis);
 
 // A square icon button: `title` is its tooltip and accessible name.
 Gtk::Button* iconButton(const std::string& title, std::string_view symbol, int radius);
+// Makes `button` such an icon button.
+void makeIconButton(Gtk::Button& button, const std::string& title, std::string_view symbol,
+                    int radius);
 // Selected draws it raised and tells assistive tools.
 void setIconSelected(Gtk::Button& button, bool selected);
 

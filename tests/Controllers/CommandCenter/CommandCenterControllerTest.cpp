@@ -29,7 +29,6 @@ struct DashboardRig {
     test::engine::EngineRig rig;
     SiteWorkspace beta;
     std::vector<Destination> navigations;
-    std::vector<commands::Invocation> commands;
     std::shared_ptr<CommandCenterController> controller;
     // Each change of the loading flag, in order.
     std::vector<bool> loadingFlags;
@@ -46,7 +45,6 @@ struct DashboardRig {
         deps.engine = rig.engine;
         deps.gitHubBaseURL = rig.server.url();
         deps.hooks.navigateTo = [this](Destination d) { navigations.push_back(d); };
-        deps.hooks.runCommand = [this](const commands::Invocation& c) { commands.push_back(c); };
         controller = std::make_shared<CommandCenterController>(deps);
         controller->signalCommitsChanged().connect([this] {
             if (loadingFlags.empty() || loadingFlags.back() != controller->isLoadingCommits()) {
@@ -237,33 +235,32 @@ TEST(CommandCenterControllerTest, TilesFollowTheStoreAndTheEngine) {
     EXPECT_EQ(d.controller->statTiles()[2].brandID, BrandMarkID::Anthropic);
 }
 
-TEST(CommandCenterControllerTest, QuickActionsNavigateOrAskTheApplication) {
-    struct Case {
-        QuickAction action;
-        std::optional<Destination> destination;
-        std::vector<commands::Invocation> commands;
-    } cases[] = {
-        {QuickAction::NewChat, Destination::Agent, {}},
+TEST(CommandCenterControllerTest, EachQuickActionNamesTheWindowCommandItRuns) {
+    const std::optional<commands::Invocation> expected[] = {
+        std::nullopt,
         // Switching to Sites opens no sheet.
-        {QuickAction::AddSite, Destination::Sites, {}},
-        {QuickAction::OpenInVSCode, std::nullopt, {{commands::kOpenInVSCode}}},
-        {QuickAction::Preview, Destination::Preview, {}},
-        {QuickAction::DebugAndFix, std::nullopt, {{commands::kDebugCurrentSite}}},
+        commands::show(Destination::Sites),
+        commands::plain(commands::kOpenInVSCode),
+        commands::show(Destination::Preview),
+        commands::plain(commands::kDebugCurrentSite),
     };
-    for (const auto& c : cases) {
-        DashboardRig d;
-        SCOPED_TRACE(static_cast<int>(c.action));
-        d.controller->perform(c.action);
-        EXPECT_EQ(d.navigations, c.destination ? std::vector<Destination>{*c.destination}
-                                               : std::vector<Destination>{});
-        EXPECT_EQ(d.commands, c.commands);
+    ASSERT_EQ(std::size(expected), kQuickActionCards.size());
+    for (std::size_t i = 0; i < kQuickActionCards.size(); ++i) {
+        SCOPED_TRACE(std::string(kQuickActionCards[i].title));
+        EXPECT_EQ(commandOf(kQuickActionCards[i]), expected[i]);
     }
+}
+
+TEST(CommandCenterControllerTest, NewChatShowsTheAgentOnceItBegan) {
+    DashboardRig d;
+    d.controller->newChat();
+    EXPECT_EQ(d.navigations, std::vector<Destination>{Destination::Agent});
 }
 
 TEST(CommandCenterControllerTest, NewChatStartsAnEmptyConversation) {
     DashboardRig d;
     d.rig.engine->setTranscript({ChatMessage{.text = "Earlier question"}});
-    d.controller->perform(QuickAction::NewChat);
+    d.controller->newChat();
     EXPECT_TRUE(d.rig.engine->transcript().empty());
 }
 

@@ -158,11 +158,6 @@ TEST_F(PreviewControllerTest, SiteChangesAreAnnouncedOnlyWhenTheAddressChanges) 
     EXPECT_EQ(controller->addressText(), "https://other.example");
 }
 
-TEST_F(PreviewControllerTest, DebugAsksTheWindow) {
-    make()->requestDebug();
-    EXPECT_EQ(rig.commands, std::vector<commands::Invocation>{{commands::kDebugCurrentSite}});
-}
-
 TEST_F(PreviewControllerTest, TheAuditSheetShowsTheFindingsAndItsFixHandsThemOn) {
     auto controller = make();
     rig.showPage("https://acme.example/", "<html><head></head><body></body></html>");

@@ -52,17 +52,14 @@ struct PreviewRig {
         return ctx;
     }
 
-    // A window destination the screen can set, recorded in `navigations`; the commands the
-    // screen runs, recorded in `commands`; "Refresh Preview" posted on `refreshRequests`.
+    // A window destination the screen can set, recorded in `navigations`; "Refresh Preview"
+    // posted on `refreshRequests`.
     WindowHooks hooks() {
         WindowHooks hooks;
         hooks.destination = [this] { return destination; };
         hooks.navigateTo = [this](Destination to) {
             destination = to;
             navigations.push_back(to);
-        };
-        hooks.runCommand = [this](const commands::Invocation& command) {
-            commands.push_back(command);
         };
         hooks.refreshPreviewRequests = [this](std::function<void()> slot) {
             return refreshRequests.connect(std::move(slot));
@@ -110,7 +107,6 @@ struct PreviewRig {
     std::optional<Destination> destination = Destination::Preview;
     std::vector<Destination> navigations;
     std::vector<std::string> notices;
-    std::vector<commands::Invocation> commands;
     sigc::signal<void()> refreshRequests;
 };
 

@@ -1,7 +1,10 @@
 #include "Controllers/Shell/Commands.h"
 
+#include "Controllers/Shell/CommandPaletteModel.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,13 +62,32 @@ TEST(CommandsTest, ScopesAndKeysOfTheMenuCommands) {
     }
 }
 
-TEST(CommandsTest, EveryDestinationHasItsOwnShowCommand) {
-    std::set<std::string_view> seen;
+TEST(CommandsTest, DestinationAndPreviewAreStatefulCommandsOfTheirStatesType) {
+    struct Case {
+        std::string_view name;
+        Param param;
+    } cases[] = {
+        {kDestination, Param::Text}, {kPreview, Param::Bool}, {kTogglePreview, Param::None}};
+    for (const auto& c : cases) {
+        const auto* spec = find(c.name);
+        ASSERT_NE(spec, nullptr) << c.name;
+        EXPECT_TRUE(spec->stateful) << c.name;
+        EXPECT_EQ(spec->param, c.param) << c.name;
+    }
+    for (const auto& spec : all()) {
+        if (spec.name != kDestination && spec.name != kPreview && spec.name != kTogglePreview) {
+            EXPECT_FALSE(spec.stateful) << spec.name;
+        }
+    }
+    // Each destination is shown by the one command, with its own title.
+    std::set<std::string> seen;
     for (Destination d : kAllDestinations) {
-        const auto* spec = find(showCommand(d));
-        ASSERT_NE(spec, nullptr) << title(d);
-        EXPECT_EQ(spec->param, Param::None);
-        EXPECT_TRUE(seen.insert(spec->name).second) << title(d);
+        const Invocation invocation = show(d);
+        EXPECT_EQ(invocation.name, kDestination);
+        const auto* text = std::get_if<std::string>(&invocation.argument);
+        ASSERT_NE(text, nullptr) << title(d);
+        EXPECT_EQ(destinationFromTitle(*text), d);
+        EXPECT_TRUE(seen.insert(*text).second) << title(d);
     }
 }
 
@@ -77,40 +99,31 @@ TEST(CommandsTest, EveryPaletteEntryRunsATableCommandWithTheArgumentItTakes) {
     const auto actions = CommandPaletteModel::actionsFor({first, second}, second.id);
     ASSERT_FALSE(actions.empty());
     for (const auto& action : actions) {
-        const auto invocation = invocationFor(action);
-        ASSERT_TRUE(invocation) << action.id;
-        const auto* spec = find(invocation->name);
-        ASSERT_NE(spec, nullptr) << action.id << " runs " << invocation->name;
+        const Invocation& invocation = action.command;
+        const auto* spec = find(invocation.name);
+        ASSERT_NE(spec, nullptr) << action.id << " runs " << invocation.name;
         switch (spec->param) {
             case Param::None:
-                EXPECT_TRUE(std::holds_alternative<std::monostate>(invocation->argument))
+                EXPECT_TRUE(std::holds_alternative<std::monostate>(invocation.argument))
                     << action.id;
                 break;
             case Param::Text:
-                EXPECT_TRUE(std::holds_alternative<std::string>(invocation->argument)) << action.id;
+                EXPECT_TRUE(std::holds_alternative<std::string>(invocation.argument)) << action.id;
                 break;
             case Param::Bool:
-                EXPECT_TRUE(std::holds_alternative<bool>(invocation->argument)) << action.id;
+                EXPECT_TRUE(std::holds_alternative<bool>(invocation.argument)) << action.id;
                 break;
         }
     }
     // Each site's entry names its own site; the destinations go to their own screens.
-    EXPECT_EQ(invocationFor(actions[0]), (Invocation{kSwitchSite, first.id.str()}));
-    EXPECT_EQ(invocationFor(actions[1]), (Invocation{kSwitchSite, second.id.str()}));
-    for (const auto& action : actions) {
-        if (action.command == CommandPaletteModel::Command::GoTo ||
-            action.command == CommandPaletteModel::Command::Preview) {
-            EXPECT_EQ(invocationFor(action)->name, showCommand(*action.destination)) << action.id;
-        }
-    }
-}
-
-TEST(CommandsTest, AnEntryWithoutWhatItsCommandNeedsRunsNothing) {
-    using Command = CommandPaletteModel::Command;
-    for (Command command : {Command::SwitchSite, Command::GoTo, Command::Preview}) {
-        CommandPaletteModel::Action bare;
-        bare.command = command;
-        EXPECT_FALSE(invocationFor(bare)) << static_cast<int>(command);
+    EXPECT_EQ(actions[0].command, (Invocation{kSwitchSite, first.id.str()}));
+    EXPECT_EQ(actions[1].command, (Invocation{kSwitchSite, second.id.str()}));
+    for (Destination d : kAllDestinations) {
+        const std::string id = "go-" + std::string(title(d));
+        const auto entry = std::find_if(actions.begin(), actions.end(),
+                                        [&id](const auto& action) { return action.id == id; });
+        ASSERT_NE(entry, actions.end()) << id;
+        EXPECT_EQ(entry->command, show(d));
     }
 }
 

@@ -200,11 +200,11 @@ TEST(RootControllerTest, NavigationOutlivingTheControllerDoesNothing) {
     kept.navigate(Destination::Sites);
     EXPECT_EQ(kept.currentDestination(), std::nullopt);
     EXPECT_FALSE(kept.consumePendingAddSite());
-    // A screen's subscription ends with the window; later ones and commands reach nothing.
+    // A screen's subscription ends with the window; later ones and notices reach nothing.
     EXPECT_FALSE(refresh.connected());
     EXPECT_FALSE(kept.onAddSiteRequested([] {}).connected());
     EXPECT_FALSE(kept.onRefreshPreview([] {}).connected());
-    kept.run({commands::kDebugCurrentSite});
+    kept.notice("Nobody hears this.");
     EXPECT_EQ(world.preferences->string("shell.destination"), "History");
 }
 
@@ -246,11 +246,11 @@ TEST(RootControllerTest, StoreChangesReachTheSignalsOfWhatTheyShow) {
     std::vector<std::string> heard;
     auto note = [&](const char* name) { return [&heard, name] { heard.push_back(name); }; };
     std::vector<sigc::connection> connections{
-        controller.signalBarChanged().connect(note("bar")),
-        controller.signalSitesChanged().connect(note("sites")),
-        controller.signalSiteListChanged().connect(note("list")),
-        controller.signalModelChanged().connect(note("model")),
-        controller.signalRunChanged().connect(note("run")),
+        controller.bar().signalBarChanged().connect(note("bar")),
+        controller.bar().signalSitesChanged().connect(note("sites")),
+        controller.bar().signalSiteListChanged().connect(note("list")),
+        controller.bar().signalModelChanged().connect(note("model")),
+        controller.bar().signalRunChanged().connect(note("run")),
         controller.signalPreviewChanged().connect(note("preview")),
     };
     SiteWorkspace site;
@@ -343,33 +343,16 @@ TEST(RootControllerTest, SwitchingASiteChangesOnlyTheActiveSite) {
     second.name = "Second";
     world.settings->setWorkspaces({first, second});
     controller.setDestination(Destination::History);
-    controller.switchSite(second.id);
+    controller.bar().switchSite(second.id);
     EXPECT_EQ(world.settings->activeWorkspaceID(), second.id);
-    EXPECT_EQ(controller.activeSiteID(), second.id);
-    EXPECT_EQ(controller.projectControl().active->id, second.id);
+    EXPECT_EQ(controller.bar().activeSiteID(), second.id);
+    EXPECT_EQ(controller.bar().projectControl().active->id, second.id);
     EXPECT_EQ(controller.shownDestination(), Destination::History);
 }
 
-TEST(RootControllerTest, SheetRequestsAndScreensCommandsReachTheView) {
+TEST(RootControllerTest, WindowRequestsReachOnlyTheScreensSubscribed) {
     test::ShellWorld world;
     RootController controller(world.root());
-    std::vector<RootController::SheetKind> requested;
-    auto watch = controller.signalSheetRequested().connect(
-        [&](RootController::SheetKind sheet) { requested.push_back(sheet); });
-    std::vector<commands::Invocation> ran;
-    auto running = controller.signalRunCommand().connect(
-        [&](const commands::Invocation& command) { ran.push_back(command); });
-    using SheetKind = RootController::SheetKind;
-    for (SheetKind sheet : {SheetKind::DebugBrief, SheetKind::Conversations, SheetKind::Palette}) {
-        controller.request(sheet);
-    }
-    EXPECT_EQ(requested, (std::vector<SheetKind>{SheetKind::DebugBrief, SheetKind::Conversations,
-                                                 SheetKind::Palette}));
-    // A screen's command goes to the view, which runs it as its action; nothing opens here.
-    controller.hooks().run({commands::kOpenInVSCode});
-    EXPECT_EQ(ran, std::vector<commands::Invocation>{{commands::kOpenInVSCode}});
-    EXPECT_EQ(requested.size(), 3u);
-
     // "Refresh Preview" reaches the screens subscribed at the time, and only them.
     int refreshed = 0;
     controller.refreshPreview();
@@ -391,8 +374,6 @@ TEST(RootControllerTest, SheetRequestsAndScreensCommandsReachTheView) {
     controller.sendBriefToAgent("Fix the header");
     EXPECT_EQ(world.engine->prefilledPrompt(), "Fix the header");
     EXPECT_EQ(controller.shownDestination(), Destination::Agent);
-    watch.disconnect();
-    running.disconnect();
 }
 
 TEST(RootControllerTest, AStoreErrorIsHandedOutOnceUntilItChanges) {
@@ -415,19 +396,9 @@ TEST(RootControllerTest, AStoreErrorIsHandedOutOnceUntilItChanges) {
 TEST(RootControllerTest, WithoutStoresEveryReadHasItsEmptyValue) {
     RootController::Dependencies bare;
     RootController controller(bare);
-    EXPECT_TRUE(controller.sites().empty());
-    EXPECT_EQ(controller.activeSiteID(), std::nullopt);
-    EXPECT_EQ(controller.agentState(), AgentState::Idle);
-    EXPECT_EQ(controller.stagedCount(), 0u);
-    EXPECT_TRUE(controller.liveToolEvents().empty());
     EXPECT_FALSE(controller.updaterStatus().present);
     EXPECT_FALSE(controller.updatePrompt().has_value());
-    EXPECT_FALSE(controller.offers(TopBarPopoverKind::Project));
-    EXPECT_FALSE(controller.offers(TopBarPopoverKind::Status));
-    EXPECT_TRUE(controller.offers(TopBarPopoverKind::Overflow));
     // Nothing to write to: the calls change nothing and do not fail.
-    controller.switchSite(Uuid::generate());
-    controller.chooseModel("m");
     controller.primaryAction();
     EXPECT_FALSE(controller.paletteActions().empty());
 }

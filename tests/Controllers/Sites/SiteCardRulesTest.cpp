@@ -160,13 +160,14 @@ TEST(SiteCardRulesTest, ALongStoredNameIsCutWhereverItIsShown) {
         model.setQuery(query);
         ASSERT_EQ(model.visible().size(), 1u);
         ASSERT_NE(model.current(), nullptr);
-        EXPECT_EQ(model.current()->command, CommandPaletteModel::Command::SwitchSite);
-        EXPECT_EQ(model.current()->site, huge.id);
+        EXPECT_EQ(model.current()->command,
+                  (commands::Invocation{commands::kSwitchSite, huge.id.str()}));
     }
     // A short name is found as before.
     model.setQuery("switch to amy");
     ASSERT_EQ(model.visible().size(), 1u);
-    EXPECT_EQ(model.current()->site, other.id);
+    EXPECT_EQ(model.current()->command,
+              (commands::Invocation{commands::kSwitchSite, other.id.str()}));
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(SitesControllerTest, EveryUiPathSwitchesTheActiveSiteTheSameWay) {
          Destination::History},
         {"card: preview", [](SitesWorld& w, const auto& s) { w.sites->openPreview(s); },
          Destination::Preview},
-        {"project popover", [](SitesWorld& w, const auto& s) { w.root->switchSite(s.id); },
+        {"project popover", [](SitesWorld& w, const auto& s) { w.root->bar().switchSite(s.id); },
          Destination::History},
     };
     for (const Case& c : cases) {
@@ -64,7 +64,7 @@ TEST(SitesControllerTest, EveryUiPathSwitchesTheActiveSiteTheSameWay) {
         c.choose(w, w.second);
         EXPECT_EQ(w.world.settings->activeWorkspaceID(), w.second.id);
         EXPECT_EQ(w.sites->activeSite()->id, w.second.id);
-        EXPECT_EQ(w.root->activeSiteID(), w.second.id);
+        EXPECT_EQ(w.root->bar().activeSiteID(), w.second.id);
         EXPECT_EQ(activeChanges, 1);
         EXPECT_EQ(w.root->shownDestination(), c.shown);
         watch.disconnect();

@@ -47,8 +47,7 @@ std::vector<test::CommitFixture> sampleCommits() {
 TEST(CommandCenterGallery, WithoutASite) {
     test::DashboardViewRig d(false);
     auto files = test::renderGallery(
-        "command-center-no-site", [&] { return layout::make<CommandCenterView>(d.controller()); },
-        kWidths);
+        "command-center-no-site", [&] { return d.view(); }, kWidths);
     EXPECT_EQ(files.size(), kWidths.size() * 2);
 }
 
@@ -57,8 +56,7 @@ TEST(CommandCenterGallery, WithASite) {
     d.serveCommits(sampleCommits());
     CommandCenterView* view = nullptr;
     auto files = test::renderGallery(
-        "command-center", [&] { return view = layout::make<CommandCenterView>(d.controller()); },
-        kWidths,
+        "command-center", [&] { return view = d.view(); }, kWidths,
         [&] {
             return view->controller().recentCommits().size() == 3 &&
                    !view->controller().isLoadingCommits();
@@ -86,8 +84,8 @@ TEST(CommandCenterGallery, RecentActivityStates) {
         d.serve(s.reply);
         CommandCenterView* view = nullptr;
         auto files = test::renderGallery(
-            std::string("command-center-commits-") + s.name,
-            [&] { return view = layout::make<CommandCenterView>(d.controller()); }, {{1000, 1000}},
+            std::string("command-center-commits-") + s.name, [&] { return view = d.view(); },
+            {{1000, 1000}},
             [&] {
                 return !d.rig.server.requests().empty() &&
                        view->controller().isLoadingCommits() == s.loading &&

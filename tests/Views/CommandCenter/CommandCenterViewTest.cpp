@@ -56,7 +56,7 @@ W* findByTitle(Gtk::Widget& root, const std::string& title) {
 
 TEST(CommandCenterViewTest, WithoutASiteOnlyInvitesToAddOne) {
     DashboardViewRig d(false);
-    auto* view = layout::make<CommandCenterView>(d.controller());
+    auto* view = d.view();
     ScreenStage stage;
     ASSERT_TRUE(stage.show(*view, 1000, 760));
     ScreenStage::settle();
@@ -75,7 +75,7 @@ TEST(CommandCenterViewTest, WithoutASiteOnlyInvitesToAddOne) {
     ASSERT_NE(empties[0]->actionButton(), nullptr);
     test::press(*empties[0]->actionButton());
     EXPECT_EQ(d.navigations, std::vector<Destination>{Destination::Sites});
-    EXPECT_TRUE(d.commands.empty()) << "switching to Sites opens no sheet";
+    EXPECT_TRUE(d.commands.ran.empty()) << "switching to Sites opens no sheet";
     EXPECT_TRUE(d.rig.server.requests().empty());
 }
 
@@ -86,7 +86,7 @@ TEST(CommandCenterViewTest, HeaderNamesTheSiteAndItsHost) {
     site.deployment = DeploymentType::Netlify;
     settings_store_operations::updateWorkspace(*d.rig.settings, site);
     d.serveCommits({});
-    test::Owned view(layout::make<CommandCenterView>(d.controller()));
+    test::Owned view(d.view());
 
     const int hour = Glib::DateTime::create_now_local().get_hour();
     EXPECT_EQ(std::string(view->greeting()), command_center_content::greeting(hour));
@@ -117,7 +117,7 @@ TEST(CommandCenterViewTest, PaddingAndColumnsFollowTheWidth) {
         SCOPED_TRACE(c.width);
         DashboardViewRig d;
         d.serveCommits({});
-        auto* view = layout::make<CommandCenterView>(d.controller());
+        auto* view = d.view();
         ScreenStage stage;
         ASSERT_TRUE(stage.show(*view, c.width, 700));
         ScreenStage::settle();
@@ -167,7 +167,7 @@ TEST(CommandCenterViewTest, SessionCostIsWrittenWithAPointWhateverTheLocale) {
     };
     DashboardViewRig d;
     d.serveCommits({});
-    test::Owned view(layout::make<CommandCenterView>(d.controller()));
+    test::Owned view(d.view());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cost);
         AgentEngineTestPeer::setSessionCost(*d.rig.engine, c.cost);
@@ -181,7 +181,7 @@ TEST(CommandCenterViewTest, SessionCostIsWrittenWithAPointWhateverTheLocale) {
 TEST(CommandCenterViewTest, ProviderTileFollowsTheSettings) {
     DashboardViewRig d;
     d.serveCommits({});
-    test::Owned view(layout::make<CommandCenterView>(d.controller()));
+    test::Owned view(d.view());
     StatTile* before = view->statTiles()[2];
     EXPECT_EQ(std::string(before->value()), provider_registry::info("openai")->displayName);
     EXPECT_FALSE(before->hasCaption());
@@ -212,7 +212,7 @@ TEST(CommandCenterViewTest, ListsAtMostFiveCommitsWithDividersBetween) {
         SCOPED_TRACE(c.commits);
         DashboardViewRig d;
         d.serveCommits(test::numberedCommits(c.commits));
-        auto* view = layout::make<CommandCenterView>(d.controller());
+        auto* view = d.view();
         ScreenStage stage;
         ASSERT_TRUE(stage.show(*view, 1000, 900));
         ASSERT_TRUE(spinUntil([&] {
@@ -231,7 +231,7 @@ TEST(CommandCenterViewTest, CommitRowsShowFirstLineBylineAndShortSha) {
     DashboardViewRig d;
     d.serveCommits({{"0123456789abcdef0123456789abcdef01234567",
                      "\r\n<i>Fix</i> the footer\r\nbody", "Ada & Co", "2001-01-01T00:00:00Z"}});
-    auto* view = layout::make<CommandCenterView>(d.controller());
+    auto* view = d.view();
     ScreenStage stage;
     ASSERT_TRUE(stage.show(*view, 1000, 900));
     ASSERT_TRUE(
@@ -249,7 +249,7 @@ TEST(CommandCenterViewTest, RecentActivityShowsLoadingThenEmpty) {
     // Held past the time showing the screen takes on a busy machine, so the loading state is seen.
     held.delay = 5s;
     d.serve(held);
-    auto* view = layout::make<CommandCenterView>(d.controller());
+    auto* view = d.view();
     ScreenStage stage;
     ASSERT_TRUE(stage.show(*view, 1000, 900));
     ASSERT_TRUE(spinUntil([&] { return view->controller().isLoadingCommits(); }));
@@ -267,7 +267,7 @@ TEST(CommandCenterViewTest, TheLoadWaitsForTheScreenAndStopsWithIt) {
     FakeResponse held = FakeResponse::json(200, test::commitListBody(test::numberedCommits(2)));
     held.delay = 200ms;
     d.serve(held);
-    auto* view = layout::make<CommandCenterView>(d.controller());
+    auto* view = d.view();
     spinFor(20ms);
     EXPECT_TRUE(d.rig.server.requests().empty());  // not on screen yet
 
@@ -280,19 +280,25 @@ TEST(CommandCenterViewTest, TheLoadWaitsForTheScreenAndStopsWithIt) {
     d.rig.server.waitForEveryAnswer(1);
 }
 
-TEST(CommandCenterViewTest, CardsActThroughTheController) {
+TEST(CommandCenterViewTest, CardsRunTheirWindowCommandsOrTheControllers) {
     DashboardViewRig d;
     d.serveCommits({});
     d.rig.engine->setTranscript({ChatMessage{.text = "Earlier question"}});
-    test::Owned view(layout::make<CommandCenterView>(d.controller()));
+    auto* view = d.view();
+    // The cards find the window's commands once in a window.
+    ScreenStage stage;
+    ASSERT_TRUE(stage.show(*view, 1000, 900));
 
     ActionCard* addSite = findByTitle<ActionCard>(*view, "Add Site");
     ASSERT_NE(addSite, nullptr);
     test::press(*addSite);
-    EXPECT_EQ(d.navigations, std::vector<Destination>{Destination::Sites});
+    EXPECT_EQ(d.commands.ran,
+              std::vector<commands::Invocation>{commands::show(Destination::Sites)});
 
+    d.commands.ran.clear();
     test::press(*findByTitle<ActionCard>(*view, "Debug & Fix"));
-    EXPECT_EQ(d.commands, std::vector<commands::Invocation>{{commands::kDebugCurrentSite}});
+    EXPECT_EQ(d.commands.ran,
+              std::vector<commands::Invocation>{commands::plain(commands::kDebugCurrentSite)});
 
     SuggestionCard* seo = findByTitle<SuggestionCard>(*view, "Optimize for SEO");
     ASSERT_NE(seo, nullptr);

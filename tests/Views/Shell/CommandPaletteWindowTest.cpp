@@ -181,9 +181,7 @@ TEST_F(CommandPaletteWindowTest, AfterEveryQueryChangeOnlyTheCursorRowIsHighligh
 TEST_F(CommandPaletteWindowTest, EveryEntryIsACommandOfTheRootViewThatAnythingCanRun) {
     CommandPaletteWindow& palette = open();
     for (const auto& action : palette.model().actions()) {
-        const auto invocation = commands::invocationFor(action);
-        ASSERT_TRUE(invocation) << action.id;
-        const auto* spec = commands::find(invocation->name);
+        const auto* spec = commands::find(action.command.name);
         ASSERT_NE(spec, nullptr) << action.id;
         if (spec->scope == commands::Scope::Window) {
             EXPECT_TRUE(this->commands->has_action(std::string(spec->name))) << action.id;
@@ -192,7 +190,8 @@ TEST_F(CommandPaletteWindowTest, EveryEntryIsACommandOfTheRootViewThatAnythingCa
     palette.close();
     ASSERT_TRUE(test::spinUntil([&] { return root->palette() == nullptr; }, 10s));
     // Run by name from inside the window, a command does what its entry does.
-    EXPECT_TRUE(gtk_widget_activate_action(GTK_WIDGET(root->gobj()), "win.show-history", nullptr));
+    EXPECT_TRUE(
+        gtk_widget_activate_action(GTK_WIDGET(root->gobj()), "win.destination", "s", "History"));
     EXPECT_EQ(root->controller().shownDestination(), Destination::History);
 }
 

@@ -308,8 +308,7 @@ TEST(RootViewNewChatTest, WithStagedChangesEveryTriggerAsksFirst) {
         {"Ctrl+N", [](RootView& r) { r.newChat(); }, false, std::nullopt},
         {"dashboard New Chat",
          [&dashboardOf](RootView& r) {
-             std::make_shared<CommandCenterController>(dashboardOf(r))
-                 ->perform(QuickAction::NewChat);
+             std::make_shared<CommandCenterController>(dashboardOf(r))->newChat();
          },
          true, std::nullopt},
         {"suggestion card",

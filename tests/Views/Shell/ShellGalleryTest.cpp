@@ -1,9 +1,11 @@
 #include <adwaita.h>
+#include <giomm/simpleactiongroup.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "App/Actions.h"
 #include "App/ScreenFactories.h"
 #include "Controllers/Shell/ShellTestKit.h"
 #include "Engine/EngineTestKit.h"
@@ -13,6 +15,7 @@
 #include "Views/Shared/ToolbarMenu.h"
 #include "Views/Shared/ToolbarSearchField.h"
 #include "Views/Shell/CommandPaletteWindow.h"
+#include "Views/Shell/RecordedCommands.h"
 #include "Views/Shell/RootView.h"
 #include "Views/Shell/ShellPopovers.h"
 
@@ -21,6 +24,15 @@ namespace {
 
 const std::vector<test::GallerySize> kBarWidths = {
     {1600, 120}, {1500, 120}, {1260, 120}, {1180, 120}, {1100, 120}, {900, 120}, {780, 120}};
+
+// A popover whose rows name the window's commands, with commands for them to name: rows
+// naming none that can be found are drawn disabled.
+Gtk::Widget* withCommands(Gtk::Widget* popover, test::RecordedCommands& commands) {
+    commands.insertInto(*popover);
+    popover->set_valign(Gtk::Align::START);
+    popover->set_halign(Gtk::Align::START);
+    return popover;
+}
 
 std::vector<SiteWorkspace> sites(size_t count) {
     static const char* names[] = {"Harbor Lights", "Orchard",           "Paper Trail",
@@ -44,27 +56,36 @@ TEST(ShellGallery, TopBarAtTheBreakpointsOnAgentAndCommandCenter) {
         world.preferences->setString("shell.destination", std::string(title(d)));
         const std::string name = d == Destination::Agent ? "topbar-agent" : "topbar-command-center";
         auto files = test::renderGallery(
-            name, [&] { return makeRootView(world.context()); }, kBarWidths);
+            name,
+            [&] {
+                // The bar shows the destination and the preview from the window's commands.
+                RootView* root = makeRootView(world.context());
+                auto commands = Gio::SimpleActionGroup::create();
+                actions::installWindowActions(*commands, *root, {});
+                root->insert_action_group("win", commands);
+                return root;
+            },
+            kBarWidths);
         EXPECT_EQ(files.size(), kBarWidths.size() * 2);
     }
 }
 
 TEST(ShellGallery, ProjectPopoverWithNoneThreeAndTwelveSites) {
+    test::RecordedCommands commands;
     for (size_t count : {0u, 3u, 12u}) {
         test::ShellWorld world;
         world.settings->setWorkspaces(sites(count));
         if (count > 0)
             world.settings->assignReadyWorkspaceIDs({world.settings->workspaces()[0].id});
-        auto files = test::renderGallery("popover-project-" + std::to_string(count) + "-sites",
-                                         [&] {
-                                             auto* popover = Gtk::make_managed<ProjectPopover>(
-                                                 std::make_shared<RootController>(world.root()),
-                                                 324, PopoverActions{});
-                                             popover->set_valign(Gtk::Align::START);
-                                             popover->set_halign(Gtk::Align::START);
-                                             return popover;
-                                         },
-                                         {{320, 420}});
+        auto files = test::renderGallery(
+            "popover-project-" + std::to_string(count) + "-sites",
+            [&] {
+                return withCommands(
+                    Gtk::make_managed<ProjectPopover>(
+                        std::make_shared<RootController>(world.root()), 324, PopoverActions{}),
+                    commands);
+            },
+            {{320, 420}});
         EXPECT_EQ(files.size(), 2u);
     }
 }
@@ -85,6 +106,7 @@ TEST(ShellGallery, StatusPopoverInEachStatus) {
         {"reviewing", AgentState::Idle, 2, true, false},
         {"failed", AgentState::Failed, 0, false, true},
     };
+    test::RecordedCommands commands;
     for (const Shot& shot : shots) {
         test::ShellWorld world;
         if (shot.events) {
@@ -103,16 +125,15 @@ TEST(ShellGallery, StatusPopoverInEachStatus) {
         AgentEngineTestPeer::setPendingChanges(*world.engine,
                                                std::vector<PendingChange>(shot.pending));
         AgentEngineTestPeer::setState(*world.engine, shot.state);
-        auto files = test::renderGallery(std::string("popover-status-") + shot.name,
-                                         [&] {
-                                             auto* popover = Gtk::make_managed<StatusPopover>(
-                                                 std::make_shared<RootController>(world.root()),
-                                                 160, PopoverActions{});
-                                             popover->set_valign(Gtk::Align::START);
-                                             popover->set_halign(Gtk::Align::START);
-                                             return popover;
-                                         },
-                                         {{320, 320}});
+        auto files = test::renderGallery(
+            std::string("popover-status-") + shot.name,
+            [&] {
+                return withCommands(
+                    Gtk::make_managed<StatusPopover>(std::make_shared<RootController>(world.root()),
+                                                     160, PopoverActions{}),
+                    commands);
+            },
+            {{320, 320}});
         EXPECT_EQ(files.size(), 2u);
     }
 }
@@ -121,11 +142,8 @@ TEST(ShellGallery, NavigationOverflowAndModelPopovers) {
     test::ShellWorld world;
     world.settings->assignPairedProviderIDs({"anthropic", "openai"});
     world.settings->setProviderID("anthropic");
-    auto top = [](Gtk::Widget* widget) {
-        widget->set_valign(Gtk::Align::START);
-        widget->set_halign(Gtk::Align::START);
-        return widget;
-    };
+    test::RecordedCommands commands;
+    auto top = [&commands](Gtk::Widget* widget) { return withCommands(widget, commands); };
     EXPECT_EQ(
         test::renderGallery(
             "popover-navigation",

@@ -111,6 +111,10 @@ protected:
         auto commands = Gio::SimpleActionGroup::create();
         actions::installWindowActions(*commands, *root, {});
         window->insert_action_group("win", commands);
+        // The application's, for the rows that name them.
+        auto application = Gio::SimpleActionGroup::create();
+        actions::installAppActions(*application, {});
+        window->insert_action_group("app", application);
         window->present();
         ASSERT_TRUE(test::spinUntil([&] { return root->get_mapped(); }));
     }

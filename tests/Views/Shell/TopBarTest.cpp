@@ -1,8 +1,11 @@
 #include "Views/Shell/TopBar.h"
 
+#include <giomm/simpleaction.h>
+#include <giomm/simpleactiongroup.h>
 #include <gtest/gtest.h>
 #include <gtkmm/label.h>
 #include <gtkmm/settings.h>
+#include <gtkmm/window.h>
 
 #include "App/ScreenFactories.h"
 #include "Controllers/Shell/ShellTestKit.h"
@@ -108,25 +111,74 @@ TEST(TopBarTest, AProjectNameTakesNoMoreThanItsBudget) {
     }
 }
 
+// The window's stateful commands as the bar in its window sees them: each activation that
+// changes the state is recorded, as the window's would change the screen.
+struct WindowState {
+    explicit WindowState(TopBar& bar) {
+        // Widgets find the commands they name only inside a window.
+        window.set_child(bar);
+        destination =
+            Gio::SimpleAction::create("destination", Glib::VARIANT_TYPE_STRING,
+                                      Glib::Variant<Glib::ustring>::create("Command Center"));
+        destination->signal_activate().connect(
+            [this](const Glib::VariantBase& value) { change(destination, value); });
+        preview = Gio::SimpleAction::create("preview", Glib::VARIANT_TYPE_BOOL,
+                                            Glib::Variant<bool>::create(true));
+        preview->signal_activate().connect(
+            [this](const Glib::VariantBase& value) { setPreview(value); });
+        toggle = Gio::SimpleAction::create_bool("toggle-preview", true);
+        toggle->signal_activate().connect([this](const Glib::VariantBase&) {
+            bool shows = false;
+            toggle->get_state(shows);
+            setPreview(Glib::Variant<bool>::create(!shows));
+        });
+        auto group = Gio::SimpleActionGroup::create();
+        for (const auto& action : {destination, preview, toggle}) group->add_action(action);
+        window.insert_action_group("win", group);
+    }
+    ~WindowState() {
+        window.unset_child();
+        window.destroy();
+    }
+    void show(Destination d) {
+        destination->set_state(Glib::Variant<Glib::ustring>::create(std::string(title(d))));
+    }
+    void setPreview(const Glib::VariantBase& value) {
+        change(preview, value);
+        toggle->set_state(value);
+    }
+    void change(const Glib::RefPtr<Gio::SimpleAction>& action, const Glib::VariantBase& value) {
+        if (action->get_state_variant().equal(value)) return;
+        changes.push_back(value.print());
+        action->set_state(value);
+    }
+
+    Gtk::Window window;
+    Glib::RefPtr<Gio::SimpleAction> destination;
+    Glib::RefPtr<Gio::SimpleAction> preview;
+    Glib::RefPtr<Gio::SimpleAction> toggle;
+    std::vector<std::string> changes;
+};
+
 TEST(TopBarTest, DestinationItemsKeepTheirWidthAndReadTheirTitles) {
     TopBar bar;
-    Gtk::Button& command = bar.destinationButton(Destination::CommandCenter);
+    CommandButton& command = bar.destinationButton(Destination::CommandCenter);
     const int before = requestedWidth(command);
-    bar.setDestination(Destination::CommandCenter);
+    WindowState window(bar);
     EXPECT_EQ(requestedWidth(command), before);
     EXPECT_TRUE(hasLabel(command, "Command"));
     EXPECT_EQ(command.get_tooltip_text(), "Command Center");
     EXPECT_TRUE(command.has_css_class("qv-selected"));
-    bar.setDestination(Destination::History);
+    window.show(Destination::History);
     EXPECT_FALSE(command.has_css_class("qv-selected"));
     EXPECT_TRUE(hasLabel(bar.destinationSelector(), "History"));
 
-    // Pressing the active item does nothing; another one asks for it.
-    std::vector<Destination> asked;
-    bar.signalSelect().connect([&](Destination d) { asked.push_back(d); });
+    // Pressing the active item changes nothing; another one goes there.
     g_signal_emit_by_name(bar.destinationButton(Destination::History).gobj(), "clicked");
     g_signal_emit_by_name(bar.destinationButton(Destination::Sites).gobj(), "clicked");
-    EXPECT_EQ(asked, std::vector<Destination>{Destination::Sites});
+    EXPECT_EQ(window.changes, std::vector<std::string>{"'Sites'"});
+    EXPECT_TRUE(bar.destinationButton(Destination::Sites).has_css_class("qv-selected"));
+    EXPECT_TRUE(hasLabel(bar.destinationSelector(), "Sites"));
 }
 
 int labelWeight(Gtk::Widget& item) {
@@ -143,8 +195,9 @@ int labelWeight(Gtk::Widget& item) {
 
 TEST(TopBarTest, TheActiveDestinationReadsSemibold) {
     TopBar bar;
+    WindowState window(bar);
     for (Destination shown : {Destination::CommandCenter, Destination::History}) {
-        bar.setDestination(shown);
+        window.show(shown);
         for (Destination d : kAllDestinations) {
             SCOPED_TRACE(std::string(title(d)) + " with " + std::string(title(shown)) + " shown");
             EXPECT_EQ(labelWeight(bar.destinationButton(d)), d == shown ? 600 : 500);
@@ -171,18 +224,18 @@ TEST(TopBarTest, PressScaleRestsWhileTheDesktopTurnsAnimationsOff) {
 TEST(TopBarTest, PreviewControlsChangeOnlyWhatDiffers) {
     TopBar bar;
     bar.setLayout(TopBarLayout::forWidth(1300, true));
-    std::vector<bool> asked;
-    bar.signalPreview().connect([&](bool v) { asked.push_back(v); });
-    bar.setShowsPreview(true);
+    WindowState window(bar);
     EXPECT_TRUE(bar.conversationAndPreviewButton().has_css_class("qv-selected"));
     g_signal_emit_by_name(bar.conversationAndPreviewButton().gobj(), "clicked");
     g_signal_emit_by_name(bar.conversationOnlyButton().gobj(), "clicked");
-    bar.setShowsPreview(false);
+    EXPECT_TRUE(bar.conversationOnlyButton().has_css_class("qv-selected"));
+    EXPECT_FALSE(bar.conversationAndPreviewButton().has_css_class("qv-selected"));
     g_signal_emit_by_name(bar.conversationOnlyButton().gobj(), "clicked");
-    EXPECT_EQ(asked, std::vector<bool>{false});
+    EXPECT_EQ(window.changes, std::vector<std::string>{"false"});
     EXPECT_EQ(bar.previewToggle().get_tooltip_text(), "Show live preview");
     g_signal_emit_by_name(bar.previewToggle().gobj(), "clicked");
-    EXPECT_EQ(asked, (std::vector<bool>{false, true}));
+    EXPECT_EQ(window.changes, (std::vector<std::string>{"false", "true"}));
+    EXPECT_EQ(bar.previewToggle().get_tooltip_text(), "Hide live preview");
 }
 
 TEST(TopBarTest, ThePrimaryActionFollowsTheRunState) {

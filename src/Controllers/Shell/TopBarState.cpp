@@ -1,18 +1,15 @@
-#include "Controllers/Shell/RootController.h"
+#include "Controllers/Shell/TopBarState.h"
 
 #include "Controllers/Sites/ActiveSite.h"
 #include "Engine/AgentEngine.h"
 #include "Models/ProviderCatalog.h"
-#include "Platform/Core/Preferences.h"
-#include "Services/Conversations/ConversationStore.h"
 #include "Services/Settings/SettingsStore.h"
-#include "Services/Update/UpdateChecker.h"
 
 namespace qv {
 
-void RootController::watchShell() {
+TopBarState::TopBarState(Dependencies dependencies) : deps_(std::move(dependencies)) {
     if (deps_.settings) {
-        shellConnections_.push_back(
+        connections_.push_back(
             deps_.settings->signalChanged().connect([this](SettingsStore::Property p) {
                 using P = SettingsStore::Property;
                 switch (p) {
@@ -37,7 +34,7 @@ void RootController::watchShell() {
             }));
     }
     if (deps_.engine) {
-        shellConnections_.push_back(
+        connections_.push_back(
             deps_.engine->signalChanged().connect([this](AgentEngine::Property p) {
                 using P = AgentEngine::Property;
                 if (p == P::State || p == P::PendingChanges) barChanged_.emit();
@@ -47,78 +44,64 @@ void RootController::watchShell() {
                 }
             }));
     }
-    if (deps_.preferences) {
-        shellConnections_.push_back(
-            deps_.preferences->signalChanged().connect([this](const std::string& key) {
-                if (key == kPreviewKey) previewChanged_.emit();
-            }));
-    }
-    if (deps_.updater) {
-        shellConnections_.push_back(
-            deps_.updater->signalChanged().connect([this] { updaterChanged_.emit(); }));
-    }
-    if (deps_.settings) {
-        shellConnections_.push_back(
-            deps_.settings->signalError().connect([this] { storeErrors_.emit(); }));
-    }
-    if (deps_.conversations) {
-        shellConnections_.push_back(
-            deps_.conversations->signalError().connect([this] { storeErrors_.emit(); }));
-    }
 }
 
-const std::vector<SiteWorkspace>& RootController::sites() const {
+TopBarState::~TopBarState() {
+    for (auto& connection : connections_) connection.disconnect();
+}
+
+const std::vector<SiteWorkspace>& TopBarState::sites() const {
     static const std::vector<SiteWorkspace> none;
     return deps_.settings ? deps_.settings->workspaces() : none;
 }
 
-std::optional<Uuid> RootController::activeSiteID() const {
+std::optional<Uuid> TopBarState::activeSiteID() const {
     return deps_.settings ? deps_.settings->activeWorkspaceID() : std::nullopt;
 }
 
-std::set<Uuid> RootController::readySiteIDs() const {
+std::set<Uuid> TopBarState::readySiteIDs() const {
     return deps_.settings ? deps_.settings->readyWorkspaceIDs() : std::set<Uuid>{};
 }
 
-void RootController::switchSite(const Uuid& id) {
+void TopBarState::switchSite(const Uuid& id) {
     if (deps_.settings) active_site::choose(*deps_.settings, id);
 }
 
-ProjectControlModel RootController::projectControl() const {
+ProjectControlModel TopBarState::projectControl() const {
     return deps_.settings ? ProjectControlModel::from(*deps_.settings) : ProjectControlModel{};
 }
 
-ModelSelection RootController::modelSelection() const {
+ModelSelection TopBarState::modelSelection() const {
     return deps_.settings ? ModelSelection::current(*deps_.settings) : ModelSelection{};
 }
 
-std::string RootController::currentProviderID() const {
+std::string TopBarState::currentProviderID() const {
     return deps_.settings ? ModelSelection::effectiveProviderID(*deps_.settings) : "";
 }
 
-std::vector<ProviderInfo> RootController::pairedProviders() const {
+std::vector<ProviderInfo> TopBarState::pairedProviders() const {
     if (!deps_.settings) return {};
     return model_catalog::pairedProviders(*deps_.settings, deps_.onDevice.get());
 }
 
-void RootController::chooseProvider(const ProviderInfo& provider) {
+void TopBarState::chooseProvider(const ProviderInfo& provider) {
     if (deps_.settings) model_catalog::select(provider, *deps_.settings);
 }
 
-std::string RootController::model() const { return deps_.settings ? deps_.settings->model() : ""; }
+std::string TopBarState::model() const { return deps_.settings ? deps_.settings->model() : ""; }
 
-std::vector<ModelRow> RootController::modelRows() const {
+std::vector<ModelRow> TopBarState::modelRows() const {
     if (!deps_.settings) return {};
     auto info = provider_registry::info(currentProviderID());
     if (!info) return {};
     return model_catalog::modelRows(*deps_.settings, *info);
 }
 
-void RootController::chooseModel(const std::string& model) {
+void TopBarState::chooseModel(const std::string& model) {
     if (deps_.settings) deps_.settings->setModel(model);
 }
 
-bool RootController::offers(TopBarPopoverKind kind) const {
+bool TopBarState::offers(TopBarPopoverKind kind) const {
     switch (kind) {
         case TopBarPopoverKind::Project:
         case TopBarPopoverKind::Model:
@@ -132,19 +115,19 @@ bool RootController::offers(TopBarPopoverKind kind) const {
     return false;
 }
 
-AgentState RootController::agentState() const {
+AgentState TopBarState::agentState() const {
     return deps_.engine ? deps_.engine->state() : AgentState::Idle;
 }
 
-std::size_t RootController::stagedCount() const {
+std::size_t TopBarState::stagedCount() const {
     return deps_.engine ? deps_.engine->pendingChanges().size() : 0;
 }
 
-std::optional<std::string> RootController::runError() const {
+std::optional<std::string> TopBarState::runError() const {
     return deps_.engine ? deps_.engine->lastError() : std::nullopt;
 }
 
-const std::vector<ToolEvent>& RootController::liveToolEvents() const {
+const std::vector<ToolEvent>& TopBarState::liveToolEvents() const {
     static const std::vector<ToolEvent> none;
     return deps_.engine ? deps_.engine->liveToolEvents() : none;
 }
