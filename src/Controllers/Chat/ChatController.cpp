@@ -7,7 +7,6 @@
 #include "Controllers/Diff/ReviewController.h"
 #include "Controllers/Shell/ModelSelection.h"
 #include "Engine/AgentEngine.h"
-#include "Platform/Core/Preferences.h"
 #include "Services/Settings/SettingsStore.h"
 #include "Services/Settings/SettingsStoreOperations.h"
 
@@ -27,9 +26,11 @@ std::shared_ptr<ChatController> ChatController::create(Dependencies dependencies
 ChatController::ChatController(Dependencies dependencies, Options options)
     : engine_(std::move(dependencies.engine)),
       settings_(std::move(dependencies.settings)),
-      preferences_(std::move(dependencies.preferences)),
-      options_(std::move(options)),
-      hooks_(std::move(dependencies.hooks)) {}
+      hooks_(dependencies.hooks),
+      draft_(std::move(dependencies.preferences), options.draftSaveDelay),
+      tray_(AttachmentTray::create(std::move(options.beforeAttachmentOpen))),
+      review_(engine_->pendingChanges().size()),
+      stopOffer_(std::move(dependencies.hooks)) {}
 
 ChatController::~ChatController() { close(); }
 
@@ -38,9 +39,7 @@ struct ChatController::EngineFeed {
 };
 
 void ChatController::start() {
-    if (preferences_) {
-        draft_ = preferences_->string(kDraftKey).value_or("");
-    }
+    draft_.load();
     std::weak_ptr<ChatController> weak = weak_from_this();
     engineChanged_ = engine_->signalChanged().connect([weak](AgentEngine::Property property) {
         if (std::shared_ptr<ChatController> self = weak.lock()) {
@@ -56,7 +55,22 @@ void ChatController::start() {
             }
         });
     }
-    lastPendingCount_ = engine_->pendingChanges().size();
+    tray_->signalAdded().connect([weak] {
+        if (std::shared_ptr<ChatController> self = weak.lock())
+            self->changed(Property::Attachments);
+    });
+    tray_->signalImportEnded().connect([weak] {
+        std::shared_ptr<ChatController> self = weak.lock();
+        if (!self) return;
+        self->changed(Property::AttachmentError);
+        self->changed(Property::Sendability);
+        if (!self->tray_->error()) self->focusComposer_.emit();
+    });
+    review_.signalChanged().connect([weak] {
+        if (std::shared_ptr<ChatController> self = weak.lock()) {
+            self->changed(Property::ReviewingChange);
+        }
+    });
     takePrefilledPrompt();
 }
 
@@ -69,11 +83,8 @@ void ChatController::close() {
     offerStop();
     engineChanged_.disconnect();
     settingsChanged_.disconnect();
-    draftSave_.cancel();
-    openReview_.cancel();
-    if (importCancel_) {
-        importCancel_->cancel();
-    }
+    review_.close();
+    tray_->close();
 }
 
 const std::vector<ChatMessage>& ChatController::transcript() const { return engine_->transcript(); }
@@ -117,12 +128,12 @@ void ChatController::EngineFeed::relay(ChatController& self, AgentEngine::Proper
             self.changed(Property::RunState);
             break;
         case AgentEngine::Property::PendingChanges:
-            self.pendingChangesChanged();
+            self.review_.stagedChanged(self.engine_->pendingChanges());
             self.changed(Property::PendingChanges);
             break;
         case AgentEngine::Property::LastError:
             if (!self.engine_->lastError()) {
-                self.refusedText_.reset();
+                self.outgoing_.forgetRefused();
             }
             self.changed(Property::Error);
             break;
@@ -153,38 +164,18 @@ void ChatController::takePrefilledPrompt() {
 // ---- Draft -----------------------------------------------------------------------------------
 
 void ChatController::setDraft(std::string draft) {
-    if (closed_ || draft == draft_) {
+    if (closed_ || !draft_.set(std::move(draft))) {
         return;
     }
-    draft_ = std::move(draft);
-    draftDirty_ = true;
-    // Every write rewrites the preferences file, so typing is saved once it pauses.
-    std::weak_ptr<ChatController> weak = weak_from_this();
-    draftSave_ = TimeoutSource(options_.draftSaveDelay, [weak] {
-        if (std::shared_ptr<ChatController> self = weak.lock()) {
-            self->saveDraft();
-        }
-    });
     changed(Property::Draft);
     changed(Property::Sendability);
-}
-
-void ChatController::saveDraft() {
-    if (!draftDirty_) {
-        return;
-    }
-    draftDirty_ = false;
-    if (preferences_) {
-        preferences_->setString(kDraftKey, draft_);
-    }
 }
 
 void ChatController::flushDraft() {
     if (closed_) {
         return;
     }
-    draftSave_.cancel();
-    saveDraft();
+    draft_.flush();
 }
 
 // ---- Sending ---------------------------------------------------------------------------------
@@ -192,35 +183,32 @@ void ChatController::flushDraft() {
 bool ChatController::busy() const { return isBusy(engine_->state()); }
 
 bool ChatController::canSend() const {
-    return !closed_ && !sending_ &&
-           composer_rules::canSend(draft_, attachments_.size(), engine_->state());
+    return !closed_ && !sending() &&
+           composer_rules::canSend(draft(), attachments().size(), engine_->state());
 }
 
 bool ChatController::canAttach() const {
-    return !closed_ && !busy() && !importing_ &&
-           attachments_.size() < composer_rules::kMaxAttachments;
+    return !closed_ && !busy() && !importing() && !tray_->full();
 }
 
 void ChatController::sendIfPossible() {
     if (!canSend()) {
         return;
     }
-    InFlight sent;
-    sent.draft = draft_;
-    sent.text = composer_rules::textToSend(draft_, attachments_.size());
-    sent.attachments = attachments_;
+    OutgoingMessage::Sent sent;
+    sent.draft = draft();
+    sent.text = composer_rules::textToSend(draft(), attachments().size());
     std::string text = sent.text;
-    std::vector<Attachment> files = sent.attachments;
-    inFlight_ = std::move(sent);
 
     setDraft({});
-    attachments_.clear();
+    sent.attachments = tray_->takeAll();
+    std::vector<Attachment> files = sent.attachments;
     changed(Property::Attachments);
-    if (attachmentError_) {
-        attachmentError_.reset();
+    if (attachmentError()) {
+        tray_->setError(std::nullopt);
         changed(Property::AttachmentError);
     }
-    sending_ = true;
+    outgoing_.begin(std::move(sent));
     changed(Property::Sendability);
 
     std::weak_ptr<ChatController> weak = weak_from_this();
@@ -232,30 +220,22 @@ void ChatController::sendIfPossible() {
 }
 
 void ChatController::sendOutcome(bool accepted) {
-    sending_ = false;
-    std::optional<InFlight> sent = std::move(inFlight_);
-    inFlight_.reset();
+    std::optional<OutgoingMessage::Sent> refused = outgoing_.settle(accepted);
     if (closed_) {
         return;
     }
-    if (accepted) {
-        refusedText_.reset();
-    } else if (sent) {
-        refusedText_ = sent->text;
-        // What the user typed or attached meanwhile is theirs; only an untouched composer gets
-        // the refused message back.
-        if (draft_.empty() && attachments_.empty()) {
-            setDraft(sent->draft);
-            attachments_ = std::move(sent->attachments);
-            changed(Property::Attachments);
-        }
+    // What the user typed or attached meanwhile is theirs; only an untouched composer gets the
+    // refused message back.
+    if (refused && draft().empty() && attachments().empty()) {
+        setDraft(refused->draft);
+        tray_->put(std::move(refused->attachments));
+        changed(Property::Attachments);
     }
     changed(Property::Sendability);
 }
 
 void ChatController::retryLastPrompt() {
-    std::optional<std::string> text =
-        refusedText_ ? refusedText_ : composer_rules::lastUserText(engine_->transcript());
+    std::optional<std::string> text = outgoing_.retryText(engine_->transcript());
     engine_->clearLastError();
     if (!text) {
         return;
@@ -279,14 +259,7 @@ void ChatController::setShown(bool shown) {
 }
 
 void ChatController::offerStop() {
-    const bool offers = shown_ && !closed_ && busy();
-    if (offers == offersStop_) return;
-    offersStop_ = offers;
-    if (!offers) {
-        hooks_.offerStopRun(nullptr);
-        return;
-    }
-    hooks_.offerStopRun([weak = weak_from_this()] {
+    stopOffer_.update(shown_ && !closed_ && busy(), [weak = weak_from_this()] {
         if (std::shared_ptr<ChatController> self = weak.lock()) self->stop();
     });
 }
@@ -294,67 +267,22 @@ void ChatController::offerStop() {
 // ---- Attachments -----------------------------------------------------------------------------
 
 void ChatController::importAttachments(std::vector<std::string> paths) {
-    if (closed_ || importing_) {
+    if (closed_ || !tray_->import(std::move(paths))) {
         return;
     }
-    importing_ = true;
     changed(Property::Sendability);
-    Cancellable cancel;
-    importCancel_ = cancel;
-    detach(runImport(std::move(paths), cancel));
-}
-
-Task<void> ChatController::runImport(std::vector<std::string> paths, Cancellable cancel) {
-    std::shared_ptr<ChatController> self = shared_from_this();
-    std::optional<AttachmentImportError> failure;
-    for (const std::string& path : paths) {
-        if (attachments_.size() >= AttachmentImport::kMaxAttachments) {
-            failure = AttachmentImportError::tooMany();
-            break;
-        }
-        std::function<void()> beforeOpen;
-        if (options_.beforeAttachmentOpen) {
-            beforeOpen = [hook = options_.beforeAttachmentOpen, path] { hook(path); };
-        }
-        Task<Result<Attachment, AttachmentImportError>> read =
-            AttachmentImport::read(path, cancel, std::move(beforeOpen));
-        Result<Attachment, AttachmentImportError> attachment = co_await read;
-        if (closed_ || cancel.isCancelled()) {
-            co_return;
-        }
-        if (!attachment) {
-            failure = attachment.error();
-            break;
-        }
-        attachments_.push_back(std::move(*attachment));
-        changed(Property::Attachments);
-    }
-    importing_ = false;
-    importCancel_.reset();
-    if (failure) {
-        attachmentError_ = failure->message();
-        changed(Property::AttachmentError);
-        changed(Property::Sendability);
-        co_return;
-    }
-    attachmentError_.reset();
-    changed(Property::AttachmentError);
-    changed(Property::Sendability);
-    focusComposer_.emit();
 }
 
 void ChatController::importFailed(std::string description) {
     if (closed_) {
         return;
     }
-    attachmentError_ = std::move(description);
+    tray_->setError(std::move(description));
     changed(Property::AttachmentError);
 }
 
 void ChatController::removeAttachment(const Uuid& id) {
-    const std::size_t before = attachments_.size();
-    std::erase_if(attachments_, [&id](const Attachment& a) { return a.id == id; });
-    if (attachments_.size() != before) {
+    if (tray_->remove(id)) {
         changed(Property::Attachments);
         changed(Property::Sendability);
     }
@@ -384,24 +312,6 @@ void ChatController::applyStarterTask(const AgentTemplate& task) {
     setDraft(StarterTasks::contextualPrompt(task, activeSite()));
 }
 
-void ChatController::pendingChangesChanged() {
-    const std::vector<PendingChange>& changes = engine_->pendingChanges();
-    const std::size_t before = lastPendingCount_;
-    lastPendingCount_ = changes.size();
-    if (before != 0 || changes.empty() || reviewingChange_) {
-        return;
-    }
-    // The change first in the list when it filled, even if more arrive before the review opens.
-    PendingChange first = changes.front();
-    std::weak_ptr<ChatController> weak = weak_from_this();
-    openReview_ = TimeoutSource(std::chrono::milliseconds(0), [weak, first] {
-        std::shared_ptr<ChatController> self = weak.lock();
-        if (self && !self->closed_ && !self->reviewingChange_) {
-            self->setReviewingChange(first);
-        }
-    });
-}
-
 void ChatController::approveAll() {
     if (closed_ || approvingAll_) {
         return;
@@ -425,8 +335,7 @@ void ChatController::setReviewingChange(std::optional<PendingChange> change) {
     if (closed_) {
         return;
     }
-    reviewingChange_ = std::move(change);
-    changed(Property::ReviewingChange);
+    review_.setReviewing(std::move(change));
 }
 
 }  // namespace qv

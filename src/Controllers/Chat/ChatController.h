@@ -10,7 +10,12 @@
 #include <vector>
 
 #include "Controllers/Chat/AttachmentImport.h"
+#include "Controllers/Chat/AttachmentTray.h"
+#include "Controllers/Chat/ComposerDraft.h"
+#include "Controllers/Chat/OutgoingMessage.h"
+#include "Controllers/Chat/StagedReview.h"
 #include "Controllers/Chat/StarterTasks.h"
+#include "Controllers/Chat/StopOffer.h"
 #include "Controllers/Shared/WindowHooks.h"
 #include "Models/AgentState.h"
 #include "Models/Attachment.h"
@@ -30,13 +35,15 @@ class Preferences;
 class ReviewController;
 class SettingsStore;
 
-// What the chat pane holds besides the engine's own state: the composer's draft and files, the
-// attachment error, a message on its way into the engine, and the change under review. Main
-// thread only. Create it with create(): an import keeps it alive while it reads, and close()
-// (when the pane goes away) makes every late result a no-op.
+// The chat pane's one door to the engine: it republishes the engine's feed as the pane's
+// properties and puts together the pieces the pane holds besides it, each its own class: the
+// draft (ComposerDraft), the files (AttachmentTray), a message on its way into the engine
+// (OutgoingMessage), the change under review (StagedReview) and the window's stop (StopOffer).
+// Main thread only. Create it with create(): a send keeps it alive until the engine answers,
+// and close() (when the pane goes away) makes every late result a no-op.
 class ChatController : public std::enable_shared_from_this<ChatController> {
 public:
-    static constexpr const char* kDraftKey = "agent.composerDraft";
+    static constexpr const char* kDraftKey = ComposerDraft::kKey;
     static constexpr std::chrono::milliseconds kDraftSaveDelay{500};
 
     enum class Property {
@@ -101,14 +108,14 @@ public:
     // The provider the answers come from, for their avatars; none without settings.
     std::optional<std::string> providerID() const;
 
-    const std::string& draft() const { return draft_; }
+    const std::string& draft() const { return draft_.text(); }
     // The message field's text; written to the preferences shortly after the last change.
     void setDraft(std::string draft);
-    const std::vector<Attachment>& attachments() const { return attachments_; }
-    const std::optional<std::string>& attachmentError() const { return attachmentError_; }
+    const std::vector<Attachment>& attachments() const { return tray_->attachments(); }
+    const std::optional<std::string>& attachmentError() const { return tray_->error(); }
 
     // A message handed to the engine whose acceptance has not come back yet.
-    bool sending() const { return sending_; }
+    bool sending() const { return outgoing_.sending(); }
     bool busy() const;
     bool canSend() const;
     bool canAttach() const;
@@ -130,7 +137,7 @@ public:
     void importAttachments(std::vector<std::string> paths);
     // The file picker itself failed.
     void importFailed(std::string description);
-    bool importing() const { return importing_; }
+    bool importing() const { return tray_->importing(); }
     void removeAttachment(const Uuid& id);
 
     // Puts a starter task's prompt, worded for the active site, into the message field.
@@ -139,7 +146,7 @@ public:
 
     // The change whose review sheet is open. The first change staged into an empty list opens
     // its review by itself, on the next turn of the main loop.
-    const std::optional<PendingChange>& reviewingChange() const { return reviewingChange_; }
+    const std::optional<PendingChange>& reviewingChange() const { return review_.reviewing(); }
     void setReviewingChange(std::optional<PendingChange> change);
     // The controller of the review sheet for `change`.
     std::shared_ptr<ReviewController> reviewFor(const PendingChange& change) const;
@@ -162,49 +169,25 @@ private:
     struct EngineFeed;
     void takePrefilledPrompt();
     void sendOutcome(bool accepted);
-    void saveDraft();
-    Task<void> runImport(std::vector<std::string> paths, Cancellable cancel);
     Task<void> runApproveAll();
-    void pendingChangesChanged();
     void offerStop();
     void changed(Property property) { changed_.emit(property); }
 
     std::shared_ptr<AgentEngine> engine_;
     std::shared_ptr<SettingsStore> settings_;
-    std::shared_ptr<Preferences> preferences_;
-    Options options_;
     WindowHooks hooks_;
     bool shown_ = false;
-    bool offersStop_ = false;
     sigc::signal<void(Property)> changed_;
     sigc::signal<void()> focusComposer_;
     sigc::connection engineChanged_;
     sigc::connection settingsChanged_;
 
-    std::string draft_;
-    std::vector<Attachment> attachments_;
-    std::optional<std::string> attachmentError_;
-    std::optional<PendingChange> reviewingChange_;
-
-    // What went out with the message in flight, to put back should the engine refuse it.
-    struct InFlight {
-        std::string draft;
-        std::string text;
-        std::vector<Attachment> attachments;
-    };
-    std::optional<InFlight> inFlight_;
-    bool sending_ = false;
-    // The text of the last refused message; what a retry sends until the error goes away.
-    std::optional<std::string> refusedText_;
-
-    std::size_t lastPendingCount_ = 0;
-    TimeoutSource openReview_;
+    ComposerDraft draft_;
+    std::shared_ptr<AttachmentTray> tray_;
+    OutgoingMessage outgoing_;
+    StagedReview review_;
+    StopOffer stopOffer_;
     bool approvingAll_ = false;
-
-    bool importing_ = false;
-    std::optional<Cancellable> importCancel_;
-    TimeoutSource draftSave_;
-    bool draftDirty_ = false;
     bool closed_ = false;
 };
 

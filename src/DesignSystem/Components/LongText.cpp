@@ -18,6 +18,7 @@
 
 #include "DesignSystem/Components/Decorative.h"
 #include "DesignSystem/Components/ThemeColors.h"
+#include "DesignSystem/LayoutBudget.h"
 #include "DesignSystem/TextPieces.h"
 #include "Platform/Core/Text.h"
 
@@ -28,84 +29,22 @@ namespace {
 constexpr int kUnbounded = std::numeric_limits<int>::max() / 4;
 // The natural width of long text with no cap of its own: its container decides.
 constexpr int kLongNatural = 720;
-// Measures closer together than this share one budget: they belong to one frame's layout.
-constexpr std::int64_t kFrameUs = 12000;
 // How strongly a selection across pieces tints the text it covers, as GTK's own selection does.
 constexpr double kHighlightAlpha = 0.3;
 
-// The layout time left to the measures of the frame being laid out, for every long text at once:
-// a frame lays out many texts, and each measured more than once.
-struct MeasureBudget {
-    std::int64_t windowStart = 0;
-    std::int64_t last = 0;
-    std::int64_t spent = 0;
-
-    void begin(std::int64_t now) {
-        if (now - last > kFrameUs || now - windowStart > 2 * kFrameUs) {
-            windowStart = now;
-            spent = 0;
-        }
-        last = now;
-    }
-    bool left() const { return spent < LongText::kMeasureBudgetUs; }
-    // Past this even the last pieces are estimated: a frame that measures many long texts lays
-    // out the end of each only while the frame has time for it.
-    bool lastLeft() const { return spent < 4 * LongText::kMeasureBudgetUs; }
-};
-
-MeasureBudget& budget() {
-    static MeasureBudget shared;
+// One for every long text, since a frame lays out many of them.
+LayoutBudget& budget() {
+    static LayoutBudget shared(
+        {.measureUs = LongText::kMeasureBudgetUs, .eagerBytes = LongText::kEagerBytes});
     return shared;
 }
 
-// Bytes of pieces given labels as their text is set, for every long text in the present turn
-// of the main loop together: a sheet that sets many long texts at once pays for one.
-struct EagerBudget {
-    std::size_t used = 0;
-    bool ending = false;
-
-    bool left() const { return used < LongText::kEagerBytes; }
-    void take(std::size_t bytes) {
-        used += bytes;
-        if (ending) return;
-        ending = true;
-        // Runs once the present turn is over, before anything else the loop dispatches.
-        g_idle_add_full(
-            G_PRIORITY_HIGH,
-            +[](gpointer self) -> gboolean {
-                auto* budget = static_cast<EagerBudget*>(self);
-                budget->used = 0;
-                budget->ending = false;
-                return G_SOURCE_REMOVE;
-            },
-            this, nullptr);
-    }
-};
-
-EagerBudget& eagerBudget() {
-    static EagerBudget shared;
-    return shared;
-}
-
-// The long texts with pieces still estimated, settled by one idle under one budget: an idle
-// each, with a budget each, made a turn of a sheet of many long texts as long as all budgets.
-struct Settling {
-    std::vector<LongText*> texts;
-    sigc::connection idle;
-};
-
-Settling& settling() {
-    static Settling shared;
+SettleQueue& settling() {
+    static SettleQueue shared(LongText::kIdleBudgetUs);
     return shared;
 }
 
 }  // namespace
-
-const LongText::Height* LongText::Piece::at(int width) const {
-    if (given.width == width) return &given;
-    if (other.width == width) return &other;
-    return nullptr;
-}
 
 LongText::LongText(double maxWidth) : maxWidth_(maxWidth) {
     a11y::layoutOnly(*this);
@@ -128,8 +67,8 @@ LongText::LongText(double maxWidth) : maxWidth_(maxWidth) {
     drag->signal_drag_update().connect([this, gesture = drag.get()](double dx, double dy) {
         if (!pressed_) return;
         const std::optional<Place> at = placeAt(pressX_ + dx, pressY_ + dy);
-        if (!at || (!across_ && at->piece == pressed_->piece)) return;
-        if (!across_) {
+        if (!at || (!selection_.active() && at->piece == pressed_->piece)) return;
+        if (!selection_.active()) {
             // Claiming the drag stops the pressed label's own selecting; its part of the
             // selection is shown as the other pieces' are.
             gesture->set_state(Gtk::EventSequenceState::CLAIMED);
@@ -143,7 +82,7 @@ LongText::LongText(double maxWidth) : maxWidth_(maxWidth) {
     drag->signal_drag_end().connect([this](double, double) {
         pressed_.reset();
         // As a label's own selection does, a finished one becomes the primary selection.
-        if (across_) get_primary_clipboard()->set_text(selectedText());
+        if (selection_.active()) get_primary_clipboard()->set_text(selectedText());
     });
     add_controller(drag);
     auto keys = Gtk::ShortcutController::create();
@@ -160,7 +99,7 @@ LongText::~LongText() {
 }
 
 void LongText::clear() {
-    unschedule();
+    settling().leave(*this);
     scrolled_.disconnect();
     for (Piece& piece : pieces_) {
         if (piece.label && piece.label->get_parent() == this) piece.label->unparent();
@@ -182,7 +121,7 @@ void LongText::ensureLabel(Piece& piece) {
     }
     gtk_widget_insert_after(GTK_WIDGET(piece.label->gobj()), GTK_WIDGET(gobj()),
                             before ? GTK_WIDGET(before->gobj()) : nullptr);
-    piece.given = piece.other = Height{};
+    piece.heights.forgetLaidOut();
     // Copy (its key and its menu) from any piece copies a selection made across pieces.
     g_signal_connect(piece.label->gobj(), "copy-clipboard",
                      G_CALLBACK(+[](GtkLabel* label, LongText* self) {
@@ -191,7 +130,7 @@ void LongText::ensureLabel(Piece& piece) {
                          }
                      }),
                      this);
-    if (across_) showSelection(static_cast<std::size_t>(&piece - pieces_.data()));
+    if (selection_.active()) showSelection(static_cast<std::size_t>(&piece - pieces_.data()));
 }
 
 std::size_t LongText::pieceStart(std::size_t index) const {
@@ -240,46 +179,17 @@ void LongText::takeSelectionFocus() {
 
 void LongText::selectAcross(Place anchor, Place focus) {
     if (pieces_.empty()) return;
-    const std::size_t last = pieces_.size() - 1;
-    anchor.piece = std::min(anchor.piece, last);
-    focus.piece = std::min(focus.piece, last);
-    const auto old = across_;
-    across_ = std::pair{anchor, focus};
-    // Pieces that were in the old selection and those in the new one; no others.
-    std::size_t from = std::min(anchor.piece, focus.piece);
-    std::size_t to = std::max(anchor.piece, focus.piece);
-    if (old) {
-        from = std::min({from, old->first.piece, old->second.piece});
-        to = std::max({to, old->first.piece, old->second.piece});
-    }
-    for (std::size_t i = from; i <= to && i < pieces_.size(); ++i) showSelection(i);
+    showSelection(selection_.select(anchor, focus, pieces_.size()));
+}
+
+void LongText::showSelection(PieceSelection::Span span) {
+    for (std::size_t i = span.first; i <= span.last && i < pieces_.size(); ++i) showSelection(i);
 }
 
 void LongText::showSelection(std::size_t index) {
     Piece& piece = pieces_[index];
     if (!piece.label) return;
-    const std::string& shown = piece.shown;
-    std::pair<int, int> bytes{0, 0};
-    if (across_) {
-        const auto [top, bottom] =
-            std::minmax(across_->first, across_->second, [](const Place& a, const Place& b) {
-                return a.piece != b.piece ? a.piece < b.piece : a.offset < b.offset;
-            });
-        if (index >= top.piece && index <= bottom.piece) {
-            // Only the end pieces are counted in characters: a motion over a long selection
-            // costs the same as over a short one.
-            auto byteOf = [&](int offset) {
-                const glong chars = g_utf8_strlen(shown.data(), static_cast<gssize>(shown.size()));
-                return static_cast<int>(
-                    g_utf8_offset_to_pointer(shown.data(), std::clamp<glong>(offset, 0, chars)) -
-                    shown.data());
-            };
-            bytes.first = index == top.piece ? byteOf(top.offset) : 0;
-            bytes.second =
-                index == bottom.piece ? byteOf(bottom.offset) : static_cast<int>(shown.size());
-        }
-    }
-    if (bytes.first >= bytes.second) bytes = {0, 0};
+    const std::pair<int, int> bytes = selection_.bytesIn(index, piece.shown);
     if (bytes == piece.highlight) return;
     piece.highlight = bytes;
     // A label keeps its own selection only while it holds the primary selection, so one across
@@ -302,32 +212,27 @@ void LongText::showSelection(std::size_t index) {
 }
 
 void LongText::clearSelection() {
-    if (!across_) return;
+    const std::optional<PieceSelection::Span> span = selection_.clear();
+    if (!span) return;
     set_focusable(false);
-    const std::size_t from = std::min(across_->first.piece, across_->second.piece);
-    const std::size_t to = std::max(across_->first.piece, across_->second.piece);
-    across_.reset();
-    for (std::size_t i = from; i <= to && i < pieces_.size(); ++i) showSelection(i);
+    showSelection(*span);
 }
 
 std::string LongText::selectedText() const {
-    if (!across_ || pieces_.empty()) return {};
+    if (!selection_.active() || pieces_.empty()) return {};
     auto byteAt = [&](const Place& place) {
         const std::size_t index = std::min(place.piece, pieces_.size() - 1);
-        const std::string& shown = pieces_[index].shown;
-        const glong chars = g_utf8_strlen(shown.data(), static_cast<gssize>(shown.size()));
-        const char* at =
-            g_utf8_offset_to_pointer(shown.data(), std::clamp<glong>(place.offset, 0, chars));
-        return pieceStart(index) + static_cast<std::size_t>(at - shown.data());
+        return pieceStart(index) + PieceSelection::byteAt(pieces_[index].shown, place.offset);
     };
-    std::size_t a = byteAt(across_->first);
-    std::size_t b = byteAt(across_->second);
+    const auto [top, bottom] = selection_.ordered();
+    std::size_t a = byteAt(top);
+    std::size_t b = byteAt(bottom);
     if (a > b) std::swap(a, b);
     return text_.substr(a, b - a);
 }
 
 bool LongText::copySelection() {
-    if (!across_) return false;
+    if (!selection_.active()) return false;
     get_clipboard()->set_text(selectedText());
     return true;
 }
@@ -348,7 +253,7 @@ void LongText::setText(std::string_view incoming) {
     }
     const std::vector<std::string_view> cut = TextPieces::cut(std::string_view(text).substr(from));
     // Pieces whose text is unchanged keep their label and heights.
-    EagerBudget& eager = eagerBudget();
+    LayoutBudget& eager = budget();
     for (std::size_t j = 0; j < cut.size(); ++j) {
         const std::size_t i = kept + j;
         const std::string_view shown = TextPieces::shown(cut[j]);
@@ -357,13 +262,13 @@ void LongText::setText(std::string_view incoming) {
         piece.bytes = cut[j].size();
         if (piece.shown != shown) {
             piece.shown = std::string(shown);
-            piece.forget();
+            piece.heights.forget();
             if (piece.label) piece.label->set_text(piece.shown);
         }
         const bool last = j + 1 == cut.size();
-        if (!piece.label && (eager.left() || last)) {
+        if (!piece.label && (eager.eagerLeft() || last)) {
             ensureLabel(piece);
-            eager.take(cut[j].size());
+            eager.takeEager(cut[j].size());
         }
     }
     while (pieces_.size() > kept + cut.size()) {
@@ -373,11 +278,11 @@ void LongText::setText(std::string_view incoming) {
     // Places in the old text mean nothing in the new one; text streamed onto the end keeps them.
     if (!text.starts_with(text_)) clearSelection();
     text_ = std::move(text);
-    if (across_) {
+    if (selection_.active()) {
         for (std::size_t i = kept; i < pieces_.size(); ++i) showSelection(i);
     }
     queue_resize();
-    schedule();
+    settling().join(*this);
 }
 
 void LongText::setMaxWidth(double maxWidth) {
@@ -393,7 +298,7 @@ void LongText::addLabelClass(const std::string& cssClass) {
     classes_.push_back(cssClass);
     for (Piece& piece : pieces_) {
         if (piece.label) piece.label->add_css_class(cssClass);
-        piece.forget();
+        piece.heights.forget();
     }
     lineHeight_ = 0;
 }
@@ -402,8 +307,8 @@ bool LongText::settled() const {
     // Text off screen has nothing to lay out until it is shown.
     if (allocatedWidth_ < 0) return !get_mapped();
     return std::all_of(pieces_.begin(), pieces_.end(), [this](const Piece& p) {
-        return p.label && p.given.width == allocatedWidth_ && p.allocated == p.given.height &&
-               p.placed;
+        return p.label && p.heights.given().width == allocatedWidth_ &&
+               p.allocated == p.heights.given().height && p.placed;
     });
 }
 
@@ -430,16 +335,10 @@ void LongText::measurePiece(Piece& piece, int width) const {
     int minimum = 0, natural = 0, b1 = 0, b2 = 0;
     piece.label->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, b1, b2);
     ++measures_;
-    const Height found{width, std::max(minimum, natural)};
-    if (width == allocatedWidth_ || piece.given.width < 0) {
-        piece.given = found;
-    } else {
-        piece.other = found;
-    }
+    piece.heights.found(width, std::max(minimum, natural), width == allocatedWidth_);
 }
 
 int LongText::estimateHeight(Piece& piece, int width) const {
-    if (piece.estimate.width == width) return piece.estimate.height;
     if (lineHeight_ <= 0) {
         Glib::RefPtr<Pango::Context> context = const_cast<LongText*>(this)->get_pango_context();
         const Pango::FontMetrics metrics = context->get_metrics(context->get_font_description());
@@ -447,23 +346,12 @@ int LongText::estimateHeight(Piece& piece, int width) const {
             std::max(1.0, (metrics.get_ascent() + metrics.get_descent()) / double(PANGO_SCALE));
         charWidth_ = std::max(1.0, metrics.get_approximate_char_width() / double(PANGO_SCALE));
     }
-    const double perLine = std::max(1.0, std::floor(std::max(1, width) / charWidth_));
-    double lines = 0;
-    std::string_view rest = piece.shown;
-    while (true) {
-        const std::size_t br = rest.find('\n');
-        const std::string_view line = rest.substr(0, br);
-        lines += std::max(1.0, std::ceil(static_cast<double>(line.size()) / perLine));
-        if (br == std::string_view::npos) break;
-        rest.remove_prefix(br + 1);
-    }
-    piece.estimate = {width, static_cast<int>(std::ceil(lines * lineHeight_))};
-    return piece.estimate.height;
+    return piece.heights.estimate(piece.shown, width, lineHeight_, charWidth_);
 }
 
 int LongText::heightAt(Piece& piece, int width) const {
     if (piece.label) {
-        if (const Height* known = piece.at(width)) return known->height;
+        if (const std::optional<int> known = piece.heights.at(width)) return *known;
     }
     return estimateHeight(piece, width);
 }
@@ -479,20 +367,20 @@ void LongText::measure_vfunc(Gtk::Orientation orientation, int forSize, int& min
     // A height without a width is a hint: estimated, never laid out.
     const bool hint = forSize < 0;
     const int width = hint ? naturalWidth() : forSize;
-    MeasureBudget& shared = budget();
-    shared.begin(g_get_monotonic_time());
+    LayoutBudget& shared = budget();
+    shared.beginMeasure(g_get_monotonic_time());
     auto layOut = [&](Piece& piece) {
-        if (hint || !piece.label || piece.at(width)) return;
+        if (hint || !piece.label || piece.heights.at(width)) return;
         // One piece costs little: a short text, and the end where streamed text grows, are
         // laid out past the budget, so they show no estimate unless many texts are measured at
         // once.
-        if (!shared.left() && pieces_.size() > 1 &&
+        if (!shared.measureLeft() && pieces_.size() > 1 &&
             (&piece != &pieces_.back() || !shared.lastLeft())) {
             return;
         }
         const std::int64_t start = g_get_monotonic_time();
         measurePiece(piece, width);
-        shared.spent += g_get_monotonic_time() - start;
+        shared.spend(g_get_monotonic_time() - start);
     };
     // The last piece first: it is where streamed text grows, and at the bottom on screen.
     if (!pieces_.empty()) layOut(pieces_.back());
@@ -504,43 +392,6 @@ void LongText::measure_vfunc(Gtk::Orientation orientation, int forSize, int& min
     minimum = natural = total;
 }
 
-void LongText::schedule() const {
-    if (waiting_) return;
-    waiting_ = true;
-    Settling& shared = settling();
-    shared.texts.push_back(const_cast<LongText*>(this));
-    // After the frame in progress is drawn: idle runs below the redraw priority.
-    if (!shared.idle.connected())
-        shared.idle = Glib::signal_idle().connect(&LongText::settleWaiting);
-}
-
-void LongText::unschedule() const {
-    if (!waiting_) return;
-    waiting_ = false;
-    Settling& shared = settling();
-    std::erase(shared.texts, this);
-    if (shared.texts.empty()) shared.idle.disconnect();
-}
-
-bool LongText::settleWaiting() {
-    Settling& shared = settling();
-    const std::int64_t deadline = g_get_monotonic_time() + kIdleBudgetUs;
-    // In the order they asked; the first gets the turn's budget, the rest what it leaves.
-    std::vector<LongText*> texts = shared.texts;
-    for (LongText* text : texts) {
-        if (g_get_monotonic_time() >= deadline) break;
-        // One settled before may have let this one go (or be gone).
-        if (std::find(shared.texts.begin(), shared.texts.end(), text) == shared.texts.end()) {
-            continue;
-        }
-        if (text->settleSome(deadline)) {
-            text->waiting_ = false;
-            std::erase(shared.texts, text);
-        }
-    }
-    return !shared.texts.empty();
-}
-
 bool LongText::settleSome(std::int64_t deadline) {
     // Only the width the text was given is settled: a measure at any other width is a question
     // asked on the way, and settling it too would lay out the text again at every frame.
@@ -549,20 +400,16 @@ bool LongText::settleSome(std::int64_t deadline) {
     bool moved = false;
     bool done = true;
     for (Piece& piece : pieces_) {
-        if (!(piece.label && piece.given.width == width)) {
+        if (!(piece.label && piece.heights.given().width == width)) {
             if (g_get_monotonic_time() >= deadline) {
                 done = false;
                 break;
             }
             ensureLabel(piece);
-            if (const Height* known = piece.at(width)) {
-                piece.given = *known;
-            } else {
-                measurePiece(piece, width);
-            }
+            if (!piece.heights.give(width)) measurePiece(piece, width);
         }
         // A piece whose estimate was right still needs its label placed, or it is never drawn.
-        moved |= piece.given.height != piece.allocated || !piece.placed;
+        moved |= piece.heights.given().height != piece.allocated || !piece.placed;
     }
     // One new layout for what changed, not one per piece.
     if (moved) queue_resize();
@@ -572,16 +419,14 @@ bool LongText::settleSome(std::int64_t deadline) {
 void LongText::size_allocate_vfunc(int width, int, int) {
     if (width != allocatedWidth_) {
         // The height at the new width, when a measure found it, is now the one kept.
-        for (Piece& piece : pieces_) {
-            if (piece.other.width == width) std::swap(piece.given, piece.other);
-        }
+        for (Piece& piece : pieces_) piece.heights.give(width);
     }
     allocatedWidth_ = width;
     int y = 0;
     bool estimated = false;
     for (Piece& piece : pieces_) {
-        const bool known = piece.label && piece.given.width == width;
-        const int h = known ? piece.given.height : estimateHeight(piece, width);
+        const bool known = piece.label && piece.heights.given().width == width;
+        const int h = known ? piece.heights.given().height : estimateHeight(piece, width);
         estimated |= !known;
         piece.y = y;
         piece.allocated = h;
@@ -591,7 +436,7 @@ void LongText::size_allocate_vfunc(int width, int, int) {
         y += h;
     }
     // Pieces still estimated are laid out at this width between frames.
-    if (estimated) schedule();
+    if (estimated) settling().join(*this);
 }
 
 void LongText::on_map() {

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "DesignSystem/Components/WrapLabel.h"
+#include "DesignSystem/PieceHeights.h"
+#include "DesignSystem/PieceSelection.h"
+#include "DesignSystem/SettleQueue.h"
 
 namespace qv {
 
@@ -22,7 +25,7 @@ namespace qv {
 // width; a measure lays out new pieces for a few milliseconds only and estimates the rest, which
 // are laid out between frames. A piece scrolled out of view is not drawn. Every piece is a
 // label, so assistive tools read the text.
-class LongText : public Gtk::Widget {
+class LongText : public Gtk::Widget, private SettleQueue::Settles {
 public:
     explicit LongText(double maxWidth = std::numeric_limits<double>::infinity());
     ~LongText() override;
@@ -46,12 +49,7 @@ public:
     // How many times any piece's label was measured: a piece is measured once per text and width.
     std::uint64_t measureCount() const { return measures_; }
 
-    // A place in the text: a piece, and a character offset into what that piece shows.
-    struct Place {
-        std::size_t piece = 0;
-        int offset = 0;
-        bool operator==(const Place&) const = default;
-    };
+    using Place = PieceSelection::Place;
     // The place under a point of this widget; above the text its start, below it its end.
     std::optional<Place> placeAt(double x, double y) const;
     // Selects from `anchor` to `focus`, either way round, as a drag between them does: the
@@ -85,31 +83,20 @@ protected:
     void on_unmap() override;
 
 private:
-    // A height at one width.
-    struct Height {
-        int width = -1;
-        int height = 0;
-    };
     struct Piece {
         std::string shown;
         std::size_t bytes = 0;  // of the text, the break that ends it included
         std::unique_ptr<WrapLabel> label;
-        // The height at the width given last, kept apart from one at any other width asked
-        // for, so that a measure at another width never costs the laid-out one.
-        Height given;
-        Height other;
-        Height estimate;
+        PieceHeights heights;
         int y = 0;  // place at the last allocation
         int allocated = 0;
         bool placed = false;                  // laid out at the width given and allocated there
         std::pair<int, int> highlight{0, 0};  // bytes of `shown` a selection across pieces tints
-
-        const Height* at(int width) const;
-        void forget() { given = other = estimate = Height{}; }
     };
 
     void ensureLabel(Piece& piece);
     void showSelection(std::size_t index);
+    void showSelection(PieceSelection::Span span);
     void clearSelection();
     bool copySelection();
     std::size_t pieceStart(std::size_t index) const;
@@ -117,11 +104,8 @@ private:
     int estimateHeight(Piece& piece, int width) const;
     int heightAt(Piece& piece, int width) const;
     int naturalWidth() const;
-    void schedule() const;
-    void unschedule() const;
     // Lays out pieces until `deadline`; whether all are.
-    bool settleSome(std::int64_t deadline);
-    static bool settleWaiting();
+    bool settleSome(std::int64_t deadline) override;
     void clear();
 
     std::string text_;
@@ -131,10 +115,8 @@ private:
     mutable std::uint64_t measures_ = 0;
     mutable double lineHeight_ = 0;
     mutable double charWidth_ = 0;
-    mutable bool waiting_ = false;  // among the texts the one idle settles
     int allocatedWidth_ = -1;
-    // A selection dragged across pieces, from where the drag began to where it is.
-    std::optional<std::pair<Place, Place>> across_;
+    PieceSelection selection_;
     std::optional<Place> pressed_;
     double pressX_ = 0;
     double pressY_ = 0;
