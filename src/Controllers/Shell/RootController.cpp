@@ -16,6 +16,7 @@ RootController::RootController(Dependencies dependencies, Options options)
     : deps_(std::move(dependencies)),
       options_(std::move(options)),
       bar_({deps_.settings, deps_.engine, deps_.onDevice}),
+      updates_(deps_.updater, deps_.settings, options_.launchCheckDelay),
       self_(std::make_shared<RootController*>(this)) {
     if (!options_.playSound) options_.playSound = &AudioNotificationPlayer::play;
 
@@ -55,17 +56,20 @@ RootController::RootController(Dependencies dependencies, Options options)
     destination_ = storedDestination(deps_.preferences.get()).value_or(Destination::CommandCenter);
     watchSettings();
     watchEngine();
-    watchUpdater();
     watchShell();
 }
 
 RootController::~RootController() {
-    launchCheck_.cancel();
     settingsConnection_.disconnect();
     engineConnection_.disconnect();
-    updaterConnection_.disconnect();
     for (auto& connection : shellConnections_) connection.disconnect();
     self_.reset();
+}
+
+void RootController::appeared() {
+    if (appeared_) return;
+    appeared_ = true;
+    updates_.scheduleLaunchCheck();
 }
 
 void RootController::watchShell() {
@@ -74,10 +78,6 @@ void RootController::watchShell() {
             deps_.preferences->signalChanged().connect([this](const std::string& key) {
                 if (key == kPreviewKey) previewChanged_.emit();
             }));
-    }
-    if (deps_.updater) {
-        shellConnections_.push_back(
-            deps_.updater->signalChanged().connect([this] { updaterChanged_.emit(); }));
     }
     if (deps_.settings) {
         shellConnections_.push_back(
@@ -99,7 +99,7 @@ void RootController::watchSettings() {
             if (onboarding == showsOnboarding_) return;
             showsOnboarding_ = onboarding;
             // Only a real change restarts the wait before the check.
-            if (appeared_) scheduleLaunchCheck();
+            if (appeared_) updates_.scheduleLaunchCheck();
             gateChanged_.emit();
         });
 }

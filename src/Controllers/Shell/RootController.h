@@ -15,7 +15,7 @@
 #include "Controllers/Shell/CommandPaletteModel.h"
 #include "Controllers/Shell/Destination.h"
 #include "Controllers/Shell/TopBarState.h"
-#include "Controllers/Shell/UpdatePrompt.h"
+#include "Controllers/Shell/UpdateOffers.h"
 #include "Models/AgentState.h"
 #include "Models/NotificationSound.h"
 #include "Models/ProviderInfo.h"
@@ -35,13 +35,11 @@ class UpdateChecker;
 
 // The window-wide state behind the root view that needs no widget: which of onboarding and the
 // shell is shown, the destination with its stored form and the navigation it hands to every
-// screen, the completion and error sounds, when the update alerts show, the update check after
-// launch and the add-site hand-off; and what the palette and the update alerts read and change.
-// What the top bar shows from the stores is its TopBarState, bar(). Main thread only.
-// Its definitions are split by concern: RootController.cpp (the gate, the destination, sounds,
-// the new-chat question, store errors), RootControllerUpdates.cpp (alerts, the launch check, the
-// updater's state) and RootControllerCommands.cpp (VS Code, new chat, the preview switch, the
-// palette).
+// screen, the completion and error sounds and the add-site hand-off; and what the palette reads.
+// What the top bar shows from the stores is its TopBarState, bar(); the update alerts are
+// UpdateOffers, updates(). Main thread only. Its definitions: RootController.cpp (the gate, the
+// destination, sounds, the new-chat question, store errors) and RootControllerCommands.cpp
+// (VS Code, new chat, the preview switch, the palette).
 class RootController {
 public:
     static constexpr const char* kDestinationKey = "shell.destination";
@@ -62,8 +60,6 @@ public:
         std::shared_ptr<OnDeviceModel> onDevice;
     };
 
-    enum class Alert { UpdateAvailable, UpToDate, UpdateError };
-
     // Restores the stored destination at once, so the first frame already shows it.
     explicit RootController(Dependencies dependencies);
     RootController(Dependencies dependencies, Options options);
@@ -77,6 +73,10 @@ public:
 
     // The view came on screen: starts the update check after launch.
     void appeared();
+
+    // The update alerts and the check after launch.
+    UpdateOffers& updates() { return updates_; }
+    const UpdateOffers& updates() const { return updates_; }
 
     bool showsOnboarding() const { return showsOnboarding_; }
     // Emitted when the onboarding flag really changes (the store announces equal values too).
@@ -99,16 +99,6 @@ public:
     // it is built.
     void addSite();
 
-    // Alerts: emitted when one should show; the view calls dismissed() when it closes with its
-    // cancel answer, which writes that answer to the updater.
-    sigc::signal<void(Alert)>& signalAlert() { return alert_; }
-    bool alertShown(Alert alert) const;
-    void alertClosed(Alert alert);
-    void dismissed(Alert alert);
-    // "Install & Relaunch": installs the offered release. An install refused before it starts
-    // reports its error like one that failed on the way.
-    void installUpdate();
-
     // New Chat: `start` runs at once without staged changes; with some, signalConfirmNewChat
     // asks first and `start` runs only when the user agrees. The hooks' new-chat question.
     void newChat(std::function<void()> start);
@@ -130,8 +120,6 @@ public:
                                                      bool soundsEnabled,
                                                      NotificationSound completion,
                                                      NotificationSound error);
-
-    bool launchCheckPending() const { return launchCheck_.pending(); }
 
     // ---- Window-wide requests -----------------------------------------------------------
     // Reloads the preview on screen, if one subscribed through the hooks.
@@ -166,26 +154,6 @@ public:
     // ---- Palette -----------------------------------------------------------------------------
     std::vector<CommandPaletteModel::Action> paletteActions() const;
 
-    // ---- Updates -----------------------------------------------------------------------------
-    struct UpdaterStatus {
-        bool present = false;
-        bool checking = false;
-        bool installing = false;
-        // From 0 to 1 while installing.
-        double installProgress = 0;
-        std::optional<std::string> availableVersion;
-    };
-    UpdaterStatus updaterStatus() const;
-    sigc::signal<void()>& signalUpdaterChanged() { return updaterChanged_; }
-    // What the alerts say; none without an updater or without an offered release.
-    std::optional<UpdatePrompt> updatePrompt() const;
-    std::string upToDateMessage() const;
-    std::string updateErrorText() const;
-    // The error alert's heading: a failed check, or a failed install of a release it found.
-    const char* updateErrorHeading() const;
-    // The offered release's page, only when a browser may be handed it.
-    std::optional<std::string> downloadURL() const;
-
     // Whether the stop command can act: a chat pane on screen has a busy run.
     bool canStopRun() const { return static_cast<bool>(stopOffer_); }
     // Emitted with canStopRun() whenever it changes.
@@ -196,15 +164,13 @@ public:
 private:
     void watchSettings();
     void watchEngine();
-    void watchUpdater();
     void watchShell();
-    void scheduleLaunchCheck();
     void setStopOffer(std::function<void()> stop);
-    void show(Alert alert);
 
     Dependencies deps_;
     Options options_;
     TopBarState bar_;
+    UpdateOffers updates_;
     WindowHooks hooks_;
     std::shared_ptr<RootController*> self_;
     std::optional<Destination> destination_;
@@ -213,20 +179,9 @@ private:
     bool pendingAddSite_ = false;
 
     AgentState lastState_ = AgentState::Idle;
-    std::optional<UpdateRelease> lastAvailable_;
-    std::optional<std::string> lastError_;
-    bool lastUpToDate_ = false;
-    bool lastInstalling_ = false;
-    bool installRequested_ = false;
-    bool showsAvailable_ = false;
-    bool showsUpToDate_ = false;
-    bool showsError_ = false;
-    bool errorFromInstall_ = false;
-    TimeoutSource launchCheck_;
 
     sigc::signal<void()> gateChanged_;
     sigc::signal<void()> destinationChanged_;
-    sigc::signal<void(Alert)> alert_;
     sigc::signal<void(const DiscardQuestion&)> confirmNewChat_;
     sigc::signal<void()> refreshPreview_;
     sigc::signal<void()> addSiteRequested_;
@@ -235,12 +190,10 @@ private:
     sigc::signal<void(const std::string&, bool)> toast_;
     sigc::signal<void()> storeErrors_;
     sigc::signal<void()> previewChanged_;
-    sigc::signal<void()> updaterChanged_;
     std::optional<std::string> settingsError_;
     std::optional<std::string> conversationsError_;
     sigc::connection settingsConnection_;
     sigc::connection engineConnection_;
-    sigc::connection updaterConnection_;
     std::vector<sigc::connection> shellConnections_;
 };
 

@@ -25,8 +25,8 @@ RootView::RootView(std::shared_ptr<RootController> controller, ShellScreens scre
         controller_->signalGateChanged().connect(sigc::mem_fun(*this, &RootView::showGate)));
     connections_.push_back(controller_->signalDestinationChanged().connect(
         sigc::mem_fun(*this, &RootView::showDestination)));
-    connections_.push_back(
-        controller_->signalAlert().connect(sigc::mem_fun(*this, &RootView::presentAlert)));
+    connections_.push_back(controller_->updates().signalAlert().connect(
+        sigc::mem_fun(*this, &RootView::presentAlert)));
     connections_.push_back(controller_->signalConfirmNewChat().connect(
         sigc::mem_fun(*this, &RootView::askToDiscardStaged)));
 
@@ -130,7 +130,7 @@ void RootView::connectStores() {
         controller_->bar().signalSiteListChanged().connect([this] { refreshOverflow(); }));
     connections_.push_back(
         controller_->signalPreviewChanged().connect([this] { refreshOverflow(); }));
-    connections_.push_back(controller_->signalUpdaterChanged().connect([this] {
+    connections_.push_back(controller_->updates().signalChanged().connect([this] {
         refreshAlerts();
         // The updater's row follows a check or an install while the menu is open.
         refreshOverflow();
@@ -323,7 +323,7 @@ OverflowState RootView::overflowState() const {
                             width < TopBarMetrics::reducedWidth;
     state.showsPreview = showsPreview();
     state.hasActiveSite = !controller_->bar().sites().empty();
-    const RootController::UpdaterStatus updater = controller_->updaterStatus();
+    const UpdateOffers::Status updater = controller_->updates().status();
     state.checking = updater.checking;
     state.installing = updater.installing;
     state.availableVersion = updater.availableVersion;

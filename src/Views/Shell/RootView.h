@@ -64,7 +64,7 @@ public:
     Gtk::Window* sheet(SheetKind kind) const;
     CommandPaletteWindow* palette() const;
     // The open update alert of that kind, or null.
-    AdwMessageDialog* alert(RootController::Alert kind) const;
+    AdwMessageDialog* alert(UpdateOffers::Alert kind) const;
     // For tests: the install's progress bar while the alert shows it.
     GtkProgressBar* installProgressBar() const { return installProgress_; }
 
@@ -108,9 +108,9 @@ private:
     void refreshOverflow();
     void primaryAction();
     void presentPalette();
-    void presentAlert(RootController::Alert kind);
-    WindowSlot& alertSlot(RootController::Alert kind);
-    std::optional<alert::Question> updateQuestion(RootController::Alert kind);
+    void presentAlert(UpdateOffers::Alert kind);
+    WindowSlot& alertSlot(UpdateOffers::Alert kind);
+    std::optional<alert::Question> updateQuestion(UpdateOffers::Alert kind);
     void installUpdate();
     void downloadUpdate();
     void refreshAlerts();

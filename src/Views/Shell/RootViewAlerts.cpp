@@ -18,13 +18,13 @@ constexpr const char* kOk = "ok";
 constexpr const char* kCancel = "cancel";
 constexpr const char* kDiscard = "discard";
 
-size_t alertIndex(RootController::Alert kind) {
+size_t alertIndex(UpdateOffers::Alert kind) {
     switch (kind) {
-        case RootController::Alert::UpdateAvailable:
+        case UpdateOffers::Alert::UpdateAvailable:
             return 0;
-        case RootController::Alert::UpToDate:
+        case UpdateOffers::Alert::UpToDate:
             return 1;
-        case RootController::Alert::UpdateError:
+        case UpdateOffers::Alert::UpdateError:
             return 2;
     }
     return 0;
@@ -32,11 +32,11 @@ size_t alertIndex(RootController::Alert kind) {
 
 }  // namespace
 
-WindowSlot& RootView::alertSlot(RootController::Alert kind) {
+WindowSlot& RootView::alertSlot(UpdateOffers::Alert kind) {
     return updateAlerts_[alertIndex(kind)];
 }
 
-AdwMessageDialog* RootView::alert(RootController::Alert kind) const {
+AdwMessageDialog* RootView::alert(UpdateOffers::Alert kind) const {
     return ADW_MESSAGE_DIALOG(updateAlerts_[alertIndex(kind)].gobj());
 }
 
@@ -44,11 +44,11 @@ AdwMessageDialog* RootView::discardQuestion() const {
     return ADW_MESSAGE_DIALOG(discardQuestion_.gobj());
 }
 
-std::optional<alert::Question> RootView::updateQuestion(RootController::Alert kind) {
-    const auto dismissed = [this, kind] { controller_->dismissed(kind); };
+std::optional<alert::Question> RootView::updateQuestion(UpdateOffers::Alert kind) {
+    const auto dismissed = [this, kind] { controller_->updates().dismissed(kind); };
     switch (kind) {
-        case RootController::Alert::UpdateAvailable: {
-            const std::optional<UpdatePrompt> prompt = controller_->updatePrompt();
+        case UpdateOffers::Alert::UpdateAvailable: {
+            const std::optional<UpdatePrompt> prompt = controller_->updates().prompt();
             if (!prompt) return std::nullopt;
             // The notes come from the feed: plain text, never markup.
             alert::Question question{.heading = UpdatePrompt::kAvailableHeading,
@@ -69,28 +69,28 @@ std::optional<alert::Question> RootView::updateQuestion(RootController::Alert ki
             question.responses.push_back({kLater, UpdatePrompt::kLaterTitle, dismissed});
             return question;
         }
-        case RootController::Alert::UpToDate:
+        case UpdateOffers::Alert::UpToDate:
             return alert::Question{.heading = UpdatePrompt::kUpToDateHeading,
-                                   .body = controller_->upToDateMessage(),
+                                   .body = controller_->updates().upToDateMessage(),
                                    .responses = {{kOk, "OK", dismissed}},
                                    .cancelResponse = kOk};
-        case RootController::Alert::UpdateError:
-            return alert::Question{.heading = controller_->updateErrorHeading(),
-                                   .body = controller_->updateErrorText(),
+        case UpdateOffers::Alert::UpdateError:
+            return alert::Question{.heading = controller_->updates().errorHeading(),
+                                   .body = controller_->updates().errorText(),
                                    .responses = {{kOk, "OK", dismissed}},
                                    .cancelResponse = kOk};
     }
     return std::nullopt;
 }
 
-void RootView::presentAlert(RootController::Alert kind) {
-    if (!controller_->updaterStatus().present) return;
+void RootView::presentAlert(UpdateOffers::Alert kind) {
+    if (!controller_->updates().status().present) return;
     // One alert of a kind at a time; a newer state replaces the old one's text.
     alertSlot(kind).destroyNow();
     std::optional<alert::Question> question = updateQuestion(kind);
     if (!question) return;
     std::function<void()> gone;
-    if (kind == RootController::Alert::UpdateAvailable) {
+    if (kind == UpdateOffers::Alert::UpdateAvailable) {
         gone = [this] {
             installShown_ = false;
             installProgress_ = nullptr;
@@ -101,23 +101,23 @@ void RootView::presentAlert(RootController::Alert kind) {
 }
 
 void RootView::installUpdate() {
-    if (!controller_->updaterStatus().availableVersion) {
-        controller_->dismissed(RootController::Alert::UpdateAvailable);
-        alertSlot(RootController::Alert::UpdateAvailable).destroyNow();
+    if (!controller_->updates().status().availableVersion) {
+        controller_->updates().dismissed(UpdateOffers::Alert::UpdateAvailable);
+        alertSlot(UpdateOffers::Alert::UpdateAvailable).destroyNow();
         return;
     }
     installShown_ = true;
-    controller_->installUpdate();
+    controller_->updates().installUpdate();
     refreshAlerts();
 }
 
 void RootView::downloadUpdate() {
-    if (!controller_->updaterStatus().availableVersion) {
-        controller_->dismissed(RootController::Alert::UpdateAvailable);
+    if (!controller_->updates().status().availableVersion) {
+        controller_->updates().dismissed(UpdateOffers::Alert::UpdateAvailable);
         return;
     }
-    controller_->alertClosed(RootController::Alert::UpdateAvailable);
-    if (auto url = controller_->downloadURL()) {
+    controller_->updates().alertClosed(UpdateOffers::Alert::UpdateAvailable);
+    if (auto url = controller_->updates().downloadURL()) {
         link_opener::open(*this, *url,
                           [this](const std::string& message) { showToast(message, true); });
     }
@@ -136,15 +136,15 @@ void RootView::askToDiscardStaged(const RootController::DiscardQuestion& questio
 }
 
 void RootView::refreshAlerts() {
-    const RootController::UpdaterStatus updater = controller_->updaterStatus();
-    AdwMessageDialog* available = alert(RootController::Alert::UpdateAvailable);
+    const UpdateOffers::Status updater = controller_->updates().status();
+    AdwMessageDialog* available = alert(UpdateOffers::Alert::UpdateAvailable);
     if (!available || !updater.present) return;
     const bool installing = updater.installing;
     if (installShown_ && !installing) {
         // The install ended without relaunching: its error alert takes the place of the progress.
         installShown_ = false;
-        controller_->alertClosed(RootController::Alert::UpdateAvailable);
-        alertSlot(RootController::Alert::UpdateAvailable).destroyNow();
+        controller_->updates().alertClosed(UpdateOffers::Alert::UpdateAvailable);
+        alertSlot(UpdateOffers::Alert::UpdateAvailable).destroyNow();
         return;
     }
     for (const char* response : {kDownload, kLater}) {

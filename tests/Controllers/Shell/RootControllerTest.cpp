@@ -14,7 +14,7 @@ namespace qv {
 namespace {
 
 using namespace std::chrono_literals;
-using Alert = RootController::Alert;
+using Alert = UpdateOffers::Alert;
 
 TEST(RootControllerTest, SoundsOnlyOnAChangeOutOfABusyState) {
     const auto completion = NotificationSound::Glass;
@@ -75,10 +75,10 @@ TEST_F(LaunchCheckTest, WaitsForOnboardingAndRunsOnceItIsDone) {
     controller.appeared();
     test::spinFor(150ms);  // three delays: the check waits for onboarding, not for time
     EXPECT_TRUE(feed.requests().empty());
-    EXPECT_FALSE(controller.launchCheckPending());
+    EXPECT_FALSE(controller.updates().launchCheckPending());
 
     world.settings->setHasCompletedOnboarding(true);
-    EXPECT_TRUE(controller.launchCheckPending());
+    EXPECT_TRUE(controller.updates().launchCheckPending());
     ASSERT_TRUE(test::spinUntil([&] { return world.updater->available().has_value(); }));
     EXPECT_EQ(feed.requests().size(), 1u);
     EXPECT_FALSE(world.updater->upToDate());  // an automatic check reports nothing else
@@ -94,10 +94,10 @@ TEST_F(LaunchCheckTest, ACancelledWaitStartsNothing) {
     {
         RootController controller(world.root(), {.launchCheckDelay = 100ms});
         controller.appeared();
-        EXPECT_TRUE(controller.launchCheckPending());
+        EXPECT_TRUE(controller.updates().launchCheckPending());
         // Back to onboarding during the wait cancels it.
         world.settings->setHasCompletedOnboarding(false);
-        EXPECT_FALSE(controller.launchCheckPending());
+        EXPECT_FALSE(controller.updates().launchCheckPending());
         world.settings->setHasCompletedOnboarding(true);
     }
     // The window went away during the new wait; its delay passes two times over.
@@ -109,7 +109,7 @@ TEST_F(LaunchCheckTest, ACancelledWaitStartsNothing) {
 class UpdateAlertTest : public ::testing::Test {
 protected:
     UpdateAlertTest() {
-        controller.signalAlert().connect([this](Alert a) { shown.push_back(a); });
+        offers.signalAlert().connect([this](Alert a) { shown.push_back(a); });
     }
     void offer(std::string version) {
         feed.route("GET", "/feed.json", [version](const test::FakeRequest&) {
@@ -121,33 +121,34 @@ protected:
     }
     test::FakeServer feed;
     test::ShellWorld world;
-    RootController controller{world.root()};
+    // The alerts' own piece, without the window's controller around it.
+    UpdateOffers offers{world.updater, world.settings, std::chrono::milliseconds(2500)};
     std::vector<Alert> shown;
 };
 
 TEST_F(UpdateAlertTest, ANewReleaseShowsItsAlertAndLaterForgetsIt) {
     offer("3.0.0");
     ASSERT_EQ(shown, std::vector<Alert>{Alert::UpdateAvailable});
-    EXPECT_TRUE(controller.alertShown(Alert::UpdateAvailable));
+    EXPECT_TRUE(offers.alertShown(Alert::UpdateAvailable));
     // Announcements with the same release raise nothing more.
     world.updater->clearUpToDate();
     EXPECT_EQ(shown.size(), 1u);
 
-    controller.dismissed(Alert::UpdateAvailable);
+    offers.dismissed(Alert::UpdateAvailable);
     EXPECT_FALSE(world.updater->available().has_value());
-    EXPECT_FALSE(controller.alertShown(Alert::UpdateAvailable));
+    EXPECT_FALSE(offers.alertShown(Alert::UpdateAvailable));
 }
 
 TEST_F(UpdateAlertTest, UpToDateAndErrorsShowTheirAlertsAndOkClearsThem) {
     offer("1.0.0");
     ASSERT_EQ(shown, std::vector<Alert>{Alert::UpToDate});
-    controller.dismissed(Alert::UpToDate);
+    offers.dismissed(Alert::UpToDate);
     EXPECT_FALSE(world.updater->upToDate());
 
     // An address the updater refuses is an error a user-initiated check reports.
     test::runUntilDone(world.updater->check("ftp://example.invalid/feed.json", true));
     ASSERT_EQ(shown.back(), Alert::UpdateError);
-    controller.dismissed(Alert::UpdateError);
+    offers.dismissed(Alert::UpdateError);
     EXPECT_FALSE(world.updater->lastError().has_value());
 }
 
@@ -396,8 +397,8 @@ TEST(RootControllerTest, AStoreErrorIsHandedOutOnceUntilItChanges) {
 TEST(RootControllerTest, WithoutStoresEveryReadHasItsEmptyValue) {
     RootController::Dependencies bare;
     RootController controller(bare);
-    EXPECT_FALSE(controller.updaterStatus().present);
-    EXPECT_FALSE(controller.updatePrompt().has_value());
+    EXPECT_FALSE(controller.updates().status().present);
+    EXPECT_FALSE(controller.updates().prompt().has_value());
     // Nothing to write to: the calls change nothing and do not fail.
     controller.primaryAction();
     EXPECT_FALSE(controller.paletteActions().empty());

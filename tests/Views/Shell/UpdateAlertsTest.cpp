@@ -17,7 +17,7 @@ namespace qv {
 namespace {
 
 using namespace std::chrono_literals;
-using Alert = RootController::Alert;
+using Alert = UpdateOffers::Alert;
 
 const std::string kSha(64, 'b');
 

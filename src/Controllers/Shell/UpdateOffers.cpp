@@ -1,5 +1,4 @@
-#include "Controllers/Shell/RootController.h"
-#include "Controllers/Shell/UpdatePrompt.h"
+#include "Controllers/Shell/UpdateOffers.h"
 
 #include "Platform/Core/Task.h"
 #include "Services/Settings/SettingsStore.h"
@@ -7,15 +6,29 @@
 
 namespace qv {
 
-void RootController::watchUpdater() {
-    if (!deps_.updater) return;
-    const UpdateChecker& u = *deps_.updater;
+UpdateOffers::UpdateOffers(std::shared_ptr<UpdateChecker> updater,
+                           std::shared_ptr<SettingsStore> settings,
+                           std::chrono::milliseconds launchCheckDelay)
+    : updater_(std::move(updater)),
+      settings_(std::move(settings)),
+      launchCheckDelay_(launchCheckDelay) {
+    watch();
+}
+
+UpdateOffers::~UpdateOffers() {
+    launchCheck_.cancel();
+    updaterConnection_.disconnect();
+}
+
+void UpdateOffers::watch() {
+    if (!updater_) return;
+    const UpdateChecker& u = *updater_;
     lastAvailable_ = u.available();
     lastError_ = u.lastError();
     lastUpToDate_ = u.upToDate();
     lastInstalling_ = u.installing();
-    updaterConnection_ = deps_.updater->signalChanged().connect([this] {
-        const UpdateChecker& updater = *deps_.updater;
+    updaterConnection_ = updater_->signalChanged().connect([this] {
+        const UpdateChecker& updater = *updater_;
         // The updater announces every write, equal values too: compare with what was seen.
         const bool newRelease = updater.available() && updater.available() != lastAvailable_;
         const bool newError = updater.lastError() && updater.lastError() != lastError_;
@@ -39,10 +52,11 @@ void RootController::watchUpdater() {
             show(Alert::UpdateError);
         }
         if (nowUpToDate) show(Alert::UpToDate);
+        changed_.emit();
     });
 }
 
-void RootController::show(Alert alert) {
+void UpdateOffers::show(Alert alert) {
     bool& shown = alert == Alert::UpdateAvailable ? showsAvailable_
                   : alert == Alert::UpToDate      ? showsUpToDate_
                                                   : showsError_;
@@ -50,7 +64,7 @@ void RootController::show(Alert alert) {
     alert_.emit(alert);
 }
 
-bool RootController::alertShown(Alert alert) const {
+bool UpdateOffers::alertShown(Alert alert) const {
     switch (alert) {
         case Alert::UpdateAvailable:
             return showsAvailable_;
@@ -62,7 +76,7 @@ bool RootController::alertShown(Alert alert) const {
     return false;
 }
 
-void RootController::alertClosed(Alert alert) {
+void UpdateOffers::alertClosed(Alert alert) {
     switch (alert) {
         case Alert::UpdateAvailable:
             showsAvailable_ = false;
@@ -76,80 +90,73 @@ void RootController::alertClosed(Alert alert) {
     }
 }
 
-void RootController::dismissed(Alert alert) {
+void UpdateOffers::dismissed(Alert alert) {
     alertClosed(alert);
-    if (!deps_.updater) return;
+    if (!updater_) return;
     switch (alert) {
         case Alert::UpdateAvailable:
-            deps_.updater->dismissAvailable();
+            updater_->dismissAvailable();
             break;
         case Alert::UpToDate:
-            deps_.updater->clearUpToDate();
+            updater_->clearUpToDate();
             break;
         case Alert::UpdateError:
-            deps_.updater->clearLastError();
+            updater_->clearLastError();
             break;
     }
 }
 
-void RootController::installUpdate() {
-    if (!deps_.updater || !deps_.updater->available() || deps_.updater->installing()) {
+void UpdateOffers::installUpdate() {
+    if (!updater_ || !updater_->available() || updater_->installing()) {
         return;
     }
     installRequested_ = true;
-    detach(deps_.updater->installAndRelaunch(*deps_.updater->available()));
+    detach(updater_->installAndRelaunch(*updater_->available()));
     installRequested_ = false;
 }
 
-void RootController::appeared() {
-    if (appeared_) return;
-    appeared_ = true;
-    scheduleLaunchCheck();
-}
-
-void RootController::scheduleLaunchCheck() {
+void UpdateOffers::scheduleLaunchCheck() {
     // A cancelled wait starts nothing; only a completed one checks.
     launchCheck_.cancel();
-    if (!deps_.settings || !deps_.updater || !deps_.settings->hasCompletedOnboarding()) {
+    if (!settings_ || !updater_ || !settings_->hasCompletedOnboarding()) {
         return;
     }
-    launchCheck_ = TimeoutSource(options_.launchCheckDelay, [this] {
-        detach(deps_.updater->check(deps_.settings->updateFeedURL(), false));
-    });
+    launchCheck_ = TimeoutSource(
+        launchCheckDelay_, [this] { detach(updater_->check(settings_->updateFeedURL(), false)); });
 }
 
-RootController::UpdaterStatus RootController::updaterStatus() const {
-    UpdaterStatus status;
-    if (!deps_.updater) return status;
+UpdateOffers::Status UpdateOffers::status() const {
+    Status status;
+    if (!updater_) return status;
     status.present = true;
-    status.checking = deps_.updater->checking();
-    status.installing = deps_.updater->installing();
-    status.installProgress = deps_.updater->installProgress();
-    if (deps_.updater->available()) status.availableVersion = deps_.updater->available()->version;
+    status.checking = updater_->checking();
+    status.installing = updater_->installing();
+    status.installProgress = updater_->installProgress();
+    if (updater_->available()) status.availableVersion = updater_->available()->version;
     return status;
 }
 
-std::optional<UpdatePrompt> RootController::updatePrompt() const {
-    if (!deps_.updater || !deps_.updater->available()) return std::nullopt;
-    return UpdatePrompt::forRelease(*deps_.updater->available(), deps_.updater->canSelfInstall());
+std::optional<UpdatePrompt> UpdateOffers::prompt() const {
+    if (!updater_ || !updater_->available()) return std::nullopt;
+    return UpdatePrompt::forRelease(*updater_->available(), updater_->canSelfInstall());
 }
 
-std::string RootController::upToDateMessage() const {
-    return deps_.updater ? UpdatePrompt::upToDateMessage(deps_.updater->currentVersion()) : "";
+std::string UpdateOffers::upToDateMessage() const {
+    return updater_ ? UpdatePrompt::upToDateMessage(updater_->currentVersion()) : "";
 }
 
-const char* RootController::updateErrorHeading() const {
+const char* UpdateOffers::errorHeading() const {
     return errorFromInstall_ ? UpdatePrompt::kInstallErrorHeading : UpdatePrompt::kErrorHeading;
 }
 
-std::string RootController::updateErrorText() const {
-    return deps_.updater ? deps_.updater->lastError().value_or("") : "";
+std::string UpdateOffers::errorText() const {
+    return updater_ ? updater_->lastError().value_or("") : "";
 }
 
-std::optional<std::string> RootController::downloadURL() const {
-    if (!deps_.updater || !deps_.updater->available()) return std::nullopt;
+std::optional<std::string> UpdateOffers::downloadURL() const {
+    if (!updater_ || !updater_->available()) return std::nullopt;
     // Only an address a browser may be handed; any other scheme the feed names is refused.
-    const std::string url = deps_.updater->available()->url;
+    const std::string url = updater_->available()->url;
     if (!UpdateChecker::isAllowed(url)) return std::nullopt;
     return url;
 }
