@@ -7,6 +7,7 @@
 
 #include "Engine/AgentEngine.h"
 #include "Engine/EngineTestKit.h"
+#include "Support/ChatMessages.h"
 #include "Support/RunUntilDone.h"
 
 namespace qv {
@@ -16,12 +17,7 @@ using Peer = AgentEngineTestPeer;
 using test::engine::EngineRig;
 using namespace std::chrono_literals;
 
-ChatMessage message(ChatRole role, std::string text) {
-    ChatMessage m;
-    m.role = role;
-    m.text = std::move(text);
-    return m;
-}
+using test::message;
 
 // Counts the store's writes.
 struct SaveCounter {

@@ -52,39 +52,29 @@ std::string mappedLibrary(std::string_view name) {
     return {};
 }
 
-std::string bytesOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeBytes(const std::filesystem::path& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 // Only a whole module of this very build is loaded: after an upgrade while the program runs the
 // file on disk is another build's (whose symbols this program may lack), an interrupted copy
 // leaves it cut short (its segments would fault inside the loader), and a FIFO put in its place
 // would block the open for ever. Each is refused before anything is loaded, and says why.
 TEST(LazyWebEngineTest, OnlyAWholeModuleOfThisBuildIsLoaded) {
     const std::string module = web_engine::candidatePaths().front();
-    const std::string whole = bytesOf(module);
+    const std::string whole = test::readFile(module);
     ASSERT_GT(whole.size(), 64u * 1024) << module;
     test::TempDir dir;
     EXPECT_EQ(web_engine::check(module), std::nullopt) << "the module built with this program";
-    writeBytes(dir / "copy.so", whole);
+    test::writeFile(dir / "copy.so", whole);
     EXPECT_EQ(web_engine::check((dir / "copy.so").string()), std::nullopt) << "a whole copy";
 
-    writeBytes(dir / "4k.so", std::string_view(whole).substr(0, 4096));
-    writeBytes(dir / "64k.so", std::string_view(whole).substr(0, 64 * 1024));
-    writeBytes(dir / "all-but-one.so", std::string_view(whole).substr(0, whole.size() - 1));
+    test::writeFile(dir / "4k.so", std::string_view(whole).substr(0, 4096));
+    test::writeFile(dir / "64k.so", std::string_view(whole).substr(0, 64 * 1024));
+    test::writeFile(dir / "all-but-one.so", std::string_view(whole).substr(0, whole.size() - 1));
     // Another build of the module: the same file with another build ID.
     std::string other = whole;
     const std::size_t note = other.find(std::string("GNU\0", 4));
     ASSERT_NE(note, std::string::npos);
     other[note + 4] = static_cast<char>(other[note + 4] ^ 0x5A);
-    writeBytes(dir / "other-build.so", other);
-    writeBytes(dir / "text.so", "not a library");
+    test::writeFile(dir / "other-build.so", other);
+    test::writeFile(dir / "text.so", "not a library");
     ASSERT_EQ(::mkfifo((dir / "fifo.so").c_str(), 0600), 0);
     std::filesystem::create_directory(dir / "folder.so");
     const std::string libz = mappedLibrary("libz.so");

@@ -1,4 +1,5 @@
 #include "Controllers/Chat/OutgoingMessage.h"
+#include "Support/ChatMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,7 @@
 namespace qv {
 namespace {
 
-ChatMessage message(ChatRole role, std::string text) {
-    ChatMessage m;
-    m.role = role;
-    m.text = std::move(text);
-    return m;
-}
+using test::message;
 
 OutgoingMessage::Sent sent(std::string text) {
     Attachment file;

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "Services/Notifications/SoundBackend.h"
 #include "Services/Update/ZipExtractor.h"
@@ -17,16 +16,6 @@
 namespace qv {
 namespace {
 
-std::string bytesOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeBytes(const std::filesystem::path& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 // Only a whole module of this very build is loaded: another build's (an upgrade while the program
 // runs), one cut short (an interrupted copy), a FIFO or a folder in its place, or no file at all
 // is refused before anything is mapped, and the refusal names the file and says why.
@@ -34,19 +23,19 @@ TEST(LoadableModuleTest, OnlyAWholeModuleOfThisBuildIsLoaded) {
     const ModuleSpec& spec = sound_module::spec();
     const std::string module = modules::candidatePaths(spec).front();
     ASSERT_EQ(std::filesystem::path(module).filename(), "quorvane-sound.so");
-    const std::string whole = bytesOf(module);
+    const std::string whole = test::readFile(module);
     ASSERT_GT(whole.size(), 4096u) << module;
     EXPECT_EQ(modules::check(spec, module), std::nullopt) << "the module built with this program";
 
     test::TempDir dir;
-    writeBytes(dir / "4k.so", std::string_view(whole).substr(0, 4096));
-    writeBytes(dir / "all-but-one.so", std::string_view(whole).substr(0, whole.size() - 1));
+    test::writeFile(dir / "4k.so", std::string_view(whole).substr(0, 4096));
+    test::writeFile(dir / "all-but-one.so", std::string_view(whole).substr(0, whole.size() - 1));
     std::string other = whole;
     const std::size_t note = other.find(std::string("GNU\0", 4));
     ASSERT_NE(note, std::string::npos);
     other[note + 4] = static_cast<char>(other[note + 4] ^ 0x5A);
-    writeBytes(dir / "other-build.so", other);
-    writeBytes(dir / "text.so", "not a library");
+    test::writeFile(dir / "other-build.so", other);
+    test::writeFile(dir / "text.so", "not a library");
     ASSERT_EQ(::mkfifo((dir / "fifo.so").c_str(), 0600), 0);
     std::filesystem::create_directory(dir / "folder.so");
     const bool mappedBefore = test::libraryMapped("libcanberra");
@@ -77,7 +66,7 @@ TEST(LoadableModuleTest, OnlyAWholeModuleOfThisBuildIsLoaded) {
     EXPECT_EQ(test::libraryMapped("libcanberra"), mappedBefore) << "a refused module maps nothing";
 
     // A whole copy elsewhere is the same module.
-    writeBytes(dir / "copy.so", whole);
+    test::writeFile(dir / "copy.so", whole);
     const modules::Loaded<SoundBackend> loaded =
         modules::load<SoundBackend>(spec, (dir / "copy.so").string());
     ASSERT_NE(loaded.object, nullptr) << loaded.error;

@@ -10,6 +10,7 @@
 
 #include "Platform/Core/Files.h"
 #include "Platform/Core/Json.h"
+#include "Support/ChatMessages.h"
 #include "Support/FileFaults.h"
 #include "Support/RunUntilDone.h"
 #include "Support/TempDir.h"
@@ -17,12 +18,7 @@
 namespace qv {
 namespace {
 
-ChatMessage message(ChatRole role, std::string text) {
-    ChatMessage m;
-    m.role = role;
-    m.text = std::move(text);
-    return m;
-}
+using test::message;
 
 std::vector<ChatMessage> userSays(std::string text) {
     return {message(ChatRole::User, std::move(text)), message(ChatRole::Assistant, "ok")};

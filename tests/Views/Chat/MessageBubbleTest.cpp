@@ -4,6 +4,7 @@
 #include <gtkmm/label.h>
 
 #include "DesignSystem/Components/LongText.h"
+#include "Support/ChatMessages.h"
 #include "Views/Chat/ChatStage.h"
 #include "Views/Chat/LiveToolActivity.h"
 #include "Views/Chat/ReasoningDisclosure.h"
@@ -14,12 +15,7 @@ namespace {
 
 using test::ChatStage;
 
-ChatMessage message(ChatRole role, std::string text) {
-    ChatMessage m;
-    m.role = role;
-    m.text = std::move(text);
-    return m;
-}
+using test::message;
 
 Attachment attachment(std::string name, std::string mime, std::size_t size) {
     Attachment a;
