@@ -20,11 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "BenchProfile.h"
 #include "BenchProgram.h"
 #include "BenchRuns.h"
 #include "BenchTargets.h"
-#include "Platform/Core/Keychain.h"
-#include "Platform/Core/SecretStore.h"
 #include "Services/Settings/SettingsStore.h"
 
 namespace {
@@ -118,10 +117,8 @@ int main() {
     Scratch dir;
     Model model;
     {
-        fs::create_directories(dir / "settings");
-        fs::create_directories(dir / "data" / "Quorvane");
-        auto keychain = std::make_shared<qv::Keychain>(std::make_shared<qv::MemorySecretStore>());
-        qv::SettingsStore settings(dir / "settings" / "settings.json", keychain, dir / "unused");
+        auto store = qv::bench::openProfileSettings(dir);
+        qv::SettingsStore& settings = *store;
         settings.setHasCompletedOnboarding(true);
         qv::SiteWorkspace site;
         site.name = "Bench";
@@ -136,10 +133,7 @@ int main() {
         settings.setLocalBridgePort(0);
         settings.setNotificationSoundsEnabled(false);
     }
-    fs::create_directories(dir / "config" / "Quorvane");
-    const std::string preferences = "[Quorvane]\nshell.destination=Agent\n";
-    g_file_set_contents((dir / "config" / "Quorvane" / "preferences.ini").c_str(),
-                        preferences.data(), static_cast<gssize>(preferences.size()), nullptr);
+    qv::bench::writeProfilePreferences(dir, {{"shell.destination", "Agent"}});
 
     const fs::path marker = dir / "first-frame";
     const fs::path stats = dir / "loop-stats";

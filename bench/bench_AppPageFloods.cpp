@@ -39,11 +39,10 @@
 #include <thread>
 #include <vector>
 
+#include "BenchProfile.h"
 #include "BenchProgram.h"
 #include "BenchRuns.h"
 #include "BenchTargets.h"
-#include "Platform/Core/Keychain.h"
-#include "Platform/Core/SecretStore.h"
 #include "Services/Settings/SettingsStore.h"
 
 namespace {
@@ -405,10 +404,8 @@ std::string runFlood(const Flood& flood, const fs::path& program, Figures& figur
     Scratch dir;
     PageServer server(pageFor(flood));
     {
-        fs::create_directories(dir / "settings");
-        fs::create_directories(dir / "data" / "Quorvane");
-        auto keychain = std::make_shared<qv::Keychain>(std::make_shared<qv::MemorySecretStore>());
-        qv::SettingsStore settings(dir / "settings" / "settings.json", keychain, dir / "unused");
+        auto store = qv::bench::openProfileSettings(dir);
+        qv::SettingsStore& settings = *store;
         settings.setHasCompletedOnboarding(true);
         qv::SiteWorkspace site;
         site.name = "Flood";
@@ -419,10 +416,7 @@ std::string runFlood(const Flood& flood, const fs::path& program, Figures& figur
         settings.setActiveWorkspaceID(site.id);
         settings.setNotificationSoundsEnabled(false);
     }
-    fs::create_directories(dir / "config" / "Quorvane");
-    const std::string preferences = "[Quorvane]\nshell.destination=Preview\n";
-    g_file_set_contents((dir / "config" / "Quorvane" / "preferences.ini").c_str(),
-                        preferences.data(), static_cast<gssize>(preferences.size()), nullptr);
+    qv::bench::writeProfilePreferences(dir, {{"shell.destination", "Preview"}});
 
     const fs::path marker = dir / "first-frame";
     const fs::path stats = dir / "loop-stats";

@@ -58,11 +58,10 @@
 #include <thread>
 #include <vector>
 
+#include "BenchProfile.h"
 #include "BenchProgram.h"
 #include "BenchRuns.h"
 #include "BenchTargets.h"
-#include "Platform/Core/Keychain.h"
-#include "Platform/Core/SecretStore.h"
 #include "ProcessMaps.h"
 #include "Services/Conversations/ConversationStore.h"
 #include "Services/Settings/SettingsStore.h"
@@ -144,25 +143,9 @@ const char* profileName(Profile profile) {
     return "";
 }
 
-void writePreferences(const Scratch& dir, const std::map<std::string, std::string>& values) {
-    fs::create_directories(dir / "config" / "Quorvane");
-    std::string text = "[Quorvane]\n";
-    for (const auto& [key, value] : values) text += key + "=" + value + "\n";
-    g_file_set_contents((dir / "config" / "Quorvane" / "preferences.ini").c_str(), text.data(),
-                        static_cast<gssize>(text.size()), nullptr);
-}
-
-std::unique_ptr<qv::SettingsStore> openSettings(const Scratch& dir) {
-    fs::create_directories(dir / "settings");
-    fs::create_directories(dir / "data" / "Quorvane");
-    auto keychain = std::make_shared<qv::Keychain>(std::make_shared<qv::MemorySecretStore>());
-    return std::make_unique<qv::SettingsStore>(dir / "settings" / "settings.json", keychain,
-                                               dir / "unused");
-}
-
 // Returns the size of the conversation file (0 for the empty profile).
 std::uintmax_t prepareProfile(const Scratch& dir, Profile profile) {
-    auto settings = openSettings(dir);
+    auto settings = qv::bench::openProfileSettings(dir);
     settings->setHasCompletedOnboarding(true);
     if (profile == Profile::Empty) return 0;
     std::vector<qv::SiteWorkspace> sites;
@@ -194,7 +177,8 @@ std::uintmax_t prepareProfile(const Scratch& dir, Profile profile) {
                            sites[static_cast<size_t>(i) % sites.size()].id, std::nullopt);
     }
     conversations.flush();
-    if (profile == Profile::HeavySiteList) writePreferences(dir, {{"shell.destination", "Sites"}});
+    if (profile == Profile::HeavySiteList)
+        qv::bench::writeProfilePreferences(dir, {{"shell.destination", "Sites"}});
     std::error_code ec;
     return fs::file_size(file, ec);
 }
@@ -386,7 +370,7 @@ void BM_AppLaunchToBridgePortFile(benchmark::State& state) {
     }
     Scratch dir;
     {
-        auto settings = openSettings(dir);
+        auto settings = qv::bench::openProfileSettings(dir);
         settings->setLocalBridgeEnabled(true);
         settings->setLocalBridgePort(0);
     }
@@ -495,7 +479,7 @@ void BM_StreamIntoLongConversation(benchmark::State& state) {
     StreamingModel model;
     std::string conversationID;
     {
-        auto settings = openSettings(dir);
+        auto settings = qv::bench::openProfileSettings(dir);
         settings->setHasCompletedOnboarding(true);
         qv::SiteWorkspace site;
         site.name = "Bench";
@@ -526,9 +510,9 @@ void BM_StreamIntoLongConversation(benchmark::State& state) {
         conversations.flush();
         conversationID = saved->id.str();
     }
-    writePreferences(dir, {{"shell.destination", "Agent"},
-                           {"agent.currentConversationID", conversationID},
-                           {"workspace.previewVisible", "true"}});
+    qv::bench::writeProfilePreferences(dir, {{"shell.destination", "Agent"},
+                                             {"agent.currentConversationID", conversationID},
+                                             {"workspace.previewVisible", "true"}});
     const fs::path marker = dir / "first-frame";
     const fs::path stats = dir / "loop-stats";
     const fs::path dataDir = dir / "data" / "Quorvane";
