@@ -58,12 +58,15 @@ Pango::FontDescription describe(const std::string& family, double size, FontWeig
 int Typography::registerFontFolder(const std::string& folder) {
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) return 0;
-    int added = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        if (entry.path().extension() != ".ttf") continue;
-        const auto* file = reinterpret_cast<const FcChar8*>(entry.path().c_str());
-        if (FcConfigAppFontAddFile(FcConfigGetCurrent(), file)) ++added;
-    }
+    FcConfig* config = FcConfigGetCurrent();
+    FcFontSet* fonts = FcConfigGetFonts(config, FcSetApplication);
+    const int before = fonts ? fonts->nfont : 0;
+    // Added as a folder, its faces are read once and kept in the user's font cache, as the
+    // system's are: later starts map that cache instead of opening every face before the first
+    // frame.
+    FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(folder.c_str()));
+    fonts = FcConfigGetFonts(config, FcSetApplication);
+    const int added = (fonts ? fonts->nfont : 0) - before;
     if (added > 0) {
         // Pango caches the family list; tell it the configuration grew.
         PangoFontMap* map = pango_cairo_font_map_get_default();

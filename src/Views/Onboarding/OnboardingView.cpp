@@ -10,6 +10,7 @@
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/Clamp.h"
+#include "DesignSystem/Components/DiagonalWash.h"
 #include "DesignSystem/Components/DrawingSupport.h"
 #include "DesignSystem/Components/Labels.h"
 #include "DesignSystem/Components/TintedSymbol.h"
@@ -35,7 +36,7 @@ LabelStyle pageText(const char* style) {
 
 OnboardingView::OnboardingView(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder,
                                std::shared_ptr<OnboardingController> onboarding)
-    : Gtk::Box(cobject),
+    : Gtk::Overlay(cobject),
       controller_(std::move(onboarding)),
       symbolStack_(&layout::part<Gtk::Stack>(builder, "symbolStack")),
       pageStack_(&layout::part<Gtk::Stack>(builder, "pageStack")),
@@ -47,6 +48,13 @@ OnboardingView::OnboardingView(BaseObjectType* cobject, const Glib::RefPtr<Gtk::
       startControls_(&layout::part<Gtk::WindowControls>(builder, "startControls")),
       endControls_(&layout::part<Gtk::WindowControls>(builder, "endControls")) {
     installComponentStyles();
+
+    // The two tints at half strength, from the top-left to the bottom-right corner, under the
+    // pages; the pages give the view its size.
+    set_child(*Gtk::make_managed<DiagonalWash>(DiagonalWash::Tint{Theme::accent, 0.025},
+                                               DiagonalWash::Tint{Theme::accentDeep, 0.0175}));
+    auto& content = layout::part<Gtk::Box>(builder, "content");
+    set_measure_overlay(content, true);
 
     // Under reduced motion the pages only cross-fade instead of sliding.
     if (drawing::reduceMotion())

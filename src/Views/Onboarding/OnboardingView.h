@@ -3,6 +3,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/button.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/stack.h>
 #include <gtkmm/windowcontrols.h>
 #include <gtkmm/windowhandle.h>
@@ -17,7 +18,7 @@ namespace qv {
 // The introduction shown in place of the whole shell until it has been seen: one page at a time
 // with a page indicator, "Skip", "Back" and the main button, which Return presses. Its top strip
 // moves the window and carries the window's own buttons, since the top bar is not shown yet.
-class OnboardingView : public Gtk::Box {
+class OnboardingView : public Gtk::Overlay {
 public:
     static constexpr const char* kLayout = "OnboardingView.ui";
 
