@@ -33,8 +33,8 @@ inline constexpr std::array<DashboardSuggestion, 4> kDashboardSuggestions{{
 }};
 
 // A quick action's card. It names the window command it runs, with the destination's title for
-// `commands::kDestination`; New Chat names none, as the dashboard starts that chat itself and
-// shows the Agent only once the chat began.
+// `commands::kDestination`; New Chat names none of the window's, as the dashboard starts that chat
+// itself and shows the Agent only once the chat began.
 struct QuickActionCard {
     std::string_view command;
     std::string_view argument;
@@ -56,7 +56,7 @@ inline constexpr std::array<QuickActionCard, 5> kQuickActionCards{{
      Theme::danger},
 }};
 
-// The command a card runs; none for New Chat.
+// The window command a card runs; none for New Chat, an action of the dashboard's own.
 inline std::optional<commands::Invocation> commandOf(const QuickActionCard& card) {
     if (card.command.empty()) return std::nullopt;
     if (card.argument.empty()) return commands::plain(card.command);

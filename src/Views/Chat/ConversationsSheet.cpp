@@ -220,10 +220,6 @@ ConversationsSheet::ConversationsSheet(BaseObjectType* cobject,
     });
     list_.set_factory(factory);
 
-    layout::part<Gtk::Button>(builder, "close")
-        .signal_clicked()
-        .connect(sigc::track_obj([this] { close(); }, *this));
-
     changed_ = controller_->signalChanged().connect(sigc::track_obj(
         [this](ConversationsController::Property property) {
             if (property == ConversationsController::Property::Rows) {

@@ -1,5 +1,6 @@
 #include "Views/CommandCenter/CommandCenterView.h"
 
+#include <giomm/simpleactiongroup.h>
 #include <glibmm/datetime.h>
 #include <glibmm/main.h>
 #include <gtkmm/scrolledwindow.h>
@@ -55,6 +56,13 @@ CommandCenterView::CommandCenterView(BaseObjectType* cobject,
     installComponentStyles();
     greeting_.add_css_class("qv-type-greeting");
     layout::part<Gtk::ScrolledWindow>(builder, "scroller").set_child(page_);
+    // New Chat is the dashboard's own action, not the window's: its controller starts the chat
+    // and shows the Agent only once it began, with or without a window behind the view.
+    auto actions = Gio::SimpleActionGroup::create();
+    actions->add_action("new-chat", [weak = std::weak_ptr(controller_)] {
+        if (auto c = weak.lock()) c->newChat();
+    });
+    insert_action_group("dashboard", actions);
 
     contentConnection_ = controller_->signalContentChanged().connect([this] { contentChanged(); });
     commitsConnection_ = controller_->signalCommitsChanged().connect([this] { renderCommits(); });
@@ -162,9 +170,7 @@ void CommandCenterView::buildSections() {
         if (const auto command = commandOf(action)) {
             nameCommand(*card, *command);
         } else {
-            card->signal_clicked().connect([weak] {
-                if (auto controller = weak.lock()) controller->newChat();
-            });
+            card->set_action_name("dashboard.new-chat");
         }
         actionsGrid_->append(*card);
     }

@@ -70,7 +70,6 @@ ReviewSheet::ReviewSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builde
     }
     note_.set_visible(controller_->deploymentNote().has_value());
     layout::part<Gtk::Box>(builder, "spacer").set_visible(!note_.get_visible());
-    closeButton_.signal_clicked().connect(sigc::track_obj([this] { close(); }, *this));
     discard_.signal_clicked().connect(sigc::track_obj([this] { controller_->discard(); }, *this));
     approveLabel_.prepend(*SymbolIcon::image("checkmark.circle.fill", 13));
     PrimaryButtonStyle{true, false}.apply(approve_);

@@ -87,7 +87,6 @@ AuditSheet::AuditSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>
     ring_ = Gtk::make_managed<ScoreRing>(74, 26, std::nullopt, 0.2);
     layout::part<Gtk::Box>(builder, "header").prepend(*ring_);
 
-    close_.signal_clicked().connect([this] { close(); });
     layout::part<Gtk::Box>(builder, "fixContent").prepend(*SymbolIcon::image("wand.and.stars", 14));
     PrimaryButtonStyle{true, false}.apply(fix_);
     // The sheet reports the press and nothing else; the presenter closes it.

@@ -20,6 +20,7 @@
 #include "Views/Shared/Alert.h"
 #include "Views/Shared/Layout.h"
 #include "Views/Shared/ToolbarMenu.h"
+#include "Views/Shell/RunCommand.h"
 
 namespace qv {
 namespace {
@@ -112,7 +113,6 @@ DebugBriefSheet::DebugBriefSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk
     ring_ = Gtk::make_managed<ScoreRing>(64, 24, Theme::borderSubtle);
     layout::part<Gtk::Box>(builder, "header").prepend(*ring_);
     close_.set_child(*SymbolIcon::image("xmark", 12));
-    close_.signal_clicked().connect([this] { close(); });
 
     statusRow_.prepend(*SymbolIcon::image("checkmark.circle.fill", 12));
     footer_ = Gtk::make_managed<BriefFooterRow>();
@@ -146,7 +146,7 @@ DebugBriefSheet::DebugBriefSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk
 
     footer_->sendButton().signal_clicked().connect(
         sigc::mem_fun(*this, &DebugBriefSheet::sendToAgent));
-    footer_->closeButton().signal_clicked().connect([this] { close(); });
+    nameCommand(footer_->closeButton(), commands::plain(commands::kCloseWindow));
 
     connection_ =
         controller_->signalChanged().connect(sigc::mem_fun(*this, &DebugBriefSheet::changed));

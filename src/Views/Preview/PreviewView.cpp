@@ -1,9 +1,11 @@
 #include "Views/Preview/PreviewView.h"
 
+#include <giomm/simpleactiongroup.h>
 #include <glibmm/main.h>
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/image.h>
 #include <gtkmm/spinner.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include <algorithm>
 
@@ -107,11 +109,15 @@ PreviewView::PreviewView(std::shared_ptr<PreviewController> controller, bool emb
     bar.action(PreviewControlBar::Analyze).signal_clicked().connect([this] {
         controller_->analyzeWithAI();
     });
-    // Run by name rather than named: a named button would take its sensitivity from a window's
-    // action, and the screen also shows where no window carries it.
-    bar.action(PreviewControlBar::Debug).signal_clicked().connect([this] {
-        runCommand(*this, commands::plain(commands::kDebugCurrentSite));
-    });
+    // The screen's own action, which runs the window's by name: naming the window's would take
+    // the button's sensitivity from a window, and the screen also shows where none carries it.
+    auto actions = Gio::SimpleActionGroup::create();
+    actions->add_action(
+        "debug",
+        sigc::track_obj([this] { runCommand(*this, commands::plain(commands::kDebugCurrentSite)); },
+                        *this));
+    insert_action_group("preview", actions);
+    bar.action(PreviewControlBar::Debug).set_action_name("preview.debug");
     bar.action(PreviewControlBar::Reload).signal_clicked().connect([this] {
         controller_->reload();
     });

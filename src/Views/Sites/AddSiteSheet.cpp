@@ -322,7 +322,6 @@ void AddSiteSheet::buildAgent(const Glib::RefPtr<Gtk::Builder>& builder) {
 }
 
 void AddSiteSheet::buildFooter() {
-    cancel_.signal_clicked().connect([this] { close(); });
     PrimaryButtonStyle{true, false}.apply(save_);
     save_.signal_clicked().connect([this] { controller_->save(); });
 }

@@ -45,7 +45,6 @@ DeploymentSheet::DeploymentSheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk
     saveHook_.signal_clicked().connect([this] { controller_->saveHook(); });
     hookForm_.set_visible(host.hint.has_value());
 
-    close_.signal_clicked().connect([this] { close(); });
     triggerLabel_.insert_child_after(*SymbolIcon::image("paperplane.fill", 14), spinner_);
     PrimaryButtonStyle{true, false}.apply(trigger_);
     trigger_.signal_clicked().connect([this] { controller_->trigger(); });

@@ -25,7 +25,6 @@ MemorySheet::MemorySheet(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builde
     layout::part<Gtk::Label>(builder, "siteName").set_text(site_card_rules::shownName(site.name));
     editor_.get_buffer()->set_text(site.memory.str());
 
-    cancel_.signal_clicked().connect([this] { close(); });
     PrimaryButtonStyle{true, false}.apply(save_);
     save_.signal_clicked().connect([this] {
         controller_->save(text());

@@ -312,4 +312,26 @@ TEST(CommandCenterViewTest, CardsRunTheirWindowCommandsOrTheControllers) {
     EXPECT_EQ(descendants<ActionCard>(*view).size(), 5u);
 }
 
+// New Chat is the dashboard's own action: it starts the chat through the controller, and
+// shows the Agent only then, whether or not a window's commands stand behind the view.
+TEST(CommandCenterViewTest, TheNewChatCardStartsTheChatWithOrWithoutTheWindowsCommands) {
+    for (const bool withWindowCommands : {true, false}) {
+        SCOPED_TRACE(withWindowCommands ? "with the window's commands" : "without them");
+        DashboardViewRig d;
+        d.serveCommits({});
+        d.rig.engine->setTranscript({ChatMessage{.text = "Earlier question"}});
+        auto* view = d.view(withWindowCommands);
+        ScreenStage stage;
+        ASSERT_TRUE(stage.show(*view, 1000, 900));
+
+        ActionCard* newChat = findByTitle<ActionCard>(*view, "New Chat");
+        ASSERT_NE(newChat, nullptr);
+        EXPECT_TRUE(newChat->get_sensitive());
+        test::press(*newChat);
+        EXPECT_TRUE(d.rig.engine->transcript().empty());
+        EXPECT_EQ(d.navigations, std::vector<Destination>{Destination::Agent});
+        EXPECT_TRUE(d.commands.ran.empty());
+    }
+}
+
 }  // namespace qv

@@ -34,10 +34,11 @@ struct DashboardViewRig {
         return std::make_shared<CommandCenterController>(deps);
     }
 
-    // A fresh view over a fresh controller, with the window's commands for its cards to name.
-    CommandCenterView* view() {
+    // A fresh view over a fresh controller, with the window's commands for its cards to name
+    // unless it stands where no window carries them.
+    CommandCenterView* view(bool withWindowCommands = true) {
         auto* made = layout::make<CommandCenterView>(controller());
-        commands.insertInto(*made);
+        if (withWindowCommands) commands.insertInto(*made);
         return made;
     }
 

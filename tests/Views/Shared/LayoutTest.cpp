@@ -2,11 +2,14 @@
 
 #include <giomm/resource.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <gtkmm/box.h>
 #include <gtkmm/window.h>
 
+#include <map>
 #include <string>
 
+#include "Controllers/Shell/Commands.h"
 #include "Views/ScreenStage.h"
 
 namespace qv {
@@ -39,6 +42,43 @@ TEST(LayoutTest, EveryLayoutFileParsesAndHasARoot) {
         Glib::RefPtr<Gtk::Builder> builder;
         ASSERT_NO_THROW(builder = layout::load(file.c_str()));
         EXPECT_NE(builder->get_object("root"), nullptr);
+    }
+}
+
+// A widget in a layout that names a window or application command names one the table has,
+// with the argument its parameter takes; names of a view's own group are its own business.
+TEST(LayoutTest, EveryCommandALayoutNamesIsInTheTableWithItsArgument) {
+    std::map<std::string, const commands::CommandSpec*> table;
+    for (const commands::CommandSpec& spec : commands::all()) {
+        table[commands::detailedName(spec)] = &spec;
+    }
+    for (const std::string& file : Gio::Resource::enumerate_children_global(kLayouts)) {
+        for (const Glib::RefPtr<Glib::Object>& object : layout::load(file.c_str())->get_objects()) {
+            if (!GTK_IS_ACTIONABLE(object->gobj())) continue;
+            auto* actionable = GTK_ACTIONABLE(object->gobj());
+            const char* name = gtk_actionable_get_action_name(actionable);
+            if (name == nullptr) continue;
+            const std::string action = name;
+            const std::string prefix = action.substr(0, action.find('.'));
+            if (prefix != "win" && prefix != "app" && prefix != "window") continue;
+            SCOPED_TRACE(file + ": " + action);
+            const auto found = table.find(action);
+            ASSERT_NE(found, table.end());
+            GVariant* target = gtk_actionable_get_action_target_value(actionable);
+            switch (found->second->param) {
+                case commands::Param::None:
+                    EXPECT_EQ(target, nullptr);
+                    break;
+                case commands::Param::Text:
+                    ASSERT_NE(target, nullptr);
+                    EXPECT_TRUE(g_variant_is_of_type(target, G_VARIANT_TYPE_STRING));
+                    break;
+                case commands::Param::Bool:
+                    ASSERT_NE(target, nullptr);
+                    EXPECT_TRUE(g_variant_is_of_type(target, G_VARIANT_TYPE_BOOLEAN));
+                    break;
+            }
+        }
     }
 }
 

@@ -153,6 +153,34 @@ TEST(SheetTest, EverySheetPutsCloseBeforeItsOtherFooterActions) {
     EXPECT_GE(checked, 5);
 }
 
+// The button that leaves a sheet runs GTK's own close of its window, as Ctrl+W does, so
+// whatever a sheet does on closing it does for the button too.
+TEST(SheetTest, EverySheetsLeaveButtonNamesTheWindowsCloseAndClosesIt) {
+    test::ScreenStage stage;
+    Gtk::Label owner("Owner");
+    ASSERT_TRUE(stage.show(owner, 800, 600));
+    for (const std::string& file : sheetLayouts()) {
+        SCOPED_TRACE(file);
+        ProbeSheet* sheet = &probe(file);
+        std::vector<Gtk::Button*> buttons;
+        collectButtons(sheet->column(), buttons);
+        Gtk::Button* leave = nullptr;
+        for (Gtk::Button* button : buttons) {
+            if (button->get_action_name() == "window.close") {
+                EXPECT_EQ(leave, nullptr) << "a second button leaves";
+                leave = button;
+            }
+        }
+        ASSERT_NE(leave, nullptr);
+        WindowSlot slot;
+        slot.present(owner, [sheet] { return sheet; });
+        ASSERT_TRUE(test::spinUntil([&] { return sheet->get_mapped(); }));
+        EXPECT_TRUE(leave->get_sensitive());
+        g_signal_emit_by_name(leave->gobj(), "clicked");
+        EXPECT_TRUE(slot.empty());
+    }
+}
+
 TEST(SheetTest, EscapeAndCtrlWCloseItAndItsSlotMakesItModalOverTheOwnersWindow) {
     test::ScreenStage stage;
     Gtk::Label owner("Owner");
