@@ -270,8 +270,8 @@ TEST_F(TranscriptFixture, TypingIndicatorGivesWayToTheStreamingBubble) {
     // The same bubble grows in place; only its last piece changes.
     EXPECT_EQ(view->streamingBubble(), bubble);
     ASSERT_EQ(bubble->text()->pieceCount(), 2u);
-    EXPECT_EQ(bubble->text()->pieceText(0), long1);
-    EXPECT_EQ(bubble->text()->pieceText(1), "Second piece grows");
+    EXPECT_EQ(bubble->text()->piece(0).shown, long1);
+    EXPECT_EQ(bubble->text()->piece(1).shown, "Second piece grows");
     EXPECT_TRUE(bubble->showsCaret());
 
     AgentEngineTestPeer::setState(engine, AgentState::Done);
@@ -289,7 +289,7 @@ TEST_F(TranscriptFixture, FinishedAnswerKeepsTheBubbleThatStreamedIt) {
     MessageBubble* bubble = view->streamingBubble();
     ASSERT_NE(bubble, nullptr);
     ASSERT_EQ(bubble->text()->pieceCount(), 2u);
-    WrapLabel* first = bubble->text()->pieceLabel(0);
+    WrapLabel* first = bubble->text()->piece(0).label.get();
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(spinUntil([&] { return bubble->text()->settled(); }));
     const int width = bubble->text()->get_width();
@@ -310,8 +310,8 @@ TEST_F(TranscriptFixture, FinishedAnswerKeepsTheBubbleThatStreamedIt) {
     EXPECT_FALSE(bubble->streaming());
     EXPECT_FALSE(bubble->showsCaret());
     EXPECT_EQ(bubble->message().id, answer.id);
-    EXPECT_EQ(bubble->text()->pieceLabel(0), first);
-    EXPECT_EQ(bubble->text()->pieceText(1), "Second paragraph, finished.");
+    EXPECT_EQ(bubble->text()->piece(0).label.get(), first);
+    EXPECT_EQ(bubble->text()->piece(1).shown, "Second paragraph, finished.");
     // It keeps its width without the caret, so only the piece that changed is laid out again.
     ASSERT_TRUE(spinUntil([&] { return bubble->text()->settled(); }));
     EXPECT_EQ(bubble->text()->get_width(), width);
