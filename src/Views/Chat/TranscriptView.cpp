@@ -7,10 +7,8 @@
 #include "DesignSystem/Components/Decorative.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Views/Chat/LiveToolActivity.h"
-#include "Views/Chat/MessageBubble.h"
 #include "Views/Chat/RowLayout.h"
 #include "Views/Chat/StarterTasksView.h"
-#include "Views/Chat/TypingIndicator.h"
 
 namespace qv {
 
@@ -52,7 +50,7 @@ TranscriptView::TranscriptView(std::shared_ptr<ChatController> controller)
     jump_.set_margin_end(12);
     jump_.set_margin_bottom(12);
     jump_.set_visible(false);
-    jump_.signal_clicked().connect(sigc::mem_fun(*this, &TranscriptView::jumpToLatest));
+    jump_.signal_clicked().connect(sigc::track_obj([this] { follower_->jumpToLatest(); }, *this));
     add_overlay(jump_);
 
     follower_ = std::make_unique<TranscriptFollower>(
@@ -155,10 +153,6 @@ void TranscriptView::onControllerChanged(ChatController::Property property) {
 
 // ---- Rows ------------------------------------------------------------------------------------
 
-MessageBubble* TranscriptView::messageRow(std::size_t indexFromNewest) {
-    return rows_->row(indexFromNewest);
-}
-
 void TranscriptView::updateIdleScreen() {
     const bool empty = controller_->transcript().empty();
     if (empty && !idle_) {
@@ -209,7 +203,5 @@ void TranscriptView::setRailVisible(bool visible) {
     railVisible_ = visible;
     updateLiveTools();
 }
-
-void TranscriptView::jumpToLatest() { follower_->jumpToLatest(); }
 
 }  // namespace qv

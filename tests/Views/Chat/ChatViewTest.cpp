@@ -342,7 +342,7 @@ TEST_F(ChatViewFixture, AnEmptyChatShowsItsIdleScreenFromTheTop) {
     stage.rig.engine->setTranscript(conversation(24));
     auto adjustment = view->transcript().scroller().get_vadjustment();
     EXPECT_TRUE(spinUntil([&] {
-        return view->transcript().builtMessageRows() > 0 &&
+        return view->transcript().rows().built() > 0 &&
                adjustment->get_upper() > adjustment->get_page_size() &&
                adjustment->get_value() >= adjustment->get_upper() - adjustment->get_page_size() - 1;
     }));
