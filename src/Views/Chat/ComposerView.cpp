@@ -234,7 +234,7 @@ void ComposerView::onBufferChanged() {
 }
 
 void ComposerView::renderDraft() {
-    const std::string& draft = controller_->draft();
+    const std::string& draft = controller_->draft().text();
     Glib::RefPtr<Gtk::TextBuffer> buffer = field_.get_buffer();
     if (buffer->get_text(false).raw() != draft) {
         syncing_ = true;
@@ -248,7 +248,7 @@ void ComposerView::renderDraft() {
 void ComposerView::renderAttachments() {
     while (Gtk::Widget* child = chips_.get_first_child()) chips_.remove(*child);
     chipRemoves_.clear();
-    for (const Attachment& attachment : controller_->attachments()) {
+    for (const Attachment& attachment : controller_->tray().attachments()) {
         auto* chip = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
         chip->add_css_class("qv-attachment-chip");
         auto* icon =
@@ -278,11 +278,11 @@ void ComposerView::renderAttachments() {
         chips_.append(*chip);
         chipRemoves_.push_back(remove);
     }
-    strip_.set_visible(!controller_->attachments().empty());
+    strip_.set_visible(!controller_->tray().attachments().empty());
 }
 
 void ComposerView::renderAttachmentError() {
-    const std::optional<std::string>& error = controller_->attachmentError();
+    const std::optional<std::string>& error = controller_->tray().error();
     errorText_.set_text(error ? text::makeValidUtf8(*error) : std::string());
     errorLine_->set_visible(error.has_value());
 }

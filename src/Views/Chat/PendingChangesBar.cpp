@@ -85,7 +85,7 @@ void PendingChangesBar::render() {
         chip->signal_clicked().connect([this, id] {
             for (const PendingChange& candidate : controller_->pendingChanges()) {
                 if (candidate.id == id) {
-                    controller_->setReviewingChange(candidate);
+                    controller_->review().setReviewing(candidate);
                     return;
                 }
             }

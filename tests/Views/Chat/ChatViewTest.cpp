@@ -187,7 +187,7 @@ TEST_F(ChatViewFixture, AttachmentsFillTheStripUpToFive) {
     ComposerView& composer = view->composer();
     EXPECT_FALSE(composer.attachmentStrip().get_visible());
     view->controller()->importAttachments(paths);
-    ASSERT_TRUE(spinUntil([&] { return !view->controller()->importing(); }));
+    ASSERT_TRUE(spinUntil([&] { return !view->controller()->tray().importing(); }));
     EXPECT_TRUE(composer.attachmentStrip().get_visible());
     EXPECT_EQ(composer.chipRemoveButtons().size(), 5u);
     EXPECT_TRUE(composer.attachmentErrorLine().get_visible());
@@ -365,7 +365,7 @@ TEST_F(ChatViewFixture, EmptyDraftDropsFocusAndATypedOneRaisesTheComposer) {
     EXPECT_FALSE(view->composer().focusChrome());
     stage.window.unset_child();
     view.reset();
-    stage.rig.preferences->setString(ChatController::kDraftKey, "Unsent words");
+    stage.rig.preferences->setString(ComposerDraft::kKey, "Unsent words");
     open();
     EXPECT_EQ(bufferText(view->composer()), "Unsent words");
     EXPECT_TRUE(view->composer().focusChrome());
