@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "Controllers/Chat/ChatChanges.h"
 #include "Controllers/Diff/ReviewController.h"
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/SymbolIcon.h"
@@ -111,8 +112,17 @@ ChatView::ChatView(std::shared_ptr<ChatController> controller)
     railSlot_.set_child(*railColumn_);
     append(railSlot_);
 
-    controllerChanged_ =
-        controller_->signalChanged().connect(sigc::mem_fun(*this, &ChatView::onControllerChanged));
+    controllerChanged_ = controller_->signalChanged().connect(ChatChanges{
+        .reviewingChange = [this] { openReview(); },
+        .liveToolEvents = [this] { updateRail(); },
+        .pendingChanges =
+            [this] {
+                updatePendingBar();
+                updateRail();
+            },
+        .runState = [this] { updateRail(); },
+        .error = [this] { renderError(); },
+    });
     signal_map().connect(sigc::mem_fun(*this, &ChatView::onMapped));
     // The window's stop command acts on this pane's run only while the pane is on screen.
     signal_unmap().connect(sigc::track_obj([this] { controller_->setShown(false); }, *this));
@@ -175,34 +185,6 @@ void ChatView::updateRail() {
 void ChatView::updatePendingBar() {
     const bool any = !controller_->pendingChanges().empty();
     pendingSlot_.set_reveal_child(any);
-}
-
-void ChatView::onControllerChanged(ChatController::Property property) {
-    switch (property) {
-        case ChatController::Property::ReviewingChange:
-            openReview();
-            break;
-        case ChatController::Property::Error:
-            renderError();
-            break;
-        case ChatController::Property::PendingChanges:
-            updatePendingBar();
-            updateRail();
-            break;
-        case ChatController::Property::LiveToolEvents:
-        case ChatController::Property::RunState:
-            updateRail();
-            break;
-        case ChatController::Property::Draft:
-        case ChatController::Property::Attachments:
-        case ChatController::Property::AttachmentError:
-        case ChatController::Property::Sendability:
-        case ChatController::Property::ApprovingAll:
-        case ChatController::Property::Transcript:
-        case ChatController::Property::LiveAnswer:
-        case ChatController::Property::ActiveSite:
-            break;
-    }
 }
 
 Gtk::Window* ChatView::reviewSheet() { return review_.get(); }

@@ -9,6 +9,7 @@
 #include <gtkmm/window.h>
 #include <sigc++/adaptors/track_obj.h>
 
+#include "Controllers/Chat/ChatChanges.h"
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ActivityBorder.h"
 #include "DesignSystem/Components/CommandCard.h"
@@ -165,8 +166,12 @@ ComposerView::ComposerView(std::shared_ptr<ChatController> controller)
 
     field_.get_buffer()->signal_changed().connect(
         sigc::mem_fun(*this, &ComposerView::onBufferChanged));
-    controllerChanged_ = controller_->signalChanged().connect(
-        sigc::mem_fun(*this, &ComposerView::onControllerChanged));
+    controllerChanged_ = controller_->signalChanged().connect(ChatChanges{
+        .draft = [this] { renderDraft(); },
+        .attachments = [this] { renderAttachments(); },
+        .attachmentError = [this] { renderAttachmentError(); },
+        .sendability = [this] { renderActions(); },
+    });
     focusRequest_ =
         controller_->signalFocusComposer().connect(sigc::mem_fun(*this, &ComposerView::focusField));
 
@@ -198,33 +203,6 @@ bool ComposerView::handleReturn(Gdk::ModifierType state) {
     // Taken even when nothing can be sent: a plain Return never inserts a line break.
     controller_->sendIfPossible();
     return true;
-}
-
-void ComposerView::onControllerChanged(ChatController::Property property) {
-    switch (property) {
-        case ChatController::Property::Draft:
-            renderDraft();
-            break;
-        case ChatController::Property::Attachments:
-            renderAttachments();
-            break;
-        case ChatController::Property::AttachmentError:
-            renderAttachmentError();
-            break;
-        case ChatController::Property::Sendability:
-            renderActions();
-            break;
-        case ChatController::Property::ReviewingChange:
-        case ChatController::Property::ApprovingAll:
-        case ChatController::Property::Transcript:
-        case ChatController::Property::LiveAnswer:
-        case ChatController::Property::LiveToolEvents:
-        case ChatController::Property::PendingChanges:
-        case ChatController::Property::RunState:
-        case ChatController::Property::Error:
-        case ChatController::Property::ActiveSite:
-            break;
-    }
 }
 
 void ComposerView::onBufferChanged() {

@@ -49,7 +49,10 @@ public:
     LiveToolActivity* liveTools() { return liveTools_; }
 
 private:
-    void onControllerChanged(ChatController::Property property);
+    void onTranscriptChanged();
+    void onLiveAnswerChanged();
+    void onLiveToolEventsChanged();
+    void onPendingChangesChanged();
     void updateIdleScreen();
     void updateLiveTools();
 
