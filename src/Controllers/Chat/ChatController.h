@@ -39,8 +39,9 @@ class SettingsStore;
 // properties and puts together the pieces the pane holds besides it, each its own class: the
 // draft (ComposerDraft), the files (AttachmentTray), a message on its way into the engine
 // (OutgoingMessage), the change under review (StagedReview) and the window's stop (StopOffer).
-// Main thread only. Create it with create(): a send keeps it alive until the engine answers,
-// and close() (when the pane goes away) makes every late result a no-op.
+// A caller reads a piece through its accessor; what changes a piece goes through here when the
+// pane must hear of it. Main thread only. Create it with create(): a send keeps it alive until the
+// engine answers, and close() (when the pane goes away) makes every late result a no-op.
 class ChatController : public std::enable_shared_from_this<ChatController> {
 public:
     static constexpr std::chrono::milliseconds kDraftSaveDelay{500};
@@ -141,8 +142,8 @@ public:
     void applyStarterTask(const AgentTemplate& task);
     std::optional<SiteWorkspace> activeSite() const;
 
-    // The change whose review sheet is open; its change is reported as ReviewingChange. Once the
-    // pane is closed it opens nothing.
+    // The change whose review sheet is open. Callers may set it: its every change is published
+    // as ReviewingChange, and once the pane is closed it opens nothing.
     StagedReview& review() { return review_; }
     // The controller of the review sheet for `change`.
     std::shared_ptr<ReviewController> reviewFor(const PendingChange& change) const;
