@@ -264,8 +264,8 @@ int main(int argc, char** argv) {
         window.set_child(*chat);
         const auto painted = nextPaint(window);
         ok &= report("open 1,000 messages: first painted frame", ms(painted - start), 150, "ms");
-        ok &= report("open 1,000 messages: rows built",
-                     double(chat->transcript().builtMessageRows()), 40, "rows");
+        ok &= report("open 1,000 messages: rows built", double(chat->transcript().rows().built()),
+                     40, "rows");
 
         // Loading the conversation again into the open chat.
         SavedConversation saved;
@@ -278,7 +278,7 @@ int main(int argc, char** argv) {
         ok &= report("loadConversation 1,000 messages: first painted frame", ms(loaded - loadStart),
                      150, "ms");
         ok &= report("loadConversation 1,000 messages: rows built",
-                     double(chat->transcript().builtMessageRows()), 40, "rows");
+                     double(chat->transcript().rows().built()), 40, "rows");
 
         // Paging from the bottom to the top, one step per frame.
         auto adjustment = chat->transcript().scroller().get_vadjustment();
@@ -286,7 +286,7 @@ int main(int argc, char** argv) {
         auto last = nextPaint(window);
         for (int step = 0; step < 5000; ++step) {
             const double value = adjustment->get_value();
-            if (value <= 0 && chat->transcript().builtMessageRows() >= 1000) break;
+            if (value <= 0 && chat->transcript().rows().built() >= 1000) break;
             adjustment->set_value(std::max(0.0, value - 400));
             const auto painted2 = nextPaint(window);
             frames.push_back(ms(painted2 - last));
@@ -294,7 +294,7 @@ int main(int argc, char** argv) {
         }
         const Figures paging = summarize(frames);
         std::printf("paging to the top: %zu frames, %zu rows built\n", frames.size(),
-                    chat->transcript().builtMessageRows());
+                    chat->transcript().rows().built());
         ok &= report("paging: mean frame", paging.mean, 35, "ms");
         ok &= report("paging: longest frame", paging.max, 100, "ms");
         window.unset_child();

@@ -491,14 +491,13 @@ bool opening() {
     world.engine->loadConversation(saved);
     const double first = ms(nextPaint(w.window) - start);
     bool ok = targets.check("open 1,000 messages: first painted frame", first, "ms", 150);
-    std::printf("  open: %zu rows built at the first frame\n",
-                chat->transcript().builtMessageRows());
+    std::printf("  open: %zu rows built at the first frame\n", chat->transcript().rows().built());
     settle(w.window, nullptr);
     std::vector<double> frames;
     auto adjustment = chat->transcript().scroller().get_vadjustment();
     for (int step = 0; step < 20000; ++step) {
         const double value = adjustment->get_value();
-        if (value <= 0 && chat->transcript().builtMessageRows() >= 1000) break;
+        if (value <= 0 && chat->transcript().rows().built() >= 1000) break;
         const auto begin = Clock::now();
         adjustment->set_value(std::max(0.0, value - adjustment->get_page_size()));
         frames.push_back(ms(nextPaint(w.window) - begin));

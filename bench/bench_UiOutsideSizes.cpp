@@ -804,9 +804,9 @@ double emojiInProgram(std::string& onScreen) {
     settle(w.window, turns);
     onScreen.clear();
     const int seen = scroller->get_height();
-    for (std::size_t i = 0; i < shown->pieceCount() && shown->pieceY(i) < seen; ++i) {
+    for (std::size_t i = 0; i < shown->pieceCount() && shown->piece(i).y < seen; ++i) {
         if (!onScreen.empty()) onScreen += '\n';
-        onScreen += shown->pieceText(i);
+        onScreen += shown->piece(i).shown;
     }
     return turns.longest;
 }

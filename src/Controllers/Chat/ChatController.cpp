@@ -78,7 +78,7 @@ void ChatController::close() {
     if (closed_) {
         return;
     }
-    flushDraft();
+    draft_.flush();
     closed_ = true;
     offerStop();
     engineChanged_.disconnect();
@@ -171,24 +171,17 @@ void ChatController::setDraft(std::string draft) {
     changed(Property::Sendability);
 }
 
-void ChatController::flushDraft() {
-    if (closed_) {
-        return;
-    }
-    draft_.flush();
-}
-
 // ---- Sending ---------------------------------------------------------------------------------
 
 bool ChatController::busy() const { return isBusy(engine_->state()); }
 
 bool ChatController::canSend() const {
-    return !closed_ && !sending() &&
-           composer_rules::canSend(draft(), attachments().size(), engine_->state());
+    return !closed_ && !outgoing_.sending() &&
+           composer_rules::canSend(draft_.text(), tray_->attachments().size(), engine_->state());
 }
 
 bool ChatController::canAttach() const {
-    return !closed_ && !busy() && !importing() && !tray_->full();
+    return !closed_ && !busy() && !tray_->importing() && !tray_->full();
 }
 
 void ChatController::sendIfPossible() {
@@ -196,15 +189,15 @@ void ChatController::sendIfPossible() {
         return;
     }
     OutgoingMessage::Sent sent;
-    sent.draft = draft();
-    sent.text = composer_rules::textToSend(draft(), attachments().size());
+    sent.draft = draft_.text();
+    sent.text = composer_rules::textToSend(draft_.text(), tray_->attachments().size());
     std::string text = sent.text;
 
     setDraft({});
     sent.attachments = tray_->takeAll();
     std::vector<Attachment> files = sent.attachments;
     changed(Property::Attachments);
-    if (attachmentError()) {
+    if (tray_->error()) {
         tray_->setError(std::nullopt);
         changed(Property::AttachmentError);
     }
@@ -226,7 +219,7 @@ void ChatController::sendOutcome(bool accepted) {
     }
     // What the user typed or attached meanwhile is theirs; only an untouched composer gets the
     // refused message back.
-    if (refused && draft().empty() && attachments().empty()) {
+    if (refused && draft_.text().empty() && tray_->attachments().empty()) {
         setDraft(refused->draft);
         tray_->put(std::move(refused->attachments));
         changed(Property::Attachments);
@@ -256,6 +249,7 @@ void ChatController::stop() { engine_->cancelGeneration(); }
 void ChatController::setShown(bool shown) {
     shown_ = shown;
     offerStop();
+    if (!shown && !closed_) draft_.flush();
 }
 
 void ChatController::offerStop() {
@@ -329,13 +323,6 @@ Task<void> ChatController::runApproveAll() {
     if (!closed_) {
         changed(Property::ApprovingAll);
     }
-}
-
-void ChatController::setReviewingChange(std::optional<PendingChange> change) {
-    if (closed_) {
-        return;
-    }
-    review_.setReviewing(std::move(change));
 }
 
 }  // namespace qv

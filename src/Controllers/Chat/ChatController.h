@@ -39,11 +39,11 @@ class SettingsStore;
 // properties and puts together the pieces the pane holds besides it, each its own class: the
 // draft (ComposerDraft), the files (AttachmentTray), a message on its way into the engine
 // (OutgoingMessage), the change under review (StagedReview) and the window's stop (StopOffer).
-// Main thread only. Create it with create(): a send keeps it alive until the engine answers,
-// and close() (when the pane goes away) makes every late result a no-op.
+// A caller reads a piece through its accessor; what changes a piece goes through here when the
+// pane must hear of it. Main thread only. Create it with create(): a send keeps it alive until the
+// engine answers, and close() (when the pane goes away) makes every late result a no-op.
 class ChatController : public std::enable_shared_from_this<ChatController> {
 public:
-    static constexpr const char* kDraftKey = ComposerDraft::kKey;
     static constexpr std::chrono::milliseconds kDraftSaveDelay{500};
 
     enum class Property {
@@ -108,14 +108,13 @@ public:
     // The provider the answers come from, for their avatars; none without settings.
     std::optional<std::string> providerID() const;
 
-    const std::string& draft() const { return draft_.text(); }
+    const ComposerDraft& draft() const { return draft_; }
     // The message field's text; written to the preferences shortly after the last change.
     void setDraft(std::string draft);
-    const std::vector<Attachment>& attachments() const { return tray_->attachments(); }
-    const std::optional<std::string>& attachmentError() const { return tray_->error(); }
+    const AttachmentTray& tray() const { return *tray_; }
+    // The message handed to the engine whose acceptance has not come back yet.
+    const OutgoingMessage& outgoing() const { return outgoing_; }
 
-    // A message handed to the engine whose acceptance has not come back yet.
-    bool sending() const { return outgoing_.sending(); }
     bool busy() const;
     bool canSend() const;
     bool canAttach() const;
@@ -130,24 +129,22 @@ public:
     void dismissError();
     void stop();
     // Whether the pane is on screen. While it is and the run is busy, the window's stop command
-    // stops the run.
+    // stops the run; once it leaves, a draft change still waiting for its delay is written.
     void setShown(bool shown);
 
     // Reads the files in order, appending each as it is read; the first refusal stops.
     void importAttachments(std::vector<std::string> paths);
     // The file picker itself failed.
     void importFailed(std::string description);
-    bool importing() const { return tray_->importing(); }
     void removeAttachment(const Uuid& id);
 
     // Puts a starter task's prompt, worded for the active site, into the message field.
     void applyStarterTask(const AgentTemplate& task);
     std::optional<SiteWorkspace> activeSite() const;
 
-    // The change whose review sheet is open. The first change staged into an empty list opens
-    // its review by itself, on the next turn of the main loop.
-    const std::optional<PendingChange>& reviewingChange() const { return review_.reviewing(); }
-    void setReviewingChange(std::optional<PendingChange> change);
+    // The change whose review sheet is open. Callers may set it: its every change is published
+    // as ReviewingChange, and once the pane is closed it opens nothing.
+    StagedReview& review() { return review_; }
     // The controller of the review sheet for `change`.
     std::shared_ptr<ReviewController> reviewFor(const PendingChange& change) const;
 
@@ -155,11 +152,8 @@ public:
     void approveAll();
     bool approvingAll() const { return approvingAll_; }
 
-    // Writes a draft change still waiting for its delay.
-    void flushDraft();
     // The pane is gone: stop following the engine, stop reading files, keep nothing pending.
     void close();
-    bool closed() const { return closed_; }
 
 private:
     ChatController(Dependencies dependencies, Options options);

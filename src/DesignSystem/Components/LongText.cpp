@@ -32,15 +32,23 @@ constexpr int kLongNatural = 720;
 // How strongly a selection across pieces tints the text it covers, as GTK's own selection does.
 constexpr double kHighlightAlpha = 0.3;
 
+// Time the measures of one frame may spend laying out pieces, all long texts together, before
+// they estimate the rest.
+constexpr std::int64_t kMeasureBudgetUs = 4000;
+// Time one idle turn spends laying out pieces still estimated, all long texts together.
+constexpr std::int64_t kIdleBudgetUs = 6000;
+// Bytes of new pieces given labels at once, all long texts together in one turn of the main
+// loop; the rest get theirs between frames.
+constexpr std::size_t kEagerBytes = 48 * 1024;
+
 // One for every long text, since a frame lays out many of them.
 LayoutBudget& budget() {
-    static LayoutBudget shared(
-        {.measureUs = LongText::kMeasureBudgetUs, .eagerBytes = LongText::kEagerBytes});
+    static LayoutBudget shared({.measureUs = kMeasureBudgetUs, .eagerBytes = kEagerBytes});
     return shared;
 }
 
 SettleQueue& settling() {
-    static SettleQueue shared(LongText::kIdleBudgetUs);
+    static SettleQueue shared(kIdleBudgetUs);
     return shared;
 }
 

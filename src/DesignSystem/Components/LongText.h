@@ -27,6 +27,19 @@ namespace qv {
 // label, so assistive tools read the text.
 class LongText : public Gtk::Widget, private SettleQueue::Settles {
 public:
+    // One piece of the text, its own label.
+    struct Piece {
+        std::string shown;
+        std::size_t bytes = 0;  // of the text, the break that ends it included
+        // Exists once the piece has been laid out.
+        std::unique_ptr<WrapLabel> label;
+        PieceHeights heights;
+        int y = 0;  // place at the last allocation, down from the top
+        int allocated = 0;
+        bool placed = false;                  // laid out at the width given and allocated there
+        std::pair<int, int> highlight{0, 0};  // bytes of `shown` a selection across pieces tints
+    };
+
     explicit LongText(double maxWidth = std::numeric_limits<double>::infinity());
     ~LongText() override;
 
@@ -34,16 +47,11 @@ public:
     void setText(std::string_view text);
     const std::string& text() const { return text_; }
     void setMaxWidth(double maxWidth);
-    double maxWidth() const { return maxWidth_; }
     // Style classes for every piece's label, present and future.
     void addLabelClass(const std::string& cssClass);
 
     std::size_t pieceCount() const { return pieces_.size(); }
-    // What piece `index` shows; its label exists once it has been laid out.
-    const std::string& pieceText(std::size_t index) const { return pieces_[index].shown; }
-    WrapLabel* pieceLabel(std::size_t index) const { return pieces_[index].label.get(); }
-    // Where piece `index` starts, down from the top, at the last allocation.
-    int pieceY(std::size_t index) const { return pieces_[index].y; }
+    const Piece& piece(std::size_t index) const { return pieces_[index]; }
     // Whether every piece is laid out and placed at the width the text was last given.
     bool settled() const;
     // How many times any piece's label was measured: a piece is measured once per text and width.
@@ -54,7 +62,7 @@ public:
     std::optional<Place> placeAt(double x, double y) const;
     // Selects from `anchor` to `focus`, either way round, as a drag between them does: the
     // pieces between are selected whole. A drag inside one piece is its label's own.
-    // `highlighted(piece)` says which bytes of a piece's text the selection tints.
+    // A piece's `highlight` says which bytes of its text the selection tints.
     void selectAcross(Place anchor, Place focus);
     // Takes the key focus for a selection across pieces and leaves the view where it is: a
     // scrolling ancestor would bring the text's top into view, pages above the pointer.
@@ -62,16 +70,6 @@ public:
     // What a selection made across pieces holds, byte for byte as given (the line breaks
     // between pieces included); "" when there is none. Copying from any piece copies it.
     std::string selectedText() const;
-    std::pair<int, int> highlighted(std::size_t index) const { return pieces_[index].highlight; }
-
-    // Time the measures of one frame may spend laying out pieces, all long texts together,
-    // before they estimate the rest.
-    static constexpr std::int64_t kMeasureBudgetUs = 4000;
-    // Time one idle turn spends laying out pieces still estimated, all long texts together.
-    static constexpr std::int64_t kIdleBudgetUs = 6000;
-    // Bytes of new pieces given labels at once, all long texts together in one turn of the
-    // main loop; the rest get theirs between frames.
-    static constexpr std::size_t kEagerBytes = 48 * 1024;
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -83,17 +81,6 @@ protected:
     void on_unmap() override;
 
 private:
-    struct Piece {
-        std::string shown;
-        std::size_t bytes = 0;  // of the text, the break that ends it included
-        std::unique_ptr<WrapLabel> label;
-        PieceHeights heights;
-        int y = 0;  // place at the last allocation
-        int allocated = 0;
-        bool placed = false;                  // laid out at the width given and allocated there
-        std::pair<int, int> highlight{0, 0};  // bytes of `shown` a selection across pieces tints
-    };
-
     void ensureLabel(Piece& piece);
     void showSelection(std::size_t index);
     void showSelection(PieceSelection::Span span);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "Controllers/Chat/ChatChanges.h"
 #include "Controllers/Diff/ReviewController.h"
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/SymbolIcon.h"
@@ -102,7 +103,8 @@ ChatView::ChatView(std::shared_ptr<ChatController> controller)
     rail_ = std::make_unique<AgentExecutionRail>();
     rail_->set_vexpand(true);
     rail_->signalReview().connect(sigc::track_obj(
-        [this](const PendingChange& change) { controller_->setReviewingChange(change); }, *this));
+        [this](const PendingChange& change) { controller_->review().setReviewing(change); },
+        *this));
     // The rail keeps its own width; the column takes whatever else the pane has.
     const int railWidth = static_cast<int>(ChatMetrics::railWidth(0));
     railColumn_ = std::make_unique<ColumnWidthBin>(railWidth, railWidth, railWidth);
@@ -110,16 +112,20 @@ ChatView::ChatView(std::shared_ptr<ChatController> controller)
     railSlot_.set_child(*railColumn_);
     append(railSlot_);
 
-    controllerChanged_ =
-        controller_->signalChanged().connect(sigc::mem_fun(*this, &ChatView::onControllerChanged));
+    controllerChanged_ = controller_->signalChanged().connect(ChatChanges{
+        .reviewingChange = [this] { openReview(); },
+        .liveToolEvents = [this] { updateRail(); },
+        .pendingChanges =
+            [this] {
+                updatePendingBar();
+                updateRail();
+            },
+        .runState = [this] { updateRail(); },
+        .error = [this] { renderError(); },
+    });
     signal_map().connect(sigc::mem_fun(*this, &ChatView::onMapped));
     // The window's stop command acts on this pane's run only while the pane is on screen.
-    signal_unmap().connect(sigc::track_obj(
-        [this] {
-            controller_->setShown(false);
-            controller_->flushDraft();
-        },
-        *this));
+    signal_unmap().connect(sigc::track_obj([this] { controller_->setShown(false); }, *this));
 
     setPaneWidth(0);
     renderError();
@@ -181,43 +187,15 @@ void ChatView::updatePendingBar() {
     pendingSlot_.set_reveal_child(any);
 }
 
-void ChatView::onControllerChanged(ChatController::Property property) {
-    switch (property) {
-        case ChatController::Property::ReviewingChange:
-            openReview();
-            break;
-        case ChatController::Property::Error:
-            renderError();
-            break;
-        case ChatController::Property::PendingChanges:
-            updatePendingBar();
-            updateRail();
-            break;
-        case ChatController::Property::LiveToolEvents:
-        case ChatController::Property::RunState:
-            updateRail();
-            break;
-        case ChatController::Property::Draft:
-        case ChatController::Property::Attachments:
-        case ChatController::Property::AttachmentError:
-        case ChatController::Property::Sendability:
-        case ChatController::Property::ApprovingAll:
-        case ChatController::Property::Transcript:
-        case ChatController::Property::LiveAnswer:
-        case ChatController::Property::ActiveSite:
-            break;
-    }
-}
-
 Gtk::Window* ChatView::reviewSheet() { return review_.get(); }
 
 void ChatView::openReview() {
-    const std::optional<PendingChange>& change = controller_->reviewingChange();
+    const std::optional<PendingChange>& change = controller_->review().reviewing();
     if (!change || review_.get()) return;
     review_.present(
         *this, [&] { return layout::make<ReviewSheet>(controller_->reviewFor(*change)); },
         // However the sheet goes (its buttons, Escape, the window's close), the review ends.
-        [this] { controller_->setReviewingChange(std::nullopt); });
+        [this] { controller_->review().setReviewing(std::nullopt); });
 }
 
 void ChatView::renderError() {
@@ -239,7 +217,7 @@ void ChatView::renderError() {
 
 void ChatView::onMapped() {
     controller_->setShown(true);
-    if (!text::trim(controller_->draft()).empty()) {
+    if (!text::trim(controller_->draft().text()).empty()) {
         composer_->setFocusChrome(true);
         return;
     }

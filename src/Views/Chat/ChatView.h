@@ -60,7 +60,6 @@ private:
     void renderError();
     void updateRail();
     void onMapped();
-    void onControllerChanged(ChatController::Property property);
     void updatePendingBar();
     void openReview();
 

@@ -9,6 +9,7 @@
 #include <gtkmm/window.h>
 #include <sigc++/adaptors/track_obj.h>
 
+#include "Controllers/Chat/ChatChanges.h"
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ActivityBorder.h"
 #include "DesignSystem/Components/CommandCard.h"
@@ -165,8 +166,12 @@ ComposerView::ComposerView(std::shared_ptr<ChatController> controller)
 
     field_.get_buffer()->signal_changed().connect(
         sigc::mem_fun(*this, &ComposerView::onBufferChanged));
-    controllerChanged_ = controller_->signalChanged().connect(
-        sigc::mem_fun(*this, &ComposerView::onControllerChanged));
+    controllerChanged_ = controller_->signalChanged().connect(ChatChanges{
+        .draft = [this] { renderDraft(); },
+        .attachments = [this] { renderAttachments(); },
+        .attachmentError = [this] { renderAttachmentError(); },
+        .sendability = [this] { renderActions(); },
+    });
     focusRequest_ =
         controller_->signalFocusComposer().connect(sigc::mem_fun(*this, &ComposerView::focusField));
 
@@ -200,33 +205,6 @@ bool ComposerView::handleReturn(Gdk::ModifierType state) {
     return true;
 }
 
-void ComposerView::onControllerChanged(ChatController::Property property) {
-    switch (property) {
-        case ChatController::Property::Draft:
-            renderDraft();
-            break;
-        case ChatController::Property::Attachments:
-            renderAttachments();
-            break;
-        case ChatController::Property::AttachmentError:
-            renderAttachmentError();
-            break;
-        case ChatController::Property::Sendability:
-            renderActions();
-            break;
-        case ChatController::Property::ReviewingChange:
-        case ChatController::Property::ApprovingAll:
-        case ChatController::Property::Transcript:
-        case ChatController::Property::LiveAnswer:
-        case ChatController::Property::LiveToolEvents:
-        case ChatController::Property::PendingChanges:
-        case ChatController::Property::RunState:
-        case ChatController::Property::Error:
-        case ChatController::Property::ActiveSite:
-            break;
-    }
-}
-
 void ComposerView::onBufferChanged() {
     placeholder_.set_visible(field_.get_buffer()->get_char_count() == 0);
     if (syncing_) return;
@@ -234,7 +212,7 @@ void ComposerView::onBufferChanged() {
 }
 
 void ComposerView::renderDraft() {
-    const std::string& draft = controller_->draft();
+    const std::string& draft = controller_->draft().text();
     Glib::RefPtr<Gtk::TextBuffer> buffer = field_.get_buffer();
     if (buffer->get_text(false).raw() != draft) {
         syncing_ = true;
@@ -248,7 +226,7 @@ void ComposerView::renderDraft() {
 void ComposerView::renderAttachments() {
     while (Gtk::Widget* child = chips_.get_first_child()) chips_.remove(*child);
     chipRemoves_.clear();
-    for (const Attachment& attachment : controller_->attachments()) {
+    for (const Attachment& attachment : controller_->tray().attachments()) {
         auto* chip = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
         chip->add_css_class("qv-attachment-chip");
         auto* icon =
@@ -278,11 +256,11 @@ void ComposerView::renderAttachments() {
         chips_.append(*chip);
         chipRemoves_.push_back(remove);
     }
-    strip_.set_visible(!controller_->attachments().empty());
+    strip_.set_visible(!controller_->tray().attachments().empty());
 }
 
 void ComposerView::renderAttachmentError() {
-    const std::optional<std::string>& error = controller_->attachmentError();
+    const std::optional<std::string>& error = controller_->tray().error();
     errorText_.set_text(error ? text::makeValidUtf8(*error) : std::string());
     errorLine_->set_visible(error.has_value());
 }

@@ -50,7 +50,6 @@ public:
     ActivityBorder& activityBorder() { return *border_; }
 
 private:
-    void onControllerChanged(ChatController::Property property);
     void renderDraft();
     void renderAttachments();
     void renderAttachmentError();

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <sigc++/adaptors/track_obj.h>
 
+#include "Controllers/Chat/ChatChanges.h"
 #include "Controllers/Chat/ExecutionRail.h"
 #include "Controllers/Diff/ChangeReview.h"
 #include "DesignSystem/Components/Accessible.h"
@@ -38,14 +39,10 @@ PendingChangesBar::PendingChangesBar(std::shared_ptr<ChatController> controller)
     approveAll_.signal_clicked().connect([this] { controller_->approveAll(); });
     append(approveAll_);
 
-    controllerChanged_ = controller_->signalChanged().connect(sigc::track_obj(
-        [this](ChatController::Property property) {
-            if (property == ChatController::Property::PendingChanges ||
-                property == ChatController::Property::ApprovingAll) {
-                render();
-            }
-        },
-        *this));
+    controllerChanged_ = controller_->signalChanged().connect(ChatChanges{
+        .approvingAll = [this] { render(); },
+        .pendingChanges = [this] { render(); },
+    });
     lastCount_ = controller_->pendingChanges().size();
     render();
 }
@@ -85,7 +82,7 @@ void PendingChangesBar::render() {
         chip->signal_clicked().connect([this, id] {
             for (const PendingChange& candidate : controller_->pendingChanges()) {
                 if (candidate.id == id) {
-                    controller_->setReviewingChange(candidate);
+                    controller_->review().setReviewing(candidate);
                     return;
                 }
             }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "Controllers/Chat/ChatChanges.h"
 #include "Controllers/Chat/ChatController.h"
 #include "Controllers/Sites/SiteSymbols.h"
 #include "DesignSystem/Components/Accessible.h"
@@ -113,11 +114,8 @@ StarterTasksView::StarterTasksView(std::shared_ptr<ChatController> controller)
     content->append(section_);
     append(*qvAppear(*content, 0));
 
-    siteChanged_ = controller_->signalChanged().connect(sigc::track_obj(
-        [this](ChatController::Property property) {
-            if (property == ChatController::Property::ActiveSite) rebuild();
-        },
-        *this));
+    siteChanged_ =
+        controller_->signalChanged().connect(ChatChanges{.activeSite = [this] { rebuild(); }});
     rebuild();
 }
 

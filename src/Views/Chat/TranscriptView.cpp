@@ -2,15 +2,14 @@
 
 #include <sigc++/adaptors/track_obj.h>
 
+#include "Controllers/Chat/ChatChanges.h"
 #include "Controllers/Chat/TranscriptRules.h"
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/Decorative.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Views/Chat/LiveToolActivity.h"
-#include "Views/Chat/MessageBubble.h"
 #include "Views/Chat/RowLayout.h"
 #include "Views/Chat/StarterTasksView.h"
-#include "Views/Chat/TypingIndicator.h"
 
 namespace qv {
 
@@ -52,7 +51,7 @@ TranscriptView::TranscriptView(std::shared_ptr<ChatController> controller)
     jump_.set_margin_end(12);
     jump_.set_margin_bottom(12);
     jump_.set_visible(false);
-    jump_.signal_clicked().connect(sigc::mem_fun(*this, &TranscriptView::jumpToLatest));
+    jump_.signal_clicked().connect(sigc::track_obj([this] { follower_->jumpToLatest(); }, *this));
     add_overlay(jump_);
 
     follower_ = std::make_unique<TranscriptFollower>(
@@ -65,8 +64,13 @@ TranscriptView::TranscriptView(std::shared_ptr<ChatController> controller)
         if (rows_) rows_->nearTop();
     });
 
-    controllerChanged_ = controller_->signalChanged().connect(
-        sigc::mem_fun(*this, &TranscriptView::onControllerChanged));
+    controllerChanged_ = controller_->signalChanged().connect(ChatChanges{
+        .transcript = [this] { onTranscriptChanged(); },
+        .liveAnswer = [this] { onLiveAnswerChanged(); },
+        .liveToolEvents = [this] { onLiveToolEventsChanged(); },
+        .pendingChanges = [this] { onPendingChangesChanged(); },
+        .runState = [this] { live_.update(); },
+    });
 
     setMetrics(metrics_);
     lastAnswer_ = controller_->liveAnswer();
@@ -97,67 +101,46 @@ TranscriptView::~TranscriptView() {
 
 // ---- Feed ------------------------------------------------------------------------------------
 
-void TranscriptView::onControllerChanged(ChatController::Property property) {
-    switch (property) {
-        case ChatController::Property::Transcript: {
-            const std::size_t before = rows_->messageCount();
-            rows_->reconcile();
-            updateIdleScreen();
-            const std::size_t now = rows_->messageCount();
-            if (now == 0) {
-                if (before != 0) follower_->showTop();
-            } else if (before == 0) {
-                follower_->followFirst();
-            } else if (now != before) {
-                follower_->follow();
-            }
-            break;
-        }
-        case ChatController::Property::LiveAnswer: {
-            live_.update();
-            const bool changed = controller_->liveAnswer() != lastAnswer_ ||
-                                 controller_->liveReasoning() != lastReasoning_;
-            lastAnswer_ = controller_->liveAnswer();
-            lastReasoning_ = controller_->liveReasoning();
-            if (changed) follower_->follow();
-            break;
-        }
-        case ChatController::Property::LiveToolEvents: {
-            updateLiveTools();
-            std::vector<std::string> keys =
-                transcript_rules::toolEventKeys(controller_->liveToolEvents());
-            if (keys != lastToolKeys_) {
-                lastToolKeys_ = std::move(keys);
-                follower_->follow();
-            }
-            break;
-        }
-        case ChatController::Property::PendingChanges:
-            if (controller_->pendingChanges().size() != lastPendingCount_) {
-                lastPendingCount_ = controller_->pendingChanges().size();
-                follower_->follow();
-            }
-            break;
-        case ChatController::Property::RunState:
-            live_.update();
-            break;
-        case ChatController::Property::Draft:
-        case ChatController::Property::Attachments:
-        case ChatController::Property::AttachmentError:
-        case ChatController::Property::Sendability:
-        case ChatController::Property::ReviewingChange:
-        case ChatController::Property::ApprovingAll:
-        case ChatController::Property::Error:
-        case ChatController::Property::ActiveSite:
-            break;
+void TranscriptView::onTranscriptChanged() {
+    const std::size_t before = rows_->messageCount();
+    rows_->reconcile();
+    updateIdleScreen();
+    const std::size_t now = rows_->messageCount();
+    if (now == 0) {
+        if (before != 0) follower_->showTop();
+    } else if (before == 0) {
+        follower_->followFirst();
+    } else if (now != before) {
+        follower_->follow();
+    }
+}
+
+void TranscriptView::onLiveAnswerChanged() {
+    live_.update();
+    const bool changed =
+        controller_->liveAnswer() != lastAnswer_ || controller_->liveReasoning() != lastReasoning_;
+    lastAnswer_ = controller_->liveAnswer();
+    lastReasoning_ = controller_->liveReasoning();
+    if (changed) follower_->follow();
+}
+
+void TranscriptView::onLiveToolEventsChanged() {
+    updateLiveTools();
+    std::vector<std::string> keys = transcript_rules::toolEventKeys(controller_->liveToolEvents());
+    if (keys != lastToolKeys_) {
+        lastToolKeys_ = std::move(keys);
+        follower_->follow();
+    }
+}
+
+void TranscriptView::onPendingChangesChanged() {
+    if (controller_->pendingChanges().size() != lastPendingCount_) {
+        lastPendingCount_ = controller_->pendingChanges().size();
+        follower_->follow();
     }
 }
 
 // ---- Rows ------------------------------------------------------------------------------------
-
-MessageBubble* TranscriptView::messageRow(std::size_t indexFromNewest) {
-    return rows_->row(indexFromNewest);
-}
 
 void TranscriptView::updateIdleScreen() {
     const bool empty = controller_->transcript().empty();
@@ -209,7 +192,5 @@ void TranscriptView::setRailVisible(bool visible) {
     railVisible_ = visible;
     updateLiveTools();
 }
-
-void TranscriptView::jumpToLatest() { follower_->jumpToLatest(); }
 
 }  // namespace qv

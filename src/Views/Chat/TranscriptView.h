@@ -22,10 +22,8 @@
 namespace qv {
 
 class LiveToolActivity;
-class MessageBubble;
 class RowLayout;
 class StarterTasksView;
-class TypingIndicator;
 
 // The scrolling part of the chat, put together from its pieces: the idle screen of an empty chat,
 // the run's tool activity, a bubble per message (TranscriptRows, built as the user scrolls
@@ -40,26 +38,21 @@ public:
     // With the rail on screen, the run's tool activity is shown there instead.
     void setRailVisible(bool visible);
 
-    // Whether the content has scrolled up under the pane's top edge.
-    sigc::signal<void(bool)>& signalScrolledUnder() { return follower_->signalScrolledUnder(); }
     sigc::signal<void(const AgentTemplate&)>& signalTaskChosen() { return taskChosen_; }
 
-    // Scrolls to the newest row with a short spring and forgets unseen activity.
-    void jumpToLatest();
-
+    TranscriptFollower& follower() { return *follower_; }
+    TranscriptRows& rows() { return *rows_; }
+    LiveAnswerSlot& live() { return live_; }
     Gtk::ScrolledWindow& scroller() { return scroller_; }
     Gtk::Button& jumpButton() { return jump_; }
-    bool nearBottom() const { return follower_->nearBottom(); }
-    bool hasUnseenActivity() const { return follower_->hasUnseen(); }
-    std::size_t builtMessageRows() const { return rows_->built(); }
-    MessageBubble* messageRow(std::size_t indexFromNewest);
-    MessageBubble* streamingBubble() { return live_.streamingBubble(); }
-    TypingIndicator* typingIndicator() { return live_.typingIndicator(); }
     StarterTasksView* idleScreen() { return idle_; }
     LiveToolActivity* liveTools() { return liveTools_; }
 
 private:
-    void onControllerChanged(ChatController::Property property);
+    void onTranscriptChanged();
+    void onLiveAnswerChanged();
+    void onLiveToolEventsChanged();
+    void onPendingChangesChanged();
     void updateIdleScreen();
     void updateLiveTools();
 

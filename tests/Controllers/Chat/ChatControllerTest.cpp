@@ -60,7 +60,7 @@ void attach(ChatController& controller, const test::TempDir& dir,
         paths.push_back((dir / name).string());
     }
     controller.importAttachments(paths);
-    ASSERT_TRUE(spinUntil([&] { return !controller.importing(); }));
+    ASSERT_TRUE(spinUntil([&] { return !controller.tray().importing(); }));
 }
 
 std::vector<std::string> userTexts(const AgentEngine& engine) {
@@ -90,17 +90,17 @@ TEST(ChatController, RefusedMessageComesBackToTheComposer) {
         test::TempDir dir;
         auto controller = controllerFor(rig);
         attach(*controller, dir, {"notes.txt"});
-        ASSERT_EQ(controller->attachments().size(), 1u);
+        ASSERT_EQ(controller->tray().attachments().size(), 1u);
         controller->setDraft("  Fix the header\n");
 
         controller->sendIfPossible();
-        ASSERT_TRUE(spinUntil([&] { return !controller->sending(); }));
+        ASSERT_TRUE(spinUntil([&] { return !controller->outgoing().sending(); }));
 
         EXPECT_EQ(rig.engine->lastError(), std::optional<std::string>(c.error));
         EXPECT_TRUE(rig.engine->transcript().empty());
-        EXPECT_EQ(controller->draft(), "  Fix the header\n");
-        ASSERT_EQ(controller->attachments().size(), 1u);
-        EXPECT_EQ(controller->attachments()[0].filename, "notes.txt");
+        EXPECT_EQ(controller->draft().text(), "  Fix the header\n");
+        ASSERT_EQ(controller->tray().attachments().size(), 1u);
+        EXPECT_EQ(controller->tray().attachments()[0].filename, "notes.txt");
         EXPECT_TRUE(controller->canSend());
     }
 }
@@ -134,7 +134,7 @@ TEST(ChatController, TheErrorOffersOnlyAnActionThatCanHelp) {
         EXPECT_EQ(controller->errorAction(), Action::None);
         controller->setDraft("Fix the header");
         controller->sendIfPossible();
-        ASSERT_TRUE(spinUntil([&] { return !controller->sending(); }));
+        ASSERT_TRUE(spinUntil([&] { return !controller->outgoing().sending(); }));
         ASSERT_TRUE(rig.engine->lastError().has_value());
         EXPECT_EQ(controller->errorAction(), c.action);
 
@@ -144,7 +144,7 @@ TEST(ChatController, TheErrorOffersOnlyAnActionThatCanHelp) {
             EXPECT_FALSE(rig.engine->lastError().has_value());
             EXPECT_EQ(controller->errorAction(), Action::None);
             // The refused text stays in the field for when a site is there.
-            EXPECT_EQ(controller->draft(), "Fix the header");
+            EXPECT_EQ(controller->draft().text(), "Fix the header");
         }
     }
 }
@@ -159,7 +159,7 @@ TEST(ChatController, AnErrorAfterTheNoSiteRefusalOffersARetryAgain) {
                                               .hooks = hooks});
     controller->setDraft("Fix the header");
     controller->sendIfPossible();
-    ASSERT_TRUE(spinUntil([&] { return !controller->sending(); }));
+    ASSERT_TRUE(spinUntil([&] { return !controller->outgoing().sending(); }));
     ASSERT_EQ(controller->errorAction(), ChatController::ErrorAction::OpenSites);
     AgentEngineTestPeer::setLastError(*rig.engine, "Provider error 503: busy");
     EXPECT_EQ(controller->errorAction(), ChatController::ErrorAction::Retry);
@@ -171,14 +171,14 @@ TEST(ChatController, SendIsDisabledUntilTheEngineAnswers) {
     auto controller = controllerFor(rig);
     controller->setDraft("Improve the footer");
     controller->sendIfPossible();
-    EXPECT_TRUE(controller->sending());
-    EXPECT_EQ(controller->draft(), "");
+    EXPECT_TRUE(controller->outgoing().sending());
+    EXPECT_EQ(controller->draft().text(), "");
     controller->setDraft("Typed while waiting");
     EXPECT_FALSE(controller->canSend());
     controller->sendIfPossible();
-    ASSERT_TRUE(spinUntil([&] { return !controller->sending(); }));
+    ASSERT_TRUE(spinUntil([&] { return !controller->outgoing().sending(); }));
     EXPECT_EQ(userTexts(*rig.engine), std::vector<std::string>{"Improve the footer"});
-    EXPECT_EQ(controller->draft(), "Typed while waiting");
+    EXPECT_EQ(controller->draft().text(), "Typed while waiting");
     ASSERT_TRUE(spinUntil([&] { return !isBusy(rig.engine->state()); }));
     EXPECT_TRUE(controller->canSend());
 }
@@ -190,15 +190,15 @@ TEST(ChatController, WhatTheUserTypedMeanwhileIsKept) {
     controller->setDraft("First request");
     controller->sendIfPossible();
     controller->setDraft("Second thoughts");
-    ASSERT_TRUE(spinUntil([&] { return !controller->sending(); }));
-    EXPECT_EQ(controller->draft(), "Second thoughts");
-    EXPECT_TRUE(controller->attachments().empty());
+    ASSERT_TRUE(spinUntil([&] { return !controller->outgoing().sending(); }));
+    EXPECT_EQ(controller->draft().text(), "Second thoughts");
+    EXPECT_TRUE(controller->tray().attachments().empty());
 
     // The retry sends the refused text, not an older message, once a token is there.
     rig.keychain->set("test-token", Keychain::githubTokenKey(std::nullopt));
     controller->retryLastPrompt();
     EXPECT_FALSE(rig.engine->lastError().has_value());
-    ASSERT_TRUE(spinUntil([&] { return !controller->sending(); }));
+    ASSERT_TRUE(spinUntil([&] { return !controller->outgoing().sending(); }));
     EXPECT_EQ(userTexts(*rig.engine), std::vector<std::string>{"First request"});
 }
 
@@ -207,19 +207,21 @@ TEST(ChatController, RetryAfterARefusalSendsTheRefusedText) {
     auto controller = controllerFor(rig);
     controller->setDraft("Older request");
     controller->sendIfPossible();
-    ASSERT_TRUE(spinUntil([&] { return !controller->sending() && !isBusy(rig.engine->state()); }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return !controller->outgoing().sending() && !isBusy(rig.engine->state()); }));
 
     rig.keychain->remove(Keychain::githubTokenKey(std::nullopt));
     controller->setDraft("Newer request");
     controller->sendIfPossible();
-    ASSERT_TRUE(spinUntil([&] { return !controller->sending(); }));
+    ASSERT_TRUE(spinUntil([&] { return !controller->outgoing().sending(); }));
     EXPECT_EQ(rig.engine->lastError(), std::optional<std::string>(kNoToken));
 
     rig.keychain->set("test-token", Keychain::githubTokenKey(std::nullopt));
     controller->retryLastPrompt();
-    ASSERT_TRUE(spinUntil([&] { return !controller->sending() && !isBusy(rig.engine->state()); }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return !controller->outgoing().sending() && !isBusy(rig.engine->state()); }));
     EXPECT_EQ(userTexts(*rig.engine), (std::vector<std::string>{"Older request", "Newer request"}));
-    EXPECT_EQ(controller->draft(), "");
+    EXPECT_EQ(controller->draft().text(), "");
 }
 
 TEST(ChatController, RetryOfAFailedRunSendsTheLastUserTextWithoutItsFiles) {
@@ -235,7 +237,8 @@ TEST(ChatController, RetryOfAFailedRunSendsTheLastUserTextWithoutItsFiles) {
     ASSERT_TRUE(rig.engine->lastError().has_value());
 
     controller->retryLastPrompt();
-    ASSERT_TRUE(spinUntil([&] { return !controller->sending() && !isBusy(rig.engine->state()); }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return !controller->outgoing().sending() && !isBusy(rig.engine->state()); }));
     const std::vector<ChatMessage>& transcript = rig.engine->transcript();
     std::vector<const ChatMessage*> users;
     for (const ChatMessage& m : transcript) {
@@ -255,7 +258,7 @@ TEST(ChatController, RetryWithNothingToSend) {
         ASSERT_TRUE(rig.engine->lastError().has_value());
         controller->retryLastPrompt();
         EXPECT_FALSE(rig.engine->lastError().has_value());
-        EXPECT_EQ(controller->draft(), "");
+        EXPECT_EQ(controller->draft().text(), "");
     }
     {
         SCOPED_TRACE("busy engine: the old text waits in the field");
@@ -266,41 +269,40 @@ TEST(ChatController, RetryWithNothingToSend) {
             [&] { return !isBusy(rig.engine->state()) && rig.engine->transcript().size() == 2; }));
         AgentEngineTestPeer::setState(*rig.engine, AgentState::Thinking);
         controller->retryLastPrompt();
-        EXPECT_EQ(controller->draft(), "earlier");
-        EXPECT_FALSE(controller->sending());
+        EXPECT_EQ(controller->draft().text(), "earlier");
+        EXPECT_FALSE(controller->outgoing().sending());
         EXPECT_EQ(userTexts(*rig.engine).size(), 1u);
     }
 }
 
-TEST(ChatController, DraftIsSavedAfterAPauseAndWhenFlushed) {
+TEST(ChatController, DraftIsSavedAfterAPauseAndWhenThePaneLeavesTheScreen) {
     RunRig rig;
     {
         auto controller = controllerFor(rig, std::chrono::milliseconds(150));
         controller->setDraft("Half a thought");
-        EXPECT_FALSE(rig.preferences->string(ChatController::kDraftKey).has_value());
-        ASSERT_TRUE(spinUntil([&] {
-            return rig.preferences->string(ChatController::kDraftKey) == "Half a thought";
-        }));
+        EXPECT_FALSE(rig.preferences->string(ComposerDraft::kKey).has_value());
+        ASSERT_TRUE(spinUntil(
+            [&] { return rig.preferences->string(ComposerDraft::kKey) == "Half a thought"; }));
         controller->setDraft("Half a thought, finished");
-        controller->flushDraft();
-        EXPECT_EQ(rig.preferences->string(ChatController::kDraftKey), "Half a thought, finished");
+        controller->setShown(false);
+        EXPECT_EQ(rig.preferences->string(ComposerDraft::kKey), "Half a thought, finished");
     }
     rig.preferences->flush();
     Preferences reread(rig.dir / "preferences.ini");
-    EXPECT_EQ(reread.string(ChatController::kDraftKey), "Half a thought, finished");
+    EXPECT_EQ(reread.string(ComposerDraft::kKey), "Half a thought, finished");
     auto next = controllerFor(rig);
-    EXPECT_EQ(next->draft(), "Half a thought, finished");
+    EXPECT_EQ(next->draft().text(), "Half a thought, finished");
 }
 
 TEST(ChatController, PrefilledPromptReachesTheDraftOnce) {
     RunRig rig;
     rig.engine->setPrefilledPrompt(std::string("Look at my live site"));
     auto controller = controllerFor(rig);
-    EXPECT_EQ(controller->draft(), "Look at my live site");
+    EXPECT_EQ(controller->draft().text(), "Look at my live site");
     EXPECT_FALSE(rig.engine->prefilledPrompt().has_value());
     controller->setDraft("typed");
     rig.engine->setPrefilledPrompt(std::string("Replaces it"));
-    EXPECT_EQ(controller->draft(), "Replaces it");
+    EXPECT_EQ(controller->draft().text(), "Replaces it");
     EXPECT_FALSE(rig.engine->prefilledPrompt().has_value());
     controller->close();
     rig.engine->setPrefilledPrompt(std::string("Nobody home"));
@@ -356,15 +358,15 @@ TEST(ChatController, ImportStopsAtTheFirstRefusal) {
         if (!paths.empty()) {
             EXPECT_FALSE(controller->canAttach());
         }
-        ASSERT_TRUE(spinUntil([&] { return !controller->importing(); }));
-        ASSERT_EQ(controller->attachments().size(), c.attached);
+        ASSERT_TRUE(spinUntil([&] { return !controller->tray().importing(); }));
+        ASSERT_EQ(controller->tray().attachments().size(), c.attached);
         for (std::size_t i = 0; i < c.attached; ++i) {
-            EXPECT_EQ(controller->attachments()[i].filename, c.files[i]);
+            EXPECT_EQ(controller->tray().attachments()[i].filename, c.files[i]);
         }
         if (c.error) {
-            EXPECT_EQ(controller->attachmentError(), c.error);
+            EXPECT_EQ(controller->tray().error(), c.error);
         } else {
-            EXPECT_FALSE(controller->attachmentError().has_value());
+            EXPECT_FALSE(controller->tray().error().has_value());
         }
         EXPECT_EQ(focusRequests, c.focus ? 1 : 0);
         EXPECT_EQ(controller->canAttach(), c.attached < 5);
@@ -385,9 +387,9 @@ TEST(ChatController, AnAttachmentSwappedForAPipeEndsTheImportAndAttachComesBack)
         {.engine = rig.engine, .settings = rig.settings, .preferences = rig.preferences}, options);
     controller->importAttachments({path});
     EXPECT_FALSE(controller->canAttach());
-    ASSERT_TRUE(spinUntil([&] { return !controller->importing(); }));
-    EXPECT_TRUE(controller->attachments().empty());
-    EXPECT_EQ(controller->attachmentError(),
+    ASSERT_TRUE(spinUntil([&] { return !controller->tray().importing(); }));
+    EXPECT_TRUE(controller->tray().attachments().empty());
+    EXPECT_EQ(controller->tray().error(),
               std::optional<std::string>("notes.txt is not a supported image or text file."));
     EXPECT_TRUE(controller->canAttach());
 }
@@ -398,11 +400,11 @@ TEST(ChatController, RemovingAChipKeepsTheErrorLine) {
     auto controller = controllerFor(rig);
     attach(*controller, dir, {"a.txt", "b.txt"});
     controller->importFailed("x.pdf is not a supported image or text file.");
-    const Uuid first = controller->attachments()[0].id;
+    const Uuid first = controller->tray().attachments()[0].id;
     controller->removeAttachment(first);
-    ASSERT_EQ(controller->attachments().size(), 1u);
-    EXPECT_EQ(controller->attachments()[0].filename, "b.txt");
-    EXPECT_TRUE(controller->attachmentError().has_value());
+    ASSERT_EQ(controller->tray().attachments().size(), 1u);
+    EXPECT_EQ(controller->tray().attachments()[0].filename, "b.txt");
+    EXPECT_TRUE(controller->tray().error().has_value());
 }
 
 TEST(ChatController, StarterTaskFillsTheDraftAndKeepsFiles) {
@@ -416,9 +418,9 @@ TEST(ChatController, StarterTaskFillsTheDraftAndKeepsFiles) {
     attach(*controller, dir, {"a.txt"});
     controller->setDraft("something typed");
     controller->applyStarterTask(StarterTasks::templates()[1]);
-    EXPECT_TRUE(controller->draft().starts_with(
+    EXPECT_TRUE(controller->draft().text().starts_with(
         "Project context: Next.js, deployed with Vercel.\n\nRun a practical WCAG 2.2"));
-    EXPECT_EQ(controller->attachments().size(), 1u);
+    EXPECT_EQ(controller->tray().attachments().size(), 1u);
     EXPECT_TRUE(rig.engine->transcript().empty());
 }
 
@@ -429,7 +431,7 @@ TEST(ChatController, FilesOnlyMessageAsksForAReview) {
     attach(*controller, dir, {"a.txt", "b.txt"});
     EXPECT_TRUE(controller->canSend());
     controller->sendIfPossible();
-    ASSERT_TRUE(spinUntil([&] { return !controller->sending(); }));
+    ASSERT_TRUE(spinUntil([&] { return !controller->outgoing().sending(); }));
     ASSERT_FALSE(rig.engine->transcript().empty());
     EXPECT_EQ(rig.engine->transcript()[0].text, "Review the attached files.");
     EXPECT_EQ(rig.engine->transcript()[0].attachments.size(), 2u);
@@ -442,8 +444,8 @@ TEST(ChatController, ClosedControllerDropsLateResults) {
     controller->setDraft("going nowhere");
     controller->sendIfPossible();
     controller->close();
-    ASSERT_TRUE(spinUntil([&] { return !controller->sending(); }));
-    EXPECT_EQ(controller->draft(), "");
+    ASSERT_TRUE(spinUntil([&] { return !controller->outgoing().sending(); }));
+    EXPECT_EQ(controller->draft().text(), "");
     EXPECT_EQ(rig.engine->lastError(), std::optional<std::string>(kNoToken));
 }
 
@@ -466,35 +468,35 @@ TEST(ChatController, FirstStagedChangeOpensItsReviewOnce) {
     const PendingChange second = staged("b.html");
     stage(rig, {first});
     // Not during the change itself, but on the next turn, with the change of that moment.
-    EXPECT_FALSE(controller->reviewingChange().has_value());
+    EXPECT_FALSE(controller->review().reviewing().has_value());
     stage(rig, {first, second});
-    ASSERT_TRUE(spinUntil([&] { return controller->reviewingChange().has_value(); }));
-    EXPECT_EQ(controller->reviewingChange()->id, first.id);
+    ASSERT_TRUE(spinUntil([&] { return controller->review().reviewing().has_value(); }));
+    EXPECT_EQ(controller->review().reviewing()->id, first.id);
 
     // A later change, and one staged while the review is open, opens nothing new.
-    controller->setReviewingChange(std::nullopt);
+    controller->review().setReviewing(std::nullopt);
     stage(rig, {first, second, staged("c.html")});
     spinFor(std::chrono::milliseconds(30));  // a window for a review to open in
     test::drainMainLoop();
-    EXPECT_FALSE(controller->reviewingChange().has_value());
+    EXPECT_FALSE(controller->review().reviewing().has_value());
 
     // Once everything is gone, the next first change opens again.
     stage(rig, {});
     const PendingChange again = staged("d.html");
     stage(rig, {again});
-    ASSERT_TRUE(spinUntil([&] { return controller->reviewingChange().has_value(); }));
-    EXPECT_EQ(controller->reviewingChange()->id, again.id);
+    ASSERT_TRUE(spinUntil([&] { return controller->review().reviewing().has_value(); }));
+    EXPECT_EQ(controller->review().reviewing()->id, again.id);
 }
 
 TEST(ChatController, ReviewWaitsWhileAnotherIsOpen) {
     RunRig rig;
     auto controller = controllerFor(rig);
     const PendingChange open = staged("open.html");
-    controller->setReviewingChange(open);
+    controller->review().setReviewing(open);
     stage(rig, {staged("a.html")});
     spinFor(std::chrono::milliseconds(30));  // a window for a review to open in
     test::drainMainLoop();
-    EXPECT_EQ(controller->reviewingChange()->id, open.id);
+    EXPECT_EQ(controller->review().reviewing()->id, open.id);
 }
 
 TEST(ChatController, ApproveAllRunsOnceAtATime) {
@@ -550,7 +552,7 @@ TEST(ChatController, ARunReachesTheTranscriptFeed) {
     controller->setDraft("Fix the footer");
     controller->sendIfPossible();
     ASSERT_TRUE(spinUntil([&] {
-        return !controller->sending() && !isBusy(controller->state()) &&
+        return !controller->outgoing().sending() && !isBusy(controller->state()) &&
                controller->transcript().size() >= 2;
     }));
     EXPECT_TRUE(sawBusy);

@@ -73,7 +73,7 @@ std::string copyFrom(WrapLabel& label) {
 std::vector<std::string> labelTexts(const LongText& text) {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < text.pieceCount(); ++i) {
-        if (WrapLabel* label = text.pieceLabel(i)) out.push_back(label->get_text());
+        if (WrapLabel* label = text.piece(i).label.get()) out.push_back(label->get_text());
     }
     return out;
 }
@@ -114,7 +114,7 @@ TEST(LongText, ShowsEachPieceVerbatimInItsOwnSelectableLabel) {
         }
         EXPECT_EQ(labelTexts(shown.text), expected);
         for (std::size_t i = 0; i < shown.text.pieceCount(); ++i) {
-            WrapLabel& label = *shown.text.pieceLabel(i);
+            WrapLabel& label = *shown.text.piece(i).label;
             EXPECT_TRUE(label.get_selectable());
             EXPECT_FALSE(label.get_use_markup());
             // No piece is longer than a layout can afford.
@@ -124,7 +124,7 @@ TEST(LongText, ShowsEachPieceVerbatimInItsOwnSelectableLabel) {
     // Bytes that are not UTF-8 are shown replaced, never handed to GTK as they are.
     shown.text.setText(std::string("bad \xff byte"));
     EXPECT_EQ(shown.text.text(), "bad \uFFFD byte");
-    EXPECT_TRUE(shown.text.pieceLabel(0)->get_text().validate());
+    EXPECT_TRUE(shown.text.piece(0).label->get_text().validate());
 }
 
 TEST(LongText, MeasuresAPieceOncePerTextAndWidth) {
@@ -178,7 +178,7 @@ TEST(LongText, MeasuresAPieceOncePerTextAndWidth) {
         // The text is as tall as its pieces.
         int total = 0;
         for (std::size_t i = 0; i < shown.text.pieceCount(); ++i) {
-            total += shown.text.pieceLabel(i)->get_height();
+            total += shown.text.piece(i).label->get_height();
         }
         EXPECT_EQ(shown.text.get_height(), total);
     }
@@ -222,7 +222,7 @@ TEST(LongText, AMeasureOfALongLineLaysOutABoundedPart) {
     EXPECT_LT(text.measureCount(), text.pieceCount());
     // Not every piece has a label before it is needed.
     std::size_t labelled = 0;
-    for (std::size_t i = 0; i < text.pieceCount(); ++i) labelled += text.pieceLabel(i) ? 1 : 0;
+    for (std::size_t i = 0; i < text.pieceCount(); ++i) labelled += text.piece(i).label ? 1 : 0;
     EXPECT_LT(labelled, text.pieceCount());
 }
 
@@ -249,7 +249,7 @@ TEST(LongText, LongLinesBreakAtWordsElseAnywhere) {
         const int width = shown.text.get_width();
         std::size_t lines = 0;
         for (std::size_t i = 0; i < shown.text.pieceCount(); ++i) {
-            WrapLabel& label = *shown.text.pieceLabel(i);
+            WrapLabel& label = *shown.text.piece(i).label;
             Glib::RefPtr<Pango::Layout> layout = label.get_layout();
             const std::string shownText = label.get_text();
             for (const Glib::RefPtr<Pango::LayoutLine>& l : layout->get_lines()) {
@@ -293,7 +293,7 @@ TEST(LongText, CopyGivesTheOriginalText) {
         shown.text.setText(c.text);
         shown.settle();
         ASSERT_LT(c.piece, shown.text.pieceCount());
-        WrapLabel& label = *shown.text.pieceLabel(c.piece);
+        WrapLabel& label = *shown.text.piece(c.piece).label;
         label.select_region(c.from, c.to);
         EXPECT_EQ(copyFrom(label), c.copied);
     }
@@ -337,7 +337,7 @@ TEST(LongText, ASelectionDraggedAcrossPiecesTintsAndCopiesTheTextBetween) {
     shown.text.setText(text);
     shown.settle();
     ASSERT_EQ(shown.text.pieceCount(), 3u);
-    ASSERT_EQ(shown.text.pieceText(0).size(), 999u);
+    ASSERT_EQ(shown.text.piece(0).shown.size(), 999u);
 
     using Place = LongText::Place;
     using Range = std::pair<int, int>;
@@ -376,11 +376,11 @@ TEST(LongText, ASelectionDraggedAcrossPiecesTintsAndCopiesTheTextBetween) {
         shown.text.selectAcross(c.anchor, c.focus);
         EXPECT_EQ(shown.text.selectedText(), c.selected);
         for (std::size_t i = 0; i < 3; ++i) {
-            EXPECT_EQ(shown.text.highlighted(i), c.tinted[i]) << "piece " << i;
-            EXPECT_EQ(tinted(*shown.text.pieceLabel(i)), c.tinted[i]) << "piece " << i;
+            EXPECT_EQ(shown.text.piece(i).highlight, c.tinted[i]) << "piece " << i;
+            EXPECT_EQ(tinted(*shown.text.piece(i).label), c.tinted[i]) << "piece " << i;
         }
         // Ctrl+C in whichever piece has the key focus copies all of it.
-        EXPECT_EQ(copyByKey(*shown.text.pieceLabel(2)), c.selected);
+        EXPECT_EQ(copyByKey(*shown.text.piece(2).label), c.selected);
     }
 
     // Text streamed onto the end keeps the selection; other text ends it, and copying is the
@@ -390,9 +390,9 @@ TEST(LongText, ASelectionDraggedAcrossPiecesTintsAndCopiesTheTextBetween) {
     EXPECT_EQ(shown.text.selectedText(), "a\nb");
     shown.text.setText("other text");
     EXPECT_EQ(shown.text.selectedText(), "");
-    EXPECT_EQ(tinted(*shown.text.pieceLabel(0)), Range(0, 0));
-    shown.text.pieceLabel(0)->select_region(0, 5);
-    EXPECT_EQ(copyByKey(*shown.text.pieceLabel(0)), "other");
+    EXPECT_EQ(tinted(*shown.text.piece(0).label), Range(0, 0));
+    shown.text.piece(0).label->select_region(0, 5);
+    EXPECT_EQ(copyByKey(*shown.text.piece(0).label), "other");
 }
 
 TEST(LongText, TakingTheFocusForASelectionLeavesTheViewWhereItIs) {
@@ -416,7 +416,7 @@ TEST(LongText, APointFindsThePieceAndCharacterUnderIt) {
     shown.text.setText(threePieces());
     shown.settle();
     ASSERT_EQ(shown.text.pieceCount(), 3u);
-    auto top = [&](std::size_t piece) { return static_cast<double>(shown.text.pieceY(piece)); };
+    auto top = [&](std::size_t piece) { return static_cast<double>(shown.text.piece(piece).y); };
     using Place = LongText::Place;
     struct Case {
         const char* name;

@@ -187,7 +187,7 @@ TEST_F(ChatViewFixture, AttachmentsFillTheStripUpToFive) {
     ComposerView& composer = view->composer();
     EXPECT_FALSE(composer.attachmentStrip().get_visible());
     view->controller()->importAttachments(paths);
-    ASSERT_TRUE(spinUntil([&] { return !view->controller()->importing(); }));
+    ASSERT_TRUE(spinUntil([&] { return !view->controller()->tray().importing(); }));
     EXPECT_TRUE(composer.attachmentStrip().get_visible());
     EXPECT_EQ(composer.chipRemoveButtons().size(), 5u);
     EXPECT_TRUE(composer.attachmentErrorLine().get_visible());
@@ -342,7 +342,7 @@ TEST_F(ChatViewFixture, AnEmptyChatShowsItsIdleScreenFromTheTop) {
     stage.rig.engine->setTranscript(conversation(24));
     auto adjustment = view->transcript().scroller().get_vadjustment();
     EXPECT_TRUE(spinUntil([&] {
-        return view->transcript().builtMessageRows() > 0 &&
+        return view->transcript().rows().built() > 0 &&
                adjustment->get_upper() > adjustment->get_page_size() &&
                adjustment->get_value() >= adjustment->get_upper() - adjustment->get_page_size() - 1;
     }));
@@ -365,7 +365,7 @@ TEST_F(ChatViewFixture, EmptyDraftDropsFocusAndATypedOneRaisesTheComposer) {
     EXPECT_FALSE(view->composer().focusChrome());
     stage.window.unset_child();
     view.reset();
-    stage.rig.preferences->setString(ChatController::kDraftKey, "Unsent words");
+    stage.rig.preferences->setString(ComposerDraft::kKey, "Unsent words");
     open();
     EXPECT_EQ(bufferText(view->composer()), "Unsent words");
     EXPECT_TRUE(view->composer().focusChrome());

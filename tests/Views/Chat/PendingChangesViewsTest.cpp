@@ -89,7 +89,7 @@ TEST_F(PendingFixture, BarCountsChangesAndItsChipsOpenTheirReview) {
     ASSERT_TRUE(spinUntil([&] { return view->reviewSheet() != nullptr; }));
     EXPECT_EQ(view->reviewSheet()->get_title(), "styles/site.css");
     closeSheet();
-    EXPECT_FALSE(view->controller()->reviewingChange().has_value());
+    EXPECT_FALSE(view->controller()->review().reviewing().has_value());
 
     stageChanges({});
     EXPECT_FALSE(view->pendingBarSlot().get_reveal_child());

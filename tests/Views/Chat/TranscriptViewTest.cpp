@@ -52,7 +52,7 @@ double bottomValue(Gtk::ScrolledWindow& scroller) {
 // into place is up to 6 points lower.
 constexpr double kRising = 7;
 double newestRowBottom(TranscriptView& view) {
-    const graphene_rect_t bounds = test::boundsIn(*view.messageRow(0), view.scroller());
+    const graphene_rect_t bounds = test::boundsIn(*view.rows().row(0), view.scroller());
     return bounds.origin.y + bounds.size.height;
 }
 
@@ -79,8 +79,8 @@ struct TranscriptFixture : ::testing::Test {
     // Waits until every built bubble's text is laid out at the width it has, and shown so.
     void settleTexts() {
         auto settled = [&] {
-            for (std::size_t i = 0; i < view->builtMessageRows(); ++i) {
-                LongText* text = view->messageRow(i)->text();
+            for (std::size_t i = 0; i < view->rows().built(); ++i) {
+                LongText* text = view->rows().row(i)->text();
                 if (text && !text->settled()) return false;
             }
             return true;
@@ -99,35 +99,35 @@ TEST_F(TranscriptFixture, LongConversationBuildsOnlyTheNewestRowsAndOpensAtTheBo
     stage.rig.engine->setTranscript(conversation(1000));
     // What fills the view is laid out first; older rows follow after the first frames.
     TranscriptView first(stage.chatController());
-    EXPECT_EQ(first.builtMessageRows(), static_cast<std::size_t>(transcript_rules::kFirstRows));
+    EXPECT_EQ(first.rows().built(), static_cast<std::size_t>(transcript_rules::kFirstRows));
     open(conversation(1000));
     ASSERT_TRUE(spinUntil([&] {
-        return view->builtMessageRows() >= static_cast<std::size_t>(transcript_rules::kInitialRows);
+        return view->rows().built() >= static_cast<std::size_t>(transcript_rules::kInitialRows);
     }));
-    EXPECT_LE(view->builtMessageRows(), 40u);
-    EXPECT_EQ(view->messageRow(0)->message().text.substr(0, 11), "Message 999");
+    EXPECT_LE(view->rows().built(), 40u);
+    EXPECT_EQ(view->rows().row(0)->message().text.substr(0, 11), "Message 999");
     EXPECT_NEAR(adjustment()->get_value(), bottomValue(view->scroller()), 1);
     EXPECT_NEAR(newestRowBottom(*view), view->scroller().get_height() - 33, kRising);
-    EXPECT_TRUE(view->nearBottom());
+    EXPECT_TRUE(view->follower().nearBottom());
     EXPECT_EQ(view->idleScreen(), nullptr);
 }
 
 TEST_F(TranscriptFixture, ScrollingUpBuildsOlderRowsWithoutMovingTheView) {
     open(conversation(80));
-    const std::size_t before = view->builtMessageRows();
+    const std::size_t before = view->rows().built();
     // GTK restyles every widget after one added in front of it, so on a long transcript a
     // page added in front of the built rows costs a frame hundreds of milliseconds.
     std::vector<Gtk::Widget*> inFront;
     for (std::size_t i = 0; i < before; ++i) {
-        inFront.push_back(view->messageRow(i)->get_parent()->get_prev_sibling());
+        inFront.push_back(view->rows().row(i)->get_parent()->get_prev_sibling());
     }
     // Look at the oldest built row, then near the top.
-    MessageBubble* oldest = view->messageRow(before - 1);
+    MessageBubble* oldest = view->rows().row(before - 1);
     adjustment()->set_value(10);
-    ASSERT_TRUE(spinUntil([&] { return view->builtMessageRows() > before; }));
-    const std::size_t after = view->builtMessageRows();
+    ASSERT_TRUE(spinUntil([&] { return view->rows().built() > before; }));
+    const std::size_t after = view->rows().built();
     for (std::size_t i = 0; i < before; ++i) {
-        EXPECT_EQ(view->messageRow(i)->get_parent()->get_prev_sibling(), inFront[i])
+        EXPECT_EQ(view->rows().row(i)->get_parent()->get_prev_sibling(), inFront[i])
             << "a widget was added in front of built row " << i;
     }
     // Checked once the new rows are laid out and their text has settled above the row.
@@ -136,21 +136,21 @@ TEST_F(TranscriptFixture, ScrollingUpBuildsOlderRowsWithoutMovingTheView) {
     ASSERT_TRUE(oldest->translate_coordinates(view->scroller(), 0, 0, x, y));
     // The row that was 10 points below the top edge is still there.
     EXPECT_NEAR(y, 20 - 10, 2);
-    EXPECT_FALSE(view->hasUnseenActivity());
+    EXPECT_FALSE(view->follower().hasUnseen());
 
     // Paging all the way up reaches the first message.
-    for (int i = 0; i < 20 && view->builtMessageRows() < 80; ++i) {
+    for (int i = 0; i < 20 && view->rows().built() < 80; ++i) {
         adjustment()->set_value(0);
         ChatStage::settled(stage.window);
     }
-    EXPECT_EQ(view->builtMessageRows(), 80u);
-    EXPECT_EQ(view->messageRow(79)->message().text.substr(0, 9), "Message 0");
+    EXPECT_EQ(view->rows().built(), 80u);
+    EXPECT_EQ(view->rows().row(79)->message().text.substr(0, 9), "Message 0");
     EXPECT_GT(after, before);
     // Oldest at the top, each row above the next newer one.
     settleTexts();
     for (std::size_t i = 0; i + 1 < 80; ++i) {
-        const graphene_rect_t newer = test::boundsIn(*view->messageRow(i), view->scroller());
-        const graphene_rect_t older = test::boundsIn(*view->messageRow(i + 1), view->scroller());
+        const graphene_rect_t newer = test::boundsIn(*view->rows().row(i), view->scroller());
+        const graphene_rect_t older = test::boundsIn(*view->rows().row(i + 1), view->scroller());
         EXPECT_LE(older.origin.y + older.size.height, newer.origin.y)
             << "rows " << i + 1 << ", " << i;
     }
@@ -164,23 +164,23 @@ TEST_F(TranscriptFixture, NewMessagesAtTheBottomKeepTheRowsBuiltBounded) {
     const std::size_t bound = transcript_rules::kInitialRows + transcript_rules::kPageRows;
     for (int i = 0; i < 150; ++i) {
         append(*stage.rig.engine, "Reply " + std::to_string(i));
-        ASSERT_LE(view->builtMessageRows(), bound) << "after reply " << i;
+        ASSERT_LE(view->rows().built(), bound) << "after reply " << i;
         if (i % 10 == 9) ChatStage::settled(stage.window);
     }
-    EXPECT_EQ(view->messageRow(0)->message().text, "Reply 149");
-    EXPECT_TRUE(view->nearBottom());
-    EXPECT_FALSE(view->hasUnseenActivity());
+    EXPECT_EQ(view->rows().row(0)->message().text, "Reply 149");
+    EXPECT_TRUE(view->follower().nearBottom());
+    EXPECT_FALSE(view->follower().hasUnseen());
 
-    for (int i = 0; i < 40 && view->builtMessageRows() < 160; ++i) {
+    for (int i = 0; i < 40 && view->rows().built() < 160; ++i) {
         adjustment()->set_value(0);
         ChatStage::settled(stage.window);
     }
-    ASSERT_EQ(view->builtMessageRows(), 160u);
-    EXPECT_EQ(view->messageRow(159)->message().text.substr(0, 9), "Message 0");
+    ASSERT_EQ(view->rows().built(), 160u);
+    EXPECT_EQ(view->rows().row(159)->message().text.substr(0, 9), "Message 0");
     settleTexts();
     for (std::size_t i = 0; i + 1 < 160; ++i) {
-        const graphene_rect_t newer = test::boundsIn(*view->messageRow(i), view->scroller());
-        const graphene_rect_t older = test::boundsIn(*view->messageRow(i + 1), view->scroller());
+        const graphene_rect_t newer = test::boundsIn(*view->rows().row(i), view->scroller());
+        const graphene_rect_t older = test::boundsIn(*view->rows().row(i + 1), view->scroller());
         EXPECT_LE(older.origin.y + older.size.height, newer.origin.y)
             << "rows " << i + 1 << ", " << i;
     }
@@ -198,7 +198,7 @@ TEST_F(TranscriptFixture, FollowsTheBottomOrRaisesThePill) {
     // Scrolled up: a change leaves the view where it is and shows the pill.
     adjustment()->set_value(bottomValue(view->scroller()) - 800);
     ChatStage::settled(stage.window);
-    EXPECT_FALSE(view->nearBottom());
+    EXPECT_FALSE(view->follower().nearBottom());
     const double held = adjustment()->get_value();
     append(*stage.rig.engine, "Another answer");
     ChatStage::settled(stage.window);
@@ -223,7 +223,7 @@ TEST_F(TranscriptFixture, FollowsTheBottomOrRaisesThePill) {
         [&] { return std::abs(adjustment()->get_value() - bottomValue(view->scroller())) < 1; }));
     ChatStage::settled(stage.window);
     EXPECT_NEAR(newestRowBottom(*view), view->scroller().get_height() - 33, kRising);
-    EXPECT_TRUE(view->nearBottom());
+    EXPECT_TRUE(view->follower().nearBottom());
 }
 
 TEST_F(TranscriptFixture, RepeatedEqualValuesDoNotRaiseThePill) {
@@ -247,16 +247,16 @@ TEST_F(TranscriptFixture, TypingIndicatorGivesWayToTheStreamingBubble) {
     open({});
     AgentEngine& engine = *stage.rig.engine;
     EXPECT_NE(view->idleScreen(), nullptr);
-    EXPECT_EQ(view->typingIndicator(), nullptr);
+    EXPECT_EQ(view->live().typingIndicator(), nullptr);
     AgentEngineTestPeer::setState(engine, AgentState::Thinking);
-    EXPECT_NE(view->typingIndicator(), nullptr);
+    EXPECT_NE(view->live().typingIndicator(), nullptr);
     EXPECT_NE(view->idleScreen(), nullptr);
-    EXPECT_EQ(view->streamingBubble(), nullptr);
+    EXPECT_EQ(view->live().streamingBubble(), nullptr);
 
     AgentEngineTestPeer::beginStream(engine);
     engine.appendStreamReasoning("Let me look");
-    EXPECT_EQ(view->typingIndicator(), nullptr);
-    MessageBubble* bubble = view->streamingBubble();
+    EXPECT_EQ(view->live().typingIndicator(), nullptr);
+    MessageBubble* bubble = view->live().streamingBubble();
     ASSERT_NE(bubble, nullptr);
     EXPECT_TRUE(bubble->streaming());
     EXPECT_EQ(bubble->textBubble(), nullptr);
@@ -268,15 +268,15 @@ TEST_F(TranscriptFixture, TypingIndicatorGivesWayToTheStreamingBubble) {
     stage.rig.clock += 40'000;
     engine.appendStreamText(long1 + "\nSecond piece grows");
     // The same bubble grows in place; only its last piece changes.
-    EXPECT_EQ(view->streamingBubble(), bubble);
+    EXPECT_EQ(view->live().streamingBubble(), bubble);
     ASSERT_EQ(bubble->text()->pieceCount(), 2u);
-    EXPECT_EQ(bubble->text()->pieceText(0), long1);
-    EXPECT_EQ(bubble->text()->pieceText(1), "Second piece grows");
+    EXPECT_EQ(bubble->text()->piece(0).shown, long1);
+    EXPECT_EQ(bubble->text()->piece(1).shown, "Second piece grows");
     EXPECT_TRUE(bubble->showsCaret());
 
     AgentEngineTestPeer::setState(engine, AgentState::Done);
-    EXPECT_EQ(view->streamingBubble(), nullptr);
-    EXPECT_EQ(view->typingIndicator(), nullptr);
+    EXPECT_EQ(view->live().streamingBubble(), nullptr);
+    EXPECT_EQ(view->live().typingIndicator(), nullptr);
 }
 
 TEST_F(TranscriptFixture, FinishedAnswerKeepsTheBubbleThatStreamedIt) {
@@ -286,10 +286,10 @@ TEST_F(TranscriptFixture, FinishedAnswerKeepsTheBubbleThatStreamedIt) {
     AgentEngineTestPeer::beginStream(engine);
     const std::string long1(TextPieces::kPieceBytes - 10, 'a');
     engine.appendStreamText(long1 + "\nSecond paragraph");
-    MessageBubble* bubble = view->streamingBubble();
+    MessageBubble* bubble = view->live().streamingBubble();
     ASSERT_NE(bubble, nullptr);
     ASSERT_EQ(bubble->text()->pieceCount(), 2u);
-    WrapLabel* first = bubble->text()->pieceLabel(0);
+    WrapLabel* first = bubble->text()->piece(0).label.get();
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(spinUntil([&] { return bubble->text()->settled(); }));
     const int width = bubble->text()->get_width();
@@ -305,18 +305,18 @@ TEST_F(TranscriptFixture, FinishedAnswerKeepsTheBubbleThatStreamedIt) {
     AgentEngineTestPeer::setState(engine, AgentState::Done);
     ChatStage::settled(stage.window);
 
-    EXPECT_EQ(view->streamingBubble(), nullptr);
-    ASSERT_EQ(view->messageRow(0), bubble);
+    EXPECT_EQ(view->live().streamingBubble(), nullptr);
+    ASSERT_EQ(view->rows().row(0), bubble);
     EXPECT_FALSE(bubble->streaming());
     EXPECT_FALSE(bubble->showsCaret());
     EXPECT_EQ(bubble->message().id, answer.id);
-    EXPECT_EQ(bubble->text()->pieceLabel(0), first);
-    EXPECT_EQ(bubble->text()->pieceText(1), "Second paragraph, finished.");
+    EXPECT_EQ(bubble->text()->piece(0).label.get(), first);
+    EXPECT_EQ(bubble->text()->piece(1).shown, "Second paragraph, finished.");
     // It keeps its width without the caret, so only the piece that changed is laid out again.
     ASSERT_TRUE(spinUntil([&] { return bubble->text()->settled(); }));
     EXPECT_EQ(bubble->text()->get_width(), width);
     EXPECT_EQ(bubble->text()->measureCount() - measured, 1u);
-    EXPECT_EQ(view->builtMessageRows(), 3u);
+    EXPECT_EQ(view->rows().built(), 3u);
 
     // A user's message is never taken for the stream.
     AgentEngineTestPeer::setState(engine, AgentState::Thinking);
@@ -326,8 +326,8 @@ TEST_F(TranscriptFixture, FinishedAnswerKeepsTheBubbleThatStreamedIt) {
     question.text = "Another question";
     transcript.push_back(question);
     engine.setTranscript(transcript);
-    EXPECT_NE(view->messageRow(0), view->streamingBubble());
-    EXPECT_EQ(view->messageRow(0)->message().text, "Another question");
+    EXPECT_NE(view->rows().row(0), view->live().streamingBubble());
+    EXPECT_EQ(view->rows().row(0)->message().text, "Another question");
 }
 
 TEST_F(TranscriptFixture, LiveToolsRowYieldsToTheRail) {
@@ -337,12 +337,12 @@ TEST_F(TranscriptFixture, LiveToolsRowYieldsToTheRail) {
     AgentEngineTestPeer::setLiveToolEvents(*stage.rig.engine, {event});
     ASSERT_NE(view->liveTools(), nullptr);
     // The card keeps to the answers' column: beside the avatars and no wider than an answer.
-    ASSERT_TRUE(test::waitFor([&] { return restsInPlace(*view->messageRow(0)); },
+    ASSERT_TRUE(test::waitFor([&] { return restsInPlace(*view->rows().row(0)); },
                               "the answer to rise into place"));
     ChatStage::settled(stage.window);
     const graphene_rect_t card = test::boundsIn(*view->liveTools(), view->scroller());
     const graphene_rect_t answer =
-        test::boundsIn(*view->messageRow(0)->textBubble(), view->scroller());
+        test::boundsIn(*view->rows().row(0)->textBubble(), view->scroller());
     EXPECT_LE(card.size.width, ChatMetrics::kAssistantTextMaxWidth);
     EXPECT_EQ(card.origin.x, answer.origin.x);
     view->setRailVisible(true);
@@ -355,11 +355,11 @@ TEST_F(TranscriptFixture, LiveToolsRowYieldsToTheRail) {
 
 TEST_F(TranscriptFixture, NewConversationReplacesTheRows) {
     open(conversation(5));
-    EXPECT_EQ(view->builtMessageRows(), 5u);
+    EXPECT_EQ(view->rows().built(), 5u);
     stage.rig.engine->setTranscript(conversation(3, 20));
-    EXPECT_EQ(view->builtMessageRows(), 3u);
+    EXPECT_EQ(view->rows().built(), 3u);
     stage.rig.engine->newChat();
-    EXPECT_EQ(view->builtMessageRows(), 0u);
+    EXPECT_EQ(view->rows().built(), 0u);
     EXPECT_NE(view->idleScreen(), nullptr);
 }
 
