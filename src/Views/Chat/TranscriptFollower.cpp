@@ -222,6 +222,12 @@ void TranscriptFollower::setUnseen(bool unseen) {
 }
 
 void TranscriptFollower::jumpToLatest() {
+    // A fling still slowing down sets the view's place on every frame until it stops, and would
+    // pull the view back from the bottom; turning kinetic scrolling off and on again ends it.
+    if (scroller_.get_kinetic_scrolling()) {
+        scroller_.set_kinetic_scrolling(false);
+        scroller_.set_kinetic_scrolling(true);
+    }
     releaseAnchor();
     toBottom_ = false;
     setUnseen(false);
