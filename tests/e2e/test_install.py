@@ -49,7 +49,8 @@ def test_installed_program_is_valid_and_starts():
     # The program looks for its modules in one folder (the web module's, found below).
     modules = list(prefix.glob("lib*/**/quorvane/quorvane-web.so"))
     qv.expect(len(modules) == 1, f"the web module was not installed once: {modules}")
-    for name in ("quorvane-archive.so", "quorvane-sound.so", "quorvane-http.so"):
+    for name in ("quorvane-archive.so", "quorvane-sound.so", "quorvane-http.so",
+                 "quorvane-secret.so"):
         qv.expect((modules[0].parent / name).is_file(), f"{name} is not beside the web module")
     hints = run("desktop-file-validate", str(desktop))
     qv.expect(not hints.strip(), f"desktop-file-validate has hints:\n{hints}")

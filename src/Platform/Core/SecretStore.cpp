@@ -1,42 +1,24 @@
 #include "Platform/Core/SecretStore.h"
 
-#include <libsecret/secret.h>
-
 #include "Platform/Core/Async.h"
 #include "Platform/Core/BuildInfo.h"
+#include "Platform/Core/SecretBackend.h"
 
 namespace qv {
 
 namespace {
 
-const SecretSchema* schema() {
-    static const SecretSchema kSchema = {
-        kAppId,
-        SECRET_SCHEMA_DONT_MATCH_NAME,
-        {
-            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-    return &kSchema;
+SecretItemName itemFor(const std::string& service, const std::string& account) {
+    return {kAppId, service.c_str(), account.c_str()};
 }
-
-struct Attributes {
-    GHashTable* table = g_hash_table_new(g_str_hash, g_str_equal);
-    Attributes(const std::string& service, const std::string& account) {
-        g_hash_table_insert(table, const_cast<char*>("service"), const_cast<char*>(service.c_str()));
-        g_hash_table_insert(table, const_cast<char*>("account"), const_cast<char*>(account.c_str()));
-    }
-    ~Attributes() { g_hash_table_unref(table); }
-};
 
 // The label names the account only; the secret never appears in it.
 std::string labelFor(const std::string& account) { return "Quorvane: " + account; }
 
 Error secretError(GError* error) {
     // libsecret's messages never carry the secret itself.
-    Error e{ErrorCode::Unavailable, error && error->message ? error->message : "secret service failed"};
+    Error e{ErrorCode::Unavailable,
+            error && error->message ? error->message : "secret service failed"};
     if (error && error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CANCELLED) {
         e.code = ErrorCode::Cancelled;
     }
@@ -44,10 +26,10 @@ Error secretError(GError* error) {
     return e;
 }
 
-std::optional<std::string> takeSecret(gchar* secret) {
+std::optional<std::string> takeSecret(SecretBackend& secrets, gchar* secret) {
     if (secret == nullptr) return std::nullopt;
     std::string out(secret);
-    secret_password_free(secret);
+    secrets.freeSecret(secret);
     return out;
 }
 
@@ -55,62 +37,89 @@ std::optional<std::string> takeSecret(gchar* secret) {
 
 LibsecretStore::LibsecretStore(std::string service) : service_(std::move(service)) {}
 
+LibsecretStore::LibsecretStore(std::string service, modules::Loaded<SecretBackend> backend)
+    : service_(std::move(service)), backend_(std::move(backend)) {}
+
+Result<SecretBackend*> LibsecretStore::backend() {
+    if (!backend_) backend_ = secret_module::shared();
+    // The same failure as a desktop without a secret service.
+    if (backend_->object == nullptr) {
+        return fail(ErrorCode::Unavailable,
+                    "the secret module is not available: " + backend_->error);
+    }
+    return backend_->object;
+}
+
 Task<Result<std::optional<std::string>>> LibsecretStore::read(std::string account) {
-    Attributes attrs(service_, account);
-    auto result = co_await AsyncCall([&](GAsyncReadyCallback cb, gpointer data) {
-        secret_password_lookupv(schema(), attrs.table, nullptr, cb, data);
-    });
+    Result<SecretBackend*> loaded = backend();
+    if (!loaded) co_return std::unexpected(loaded.error());
+    SecretBackend* secrets = *loaded;
+    const SecretItemName item = itemFor(service_, account);
+    auto result = co_await AsyncCall(
+        [&](GAsyncReadyCallback cb, gpointer data) { secrets->lookupAsync(item, cb, data); });
     GError* error = nullptr;
-    gchar* secret = secret_password_lookup_finish(result.get(), &error);
+    gchar* secret = secrets->lookupFinish(result.get(), &error);
     if (error != nullptr) co_return std::unexpected(secretError(error));
-    co_return takeSecret(secret);
+    co_return takeSecret(*secrets, secret);
 }
 
 Task<Result<void>> LibsecretStore::write(std::string account, std::string secret) {
-    Attributes attrs(service_, account);
+    Result<SecretBackend*> loaded = backend();
+    if (!loaded) co_return std::unexpected(loaded.error());
+    SecretBackend* secrets = *loaded;
+    const SecretItemName item = itemFor(service_, account);
     std::string label = labelFor(account);
     auto result = co_await AsyncCall([&](GAsyncReadyCallback cb, gpointer data) {
-        secret_password_storev(schema(), attrs.table, SECRET_COLLECTION_DEFAULT, label.c_str(),
-                               secret.c_str(), nullptr, cb, data);
+        secrets->storeAsync(item, label.c_str(), secret.c_str(), cb, data);
     });
     GError* error = nullptr;
-    if (!secret_password_store_finish(result.get(), &error)) co_return std::unexpected(secretError(error));
+    if (!secrets->storeFinish(result.get(), &error)) {
+        co_return std::unexpected(secretError(error));
+    }
     co_return Result<void>();
 }
 
 Task<Result<void>> LibsecretStore::remove(std::string account) {
-    Attributes attrs(service_, account);
-    auto result = co_await AsyncCall([&](GAsyncReadyCallback cb, gpointer data) {
-        secret_password_clearv(schema(), attrs.table, nullptr, cb, data);
-    });
+    Result<SecretBackend*> loaded = backend();
+    if (!loaded) co_return std::unexpected(loaded.error());
+    SecretBackend* secrets = *loaded;
+    const SecretItemName item = itemFor(service_, account);
+    auto result = co_await AsyncCall(
+        [&](GAsyncReadyCallback cb, gpointer data) { secrets->clearAsync(item, cb, data); });
     GError* error = nullptr;
-    secret_password_clear_finish(result.get(), &error);
+    secrets->clearFinish(result.get(), &error);
     if (error != nullptr) co_return std::unexpected(secretError(error));
     co_return Result<void>();
 }
 
 Result<std::optional<std::string>> LibsecretStore::readSync(const std::string& account) {
-    Attributes attrs(service_, account);
+    Result<SecretBackend*> loaded = backend();
+    if (!loaded) return std::unexpected(loaded.error());
+    SecretBackend* secrets = *loaded;
     GError* error = nullptr;
-    gchar* secret = secret_password_lookupv_sync(schema(), attrs.table, nullptr, &error);
+    gchar* secret = secrets->lookupSync(itemFor(service_, account), &error);
     if (error != nullptr) return std::unexpected(secretError(error));
-    return takeSecret(secret);
+    return takeSecret(*secrets, secret);
 }
 
 Result<void> LibsecretStore::writeSync(const std::string& account, const std::string& secret) {
-    Attributes attrs(service_, account);
+    Result<SecretBackend*> loaded = backend();
+    if (!loaded) return std::unexpected(loaded.error());
+    SecretBackend* secrets = *loaded;
     GError* error = nullptr;
-    if (!secret_password_storev_sync(schema(), attrs.table, SECRET_COLLECTION_DEFAULT,
-                                     labelFor(account).c_str(), secret.c_str(), nullptr, &error)) {
+    if (!secrets->storeSync(itemFor(service_, account), labelFor(account).c_str(), secret.c_str(),
+                            &error)) {
         return std::unexpected(secretError(error));
     }
     return {};
 }
 
 Result<void> LibsecretStore::removeSync(const std::string& account) {
-    Attributes attrs(service_, account);
+    Result<SecretBackend*> loaded = backend();
+    if (!loaded) return std::unexpected(loaded.error());
+    SecretBackend* secrets = *loaded;
     GError* error = nullptr;
-    secret_password_clearv_sync(schema(), attrs.table, nullptr, &error);
+    secrets->clearSync(itemFor(service_, account), &error);
     if (error != nullptr) return std::unexpected(secretError(error));
     return {};
 }

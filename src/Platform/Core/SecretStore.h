@@ -5,9 +5,12 @@
 #include <string>
 
 #include "Platform/Core/Error.h"
+#include "Platform/Core/LoadableModule.h"
 #include "Platform/Core/Task.h"
 
 namespace qv {
+
+class SecretBackend;
 
 // Secrets keyed by account name ("github.token", "apikey.openai", ...). Values never leave
 // through logs or error details.
@@ -30,10 +33,14 @@ public:
 
 // The desktop's Secret Service (gnome-keyring and friends) through libsecret. Items carry the
 // attributes service = `service` and account; look-ups match the attributes only, so an item made
-// with `secret-tool store service app.quorvane.Quorvane account NAME` is found too.
+// with `secret-tool store service app.quorvane.Quorvane account NAME` is found too. libsecret
+// comes with the secret module, loaded by the first call; without it every call fails as when
+// there is no secret service, and nothing is kept anywhere else.
 class LibsecretStore final : public SecretStore {
 public:
     explicit LibsecretStore(std::string service);
+    // Over the module as `backend` was loaded, in place of the shared one.
+    LibsecretStore(std::string service, modules::Loaded<SecretBackend> backend);
 
     Task<Result<std::optional<std::string>>> read(std::string account) override;
     Task<Result<void>> write(std::string account, std::string secret) override;
@@ -43,7 +50,10 @@ public:
     Result<void> removeSync(const std::string& account) override;
 
 private:
+    Result<SecretBackend*> backend();
+
     std::string service_;
+    std::optional<modules::Loaded<SecretBackend>> backend_;
 };
 
 // For tests and for runs without a secret service.
