@@ -23,10 +23,7 @@ std::shared_ptr<PreviewController> PreviewController::create(Dependencies depend
         std::weak_ptr<PreviewController> weak = controller;
         controller->settingsConnection_ = controller->deps_.settings->signalChanged().connect(
             [weak](SettingsStore::Property property) {
-                if (property != SettingsStore::Property::Workspaces &&
-                    property != SettingsStore::Property::ActiveWorkspaceID) {
-                    return;
-                }
+                if (!SettingsStore::touchesSites(property)) return;
                 if (auto self = weak.lock()) self->settingsChanged();
             });
     }
