@@ -7,6 +7,7 @@ namespace qv {
 
 std::span<const TextStyle> TextStyle::all() {
     static constexpr TextStyle kStyles[] = {
+        {"qv-type-caption", 10, FontWeight::Regular},
         {"qv-type-tag", 10.5, FontWeight::Semibold},
         {"qv-type-footnote", 11, FontWeight::Regular},
         {"qv-type-label", 11, FontWeight::Semibold},
@@ -18,6 +19,7 @@ std::span<const TextStyle> TextStyle::all() {
         {"qv-type-control", 13, FontWeight::Medium},
         {"qv-type-heading", 13, FontWeight::Semibold},
         {"qv-type-intro", 13.5, FontWeight::Regular},
+        {"qv-type-wordmark", 14, FontWeight::Semibold},
         {"qv-type-title", 17, FontWeight::Bold},
         {"qv-type-display", 21, FontWeight::Bold},
     };

@@ -25,9 +25,8 @@ namespace {
 constexpr std::string_view kFence = "```";
 constexpr std::string_view kJsonFence = "```json";
 
-// Compact JSON of an object or array; "{}" for anything else or text that is not UTF-8.
-std::string compactOrEmptyObject(const Json& value) {
-    if (!value.is_object() && !value.is_array()) return "{}";
+// Compact JSON; "{}" for text that is not UTF-8.
+std::string compactParameters(const Json& value) {
     try {
         return value.dump();
     } catch (const Json::exception&) {
@@ -35,12 +34,10 @@ std::string compactOrEmptyObject(const Json& value) {
     }
 }
 
-std::string compactParameters(const Json& value) {
-    try {
-        return value.dump();
-    } catch (const Json::exception&) {
-        return "{}";
-    }
+// Compact JSON of an object or array; "{}" for anything else or text that is not UTF-8.
+std::string compactOrEmptyObject(const Json& value) {
+    if (!value.is_object() && !value.is_array()) return "{}";
+    return compactParameters(value);
 }
 
 }  // namespace

@@ -49,8 +49,7 @@ void ChatController::start() {
     if (settings_) {
         settingsChanged_ = settings_->signalChanged().connect([weak](SettingsStore::Property p) {
             std::shared_ptr<ChatController> self = weak.lock();
-            if (self && (p == SettingsStore::Property::Workspaces ||
-                         p == SettingsStore::Property::ActiveWorkspaceID)) {
+            if (self && SettingsStore::touchesSites(p)) {
                 self->changed(Property::ActiveSite);
             }
         });

@@ -1,5 +1,6 @@
 #include "Controllers/CommandCenter/CommandCenterController.h"
 
+#include "Controllers/Shared/AgentHandOff.h"
 #include "Engine/AgentEngine.h"
 #include "Services/GitHub/GitHubClient.h"
 #include "Services/Settings/SettingsStore.h"
@@ -146,16 +147,7 @@ void CommandCenterController::newChat() {
 }
 
 void CommandCenterController::askAgent(const DashboardSuggestion& suggestion) {
-    // Declined, nothing changes: the prompt is placed only along with the new chat.
-    deps_.hooks.startNewChat(
-        [engine = deps_.engine, hooks = deps_.hooks, prompt = std::string(suggestion.prompt)] {
-            if (engine) {
-                engine->setPrefilledPrompt(prompt);
-                // A new chat leaves the prefilled prompt where it is.
-                engine->newChat();
-            }
-            hooks.navigate(Destination::Agent);
-        });
+    handOffToAgent(deps_.hooks, deps_.engine, std::string(suggestion.prompt));
 }
 
 void CommandCenterController::addSite() {

@@ -58,10 +58,7 @@ std::shared_ptr<HistoryController> HistoryController::create(Dependencies depend
     std::weak_ptr<HistoryController> weak = controller;
     controller->storeChanges_ = controller->deps_.settings->signalChanged().connect(
         [weak](SettingsStore::Property property) {
-            if (property != SettingsStore::Property::Workspaces &&
-                property != SettingsStore::Property::ActiveWorkspaceID) {
-                return;
-            }
+            if (!SettingsStore::touchesSites(property)) return;
             if (auto self = weak.lock()) {
                 self->followScope();
                 self->changed();

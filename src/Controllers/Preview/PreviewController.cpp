@@ -5,6 +5,7 @@
 #include "Controllers/Preview/AuditController.h"
 #include "Controllers/Preview/InspectorController.h"
 #include "Controllers/Preview/PreviewRules.h"
+#include "Controllers/Shared/AgentHandOff.h"
 #include "Engine/AgentEngine.h"
 #include "Platform/Core/Async.h"
 #include "Platform/Core/Preferences.h"
@@ -22,10 +23,7 @@ std::shared_ptr<PreviewController> PreviewController::create(Dependencies depend
         std::weak_ptr<PreviewController> weak = controller;
         controller->settingsConnection_ = controller->deps_.settings->signalChanged().connect(
             [weak](SettingsStore::Property property) {
-                if (property != SettingsStore::Property::Workspaces &&
-                    property != SettingsStore::Property::ActiveWorkspaceID) {
-                    return;
-                }
+                if (!SettingsStore::touchesSites(property)) return;
                 if (auto self = weak.lock()) self->settingsChanged();
             });
     }
@@ -165,16 +163,7 @@ void PreviewController::fixWithAI() {
 }
 
 void PreviewController::handOff(std::string prompt) {
-    // The prompt is set first: a new chat keeps a prepared prompt, and the chat view takes it
-    // into its composer when it shows. Nothing is sent from here.
-    deps_.hooks.startNewChat(
-        [engine = deps_.engine, hooks = deps_.hooks, prompt = std::move(prompt)] {
-            if (engine) {
-                engine->setPrefilledPrompt(prompt);
-                engine->newChat();
-            }
-            hooks.navigate(Destination::Agent);
-        });
+    handOffToAgent(deps_.hooks, deps_.engine, std::move(prompt));
 }
 
 void PreviewController::reportFailure(const std::string& message) { deps_.hooks.notice(message); }

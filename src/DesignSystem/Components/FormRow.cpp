@@ -1,6 +1,7 @@
 #include "DesignSystem/Components/FormRow.h"
 
 #include "DesignSystem/Components/ButtonStyles.h"
+#include "DesignSystem/Components/Labels.h"
 
 namespace qv {
 
@@ -36,22 +37,18 @@ FormRow::~FormRow() = default;
 
 void FormRow::setFootnote(const std::optional<std::string>& footnote) {
     if (!footnote) {
+        // The row owns the label: taken out, it is gone.
         if (footnote_) remove(*footnote_);
-        footnote_.reset();
+        footnote_ = nullptr;
         return;
     }
-    if (!footnote_) {
-        footnote_ = std::make_unique<Gtk::Label>();
-        footnote_->set_use_markup(false);
-        footnote_->set_xalign(0);
-        footnote_->set_wrap(true);
-        footnote_->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-        footnote_->add_css_class("qv-footnote");
-        footnote_->add_css_class("qv-text-tertiary");
-        footnote_->add_css_class("qv-type-footnote");
-        append(*footnote_);
+    if (footnote_) {
+        footnote_->set_text(*footnote);
+        return;
     }
-    footnote_->set_text(*footnote);
+    footnote_ = &textLabel(*footnote, {"qv-footnote", "qv-text-tertiary", "qv-type-footnote"},
+                           Pango::WrapMode::WORD_CHAR);
+    append(*footnote_);
 }
 
 }  // namespace qv

@@ -41,7 +41,7 @@ public:
 
 private:
     FieldHeader header_;
-    std::unique_ptr<Gtk::Label> footnote_;
+    Gtk::Label* footnote_ = nullptr;
 };
 
 }  // namespace qv

@@ -1,11 +1,9 @@
 #include "DesignSystem/Components/Typography.h"
 
 #include <fontconfig/fontconfig.h>
-#include <gtkmm/label.h>
 #include <gtkmm/settings.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
-#include <pangomm/attrlist.h>
 #include <pangomm/layout.h>
 
 #include <filesystem>
@@ -135,13 +133,6 @@ double Typography::width(const Glib::ustring& text, double size, FontWeight weig
     int height = 0;
     layout->get_size(width, height);
     return FontChoice::wholePoints(static_cast<double>(width) / PANGO_SCALE);
-}
-
-void Typography::apply(Gtk::Label& label, double size, FontWeight weight) {
-    Pango::AttrList attributes;
-    auto attribute = Pango::Attribute::create_attr_font_desc(font(size, weight));
-    attributes.insert(attribute);
-    label.set_attributes(attributes);
 }
 
 }  // namespace qv

@@ -9,10 +9,6 @@
 #include "DesignSystem/FontCache.h"
 #include "DesignSystem/FontChoice.h"
 
-namespace Gtk {
-class Label;
-}
-
 namespace qv {
 
 // The application font: the first installed family of the preference list (the bundled font
@@ -32,8 +28,6 @@ public:
     // The width of a text on one line in the app font, rounded up to a whole point.
     static double width(const Glib::ustring& text, double size,
                         FontWeight weight = FontWeight::Regular);
-    // Sets the app font on a label (through its Pango attributes).
-    static void apply(Gtk::Label& label, double size, FontWeight weight = FontWeight::Regular);
 
     using Cache = FontCache<Pango::FontDescription>;
     static Cache& cache();

@@ -60,6 +60,20 @@ BrowserResult<std::string> toText(Result<PageValue> value) {
     return BrowserController::textOf(*value);
 }
 
+// Every script reaches the page through here, so each has the page-call time limit and its value
+// reads the same way. With arguments, `script` is a function body that receives them.
+Task<BrowserResult<std::string>> runOnPage(std::shared_ptr<BrowserPage> page, std::string script,
+                                           std::optional<Json> arguments, Cancellable cancellable,
+                                           std::chrono::milliseconds timeout) {
+    Deadline deadline = pageDeadline(cancellable, timeout);
+    Task<Result<PageValue>> call =
+        arguments
+            ? page->callFunction(std::move(script), std::move(*arguments), deadline.cancellable())
+            : page->evaluate(std::move(script), deadline.cancellable());
+    Result<PageValue> value = co_await std::move(call);
+    co_return toText(deadline.finish(std::move(value)));
+}
+
 }  // namespace
 
 std::string userMessage(const BrowserFailure& failure) {
@@ -127,23 +141,18 @@ bool BrowserController::navigate(std::string_view text) {
 
 Task<BrowserResult<std::string>> BrowserController::evaluate(std::string script,
                                                              Cancellable cancellable) {
-    auto self = shared_from_this();
-    const std::shared_ptr<BrowserPage> current = self->page();
-    if (!current) co_return std::unexpected(BrowserFailure{BrowserError::NotOpen, {}});
-    Deadline deadline = pageDeadline(cancellable, self->pageCallTimeout_);
-    Result<PageValue> value = co_await current->evaluate(std::move(script), deadline.cancellable());
-    co_return toText(deadline.finish(std::move(value)));
+    return callPage(std::move(script), std::nullopt, std::move(cancellable));
 }
 
-Task<BrowserResult<std::string>> BrowserController::callPage(std::string body, Json arguments,
+Task<BrowserResult<std::string>> BrowserController::callPage(std::string script,
+                                                             std::optional<Json> arguments,
                                                              Cancellable cancellable) {
     auto self = shared_from_this();
     const std::shared_ptr<BrowserPage> current = self->page();
     if (!current) co_return std::unexpected(BrowserFailure{BrowserError::NotOpen, {}});
-    Deadline deadline = pageDeadline(cancellable, self->pageCallTimeout_);
-    Result<PageValue> value = co_await current->callFunction(std::move(body), std::move(arguments),
-                                                             deadline.cancellable());
-    co_return toText(deadline.finish(std::move(value)));
+    BrowserResult<std::string> text = co_await runOnPage(
+        current, std::move(script), std::move(arguments), cancellable, self->pageCallTimeout_);
+    co_return text;
 }
 
 Task<BrowserResult<std::string>> BrowserController::click(std::string selector,
@@ -181,22 +190,16 @@ Task<std::string> BrowserController::snapshotSummary(Cancellable cancellable) {
         co_return "The preview browser isn't open.";
     }
 
-    Deadline hrefDeadline = pageDeadline(cancellable, self->pageCallTimeout_);
-    Result<PageValue> hrefValue =
-        co_await current->evaluate("location.href", hrefDeadline.cancellable());
-    const BrowserResult<std::string> href = toText(hrefDeadline.finish(std::move(hrefValue)));
+    const auto timeout = self->pageCallTimeout_;
+    const BrowserResult<std::string> href =
+        co_await runOnPage(current, "location.href", std::nullopt, cancellable, timeout);
     const std::string address = href ? *href : self->currentURL_.value_or("?");
-
-    Deadline titleDeadline = pageDeadline(cancellable, self->pageCallTimeout_);
-    Result<PageValue> titleValue =
-        co_await current->evaluate("document.title", titleDeadline.cancellable());
-    const std::string title = toText(titleDeadline.finish(std::move(titleValue))).value_or("");
-
-    Deadline visibleDeadline = pageDeadline(cancellable, self->pageCallTimeout_);
-    Result<PageValue> visibleValue =
-        co_await current->evaluate(kVisibleTextScript, visibleDeadline.cancellable());
-    const std::string visible =
-        toText(visibleDeadline.finish(std::move(visibleValue))).value_or("");
+    const BrowserResult<std::string> titleText =
+        co_await runOnPage(current, "document.title", std::nullopt, cancellable, timeout);
+    const std::string title = titleText.value_or("");
+    const BrowserResult<std::string> visibleText =
+        co_await runOnPage(current, kVisibleTextScript, std::nullopt, cancellable, timeout);
+    const std::string visible = visibleText.value_or("");
 
     const WebInspectorModel& inspector = *self->inspector_;
     std::string out = "URL: " + address;

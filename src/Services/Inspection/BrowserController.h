@@ -74,7 +74,8 @@ public:
     static std::string textOf(const PageValue& value);
 
 private:
-    Task<BrowserResult<std::string>> callPage(std::string body, Json arguments,
+    // With arguments, `script` is a function body that receives them; without, an expression.
+    Task<BrowserResult<std::string>> callPage(std::string script, std::optional<Json> arguments,
                                               Cancellable cancellable);
 
     AppNotifications* notifications_;

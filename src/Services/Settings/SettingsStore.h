@@ -69,6 +69,10 @@ public:
         ReadyWorkspaceIDs,
         GitHubTokenKeys,
     };
+    // Whether a change of `property` can change the sites or which of them is active.
+    static bool touchesSites(Property property) {
+        return property == Property::Workspaces || property == Property::ActiveWorkspaceID;
+    }
 
     // Loads `file` at once (a missing or unreadable file leaves the defaults). Writes are refused
     // while QV_TEST_HOST is set and `file` is `productionFile`. A `read` of the same file, started

@@ -6,6 +6,7 @@
 #include "Controllers/Chat/TranscriptRules.h"
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/Decorative.h"
+#include "DesignSystem/Components/Labels.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Views/Chat/LiveToolActivity.h"
 #include "Views/Chat/RowLayout.h"
@@ -39,8 +40,7 @@ TranscriptView::TranscriptView(std::shared_ptr<ChatController> controller)
 
     auto* jumpRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     jumpRow->append(*SymbolIcon::image("arrow.down", 12));
-    auto* jumpLabel = Gtk::make_managed<Gtk::Label>("Jump to latest");
-    jumpRow->append(*jumpLabel);
+    jumpRow->append(label("Jump to latest", {}));
     jump_.set_child(*jumpRow);
     jump_.add_css_class("suggested-action");
     jump_.add_css_class("qv-jump-to-latest");

@@ -11,6 +11,7 @@
 #include "DesignSystem/Components/SymbolDrawing.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "Views/Preview/InspectorItems.h"
+#include "Views/Preview/InspectorRows.h"
 #include "Views/Preview/SegmentedPicker.h"
 
 namespace qv {
@@ -81,14 +82,15 @@ public:
         append(text_);
     }
 
-    void show(ConsoleLog::Level level, const char* text) {
+    void showItem(GObject* item) {
+        const ConsoleLog::Level level = consoleItemLevel(item);
         if (levelClass_ != nullptr) symbol_.remove_css_class(levelClass_);
         levelClass_ = levelClass(level);
         symbol_.add_css_class(levelClass_);
         symbol::show(symbol_, SymbolIcon::iconName(inspector_format::consoleSymbol(level)));
         a11y::setLabel(symbol_, levelName(level));
         // Page text, shown as plain text.
-        text_.setText(text);
+        text_.setText(consoleItemText(item));
     }
 
 private:
@@ -96,18 +98,6 @@ private:
     LongText text_;
     const char* levelClass_ = nullptr;
 };
-
-void setupRow(GtkSignalListItemFactory*, GObject* object, gpointer) {
-    auto* row = Gtk::make_managed<ConsoleRow>();
-    gtk_list_item_set_child(GTK_LIST_ITEM(object), GTK_WIDGET(row->gobj()));
-}
-
-void bindRow(GtkSignalListItemFactory*, GObject* object, gpointer) {
-    GtkListItem* listItem = GTK_LIST_ITEM(object);
-    GObject* item = G_OBJECT(gtk_list_item_get_item(listItem));
-    auto* row = dynamic_cast<ConsoleRow*>(Glib::wrap(gtk_list_item_get_child(listItem)));
-    if (row != nullptr && item != nullptr) row->show(consoleItemLevel(item), consoleItemText(item));
-}
 
 }  // namespace
 
@@ -149,9 +139,7 @@ ConsolePanel::ConsolePanel(std::shared_ptr<InspectorController> inspector)
     // gtk_filter_list_model_new takes both references (transfer full).
     filtered_ = gobj::adopt(gtk_filter_list_model_new(G_LIST_MODEL(g_object_ref(store_.get())),
                                                       GTK_FILTER(g_object_ref(filter_.get()))));
-    GtkListItemFactory* factory = gtk_signal_list_item_factory_new();
-    g_signal_connect(factory, "setup", G_CALLBACK(setupRow), nullptr);
-    g_signal_connect(factory, "bind", G_CALLBACK(bindRow), nullptr);
+    GtkListItemFactory* factory = inspectorRowFactory<ConsoleRow>();
     GtkNoSelection* selection = gtk_no_selection_new(G_LIST_MODEL(g_object_ref(filtered_.get())));
     // The view takes the selection model and the factory (transfer full).
     list_ = GTK_LIST_VIEW(gtk_list_view_new(GTK_SELECTION_MODEL(selection), factory));
@@ -201,29 +189,13 @@ ConsolePanel::~ConsolePanel() {
     filterConnection_.disconnect();
     elementConnection_.disconnect();
     mapConnection_.disconnect();
-    // Gone with the widget when GTK destroyed it first.
-    if (tick_ != 0 && gobj() != nullptr) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tick_);
     g_signal_handler_disconnect(filtered_.get(), itemsChanged_);
 }
 
-void ConsolePanel::scheduleSync() {
-    if (tick_ != 0) return;
-    tick_ = gtk_widget_add_tick_callback(
-        GTK_WIDGET(gobj()),
-        [](GtkWidget*, GdkFrameClock*, gpointer self) -> gboolean {
-            auto* panel = static_cast<ConsolePanel*>(self);
-            panel->tick_ = 0;
-            panel->sync();
-            return G_SOURCE_REMOVE;
-        },
-        this, nullptr);
-}
+void ConsolePanel::scheduleSync() { nextSync_.request(); }
 
 void ConsolePanel::sync() {
-    if (tick_ != 0) {
-        gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tick_);
-        tick_ = 0;
-    }
+    nextSync_.cancel();
     const std::string dropped = InspectorController::droppedText(inspector_->droppedMessages());
     if (dropped_.get_text().raw() != dropped) dropped_.set_text(dropped);
     dropped_.set_visible(!dropped.empty());

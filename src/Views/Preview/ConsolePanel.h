@@ -13,6 +13,7 @@
 #include "Controllers/Preview/RecordTail.h"
 #include "Models/ConsoleLog.h"
 #include "Platform/Core/GObjectPtr.h"
+#include "Views/Preview/NextFrame.h"
 
 namespace qv {
 
@@ -61,7 +62,7 @@ private:
     Gtk::Stack body_;
     Gtk::Label empty_;
     Gtk::ScrolledWindow scroller_;
-    guint tick_ = 0;
+    NextFrame nextSync_{*this, [this] { sync(); }};
     gulong itemsChanged_ = 0;
     sigc::connection logsConnection_;
     sigc::connection requestsConnection_;

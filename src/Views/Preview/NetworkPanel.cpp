@@ -5,6 +5,7 @@
 #include "Controllers/Preview/InspectorFormat.h"
 #include "DesignSystem/Components/Accessible.h"
 #include "Views/Preview/InspectorItems.h"
+#include "Views/Preview/InspectorRows.h"
 
 namespace qv {
 namespace {
@@ -50,7 +51,8 @@ public:
         append(status_);
     }
 
-    void show(const NetworkRequest& request) {
+    void showItem(GObject* item) {
+        const NetworkRequest& request = requestItemValue(item);
         // Everything here is page content: plain text only.
         method_.set_text(request.method);
         const auto lines = inspector_format::pathAndHost(request.url);
@@ -80,27 +82,13 @@ private:
     const char* tintClass_ = nullptr;
 };
 
-void setupRow(GtkSignalListItemFactory*, GObject* object, gpointer) {
-    auto* row = Gtk::make_managed<RequestRow>();
-    gtk_list_item_set_child(GTK_LIST_ITEM(object), GTK_WIDGET(row->gobj()));
-}
-
-void bindRow(GtkSignalListItemFactory*, GObject* object, gpointer) {
-    GtkListItem* listItem = GTK_LIST_ITEM(object);
-    GObject* item = G_OBJECT(gtk_list_item_get_item(listItem));
-    auto* row = dynamic_cast<RequestRow*>(Glib::wrap(gtk_list_item_get_child(listItem)));
-    if (row != nullptr && item != nullptr) row->show(requestItemValue(item));
-}
-
 }  // namespace
 
 NetworkPanel::NetworkPanel(std::shared_ptr<InspectorController> inspector)
     : inspector_(std::move(inspector)) {
     add_css_class("qv-network-panel");
     store_ = gobj::adopt(g_list_store_new(requestItemType()));  // (transfer full)
-    GtkListItemFactory* factory = gtk_signal_list_item_factory_new();
-    g_signal_connect(factory, "setup", G_CALLBACK(setupRow), nullptr);
-    g_signal_connect(factory, "bind", G_CALLBACK(bindRow), nullptr);
+    GtkListItemFactory* factory = inspectorRowFactory<RequestRow>();
     GtkNoSelection* selection = gtk_no_selection_new(G_LIST_MODEL(g_object_ref(store_.get())));
     // The view takes the selection model and the factory (transfer full).
     list_ = GTK_LIST_VIEW(gtk_list_view_new(GTK_SELECTION_MODEL(selection), factory));
@@ -129,28 +117,12 @@ NetworkPanel::NetworkPanel(std::shared_ptr<InspectorController> inspector)
 NetworkPanel::~NetworkPanel() {
     requestsConnection_.disconnect();
     mapConnection_.disconnect();
-    // Gone with the widget when GTK destroyed it first.
-    if (tick_ != 0 && gobj() != nullptr) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tick_);
 }
 
-void NetworkPanel::scheduleSync() {
-    if (tick_ != 0) return;
-    tick_ = gtk_widget_add_tick_callback(
-        GTK_WIDGET(gobj()),
-        [](GtkWidget*, GdkFrameClock*, gpointer self) -> gboolean {
-            auto* panel = static_cast<NetworkPanel*>(self);
-            panel->tick_ = 0;
-            panel->sync();
-            return G_SOURCE_REMOVE;
-        },
-        this, nullptr);
-}
+void NetworkPanel::scheduleSync() { nextSync_.request(); }
 
 void NetworkPanel::sync() {
-    if (tick_ != 0) {
-        gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tick_);
-        tick_ = 0;
-    }
+    nextSync_.cancel();
     const auto& requests = inspector_->networkRequests();
     const auto step = tail_.advance(requests);
     const guint present = g_list_model_get_n_items(G_LIST_MODEL(store_.get()));

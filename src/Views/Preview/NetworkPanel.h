@@ -12,6 +12,7 @@
 #include "Controllers/Preview/RecordTail.h"
 #include "Models/NetworkRequest.h"
 #include "Platform/Core/GObjectPtr.h"
+#include "Views/Preview/NextFrame.h"
 
 namespace qv {
 
@@ -36,7 +37,7 @@ private:
     GtkListView* list_ = nullptr;
     Gtk::Label empty_;
     Gtk::ScrolledWindow scroller_;
-    guint tick_ = 0;
+    NextFrame nextSync_{*this, [this] { sync(); }};
     sigc::connection requestsConnection_;
     sigc::connection mapConnection_;
 };

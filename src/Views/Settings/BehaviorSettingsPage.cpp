@@ -3,7 +3,6 @@
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ButtonStyles.h"
 #include "DesignSystem/Components/SymbolIcon.h"
-#include "DesignSystem/Components/Typography.h"
 #include "Platform/Core/Text.h"
 #include "Views/Settings/SettingsStyle.h"
 #include "Views/Shared/Layout.h"

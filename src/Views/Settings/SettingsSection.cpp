@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "DesignSystem/Components/Labels.h"
+
 namespace qv {
 
 SettingsSection::SettingsSection(std::string title, std::optional<std::size_t> count,
@@ -20,18 +22,12 @@ SettingsSection::SettingsSection(std::string title, std::optional<std::size_t> c
     append(*card_);
 
     if (footnote) {
-        footnote_ = std::make_unique<Gtk::Label>();
-        footnote_->set_use_markup(false);
-        footnote_->set_text(*footnote);
-        footnote_->set_xalign(0);
-        footnote_->set_wrap(true);
-        footnote_->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-        footnote_->set_margin_start(2);
-        footnote_->set_margin_end(2);
-        footnote_->add_css_class("qv-footnote");
-        footnote_->add_css_class("qv-text-tertiary");
-        footnote_->add_css_class("qv-type-footnote");
-        append(*footnote_);
+        Gtk::Label& line =
+            textLabel(*footnote, {"qv-footnote", "qv-text-tertiary", "qv-type-footnote"},
+                      Pango::WrapMode::WORD_CHAR);
+        line.set_margin_start(2);
+        line.set_margin_end(2);
+        append(line);
     }
 }
 

@@ -34,7 +34,6 @@ private:
     std::unique_ptr<SectionHeader> header_;
     Gtk::Box content_{Gtk::Orientation::VERTICAL, 12};
     std::unique_ptr<CommandCard> card_;
-    std::unique_ptr<Gtk::Label> footnote_;
 };
 
 // A hairline across a card between two rows.

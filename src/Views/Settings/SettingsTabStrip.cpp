@@ -4,8 +4,8 @@
 
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/ButtonStyles.h"
+#include "DesignSystem/Components/Labels.h"
 #include "DesignSystem/Components/SymbolIcon.h"
-#include "DesignSystem/Components/Typography.h"
 #include "Views/Settings/SettingsStyle.h"
 
 namespace qv {
@@ -24,17 +24,13 @@ SettingsTabStrip::SettingsTabStrip() {
         auto button = std::make_unique<Gtk::ToggleButton>();
         button->add_css_class("qv-settings-tab");
         button->set_size_request(84, -1);
-        auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 5);
+        auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 5);
         auto* image = SymbolIcon::image(row.symbol, 15);
         image->set_size_request(-1, 17);
-        label->append(*image);
-        auto* text = Gtk::make_managed<Gtk::Label>();
-        text->set_use_markup(false);
-        text->set_text(std::string(row.title));
-        text->set_single_line_mode(true);
-        Typography::apply(*text, 11, FontWeight::Semibold);
-        label->append(*text);
-        button->set_child(*label);
+        content->append(*image);
+        content->append(
+            label(std::string(row.title), {.classes = {"qv-type-label"}, .singleLine = true}));
+        button->set_child(*content);
         a11y::setLabel(*button, std::string(row.title));
         if (first) {
             button->set_group(*first);

@@ -1,9 +1,10 @@
 #include "Views/Settings/SettingsWindow.h"
 
 #include <adwaita.h>
-#include <gtkmm/shortcutcontroller.h>
 
 #include <string>
+
+#include "Views/Shared/CloseKeys.h"
 
 namespace qv {
 
@@ -17,16 +18,7 @@ SettingsWindow::SettingsWindow(std::shared_ptr<SettingsController> controller)
         [this](SettingsTab shown) { set_title(std::string(title(shown))); }, *this));
     adw_window_set_content(ADW_WINDOW(gobj()), GTK_WIDGET(view_.gobj()));
 
-    auto shortcuts = Gtk::ShortcutController::create();
-    auto close = Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
-        this->close();
-        return true;
-    });
-    shortcuts->add_shortcut(
-        Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_Escape), close));
-    shortcuts->add_shortcut(Gtk::Shortcut::create(
-        Gtk::KeyvalTrigger::create(GDK_KEY_w, Gdk::ModifierType::CONTROL_MASK), close));
-    add_controller(shortcuts);
+    addCloseKeys(*this);
 }
 
 SettingsWindow::~SettingsWindow() {

@@ -5,7 +5,6 @@
 
 #include "DesignSystem/Components/Accessible.h"
 #include "DesignSystem/Components/SymbolIcon.h"
-#include "DesignSystem/Components/Typography.h"
 
 namespace qv {
 

@@ -1,5 +1,6 @@
 #include "Views/Shell/CommandPaletteWindow.h"
 
+#include <gtkmm/adjustment.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/image.h>
 #include <gtkmm/separator.h>
@@ -8,8 +9,8 @@
 
 #include "Controllers/Shell/Commands.h"
 #include "DesignSystem/Components/Accessible.h"
+#include "DesignSystem/Components/Labels.h"
 #include "DesignSystem/Components/SymbolIcon.h"
-#include "DesignSystem/Components/Typography.h"
 
 namespace qv {
 
@@ -138,29 +139,20 @@ void CommandPaletteWindow::buildRows() {
         auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 1);
         texts->set_valign(Gtk::Align::CENTER);
         texts->set_hexpand(true);
-        auto* title = Gtk::make_managed<Gtk::Label>();
         // Site names are outside text: plain text, never markup.
-        title->set_text(action.title);
-        title->set_xalign(0);
-        title->set_ellipsize(Pango::EllipsizeMode::END);
-        Typography::apply(*title, 12, FontWeight::Medium);
-        texts->append(*title);
-        auto* subtitle = Gtk::make_managed<Gtk::Label>();
-        subtitle->set_text(action.subtitle);
-        subtitle->set_xalign(0);
-        subtitle->set_ellipsize(Pango::EllipsizeMode::END);
-        subtitle->add_css_class("qv-palette-subtitle");
-        Typography::apply(*subtitle, 10);
-        texts->append(*subtitle);
+        texts->append(label(action.title, {.classes = {"qv-type-control-small"},
+                                           .xalign = 0,
+                                           .ellipsize = Pango::EllipsizeMode::END}));
+        texts->append(label(action.subtitle, {.classes = {"qv-palette-subtitle", "qv-type-caption"},
+                                              .xalign = 0,
+                                              .ellipsize = Pango::EllipsizeMode::END}));
         content->append(*texts);
         keys_.push_back(nullptr);
         if (const std::string keys = keysOf(action); !keys.empty()) {
-            auto* shortcut = Gtk::make_managed<Gtk::Label>(keys);
-            shortcut->add_css_class("qv-palette-keys");
-            shortcut->set_valign(Gtk::Align::CENTER);
-            Typography::apply(*shortcut, 10);
-            content->append(*shortcut);
-            keys_.back() = shortcut;
+            Gtk::Label& shortcut = label(keys, {.classes = {"qv-palette-keys", "qv-type-caption"}});
+            shortcut.set_valign(Gtk::Align::CENTER);
+            content->append(shortcut);
+            keys_.back() = &shortcut;
         }
         Gtk::Image* mark = SymbolIcon::image("return.left", 10);
         mark->add_css_class("qv-palette-return");

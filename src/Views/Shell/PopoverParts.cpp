@@ -6,7 +6,6 @@
 #include "DesignSystem/Components/Decorative.h"
 #include "DesignSystem/Components/Labels.h"
 #include "DesignSystem/Components/SymbolIcon.h"
-#include "DesignSystem/Components/Typography.h"
 
 namespace qv {
 
@@ -47,10 +46,7 @@ Gtk::Widget* emptyState(std::string_view symbol, const std::string& message) {
     Gtk::Image* image = SymbolIcon::image(symbol, 15);
     image->add_css_class("qv-popover-empty");
     box->append(*image);
-    auto* label = Gtk::make_managed<Gtk::Label>();
-    label->set_text(message);
-    Typography::apply(*label, 12, FontWeight::Medium);
-    box->append(*label);
+    box->append(label(message, {.classes = {"qv-type-control-small"}}));
     return box;
 }
 
@@ -72,21 +68,13 @@ PopoverRow::PopoverRow(const std::string& title, const std::optional<std::string
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 1);
     texts->set_valign(Gtk::Align::CENTER);
     texts->set_hexpand(true);
-    auto* titleLabel = Gtk::make_managed<Gtk::Label>();
-    titleLabel->set_text(title);
-    titleLabel->add_css_class("qv-popover-row-title");
-    titleLabel->set_xalign(0);
-    titleLabel->set_ellipsize(Pango::EllipsizeMode::END);
-    Typography::apply(*titleLabel, 13, FontWeight::Medium);
-    texts->append(*titleLabel);
+    texts->append(label(title, {.classes = {"qv-popover-row-title", "qv-type-control"},
+                                .xalign = 0,
+                                .ellipsize = Pango::EllipsizeMode::END}));
     if (subtitle && !subtitle->empty()) {
-        auto* subtitleLabel = Gtk::make_managed<Gtk::Label>();
-        subtitleLabel->set_text(*subtitle);
-        subtitleLabel->add_css_class("qv-popover-row-subtitle");
-        subtitleLabel->set_xalign(0);
-        subtitleLabel->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
-        Typography::apply(*subtitleLabel, 11);
-        texts->append(*subtitleLabel);
+        texts->append(label(*subtitle, {.classes = {"qv-popover-row-subtitle", "qv-type-footnote"},
+                                        .xalign = 0,
+                                        .ellipsize = Pango::EllipsizeMode::MIDDLE}));
     }
     content->append(*texts);
     if (trailing) {

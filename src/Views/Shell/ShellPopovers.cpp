@@ -16,9 +16,9 @@
 #include "Controllers/Sites/SiteSymbols.h"
 #include "DesignSystem/BrandMarkID.h"
 #include "DesignSystem/Components/BrandMarkView.h"
+#include "DesignSystem/Components/Labels.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/TintedSymbol.h"
-#include "DesignSystem/Components/Typography.h"
 #include "DesignSystem/SiteAccent.h"
 #include "DesignSystem/TextPieces.h"
 #include "Models/ProviderCatalog.h"
@@ -315,32 +315,26 @@ void StatusPopover::rebuild() {
     header->set_margin_end(9);
     header->set_size_request(-1, 30);
     header->append(*top_bar_chrome::dot(colorClass(status)));
-    auto* title = Gtk::make_managed<Gtk::Label>();
-    title->set_text(std::string(label(status)));
-    title->add_css_class("qv-status-header");
-    Typography::apply(*title, 13, FontWeight::Semibold);
-    header->append(*title);
+    header->append(
+        label(std::string(label(status)), {.classes = {"qv-status-header", "qv-type-heading"}}));
     append(*header);
 
     const auto error = controller_->bar().runError();
     if (error && !error->empty()) {
-        auto* line = Gtk::make_managed<Gtk::Label>();
         // Outside text (a provider's or GitHub's answer): plain text only.
         // Three lines at most are shown: only their start is laid out.
         const std::string valid = text::forDisplay(std::string_view(*error).substr(0, 2048));
-        line->set_text(valid.substr(0, TextPieces::graphemeCut(valid, 512)));
-        line->add_css_class("qv-status-error");
-        line->set_xalign(0);
-        line->set_wrap(true);
-        line->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-        line->set_lines(3);
-        line->set_ellipsize(Pango::EllipsizeMode::END);
-        line->set_max_width_chars(40);
-        line->set_margin_start(9);
-        line->set_margin_end(9);
-        line->set_margin_bottom(6);
-        Typography::apply(*line, 12);
-        append(*line);
+        Gtk::Label& line = label(valid.substr(0, TextPieces::graphemeCut(valid, 512)),
+                                 {.classes = {"qv-status-error", "qv-type-detail"},
+                                  .wrap = Pango::WrapMode::WORD_CHAR,
+                                  .xalign = 0,
+                                  .ellipsize = Pango::EllipsizeMode::END,
+                                  .lines = 3,
+                                  .maxWidthChars = 40});
+        line.set_margin_start(9);
+        line.set_margin_end(9);
+        line.set_margin_bottom(6);
+        append(line);
     }
 
     const auto& events = controller_->bar().liveToolEvents();
@@ -374,19 +368,15 @@ void StatusPopover::rebuild() {
             glyph->set_size_request(14, 14);
             glyph->set_valign(Gtk::Align::CENTER);
             row->append(*glyph);
-            auto* summary = Gtk::make_managed<Gtk::Label>();
             // Two clamped lines show no more than a piece: a long summary is never laid out whole.
-            summary->set_text(TextPieces::lead(event.summary));
-            summary->add_css_class("qv-status-summary");
-            summary->set_xalign(0);
-            summary->set_wrap(true);
-            summary->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-            summary->set_lines(2);
-            summary->set_ellipsize(Pango::EllipsizeMode::END);
-            summary->set_max_width_chars(36);
-            summary->set_hexpand(true);
-            Typography::apply(*summary, 12);
-            row->append(*summary);
+            row->append(label(TextPieces::lead(event.summary),
+                              {.classes = {"qv-status-summary", "qv-type-detail"},
+                               .wrap = Pango::WrapMode::WORD_CHAR,
+                               .xalign = 0,
+                               .ellipsize = Pango::EllipsizeMode::END,
+                               .lines = 2,
+                               .maxWidthChars = 36,
+                               .hexpand = true}));
             list->append(*row);
         }
         append(*boundedScroller(*list, maxHeight_));
@@ -401,16 +391,14 @@ void StatusPopover::rebuild() {
     }
 
     if (events.empty() && pending == 0 && !error) {
-        auto* line = Gtk::make_managed<Gtk::Label>();
-        line->set_text(status == AgentStatusPresentation::Ready ? "No operation running."
-                                                                : "No operation details yet.");
-        line->add_css_class("qv-status-line");
-        line->set_xalign(0);
-        line->set_margin_start(9);
-        line->set_margin_end(9);
-        line->set_margin_bottom(8);
-        Typography::apply(*line, 12);
-        append(*line);
+        Gtk::Label& line =
+            label(status == AgentStatusPresentation::Ready ? "No operation running."
+                                                           : "No operation details yet.",
+                  {.classes = {"qv-status-line", "qv-type-detail"}, .xalign = 0});
+        line.set_margin_start(9);
+        line.set_margin_end(9);
+        line.set_margin_bottom(8);
+        append(line);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtkmm/image.h>
 
 #include "DesignSystem/Components/Accessible.h"
+#include "DesignSystem/Components/Labels.h"
 #include "DesignSystem/Components/LivingTabMark.h"
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/Typography.h"
@@ -18,15 +19,13 @@ constexpr double kItemLabelPadding = 21 + 20;
 size_t indexOf(Destination destination) { return static_cast<size_t>(destination); }
 
 Gtk::Box* iconAndLabel(std::string_view symbol, int symbolSize, const std::string& text,
-                       FontWeight weight, Gtk::Label** labelOut = nullptr) {
+                       Gtk::Label** labelOut = nullptr) {
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     content->set_halign(Gtk::Align::CENTER);
     content->append(*SymbolIcon::image(symbol, symbolSize));
-    auto* label = Gtk::make_managed<Gtk::Label>();
-    label->set_text(text);
-    Typography::apply(*label, 13, weight);
-    content->append(*label);
-    if (labelOut) *labelOut = label;
+    Gtk::Label& caption = label(text, {.classes = {"qv-type-control"}});
+    content->append(caption);
+    if (labelOut) *labelOut = &caption;
     return content;
 }
 
@@ -77,7 +76,7 @@ void TopBar::buildLeft() {
     brand_.append(*Gtk::make_managed<LivingTabMark>(28, LivingTabMark::Style::Gradient, false));
     wordmark_.set_text("Quorvane");
     wordmark_.add_css_class("qv-top-bar-wordmark");
-    Typography::apply(wordmark_, 14, FontWeight::Semibold);
+    wordmark_.add_css_class("qv-type-wordmark");
     brand_.append(wordmark_);
     a11y::setLabel(brand_, "Quorvane");
     left_.append(brand_);
@@ -96,8 +95,8 @@ void TopBar::buildCentre() {
         CommandButton& item = items_[indexOf(d)];
         top_bar_chrome::style(item, 9, TopBarEmphasis::Quiet);
         item.add_css_class("qv-tb-item");
-        item.set_child(*iconAndLabel(icon(d), 15, std::string(shortTitle(d)), FontWeight::Medium,
-                                     &itemLabels_[indexOf(d)]));
+        item.set_child(
+            *iconAndLabel(icon(d), 15, std::string(shortTitle(d)), &itemLabels_[indexOf(d)]));
         const double width =
             Typography::width(std::string(shortTitle(d)), 13, FontWeight::Semibold) +
             kItemLabelPadding;
@@ -161,6 +160,7 @@ void TopBar::buildRight() {
     top_bar_chrome::style(primaryButton_, 10, TopBarEmphasis::Accent);
     primaryButton_.set_valign(Gtk::Align::CENTER);
     primaryContent_.set_halign(Gtk::Align::CENTER);
+    primaryLabel_.add_css_class("qv-type-control");
     primaryButton_.set_child(primaryContent_);
     primaryButton_.signal_clicked().connect([this] { primary_.emit(); });
     right_.append(primaryButton_);
@@ -198,8 +198,9 @@ void TopBar::showDestination(Destination destination) {
     CommandButton& item = items_[indexOf(destination)];
     const bool active = item.active();
     top_bar_chrome::setEmphasis(item, active ? TopBarEmphasis::Selected : TopBarEmphasis::Quiet);
-    Typography::apply(*itemLabels_[indexOf(destination)], 13,
-                      active ? FontWeight::Semibold : FontWeight::Medium);
+    Gtk::Label& label = *itemLabels_[indexOf(destination)];
+    label.remove_css_class(active ? "qv-type-control" : "qv-type-heading");
+    label.add_css_class(active ? "qv-type-heading" : "qv-type-control");
     a11y::setSelected(item, active);
     a11y::setDescription(item, active ? "Current page" : "");
     if (active && destination != destination_) {
@@ -210,8 +211,8 @@ void TopBar::showDestination(Destination destination) {
 
 void TopBar::updateSelector() {
     Gtk::Label* label = nullptr;
-    auto* content = iconAndLabel(icon(destination_), 15, std::string(shortTitle(destination_)),
-                                 FontWeight::Medium, &label);
+    auto* content =
+        iconAndLabel(icon(destination_), 15, std::string(shortTitle(destination_)), &label);
     content->get_first_child()->add_css_class("qv-tb-selector-icon");
     content->append(*SymbolIcon::image("chevron.down", 10));
     content->get_last_child()->add_css_class("qv-tb-chevron");
@@ -262,7 +263,6 @@ void TopBar::updatePrimary() {
     Gtk::Image* image = SymbolIcon::image(running_ ? "stop.fill" : "plus", running_ ? 12 : 16);
     primaryContent_.append(*image);
     primaryLabel_.set_text(running_ ? "Stop" : "New");
-    Typography::apply(primaryLabel_, 13, FontWeight::Medium);
     if (layout_.primaryLabel) primaryContent_.append(primaryLabel_);
     primaryButton_.set_size_request(layout_.primaryLabel ? 78 : 34, 34);
     const char* title = running_ ? "Stop the agent" : "New change";

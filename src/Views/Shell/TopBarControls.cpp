@@ -9,7 +9,6 @@
 #include "DesignSystem/Components/SymbolIcon.h"
 #include "DesignSystem/Components/TintedSymbol.h"
 #include "DesignSystem/Components/TransformBin.h"
-#include "DesignSystem/Components/Typography.h"
 #include "DesignSystem/SiteAccent.h"
 #include "Views/Shell/TopBarChrome.h"
 
@@ -57,7 +56,7 @@ ProjectControl::ProjectControl() {
     name_.add_css_class("qv-tb-project-name");
     name_.set_ellipsize(Pango::EllipsizeMode::END);
     name_.set_xalign(0);
-    Typography::apply(name_, 13, FontWeight::Medium);
+    name_.add_css_class("qv-type-control");
     nameClip_.setChild(&name_);
     nameClip_.set_halign(Gtk::Align::START);
     content_.append(nameClip_);
@@ -106,7 +105,7 @@ ModelControl::ModelControl() {
     content_.append(glyphSlot_);
     model_.set_ellipsize(Pango::EllipsizeMode::END);
     model_.set_xalign(0);
-    Typography::apply(model_, 13, FontWeight::Medium);
+    model_.add_css_class("qv-type-control");
     modelClip_.setChild(&model_);
     modelClip_.set_halign(Gtk::Align::START);
     content_.append(modelClip_);
@@ -154,7 +153,7 @@ StatusControl::StatusControl() {
     label_.add_css_class("qv-tb-status-label");
     label_.set_xalign(0);
     label_.set_size_request(58, -1);
-    Typography::apply(label_, 12, FontWeight::Medium);
+    label_.add_css_class("qv-type-control-small");
     content_.append(label_);
     set_child(content_);
     set_tooltip_text("Agent activity");

@@ -1,7 +1,18 @@
 #include "DesignSystem/Components/Typography.h"
 
 #include <gtest/gtest.h>
+#include <gtkmm/box.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
+#include <gtkmm/stylecontext.h>
+#include <gtkmm/window.h>
+
+#include <memory>
+#include <vector>
+
+#include "DesignSystem/Components/ThemeCssProvider.h"
+#include "DesignSystem/TextStyle.h"
+#include "Support/RunUntilDone.h"
 
 namespace qv {
 namespace {
@@ -44,15 +55,58 @@ TEST(Typography, WidthsAreWholePointsAndFollowTheText) {
     EXPECT_NE(Typography::width("Command", 13, FontWeight::Heavy), command);
 }
 
-TEST(Typography, LabelsTakeTheAppFont) {
-    Gtk::Label label("Sites");
-    Typography::apply(label, 12, FontWeight::Semibold);
-    Pango::AttrList attributes = label.get_attributes();
-    ASSERT_TRUE(attributes.gobj() != nullptr);
-    Pango::AttrIter iter = attributes.get_iter();
-    Pango::FontDescription font = iter.get_font_desc();
-    EXPECT_EQ(font.get_family(), "Hanken Grotesk");
-    EXPECT_EQ(static_cast<int>(font.get_weight()), 600);
+// Labels take their type from the text-style classes; each must give exactly the font the app
+// font of its size and weight is, or a label moved onto a class would change on screen.
+TEST(Typography, TextStyleClassesGiveLabelsTheAppFont) {
+    ThemeCssProvider::install();
+    Gtk::Window window;
+    Gtk::Box column(Gtk::Orientation::VERTICAL, 0);
+    std::vector<std::unique_ptr<Gtk::Label>> labels;
+    for (const TextStyle& style : TextStyle::all()) {
+        labels.push_back(std::make_unique<Gtk::Label>("Sites"));
+        labels.back()->add_css_class(std::string(style.cssClass));
+        column.append(*labels.back());
+    }
+    // Inside a bold parent, as a button's label is: the class, not the parent, sets the weight.
+    column.add_css_class("qv-sample-bold");
+    auto bold = Gtk::CssProvider::create();
+    bold->load_from_data(".qv-sample-bold { font-weight: 800; font-size: 30px; }");
+    Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), bold,
+                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    window.set_child(column);
+    window.present();
+
+    auto fontOf = [](Gtk::Label& label) {
+        return label.get_pango_context()->get_font_description();
+    };
+    auto matches = [&](size_t i) {
+        const TextStyle& style = TextStyle::all()[i];
+        const Pango::FontDescription expected = Typography::font(style.size, style.weight);
+        const Pango::FontDescription shown = fontOf(*labels[i]);
+        return shown.get_family() == expected.get_family() &&
+               shown.get_weight() == expected.get_weight() &&
+               shown.get_size() == expected.get_size() &&
+               shown.get_size_is_absolute() == expected.get_size_is_absolute();
+    };
+    // Styles are worked out on a frame: wait for them all, then name any that differs.
+    test::spinUntil([&] {
+        for (size_t i = 0; i < labels.size(); ++i) {
+            if (!matches(i)) return false;
+        }
+        return true;
+    });
+    for (size_t i = 0; i < labels.size(); ++i) {
+        const TextStyle& style = TextStyle::all()[i];
+        SCOPED_TRACE(std::string(style.cssClass));
+        const Pango::FontDescription expected = Typography::font(style.size, style.weight);
+        const Pango::FontDescription shown = fontOf(*labels[i]);
+        EXPECT_EQ(shown.get_family(), expected.get_family());
+        EXPECT_EQ(static_cast<int>(shown.get_weight()), static_cast<int>(expected.get_weight()));
+        EXPECT_EQ(shown.get_size(), expected.get_size());
+        EXPECT_TRUE(shown.get_size_is_absolute());
+    }
+    Gtk::StyleContext::remove_provider_for_display(Gdk::Display::get_default(), bold);
+    window.unset_child();
 }
 
 TEST(Typography, MissingFolderRegistersNothing) {

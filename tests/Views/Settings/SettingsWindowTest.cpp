@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include "Platform/Core/Files.h"
+#include "Support/Ui/Keys.h"
 #include "Support/Ui/Owned.h"
 #include "Views/Settings/AboutSettingsPage.h"
 #include "Views/Settings/BehaviorSettingsPage.h"
@@ -126,6 +128,28 @@ TEST_F(SettingsWindowTest, EachTabShowsAFreshPageAndMarksItsButton) {
     EXPECT_EQ(github->labelField().get_text(), "");
     EXPECT_EQ(github->tokenField().get_text(), "");
     EXPECT_EQ(github->controller().newToken(), "");
+}
+
+// Escape and Ctrl+W ask the window to close, as its close button does; the request is refused
+// here so that both keys are tried on one window.
+TEST_F(SettingsWindowTest, EscapeAndCtrlWCloseIt) {
+    open();
+    int requests = 0;
+    window->signal_close_request().connect(
+        [&] {
+            ++requests;
+            return true;
+        },
+        false);
+    for (auto [key, modifiers] :
+         {std::pair{GDK_KEY_Escape, GdkModifierType{}}, std::pair{GDK_KEY_w, GDK_CONTROL_MASK}}) {
+        SCOPED_TRACE(gdk_keyval_name(key));
+        const int before = requests;
+        EXPECT_TRUE(test::pressKey(*window, key, modifiers));
+        EXPECT_EQ(requests, before + 1);
+    }
+    // A plain W types into the page; it closes nothing.
+    EXPECT_FALSE(test::pressKey(*window, GDK_KEY_w, GdkModifierType{}));
 }
 
 TEST_F(SettingsWindowTest, TheWindowKeepsOneHeightAcrossTabsAndContent) {

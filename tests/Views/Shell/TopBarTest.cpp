@@ -7,8 +7,11 @@
 #include <gtkmm/settings.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
+
 #include "App/ScreenFactories.h"
 #include "Controllers/Shell/ShellTestKit.h"
+#include "DesignSystem/Components/ThemeCssProvider.h"
 #include "Engine/EngineTestKit.h"
 #include "Support/RunUntilDone.h"
 #include "Views/Shell/RootView.h"
@@ -181,12 +184,12 @@ TEST(TopBarTest, DestinationItemsKeepTheirWidthAndReadTheirTitles) {
     EXPECT_TRUE(hasLabel(bar.destinationSelector(), "Sites"));
 }
 
+// The weight the label is drawn in, from its style.
 int labelWeight(Gtk::Widget& item) {
     for (auto* child = item.get_first_child(); child; child = child->get_next_sibling()) {
         if (auto* label = dynamic_cast<Gtk::Label*>(child)) {
-            Pango::AttrList attributes = label->get_attributes();
-            if (!attributes.gobj()) return 0;
-            return static_cast<int>(attributes.get_iter().get_font_desc().get_weight());
+            return static_cast<int>(
+                label->get_pango_context()->get_font_description().get_weight());
         }
         if (int weight = labelWeight(*child)) return weight;
     }
@@ -194,13 +197,23 @@ int labelWeight(Gtk::Widget& item) {
 }
 
 TEST(TopBarTest, TheActiveDestinationReadsSemibold) {
+    // The weights are the text styles', which the token CSS carries.
+    ThemeCssProvider::install();
     TopBar bar;
     WindowState window(bar);
+    // Styles are worked out on the frames of a shown window.
+    window.window.present();
     for (Destination shown : {Destination::CommandCenter, Destination::History}) {
         window.show(shown);
+        auto expected = [&](Destination d) { return d == shown ? 600 : 500; };
+        test::spinUntil([&] {
+            return std::ranges::all_of(kAllDestinations, [&](Destination d) {
+                return labelWeight(bar.destinationButton(d)) == expected(d);
+            });
+        });
         for (Destination d : kAllDestinations) {
             SCOPED_TRACE(std::string(title(d)) + " with " + std::string(title(shown)) + " shown");
-            EXPECT_EQ(labelWeight(bar.destinationButton(d)), d == shown ? 600 : 500);
+            EXPECT_EQ(labelWeight(bar.destinationButton(d)), expected(d));
         }
     }
 }
