@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <numbers>
 
 #include "DesignSystem/AgentIndicatorRules.h"
 
@@ -16,74 +14,6 @@ constexpr double kHalo = 3;
 
 // Seconds between the Unix epoch and 1 January 2001, the reference date of the sweep's phase.
 constexpr double kEpoch2001 = 978307200;
-
-void roundedRectPath(cairo_t* cr, const Rect& r, double radius) {
-    radius = std::clamp(radius, 0.0, std::min(r.width, r.height) / 2);
-    const double pi = std::numbers::pi;
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, r.maxX() - radius, r.minY() + radius, radius, -pi / 2, 0);
-    cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0, pi / 2);
-    cairo_arc(cr, r.minX() + radius, r.maxY() - radius, radius, pi / 2, pi);
-    cairo_arc(cr, r.minX() + radius, r.minY() + radius, radius, pi, 3 * pi / 2);
-    cairo_close_path(cr);
-}
-
-// A stroke inside the shape's edge: the path runs half a line width in.
-void strokeInside(cairo_t* cr, const Rect& r, double radius, double width) {
-    roundedRectPath(cr, r.insetBy(width / 2), std::max(0.0, radius - width / 2));
-    cairo_set_line_width(cr, width);
-    cairo_stroke(cr);
-}
-
-Color mix(const Color& a, const Color& b, double t) {
-    auto channel = [t](std::uint8_t x, std::uint8_t y) {
-        return static_cast<std::uint8_t>(std::lround(x + (y - x) * t));
-    };
-    return {channel(a.red, b.red), channel(a.green, b.green), channel(a.blue, b.blue),
-            a.alpha + (b.alpha - a.alpha) * t};
-}
-
-// Cairo has no angular gradient: build one from thin wedges of a mesh around the centre.
-cairo_pattern_t* conicSweep(const Rect& area, double startDegrees, Appearance appearance) {
-    const auto& stops = Theme::Activity::sweep;
-    std::array<Color, Theme::Activity::sweep.size()> colours;
-    for (std::size_t i = 0; i < stops.size(); ++i)
-        colours[i] = Theme::resolve(stops[i], appearance);
-    auto colourAt = [&](double f) {
-        const double scaled = f * (stops.size() - 1);
-        const auto i = std::min<std::size_t>(static_cast<std::size_t>(scaled), stops.size() - 2);
-        return mix(colours[i], colours[i + 1], scaled - i);
-    };
-
-    const double cx = area.midX();
-    const double cy = area.midY();
-    const double reach = std::hypot(area.width, area.height);
-    // 0 degrees points to the trailing edge and angles turn clockwise, as y grows downwards.
-    const double start = startDegrees * std::numbers::pi / 180;
-    constexpr int kWedges = 72;
-    cairo_pattern_t* mesh = cairo_pattern_create_mesh();
-    for (int k = 0; k < kWedges; ++k) {
-        const double f0 = double(k) / kWedges;
-        const double f1 = double(k + 1) / kWedges;
-        const double a0 = start + f0 * 2 * std::numbers::pi;
-        const double a1 = start + f1 * 2 * std::numbers::pi;
-        const Color c0 = colourAt(f0);
-        const Color c1 = colourAt(f1);
-        const Color mid = colourAt((f0 + f1) / 2);
-        cairo_mesh_pattern_begin_patch(mesh);
-        cairo_mesh_pattern_move_to(mesh, cx, cy);
-        cairo_mesh_pattern_line_to(mesh, cx + reach * std::cos(a0), cy + reach * std::sin(a0));
-        cairo_mesh_pattern_line_to(mesh, cx + reach * std::cos(a1), cy + reach * std::sin(a1));
-        const Color corners[3] = {mid, c0, c1};
-        for (int j = 0; j < 3; ++j) {
-            cairo_mesh_pattern_set_corner_color_rgba(mesh, j, corners[j].redFraction(),
-                                                     corners[j].greenFraction(),
-                                                     corners[j].blueFraction(), corners[j].alpha);
-        }
-        cairo_mesh_pattern_end_patch(mesh);
-    }
-    return mesh;
-}
 
 }  // namespace
 
@@ -166,45 +96,41 @@ void ActivityBorder::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
     const double h = get_height();
     const Rect pane{kHalo, kHalo, w - 2 * kHalo, h - 2 * kHalo};
     const Rect halo{0, 0, w, h};
-    const graphene_rect_t bounds = drawing::rect(0.f, 0.f, float(w), float(h));
-    cairo_t* cr = gtk_snapshot_append_cairo(snapshot->gobj(), &bounds);
 
     const double rest = 1 - amount_;
     if (rest > 0) {
+        const graphene_rect_t bounds = drawing::rect(0.f, 0.f, float(w), float(h));
+        cairo_t* cr = gtk_snapshot_append_cairo(snapshot->gobj(), &bounds);
         drawing::setSource(
             cr, Theme::resolve(focused_ ? Theme::focusRing : Theme::borderStandard, appearance),
             rest);
-        strokeInside(cr, pane, cornerRadius_, 1);
+        drawing::strokeRoundedInside(cr, pane, cornerRadius_, 1);
         if (focused_) {
             drawing::setSource(cr, Theme::resolve(Theme::focusRingHalo, appearance), rest);
-            strokeInside(cr, halo, cornerRadius_ + kHalo, kHalo);
+            drawing::strokeRoundedInside(cr, halo, cornerRadius_ + kHalo, kHalo);
         }
+        cairo_destroy(cr);
     }
 
     if (amount_ > 0) {
-        // The outline: a soft glow just outside the pane, and the line itself.
-        cairo_pattern_t* source = nullptr;
+        // The outline's pixels are worked out once per size; a frame only turns its colours.
+        const int scale = get_scale_factor();
+        if (!sweep_ || !sweep_->fits(get_width(), get_height(), scale)) {
+            sweep_.emplace(get_width(), get_height(), scale, cornerRadius_, kHalo);
+        }
+        double start = 0;
         if (drawing::reduceMotion()) {
             const Color tint = Theme::resolve(Theme::Activity::staticTint, appearance);
-            source = cairo_pattern_create_rgba(tint.redFraction(), tint.greenFraction(),
-                                               tint.blueFraction(), tint.alpha);
+            sweep_->setColours({&tint, 1});
         } else {
-            const double now = g_get_real_time() / 1e6 - kEpoch2001;
-            source = conicSweep(halo, AgentIndicatorMetrics::sweepAngleDegrees(now), appearance);
+            std::array<Color, Theme::Activity::sweep.size()> colours;
+            for (std::size_t i = 0; i < colours.size(); ++i)
+                colours[i] = Theme::resolve(Theme::Activity::sweep[i], appearance);
+            sweep_->setColours(colours);
+            start = AgentIndicatorMetrics::sweepAngleDegrees(g_get_real_time() / 1e6 - kEpoch2001);
         }
-        cairo_push_group(cr);
-        cairo_set_source(cr, source);
-        strokeInside(cr, halo, cornerRadius_ + kHalo, kHalo);
-        cairo_pop_group_to_source(cr);
-        cairo_paint_with_alpha(cr, 0.22 * amount_);
-        cairo_push_group(cr);
-        cairo_set_source(cr, source);
-        strokeInside(cr, pane, cornerRadius_, 1.6);
-        cairo_pop_group_to_source(cr);
-        cairo_paint_with_alpha(cr, amount_);
-        cairo_pattern_destroy(source);
+        sweep_->append(snapshot->gobj(), start, amount_);
     }
-    cairo_destroy(cr);
 }
 
 }  // namespace qv

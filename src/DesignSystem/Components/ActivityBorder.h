@@ -2,6 +2,9 @@
 
 #include <gtkmm.h>
 
+#include <optional>
+
+#include "DesignSystem/Components/ActivitySweep.h"
 #include "DesignSystem/Components/Animation.h"
 #include "DesignSystem/Components/DrawingSupport.h"
 #include "DesignSystem/Components/SingleChildBin.h"
@@ -41,6 +44,7 @@ private:
     double amount_ = 0;
     guint tick_ = 0;
     Animation fade_;
+    std::optional<ActivitySweep> sweep_;
     AppearanceObserver observer_;
 };
 

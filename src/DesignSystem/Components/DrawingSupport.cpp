@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "DesignSystem/Components/ReduceMotion.h"
 #include "DesignSystem/Components/ThemeCssProvider.h"
@@ -95,6 +96,20 @@ void strokeRoundedInside(GtkSnapshot* snapshot, const Rect& rect, double radius,
     const GdkRGBA c = gdkRgba(color, opacity);
     const GdkRGBA colors[4] = {c, c, c, c};
     gtk_snapshot_append_border(snapshot, &shape, widths, colors);
+}
+
+void strokeRoundedInside(cairo_t* cr, const Rect& rect, double radius, double width) {
+    const Rect path = rect.insetBy(width / 2);
+    const double r = std::clamp(radius - width / 2, 0.0, std::min(path.width, path.height) / 2);
+    const double pi = std::numbers::pi;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, path.maxX() - r, path.minY() + r, r, -pi / 2, 0);
+    cairo_arc(cr, path.maxX() - r, path.maxY() - r, r, 0, pi / 2);
+    cairo_arc(cr, path.minX() + r, path.maxY() - r, r, pi / 2, pi);
+    cairo_arc(cr, path.minX() + r, path.minY() + r, r, pi, 3 * pi / 2);
+    cairo_close_path(cr);
+    cairo_set_line_width(cr, width);
+    cairo_stroke(cr);
 }
 
 void outsetShadow(GtkSnapshot* snapshot, const Rect& rect, double radius, const Color& color,

@@ -44,6 +44,8 @@ void fillRoundedGradient(GtkSnapshot* snapshot, const Rect& rect, double radius,
 // A stroke drawn inside the shape's edge.
 void strokeRoundedInside(GtkSnapshot* snapshot, const Rect& rect, double radius, double width,
                          const Color& color, double opacity = 1);
+// The same stroke through cairo, with the source already set.
+void strokeRoundedInside(cairo_t* cr, const Rect& rect, double radius, double width);
 // A shadow given as a blur radius in points; CSS and the snapshot API blur twice as far.
 // Makes `tile` a square of `size` that keeps its size, with `content` filling it to centre itself.
 void squareTile(Gtk::Box& tile, Gtk::Widget& content, double size);

@@ -17,14 +17,11 @@ inline void releaseFreeHeap() { malloc_trim(0); }
 
 // Call first thing in main. Every turn of a long conversation makes texts as long as the
 // conversation (the model request, the file's content) on worker threads; the allocator gave
-// each thread a heap of its own that kept its largest size, and raised the size it maps apart
-// to each large text freed, so the next ones stayed in the heaps between longer-lived blocks.
-// One heap, and large blocks always mapped apart (and given back when freed), keep the process
-// at what it holds.
-inline void limitHeapRetention() {
-    mallopt(M_ARENA_MAX, 1);
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-}
+// each thread a heap of its own that kept its largest size. One heap keeps the process at what it
+// holds. The size malloc maps apart stays its own, growing to the large blocks freed: fixed at
+// 128 KiB, each frame's paint surface (as large as the area it redraws) was mapped afresh and its
+// pages faulted in again, which cost a frame during a streamed answer more than its drawing.
+inline void limitHeapRetention() { mallopt(M_ARENA_MAX, 1); }
 
 // Gives back the pages of the calling thread's stack below the caller. A thread keeps every page
 // its deepest call ever reached: the toolkit builds a stylesheet's selector tree one frame per

@@ -662,6 +662,37 @@ TEST_F(ComponentsTest, ActivityBorderCrossFadesIntoTheSweep) {
     stage().removeContent();
 }
 
+// The outline is worked out once per size: a pane that grows gets it at its new edges, and a
+// new appearance recolours it. The still tint under reduced motion keeps the colours from turning.
+TEST_F(ComponentsTest, ActivityBorderFollowsItsSizeAndAppearance) {
+    stage().setReduceMotion(true);
+    Gtk::Label pane("Ask the agent about this site");
+    pane.set_size_request(200, 40);
+    ActivityBorder border(pane, 12);
+    stage().show(border);
+    border.setActive(true);
+    ASSERT_TRUE(test::waitFor([&] { return border.sweepAmount() == 1; }, "the outline to show"));
+    // The line fills the fourth pixel in from each edge.
+    auto lineAt = [](const Picture& p, int x, int y, Appearance appearance) {
+        return near(p.at(x, y), Theme::resolve(Theme::Activity::staticTint, appearance), 2);
+    };
+    Picture small = stage().render(border, "activity-border-small", 0);
+    EXPECT_TRUE(lineAt(small, small.width - 4, small.height / 2, Appearance::Light));
+
+    pane.set_size_request(300, 60);
+    ASSERT_TRUE(test::waitFor([&] { return border.get_width() == 306; }, "the pane to grow"));
+    Picture large = stage().render(border, "activity-border-large", 0);
+    EXPECT_TRUE(lineAt(large, large.width - 4, large.height / 2, Appearance::Light));
+    EXPECT_TRUE(lineAt(large, large.width / 2, large.height - 4, Appearance::Light));
+    EXPECT_FALSE(lineAt(large, small.width - 4, large.height / 2, Appearance::Light))
+        << "no outline left where the old edge was";
+
+    stage().setAppearance(Appearance::Dark);
+    Picture dark = stage().render(border, "activity-border-large", 0);
+    EXPECT_TRUE(lineAt(dark, dark.width - 4, dark.height / 2, Appearance::Dark));
+    stage().removeContent();
+}
+
 // ---- Untrusted text -----------------------------------------------------------------------
 
 TEST_F(ComponentsTest, TextIsShownAsPlainTextNeverMarkup) {
