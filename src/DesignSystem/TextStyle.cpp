@@ -49,11 +49,20 @@ std::string cssString(std::string_view text) {
 std::string TextStyle::css(const std::optional<std::string>& family) {
     std::string out;
     for (const TextStyle& style : all()) {
-        out += "." + std::string(style.cssClass) + " {";
-        if (family) out += " font-family: " + cssString(*family) + ";";
-        out += " font-size: " + cssNumber(style.size) +
-               "px; font-weight: " + std::to_string(FontChoice::numericWeight(style.weight)) +
-               "; }\n";
+        // Appended piece by piece: GCC 12 at -O3 warns falsely on `"." + std::string(...)`.
+        out += '.';
+        out += style.cssClass;
+        out += " {";
+        if (family) {
+            out += " font-family: ";
+            out += cssString(*family);
+            out += ';';
+        }
+        out += " font-size: ";
+        out += cssNumber(style.size);
+        out += "px; font-weight: ";
+        out += std::to_string(FontChoice::numericWeight(style.weight));
+        out += "; }\n";
     }
     return out;
 }
