@@ -112,6 +112,42 @@ TEST_F(FollowerFixture, AwayFromTheBottomANewRowIsUnseenUntilTheJump) {
     EXPECT_FALSE(follower->hasUnseen());
 }
 
+// A fling still slowing down when the jump comes: the view ends at the bottom, not where the
+// fling would have carried it from where it was.
+TEST_F(FollowerFixture, TheJumpEndsAFlingStillSlowingDown) {
+    show(false);
+    adjustment()->set_value(300);
+    ASSERT_TRUE(waitForLayout(window));
+    // Lifted fingers start a fling through the scroller's own scroll controllers.
+    GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(scroller.gobj()));
+    int scrollControllers = 0;
+    for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+        auto* controller = static_cast<GtkEventController*>(g_list_model_get_item(controllers, i));
+        if (GTK_IS_EVENT_CONTROLLER_SCROLL(controller)) {
+            g_signal_emit_by_name(controller, "decelerate", 0.0, 20.0);
+            ++scrollControllers;
+        }
+        g_object_unref(controller);
+    }
+    g_object_unref(controllers);
+    ASSERT_GT(scrollControllers, 0);
+    ASSERT_TRUE(spinUntil([&] { return adjustment()->get_value() > 310; }));
+    ASSERT_LT(adjustment()->get_value(), bottom() - 400) << "the fling alone must stop short";
+
+    follower->jumpToLatest();
+    // Settled once ten painted frames in a row leave the view where it is.
+    double last = -1;
+    int still = 0;
+    ASSERT_TRUE(spinUntil([&] {
+        if (!test::waitForFrame(scroller)) return false;
+        const double now = adjustment()->get_value();
+        still = now == last ? still + 1 : 0;
+        last = now;
+        return still >= 10;
+    }));
+    EXPECT_TRUE(atBottom()) << "the view stopped at " << last << " of " << bottom();
+}
+
 TEST_F(FollowerFixture, ARowInViewStaysWhereItIsWhileRowsAreAddedAbove) {
     show(false);
     adjustment()->set_value(800);
