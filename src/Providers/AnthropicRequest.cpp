@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Text.h"
 #include "Providers/ModelReasoningSupport.h"
+#include "Providers/TurnGrouper.h"
 
 namespace qv::anthropic_request {
 
@@ -26,24 +27,11 @@ Json parsedInput(const std::string& argumentsJSON) {
 
 Json body(const std::vector<LLMMessage>& messages, const std::vector<ToolSpec>& tools,
           std::string_view model) {
-    std::string system;
-    Json pending = Json::array();
-    Json output = Json::array();
-    auto flush = [&] {
-        if (pending.empty()) return;
-        output.push_back(Json{{"role", "user"}, {"content", std::move(pending)}});
-        pending = Json::array();
-    };
-    auto emit = [&](const char* role, Json blocks) {
-        if (!blocks.empty()) output.push_back(Json{{"role", role}, {"content", std::move(blocks)}});
-    };
-
+    TurnGrouper turns("content");
     for (const LLMMessage& message : messages) {
         if (message.role == "system") {
-            if (!system.empty()) system += "\n\n";
-            system += message.content.value_or("");
+            turns.addSystem(message.content.value_or(""));
         } else if (message.role == "user") {
-            flush();
             Json blocks = Json::array();
             if (sendableText(message.content)) blocks.push_back(textBlock(*message.content));
             for (const LLMImage& image : message.images.value_or(std::vector<LLMImage>{})) {
@@ -52,9 +40,8 @@ Json body(const std::vector<LLMMessage>& messages, const std::vector<ToolSpec>& 
                                                       {"media_type", image.mimeType},
                                                       {"data", image.base64}}}});
             }
-            emit("user", std::move(blocks));
+            turns.addTurn("user", std::move(blocks));
         } else if (message.role == "assistant") {
-            flush();
             Json blocks = Json::array();
             const std::string redacted = message.reasoningRedactedData.value_or("");
             const std::string reasoning = message.reasoning.value_or("");
@@ -74,22 +61,21 @@ Json body(const std::vector<LLMMessage>& messages, const std::vector<ToolSpec>& 
                                       {"name", call.name},
                                       {"input", parsedInput(call.argumentsJSON)}});
             }
-            emit("assistant", std::move(blocks));
+            turns.addTurn("assistant", std::move(blocks));
         } else if (message.role == "tool") {
-            pending.push_back(Json{{"type", "tool_result"},
-                                   {"tool_use_id", message.toolCallID.value_or("")},
-                                   {"content", message.content.value_or("")}});
+            turns.addToolResult(Json{{"type", "tool_result"},
+                                     {"tool_use_id", message.toolCallID.value_or("")},
+                                     {"content", message.content.value_or("")}});
         }
     }
-    flush();
 
     const bool reasoningModel = model_reasoning_support::anthropic(model);
     Json body = Json::object();
     body["model"] = model;
     body["max_tokens"] = reasoningModel ? 16000 : 8192;
-    body["messages"] = std::move(output);
+    body["messages"] = turns.takeTurns();
     if (reasoningModel) body["thinking"] = Json{{"type", "enabled"}, {"budget_tokens", 8000}};
-    if (!system.empty()) body["system"] = system;
+    if (!turns.system().empty()) body["system"] = turns.system();
     if (!tools.empty()) {
         Json specs = Json::array();
         for (const ToolSpec& tool : tools) {

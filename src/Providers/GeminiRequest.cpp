@@ -2,6 +2,7 @@
 
 #include "Platform/Core/GObjectPtr.h"
 #include "Providers/ModelReasoningSupport.h"
+#include "Providers/TurnGrouper.h"
 
 #include <glib.h>
 
@@ -21,34 +22,20 @@ Json readJsonOr(const std::string& text, Json fallback) {
 
 Json body(const std::vector<LLMMessage>& messages, const std::vector<ToolSpec>& tools,
           std::string_view model) {
-    std::string system;
-    Json pending = Json::array();
-    Json contents = Json::array();
-    auto flush = [&] {
-        if (pending.empty()) return;
-        contents.push_back(Json{{"role", "user"}, {"parts", std::move(pending)}});
-        pending = Json::array();
-    };
-    auto emit = [&](const char* role, Json parts) {
-        if (!parts.empty()) contents.push_back(Json{{"role", role}, {"parts", std::move(parts)}});
-    };
-
+    TurnGrouper turns("parts");
     for (const LLMMessage& message : messages) {
         const std::string content = message.content.value_or("");
         if (message.role == "system") {
-            if (!system.empty()) system += "\n\n";
-            system += content;
+            turns.addSystem(content);
         } else if (message.role == "user") {
-            flush();
             Json parts = Json::array();
             if (!content.empty()) parts.push_back(Json{{"text", content}});
             for (const LLMImage& image : message.images.value_or(std::vector<LLMImage>{})) {
                 parts.push_back(Json{
                     {"inlineData", Json{{"mimeType", image.mimeType}, {"data", image.base64}}}});
             }
-            emit("user", std::move(parts));
+            turns.addTurn("user", std::move(parts));
         } else if (message.role == "assistant") {
-            flush();
             Json parts = Json::array();
             const std::string reasoning = message.reasoning.value_or("");
             if (!reasoning.empty()) parts.push_back(Json{{"text", reasoning}, {"thought", true}});
@@ -61,20 +48,19 @@ Json body(const std::vector<LLMMessage>& messages, const std::vector<ToolSpec>& 
                 if (call.thoughtSignature) part["thoughtSignature"] = *call.thoughtSignature;
                 parts.push_back(std::move(part));
             }
-            emit("model", std::move(parts));
+            turns.addTurn("model", std::move(parts));
         } else if (message.role == "tool") {
-            pending.push_back(
+            turns.addToolResult(
                 Json{{"functionResponse",
                       Json{{"name", message.name.value_or("")},
                            {"response", Json{{"result", readJsonOr(content, Json(content))}}}}}});
         }
     }
-    flush();
 
     Json body = Json::object();
-    body["contents"] = std::move(contents);
-    if (!system.empty()) {
-        body["systemInstruction"] = Json{{"parts", Json::array({Json{{"text", system}}})}};
+    body["contents"] = turns.takeTurns();
+    if (!turns.system().empty()) {
+        body["systemInstruction"] = Json{{"parts", Json::array({Json{{"text", turns.system()}}})}};
     }
     if (model_reasoning_support::gemini(model)) {
         body["generationConfig"] = Json{{"thinkingConfig", Json{{"includeThoughts", true}}}};
