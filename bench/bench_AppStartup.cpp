@@ -6,8 +6,10 @@
 // a gtkmm program is normally written (one Gtk::Application presenting one empty Gtk::Window of
 // the main window's default size, 1180x780), linked against gtkmm alone, so that it loads the
 // C++ toolkit libraries the program must link too. It marks its first frame as the program does.
-// A plain GTK window (this program with --plain-gtk-window, GTK loaded at run time) is timed and
-// measured beside it with the empty profile, for information only.
+// A plain GTK window (this program with --plain-gtk-window, GTK loaded at run time) and a bare
+// libadwaita window (--bare-adwaita-window: the same started as the program starts libadwaita, so
+// with libadwaita's stylesheet in place of GTK's stock theme) are timed beside it with the empty
+// profile, for information only: they tell the toolkit's share from the program's own.
 // - launch to the root view's first painted frame (QV_BENCH_FIRST_FRAME: the frame clock's first
 //   after-paint with the root view mapped) against the bare window timed the same way, one
 //   bare window and one launch a round, the median of the rounds' ratios: at most 1.15 times the
@@ -83,6 +85,7 @@ using qv::bench::storeSecret;
 using qv::bench::waitForFile;
 
 constexpr const char* kPlainWindowFlag = "--plain-gtk-window";
+constexpr const char* kAdwaitaWindowFlag = "--bare-adwaita-window";
 constexpr const char* kBareWindowProgram = "bare-gtkmm-window";
 constexpr const char* kMarkerVariable = "QV_BENCH_MARKER";
 // The program writes this file at its first painted frame.
@@ -102,10 +105,25 @@ bool plainWindowPainted = false;
 
 void plainWindowAfterPaint(void*, void*) { plainWindowPainted = true; }
 
-int plainWindow() {
+int plainWindow(bool adwaita) {
     void* gtk = dlopen("libgtk-4.so.1", RTLD_NOW);
     if (gtk == nullptr) return 2;
     auto init = reinterpret_cast<void (*)()>(dlsym(gtk, "gtk_init"));
+    if (!init) return 2;
+    if (adwaita) {
+        // As the program starts: GTK's stock theme is named away while the display's settings
+        // are made, and the override lifted before libadwaita looks (it brings no stylesheet
+        // while one is set).
+        void* adw = dlopen("libadwaita-1.so.0", RTLD_NOW);
+        auto settings = reinterpret_cast<void* (*)()>(dlsym(gtk, "gtk_settings_get_default"));
+        auto adwInit = adw ? reinterpret_cast<void (*)()>(dlsym(adw, "adw_init")) : nullptr;
+        if (!settings || !adwInit) return 2;
+        g_setenv("GTK_THEME", "Adwaita-empty", TRUE);
+        init();
+        settings();
+        g_unsetenv("GTK_THEME");
+        init = adwInit;
+    }
     auto windowNew = reinterpret_cast<void* (*)()>(dlsym(gtk, "gtk_window_new"));
     auto present = reinterpret_cast<void (*)(void*)>(dlsym(gtk, "gtk_window_present"));
     auto mapped = reinterpret_cast<int (*)(void*)>(dlsym(gtk, "gtk_widget_get_mapped"));
@@ -231,8 +249,11 @@ int webKitLibrariesMapped(pid_t pid) {
 // ---------------------------------------------------------------------------- start-up and idle
 
 struct LaunchFigures {
-    std::vector<double> bareFrame, appFrame, plainFrame;
+    std::vector<double> bareFrame, appFrame, plainFrame, adwaitaFrame;
     std::vector<double> barePss, appPss, webPss, plainPss;
+    // Round by round: the bare libadwaita window's first frame over the bare gtkmm window's, and
+    // the program's over the bare libadwaita window's.
+    std::vector<double> adwaitaRatios, overAdwaita;
     std::vector<double> bareRss, appRss;
     // The most WebKit libraries mapped in any launch, after its idle time.
     int webKitMapped = 0;
@@ -243,7 +264,7 @@ std::map<Profile, LaunchFigures> launchFigures;
 constexpr auto kIdle = std::chrono::seconds(10);
 constexpr int kMemoryRounds = 5;
 
-enum class Anchor { BareGtkmmWindow, PlainGtkWindow };
+enum class Anchor { BareGtkmmWindow, PlainGtkWindow, BareAdwaitaWindow };
 
 struct AnchorRun {
     // Negative when it painted no first frame.
@@ -262,7 +283,9 @@ AnchorRun runAnchor(Anchor anchor, const fs::path& marker, bool memory) {
     const pid_t pid =
         anchor == Anchor::BareGtkmmWindow
             ? spawn((selfDir() / kBareWindowProgram).string(), nullptr, environment)
-            : spawn((selfDir() / "bench_AppStartup").string(), kPlainWindowFlag, environment);
+            : spawn((selfDir() / "bench_AppStartup").string(),
+                    anchor == Anchor::PlainGtkWindow ? kPlainWindowFlag : kAdwaitaWindowFlag,
+                    environment);
     AnchorRun run;
     if (pid <= 0) return run;
     run.seconds = waitForFile(pid, marker, start);
@@ -306,9 +329,15 @@ void BM_FirstFrameAndIdleMemory(benchmark::State& state) {
                 figures.plainPss.push_back(static_cast<double>(plain.pss));
             }
         }
+        const AnchorRun adwaita =
+            emptyProfile ? runAnchor(Anchor::BareAdwaitaWindow, bareMarker, false) : AnchorRun{};
         const AnchorRun bare =
             runAnchor(Anchor::BareGtkmmWindow, bareMarker, emptyProfile && memory);
         const double bareSeconds = bare.seconds;
+        if (adwaita.seconds >= 0 && bareSeconds > 0) {
+            figures.adwaitaFrame.push_back(adwaita.seconds);
+            figures.adwaitaRatios.push_back(adwaita.seconds / bareSeconds);
+        }
         if (bareSeconds >= 0 && emptyProfile && memory) {
             figures.barePss.push_back(static_cast<double>(bare.pss));
             figures.bareRss.push_back(static_cast<double>(bare.rss));
@@ -332,6 +361,7 @@ void BM_FirstFrameAndIdleMemory(benchmark::State& state) {
         }
         figures.bareFrame.push_back(bareSeconds);
         figures.appFrame.push_back(appSeconds);
+        if (adwaita.seconds > 0) figures.overAdwaita.push_back(appSeconds / adwaita.seconds);
         state.SetIterationTime(appSeconds);
     }
 }
@@ -639,6 +669,14 @@ int judge() {
                     median(figures.appFrame) / median(figures.plainFrame),
                     plainPss > 0 ? median(figures.appPss) / plainPss : 0.0);
             }
+            if (!figures.adwaitaFrame.empty()) {
+                std::printf(
+                    "for information, a bare libadwaita window: first frame %.0f ms, %.2f times "
+                    "the bare gtkmm window's (rounds' ratios %s); the program's first frame %.2f "
+                    "times it\n",
+                    median(figures.adwaitaFrame) * 1000, median(figures.adwaitaRatios),
+                    listed(figures.adwaitaRatios).c_str(), median(figures.overAdwaita));
+            }
             targets.check("empty profile PSS against the bare window's",
                           median(figures.appPss) / barePss, "times", 1.25);
         }
@@ -699,7 +737,8 @@ int judge() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::string(argv[1]) == kPlainWindowFlag) return plainWindow();
+    if (argc > 1 && std::string(argv[1]) == kPlainWindowFlag) return plainWindow(false);
+    if (argc > 1 && std::string(argv[1]) == kAdwaitaWindowFlag) return plainWindow(true);
     qv::bench::RecordingReporter runs;
     qv::bench::runAll(argc, argv, runs);
     return judge();
