@@ -98,9 +98,10 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// For information beside the bare window: one empty plain GTK window, which leaves a marker file
-// at the first frame painted after it is mapped, timed as the application times its first frame.
-// GTK is loaded at run time because the benchmarks link only the toolkit-free core.
+// For information beside the bare window: one empty plain GTK window, or with `adwaita` one started
+// by libadwaita, which leaves a marker file at the first frame painted after it is mapped, timed
+// as the application times its first frame. GTK and libadwaita are loaded at run time because the
+// benchmarks link only the toolkit-free core.
 bool plainWindowPainted = false;
 
 void plainWindowAfterPaint(void*, void*) { plainWindowPainted = true; }
