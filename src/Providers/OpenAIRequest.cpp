@@ -58,6 +58,67 @@ void applyThinkingIfSupported(Json& body, std::string_view model) {
 
 namespace {
 
+// messageJSON(message)'s text, written directly: the request carries the whole conversation at
+// every turn, and a document per message cost several times the text itself.
+void appendMessage(std::string& out, const LLMMessage& message) {
+    auto member = [&out](std::string_view key, std::string_view value) {
+        out += '"';
+        out += key;
+        out += "\":";
+        appendJsonString(out, value);
+    };
+    out += '{';
+    member("role", message.role);
+    out += ',';
+    const std::string_view content =
+        message.content ? std::string_view(*message.content) : std::string_view();
+    if (message.role == "user" && message.images && !message.images->empty()) {
+        out += R"("content":[{"type":"text","text":)";
+        appendJsonString(out, content);
+        out += '}';
+        for (const LLMImage& image : *message.images) {
+            out += R"(,{"type":"image_url","image_url":{"url":)";
+            appendJsonString(out, "data:" + image.mimeType + ";base64," + image.base64);
+            out += "}}";
+        }
+        out += ']';
+    } else {
+        member("content", content);
+    }
+    if (message.toolCalls && !message.toolCalls->empty()) {
+        out += R"(,"tool_calls":[)";
+        bool first = true;
+        for (const LLMToolCall& call : *message.toolCalls) {
+            if (!first) out += ',';
+            first = false;
+            out += '{';
+            member("id", call.id);
+            out += R"(,"type":"function","function":{)";
+            member("name", call.name);
+            out += ',';
+            member("arguments", call.argumentsJSON);
+            out += "}}";
+        }
+        out += ']';
+    }
+    if (message.toolCallID) {
+        out += ',';
+        member("tool_call_id", *message.toolCallID);
+    }
+    if (message.name) {
+        out += ',';
+        member("name", *message.name);
+    }
+    if (message.reasoning) {
+        const std::string trimmed = text::trim(*message.reasoning);
+        if (!trimmed.empty()) {
+            out += ',';
+            member("reasoning_content", trimmed);
+        }
+    }
+    out += '}';
+}
+
 // The members before the messages.
 Json opening(std::string_view model) {
     Json head = Json::object();
@@ -96,19 +157,17 @@ Json body(const std::vector<LLMMessage>& messages, const std::vector<ToolSpec>& 
 
 std::string encodedBody(const std::vector<LLMMessage>& messages, const std::vector<ToolSpec>& tools,
                         std::string_view model) {
-    // One message's document at a time: one of the whole context cost as much as the
-    // conversation again, in small blocks, at every turn.
     std::string out = dumpJson(opening(model));
     out.pop_back();
     size_t estimate = out.size() + 64;
     for (const LLMMessage& message : messages) {
-        estimate += message.content.value_or("").size() + 64;
+        estimate += (message.content ? message.content->size() : 0) + 64;
     }
     out.reserve(estimate);
     out += ",\"messages\":[";
     for (size_t i = 0; i < messages.size(); ++i) {
         if (i > 0) out += ',';
-        out += dumpJson(messageJSON(messages[i]));
+        appendMessage(out, messages[i]);
     }
     out += ']';
     Json closing = Json::object();

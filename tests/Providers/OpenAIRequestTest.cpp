@@ -95,6 +95,17 @@ TEST(OpenAIRequest, EncodedBodyIsTheDocumentsText) {
     const std::vector<LLMMessage> badText{
         {.role = "user", .content = std::string("caf\xC3 \xFF")},
         {.role = "assistant", .content = "ok", .reasoning = "\xE2\x82"}};
+    // Every byte a JSON string escapes, and some it must leave alone.
+    const std::vector<LLMMessage> escaped{
+        {.role = "user",
+         .content = std::string("q\" b\\ \b\f\n\r\t \x01\x1F\x7F caf\xC3\xA9 \xF0\x9F\x99\x82"),
+         .images = std::vector<LLMImage>{{"image/png", "a\"b"}}},
+        {.role = "assistant",
+         .content = std::nullopt,
+         .toolCalls = std::vector<LLMToolCall>{{"c\n1", "read\\file", R"({"path":"a\"b"})"}},
+         .name = "\x1B",
+         .reasoning = "  \n "},
+        {.role = "tool", .content = std::string("a") + std::string(1, '\0') + "b"}};
     struct Case {
         const char* name;
         std::vector<LLMMessage> messages;
@@ -106,6 +117,7 @@ TEST(OpenAIRequest, EncodedBodyIsTheDocumentsText) {
         {"a reasoning model without tools", test::sampleConversation(), {}, "o3-mini"},
         {"a reasoning model with tools", {}, test::sampleTools(), "deepseek-v4-pro"},
         {"text that is not UTF-8", badText, {}, "gpt-4o"},
+        {"characters a JSON string escapes", escaped, {}, "gpt-4o"},
         {"a model name with quotes", badText, test::sampleTools(), "x\",\"messages\":[]"},
     };
     for (const auto& c : cases) {

@@ -1,5 +1,7 @@
 #include "Platform/Core/Json.h"
 
+#include <glib.h>
+
 #include <limits>
 
 namespace qv {
@@ -12,6 +14,53 @@ std::optional<Json> parseJson(std::string_view text) {
 
 std::string dumpJson(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void appendJsonString(std::string& out, std::string_view text) {
+    // Invalid UTF-8 (and NUL, which validation refuses) takes the document's way, so its
+    // replacement characters fall exactly where dumpJson puts them.
+    if (!g_utf8_validate_len(text.data(), text.size(), nullptr)) {
+        out += dumpJson(Json(std::string(text)));
+        return;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
+        out.append(text, run, i - run);
+        run = i + 1;
+        switch (byte) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += "\\u00";
+                out += kHex[byte >> 4];
+                out += kHex[byte & 0xF];
+        }
+    }
+    out.append(text, run);
+    out += '"';
 }
 
 const Json* jsonMember(const Json& object, std::string_view key) {

@@ -17,6 +17,9 @@ std::optional<Json> parseJson(std::string_view text);
 
 // Compact text; invalid UTF-8 inside strings becomes U+FFFD instead of throwing.
 std::string dumpJson(const Json& value);
+// Appends `text` as a JSON string exactly as dumpJson writes it, without a document around it:
+// for texts written often and large, where building the document costs more than the text.
+void appendJsonString(std::string& out, std::string_view text);
 
 // Typed look-ups of one member of a JSON object, for every reader of records and replies. Each
 // gives nothing when `object` is not an object, or the member is missing or of another JSON type

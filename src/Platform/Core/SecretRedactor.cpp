@@ -65,6 +65,13 @@ std::string SecretRedactor::redact(std::string_view text) {
     std::string current(valid);
     g_free(valid);
     for (const Rule& rule : compiled()) {
+        // Most texts hold no secret: a rule that matches nothing leaves the text as it is, without
+        // the two copies of it a replacement makes.
+        if (!g_regex_match_full(rule.regex.get(), current.c_str(),
+                                static_cast<gssize>(current.size()), 0, GRegexMatchFlags{}, nullptr,
+                                nullptr)) {
+            continue;
+        }
         gchar* replaced =
             g_regex_replace(rule.regex.get(), current.c_str(), static_cast<gssize>(current.size()),
                             0, rule.replacement.c_str(), GRegexMatchFlags{}, nullptr);

@@ -8,6 +8,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace qv {
 namespace {
 
@@ -105,15 +109,24 @@ TEST(SecretRedactor, SharedAcrossThreads) {
 
 // A worker may still be redacting (a brief being written) while the program exits; the rules
 // must still be there for it.
+[[noreturn]] void redactForever(std::atomic<int>& started) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Exit finds this thread mid-match; what a match holds then is no leak.
+    __lsan_disable();
+#endif
+    ++started;
+    for (;;) (void)SecretRedactor::redact("Authorization: Bearer abc token=abc");
+}
+
 TEST(SecretRedactor, AWorkerStillRedactingWhileTheProgramExitsFindsTheRules) {
+    // A child of its own: a forked one inherits the memory of threads earlier tests started,
+    // without the threads, and the leak check at exit counts that memory as lost.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             std::atomic<int> started{0};
             for (int i = 0; i < 4; ++i) {
-                std::thread([&started] {
-                    ++started;
-                    for (;;) (void)SecretRedactor::redact("Authorization: Bearer abc token=abc");
-                }).detach();
+                std::thread([&started] { redactForever(started); }).detach();
             }
             while (started < 4) std::this_thread::yield();
             std::exit(0);
