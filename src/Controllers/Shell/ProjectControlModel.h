@@ -18,6 +18,8 @@ struct ProjectControlModel {
     std::optional<SiteWorkspace> active;
     bool ready = false;
 
+    bool operator==(const ProjectControlModel&) const = default;
+
     static ProjectControlModel from(const SettingsStore& settings);
 
     // The site's name as shown (a long one cut), or "No project".

@@ -16,6 +16,12 @@ void setDescription(Gtk::Widget& widget, const std::string& description) {
                                    GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, description.c_str(), -1);
 }
 
+void setTooltip(Gtk::Widget& widget, const std::string& text) {
+    const char* shown = gtk_widget_get_tooltip_text(widget.gobj());
+    if ((shown ? shown : "") == text) return;
+    gtk_widget_set_tooltip_text(widget.gobj(), text.empty() ? nullptr : text.c_str());
+}
+
 void setSelected(Gtk::Widget& widget, bool selected) {
     gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_SELECTED,
                                 selected ? TRUE : FALSE, -1);

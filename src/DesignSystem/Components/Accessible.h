@@ -11,6 +11,9 @@ void setLabel(Gtk::Widget& widget, const std::string& label);
 // For a widget built with the C API, where no gtkmm wrapper is wanted.
 void setLabel(GtkWidget* widget, const std::string& label);
 void setDescription(Gtk::Widget& widget, const std::string& description);
+// Sets the tooltip only when it changes: setting one asks the display server where the pointer
+// is, a round trip a control updated at every engine change should not pay.
+void setTooltip(Gtk::Widget& widget, const std::string& text);
 void setSelected(Gtk::Widget& widget, bool selected);
 // Takes the selected state away altogether, so that a row that is not selected says nothing of it.
 void clearSelected(Gtk::Widget& widget);

@@ -274,7 +274,7 @@ void ComposerView::renderActions() {
     setClass(action_, "qv-send", !busy && canSend);
     setClass(action_, "qv-idle", !busy && !canSend);
     action_.set_sensitive(busy || canSend);
-    action_.set_tooltip_text(busy ? kStopTooltip : "Send message");
+    a11y::setTooltip(action_, busy ? kStopTooltip : "Send message");
     a11y::setLabel(action_, busy ? "Stop agent" : "Send message");
     attach_.set_sensitive(controller_->canAttach());
     border_->setActive(busy);

@@ -266,7 +266,7 @@ void TopBar::updatePrimary() {
     if (layout_.primaryLabel) primaryContent_.append(primaryLabel_);
     primaryButton_.set_size_request(layout_.primaryLabel ? 78 : 34, 34);
     const char* title = running_ ? "Stop the agent" : "New change";
-    primaryButton_.set_tooltip_text(title);
+    a11y::setTooltip(primaryButton_, title);
     a11y::setLabel(primaryButton_, title);
     top_bar_chrome::setEmphasis(
         primaryButton_, running_ ? TopBarEmphasis::SemanticWarning : TopBarEmphasis::Accent);
@@ -281,7 +281,7 @@ void TopBar::updateViewControls() {
         top_bar_chrome::setIconSelected(*control, control->active());
     }
     const char* toggleTitle = previewToggle_->active() ? "Hide live preview" : "Show live preview";
-    previewToggle_->set_tooltip_text(toggleTitle);
+    a11y::setTooltip(*previewToggle_, toggleTitle);
     a11y::setLabel(*previewToggle_, toggleTitle);
 }
 

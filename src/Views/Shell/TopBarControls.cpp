@@ -65,6 +65,11 @@ ProjectControl::ProjectControl() {
 }
 
 void ProjectControl::update(const ProjectControlModel& model, double barWidth, bool open) {
+    // The bar is told of every engine change; a tooltip set again asks the display server
+    // where the pointer is, and the mark would be built anew.
+    Shown next{model, barWidth, open};
+    if (shown_ == next) return;
+    shown_ = std::move(next);
     clear(markSlot_);
     if (model.active) {
         markSlot_.append(*Gtk::make_managed<TintedSymbol>(model.symbol(), 13,
@@ -85,7 +90,7 @@ void ProjectControl::update(const ProjectControlModel& model, double barWidth, b
     nameClip_.set_size_request(std::min(natural, static_cast<int>(model.nameMaxWidth(barWidth))),
                                -1);
     set_size_request(static_cast<int>(ProjectControlModel::minimumWidth(barWidth)), -1);
-    set_tooltip_text(model.tooltip());
+    a11y::setTooltip(*this, model.tooltip());
     a11y::setLabel(*this, model.accessibleLabel());
     top_bar_chrome::setEmphasis(*this, open ? TopBarEmphasis::Selected : TopBarEmphasis::Resting);
     top_bar_chrome::setExpanded(*this, open);

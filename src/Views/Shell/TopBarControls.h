@@ -4,6 +4,8 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
+#include <optional>
+
 #include "Controllers/Shell/AgentStatus.h"
 #include "Controllers/Shell/ModelSelection.h"
 #include "Controllers/Shell/ProjectControlModel.h"
@@ -28,6 +30,13 @@ private:
     Gtk::Label name_;
     // Declared after the label it holds.
     ClipBin nameClip_;
+    struct Shown {
+        ProjectControlModel model;
+        double barWidth = 0;
+        bool open = false;
+        bool operator==(const Shown&) const = default;
+    };
+    std::optional<Shown> shown_;
 };
 
 // The provider and model in use, tinted violet.

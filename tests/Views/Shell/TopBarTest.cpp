@@ -114,6 +114,30 @@ TEST(TopBarTest, AProjectNameTakesNoMoreThanItsBudget) {
     }
 }
 
+// The bar hears of every engine change; setting a control's tooltip again would ask the display
+// server where the pointer is each time, so an unchanged project leaves the control alone.
+TEST(TopBarTest, AnUnchangedProjectLeavesTheControlAlone) {
+    SiteWorkspace site;
+    site.name = "Shop";
+    ProjectControl control;
+    int tooltipSets = 0;
+    g_signal_connect(
+        control.gobj(), "notify::tooltip-text",
+        G_CALLBACK(+[](GObject*, GParamSpec*, gpointer sets) { ++*static_cast<int*>(sets); }),
+        &tooltipSets);
+    control.update({site, true}, 1180, false);
+    Gtk::Widget* mark = control.get_first_child()->get_first_child()->get_first_child();
+    const int afterFirst = tooltipSets;
+    EXPECT_GT(afterFirst, 0);
+    control.update({site, true}, 1180, false);
+    EXPECT_EQ(tooltipSets, afterFirst);
+    EXPECT_EQ(control.get_first_child()->get_first_child()->get_first_child(), mark);
+    site.name = "Blog";
+    control.update({site, true}, 1180, false);
+    EXPECT_EQ(control.nameText(), "Blog");
+    EXPECT_NE(control.get_first_child()->get_first_child()->get_first_child(), nullptr);
+}
+
 // The window's stateful commands as the bar in its window sees them: each activation that
 // changes the state is recorded, as the window's would change the screen.
 struct WindowState {
