@@ -511,8 +511,7 @@ public:
     std::string id() const override { return "openai"; }
     std::string defaultModel() const override { return "hosted"; }
     ModelCapabilities capabilities(std::string_view) const override { return {}; }
-    Task<LLMResult> complete(std::vector<LLMMessage>, std::vector<ToolSpec>, std::string,
-                             Cancellable) override {
+    Task<LLMResult> complete(LLMContext, std::vector<ToolSpec>, std::string, Cancellable) override {
         LLMResponse response;
         response.content = "hosted answer";
         co_return response;

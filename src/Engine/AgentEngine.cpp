@@ -17,6 +17,14 @@
 
 namespace qv {
 
+std::vector<LLMMessage>& AgentEngine::changeContext() {
+    // Only this thread makes new holders, so a count of one cannot grow behind its back.
+    if (context_.use_count() > 1) {
+        context_ = std::make_shared<std::vector<LLMMessage>>(*context_);
+    }
+    return *context_;
+}
+
 AgentEngine::AgentEngine(std::shared_ptr<SettingsStore> settings,
                          std::shared_ptr<BrowserController> browserController,
                          std::shared_ptr<Preferences> preferences, Options options)
@@ -25,7 +33,7 @@ AgentEngine::AgentEngine(std::shared_ptr<SettingsStore> settings,
       preferences_(std::move(preferences)),
       options_(std::move(options)) {
     // The settings store has loaded its file by now, so the prompt names the active site.
-    context_.push_back(systemMessage());
+    context_->push_back(systemMessage());
 }
 
 AgentEngine::AgentEngine(std::shared_ptr<SettingsStore> settings,
@@ -326,7 +334,8 @@ void AgentEngine::resetConversation(std::vector<ChatMessage> messages, std::opti
     setState(AgentState::Idle);
     setLastError(std::nullopt);
     clearLiveStreams();
-    context_ = {systemMessage()};
+    // A fresh list: a provider of the conversation left behind keeps the one it was given.
+    context_ = std::make_shared<std::vector<LLMMessage>>(std::vector<LLMMessage>{systemMessage()});
     waitingTurns_.clear();
     // Attachments, images, tool calls and tool results of a saved conversation do not reach the
     // model again: only the texts (and the assistant's reasoning) do.
@@ -336,7 +345,7 @@ void AgentEngine::resetConversation(std::vector<ChatMessage> messages, std::opti
                 LLMMessage user;
                 user.role = "user";
                 user.content = message.text;
-                context_.push_back(std::move(user));
+                context_->push_back(std::move(user));
                 break;
             }
             case ChatRole::Assistant: {
@@ -344,7 +353,7 @@ void AgentEngine::resetConversation(std::vector<ChatMessage> messages, std::opti
                 assistant.role = "assistant";
                 assistant.content = message.text;
                 assistant.reasoning = message.reasoning;
-                context_.push_back(std::move(assistant));
+                context_->push_back(std::move(assistant));
                 break;
             }
             case ChatRole::System:

@@ -128,7 +128,7 @@ public:
     }
 
     // The model context: always one system message first.
-    const std::vector<LLMMessage>& context() const { return context_; }
+    const std::vector<LLMMessage>& context() const { return *context_; }
 
     // ---- Conversation ----------------------------------------------------------------------
 
@@ -181,6 +181,12 @@ private:
     friend class AgentEngineTestPeer;
 
     void changed(Property property) { changed_.emit(property); }
+    // The context to append to; a provider still holding it keeps the messages it was given.
+    std::vector<LLMMessage>& changeContext();
+    // The context as it is now, for a provider, without a copy.
+    LLMContext sharedContext() const {
+        return LLMContext(std::shared_ptr<const std::vector<LLMMessage>>(context_));
+    }
     void setPendingChanges(std::vector<PendingChange> changes);
     void setLiveToolEvents(std::vector<ToolEvent> events);
     void setState(AgentState state);
@@ -277,7 +283,9 @@ private:
     std::shared_ptr<ConversationStore> conversationStore_;
     std::optional<Uuid> currentConversationID_;
     std::optional<Uuid> currentConversationWorkspaceID_;
-    std::vector<LLMMessage> context_;
+    // Shared with the provider of a round in flight, which reads it on a worker; changed in
+    // place only while nobody else holds it (changeContext).
+    std::shared_ptr<std::vector<LLMMessage>> context_ = std::make_shared<std::vector<LLMMessage>>();
     // User messages in the transcript whose turn has not yet joined the context.
     std::vector<LLMMessage> waitingTurns_;
     TimeoutSource autosaveTask_;

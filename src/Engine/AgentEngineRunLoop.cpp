@@ -40,7 +40,7 @@ LLMMessage toolMessage(const LLMToolCall& call, std::string text) {
     return message;
 }
 
-Task<LLMResult> streamReply(std::shared_ptr<LLMProvider> provider, std::vector<LLMMessage> messages,
+Task<LLMResult> streamReply(std::shared_ptr<LLMProvider> provider, LLMContext messages,
                             std::vector<ToolSpec> tools, std::string model,
                             LLMStreamCallbacks callbacks, Cancellable cancel) {
     Task<LLMResult> stream = provider->stream(std::move(messages), std::move(tools),
@@ -110,7 +110,7 @@ Task<void> AgentEngine::runLoop(std::shared_ptr<LLMProvider> provider, Cancellab
         setState(AgentState::Thinking);
         beginStream();
 
-        Task<LLMResult> call = streamReply(provider, context_, toolSpecs(), model,
+        Task<LLMResult> call = streamReply(provider, sharedContext(), toolSpecs(), model,
                                            streamCallbacks(cancel, true), cancel);
         LLMResult reply = co_await call;
 
@@ -148,7 +148,7 @@ Task<void> AgentEngine::runLoop(std::shared_ptr<LLMProvider> provider, Cancellab
             answer.reasoning = kept;
             answer.reasoningSignature = reply->reasoningSignature;
             answer.reasoningRedactedData = reply->reasoningRedactedData;
-            context_.push_back(std::move(answer));
+            changeContext().push_back(std::move(answer));
             appendToTranscript(assistantMessage(std::move(finalText), runEvents, kept));
             setLiveToolEvents({});
             clearLiveStreams();
@@ -171,7 +171,7 @@ Task<void> AgentEngine::runLoop(std::shared_ptr<LLMProvider> provider, Cancellab
         request.reasoning = kept;
         request.reasoningSignature = reply->reasoningSignature;
         request.reasoningRedactedData = reply->reasoningRedactedData;
-        context_.push_back(std::move(request));
+        changeContext().push_back(std::move(request));
         setState(AgentState::RunningTool);
 
         std::optional<std::string> stopReason;
@@ -191,7 +191,8 @@ Task<void> AgentEngine::runLoop(std::shared_ptr<LLMProvider> provider, Cancellab
             }
             if (stopReason) {
                 // Every call in the context needs a result, also the ones a budget skipped.
-                context_.push_back(toolMessage(toolCall, "Not executed: " + *stopReason + "."));
+                changeContext().push_back(
+                    toolMessage(toolCall, "Not executed: " + *stopReason + "."));
                 continue;
             }
 
@@ -219,7 +220,7 @@ Task<void> AgentEngine::runLoop(std::shared_ptr<LLMProvider> provider, Cancellab
                 }
             }
             setLiveToolEvents(runEvents);
-            context_.push_back(toolMessage(toolCall, result.text));
+            changeContext().push_back(toolMessage(toolCall, result.text));
             if (result.imageBase64 && result.imageMime) {
                 LLMMessage image;
                 image.role = "user";
@@ -230,7 +231,7 @@ Task<void> AgentEngine::runLoop(std::shared_ptr<LLMProvider> provider, Cancellab
             }
         }
         for (LLMMessage& image : imageMessages) {
-            context_.push_back(std::move(image));
+            changeContext().push_back(std::move(image));
         }
         if (stopReason) {
             Task<void> finish =
@@ -262,7 +263,7 @@ Task<void> AgentEngine::finishBudgetLimitedRun(std::shared_ptr<LLMProvider> prov
     std::shared_ptr<AgentEngine> self = shared_from_this();
     const RunScope scope{cancel, conversationGeneration_};
 
-    std::vector<LLMMessage> messages = context_;
+    std::vector<LLMMessage> messages = context();
     LLMMessage instruction;
     instruction.role = "system";
     instruction.content = "Tool execution has paused because " + reason +
@@ -308,12 +309,12 @@ Task<void> AgentEngine::finishBudgetLimitedRun(std::shared_ptr<LLMProvider> prov
             reply->content && !text::trim(*reply->content).empty() ? *reply->content : fallback;
         answer.content = text;
         answer.reasoning = kept;
-        context_.push_back(std::move(answer));
+        changeContext().push_back(std::move(answer));
         appendToTranscript(assistantMessage(std::move(text), std::move(toolEvents), kept));
     } else {
         endStream();
         answer.content = fallback;
-        context_.push_back(std::move(answer));
+        changeContext().push_back(std::move(answer));
         appendToTranscript(assistantMessage(fallback, std::move(toolEvents), std::nullopt));
     }
 

@@ -192,7 +192,7 @@ Task<void> AgentEngine::sendChecked(std::string message, std::vector<Attachment>
         // joined the context in its place, unanswered.
         co_return;
     }
-    if (context_.back().role == "assistant") {
+    if (context().back().role == "assistant") {
         // A bridge run that took its turn first carried this message into the context and has
         // answered it with its own.
         if (activeTask_ && activeTask_->gobj() == run.gobj()) activeTask_.reset();
@@ -233,7 +233,7 @@ LLMMessage AgentEngine::userTurn(const std::string& message,
 void AgentEngine::joinWaitingTurns() {
     closeUnansweredToolCalls();
     for (LLMMessage& turn : waitingTurns_) {
-        context_.push_back(std::move(turn));
+        changeContext().push_back(std::move(turn));
     }
     waitingTurns_.clear();
 }
@@ -241,8 +241,8 @@ void AgentEngine::joinWaitingTurns() {
 void AgentEngine::closeUnansweredToolCalls() {
     // Only the last assistant turn with tool calls can be open: every earlier one was answered
     // before the next model request.
-    for (std::size_t i = context_.size(); i-- > 0;) {
-        const LLMMessage& message = context_[i];
+    for (std::size_t i = context().size(); i-- > 0;) {
+        const LLMMessage& message = context()[i];
         if (message.role != "assistant" || !message.toolCalls) {
             if (message.role == "tool") {
                 continue;
@@ -252,8 +252,8 @@ void AgentEngine::closeUnansweredToolCalls() {
         std::vector<LLMToolCall> calls = *message.toolCalls;
         for (const LLMToolCall& call : calls) {
             bool answered = false;
-            for (std::size_t j = i + 1; j < context_.size(); ++j) {
-                if (context_[j].role == "tool" && context_[j].toolCallID == call.id) {
+            for (std::size_t j = i + 1; j < context().size(); ++j) {
+                if (context()[j].role == "tool" && context()[j].toolCallID == call.id) {
                     answered = true;
                     break;
                 }
@@ -264,7 +264,7 @@ void AgentEngine::closeUnansweredToolCalls() {
                 result.content = "Not executed: the run was stopped.";
                 result.toolCallID = call.id;
                 result.name = call.name;
-                context_.push_back(std::move(result));
+                changeContext().push_back(std::move(result));
             }
         }
         return;

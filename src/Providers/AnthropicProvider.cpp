@@ -17,9 +17,9 @@ ModelCapabilities AnthropicProvider::capabilities(std::string_view model) const 
     return ModelCapabilities{true, true, model_reasoning_support::anthropic(model)};
 }
 
-Task<LLMResult> AnthropicProvider::stream(std::vector<LLMMessage> messages,
-                                          std::vector<ToolSpec> tools, std::string model,
-                                          LLMStreamCallbacks callbacks, Cancellable cancel) {
+Task<LLMResult> AnthropicProvider::stream(LLMContext messages, std::vector<ToolSpec> tools,
+                                          std::string model, LLMStreamCallbacks callbacks,
+                                          Cancellable cancel) {
     if (apiKey_.empty()) co_return std::unexpected(LLMFailure(LLMError::noKey("Claude")));
     // Every turn sends the whole conversation again: it is encoded on a worker.
     Task<std::string> encoding =

@@ -21,9 +21,8 @@ public:
     ModelCapabilities capabilities(std::string_view model) const override;
 
     // Fails with `LLMError::noKey("Claude")` before any network activity when the key is empty.
-    Task<LLMResult> stream(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
-                           std::string model, LLMStreamCallbacks callbacks,
-                           Cancellable cancel) override;
+    Task<LLMResult> stream(LLMContext messages, std::vector<ToolSpec> tools, std::string model,
+                           LLMStreamCallbacks callbacks, Cancellable cancel) override;
 
 private:
     std::string apiKey_;

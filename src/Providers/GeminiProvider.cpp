@@ -20,8 +20,7 @@ ModelCapabilities GeminiProvider::capabilities(std::string_view model) const {
 namespace {
 
 // Every turn sends the whole conversation again: it is encoded on a worker.
-Task<std::string> encodedBody(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
-                              std::string model) {
+Task<std::string> encodedBody(LLMContext messages, std::vector<ToolSpec> tools, std::string model) {
     Task<std::string> encoding = runInThread(
         [messages = std::move(messages), tools = std::move(tools), model = std::move(model)] {
             return dumpJson(gemini_request::body(messages, tools, model));
@@ -32,9 +31,8 @@ Task<std::string> encodedBody(std::vector<LLMMessage> messages, std::vector<Tool
 
 }  // namespace
 
-Task<LLMResult> GeminiProvider::complete(std::vector<LLMMessage> messages,
-                                         std::vector<ToolSpec> tools, std::string model,
-                                         Cancellable cancel) {
+Task<LLMResult> GeminiProvider::complete(LLMContext messages, std::vector<ToolSpec> tools,
+                                         std::string model, Cancellable cancel) {
     if (apiKey_.empty()) co_return std::unexpected(LLMFailure(LLMError::noKey("Gemini")));
     Task<std::string> encoding = encodedBody(std::move(messages), std::move(tools), model);
     std::string body = co_await std::move(encoding);
@@ -54,9 +52,9 @@ Task<LLMResult> GeminiProvider::completeWith(std::string body, std::string model
     co_return parse(*reply);
 }
 
-Task<LLMResult> GeminiProvider::stream(std::vector<LLMMessage> messages,
-                                       std::vector<ToolSpec> tools, std::string model,
-                                       LLMStreamCallbacks callbacks, Cancellable cancel) {
+Task<LLMResult> GeminiProvider::stream(LLMContext messages, std::vector<ToolSpec> tools,
+                                       std::string model, LLMStreamCallbacks callbacks,
+                                       Cancellable cancel) {
     if (apiKey_.empty()) co_return std::unexpected(LLMFailure(LLMError::noKey("Gemini")));
     Task<std::string> encoding = encodedBody(std::move(messages), std::move(tools), model);
     std::string body = co_await std::move(encoding);

@@ -23,11 +23,10 @@ public:
     ModelCapabilities capabilities(std::string_view model) const override;
 
     // The plain call; no callbacks.
-    Task<LLMResult> complete(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
-                             std::string model, Cancellable cancel) override;
-    Task<LLMResult> stream(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
-                           std::string model, LLMStreamCallbacks callbacks,
-                           Cancellable cancel) override;
+    Task<LLMResult> complete(LLMContext messages, std::vector<ToolSpec> tools, std::string model,
+                             Cancellable cancel) override;
+    Task<LLMResult> stream(LLMContext messages, std::vector<ToolSpec> tools, std::string model,
+                           LLMStreamCallbacks callbacks, Cancellable cancel) override;
 
     // Reads a plain reply. Not JSON: the reader's error; no first candidate with content parts:
     // `LLMError::decoding("no candidates")`.

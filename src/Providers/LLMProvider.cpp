@@ -2,7 +2,7 @@
 
 namespace qv {
 
-Task<LLMResult> LLMProvider::stream(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
+Task<LLMResult> LLMProvider::stream(LLMContext messages, std::vector<ToolSpec> tools,
                                     std::string model, LLMStreamCallbacks callbacks,
                                     Cancellable cancel) {
     callbacks.activity(LLMStreamActivity::Connected);
@@ -12,9 +12,8 @@ Task<LLMResult> LLMProvider::stream(std::vector<LLMMessage> messages, std::vecto
     co_return result;
 }
 
-Task<LLMResult> StreamedProvider::complete(std::vector<LLMMessage> messages,
-                                           std::vector<ToolSpec> tools, std::string model,
-                                           Cancellable cancel) {
+Task<LLMResult> StreamedProvider::complete(LLMContext messages, std::vector<ToolSpec> tools,
+                                           std::string model, Cancellable cancel) {
     // A named task: g++ 12 can destroy an aggregate temporary inside a co_await twice.
     LLMStreamCallbacks none;
     Task<LLMResult> task =

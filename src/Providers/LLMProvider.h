@@ -3,6 +3,7 @@
 #include "Platform/Core/Cancellable.h"
 #include "Platform/Core/Error.h"
 #include "Platform/Core/Task.h"
+#include "Providers/LLMContext.h"
 #include "Providers/LLMFailure.h"
 #include "Providers/LLMMessage.h"
 #include "Providers/LLMResponse.h"
@@ -30,14 +31,14 @@ public:
     virtual ModelCapabilities capabilities(std::string_view model) const = 0;
 
     // One reply without streaming.
-    virtual Task<LLMResult> complete(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
+    virtual Task<LLMResult> complete(LLMContext messages, std::vector<ToolSpec> tools,
                                      std::string model, Cancellable cancel) = 0;
 
     // One streamed reply. Callbacks run on the main context from the reading loop, in the order
     // the data arrives; after a failure nothing further is called. This default serves backends
     // that only complete: it reports `Connected`, awaits `complete`, then hands over the whole
     // reasoning and text at once.
-    virtual Task<LLMResult> stream(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
+    virtual Task<LLMResult> stream(LLMContext messages, std::vector<ToolSpec> tools,
                                    std::string model, LLMStreamCallbacks callbacks,
                                    Cancellable cancel);
 
@@ -49,11 +50,10 @@ protected:
 // A backend whose plain call is the streamed one with no callbacks.
 class StreamedProvider : public LLMProvider {
 public:
-    Task<LLMResult> complete(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
-                             std::string model, Cancellable cancel) final;
-    Task<LLMResult> stream(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
-                           std::string model, LLMStreamCallbacks callbacks,
-                           Cancellable cancel) override = 0;
+    Task<LLMResult> complete(LLMContext messages, std::vector<ToolSpec> tools, std::string model,
+                             Cancellable cancel) final;
+    Task<LLMResult> stream(LLMContext messages, std::vector<ToolSpec> tools, std::string model,
+                           LLMStreamCallbacks callbacks, Cancellable cancel) override = 0;
 };
 
 }  // namespace qv

@@ -12,9 +12,8 @@ ModelCapabilities OnDeviceProvider::capabilities(std::string_view) const {
     return ModelCapabilities{false, true, false};
 }
 
-Task<LLMResult> OnDeviceProvider::complete(std::vector<LLMMessage> messages,
-                                           std::vector<ToolSpec> tools, std::string,
-                                           Cancellable cancel) {
+Task<LLMResult> OnDeviceProvider::complete(LLMContext messages, std::vector<ToolSpec> tools,
+                                           std::string, Cancellable cancel) {
     auto model = model_;
     if (!model || !model->isAvailable()) {
         co_return std::unexpected(LLMFailure(LLMError::noKey(std::string(kUnavailableName))));
@@ -35,9 +34,9 @@ Task<LLMResult> OnDeviceProvider::complete(std::vector<LLMMessage> messages,
     co_return response;
 }
 
-Task<LLMResult> OnDeviceProvider::stream(std::vector<LLMMessage> messages,
-                                         std::vector<ToolSpec> tools, std::string model,
-                                         LLMStreamCallbacks callbacks, Cancellable cancel) {
+Task<LLMResult> OnDeviceProvider::stream(LLMContext messages, std::vector<ToolSpec> tools,
+                                         std::string model, LLMStreamCallbacks callbacks,
+                                         Cancellable cancel) {
     std::shared_ptr<OnDeviceModel> device = model_;
     Fallback fallback = fallback_;
     if (!fallback || (device && device->isAvailable())) {

@@ -28,14 +28,13 @@ public:
 
     // Fails with `LLMError::noKey(kUnavailableName)` when the model is unavailable; a failure
     // of the model itself passes on unchanged.
-    Task<LLMResult> complete(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
-                             std::string model, Cancellable cancel) override;
+    Task<LLMResult> complete(LLMContext messages, std::vector<ToolSpec> tools, std::string model,
+                             Cancellable cancel) override;
     // With a fallback, a model that is unavailable, or stops being so during the call (its
     // runtime gone or not answering in time), hands the call to the fallback's provider, with
     // that provider's default model in place of this one's label.
-    Task<LLMResult> stream(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
-                           std::string model, LLMStreamCallbacks callbacks,
-                           Cancellable cancel) override;
+    Task<LLMResult> stream(LLMContext messages, std::vector<ToolSpec> tools, std::string model,
+                           LLMStreamCallbacks callbacks, Cancellable cancel) override;
 
 private:
     std::shared_ptr<OnDeviceModel> model_;

@@ -22,9 +22,9 @@ ModelCapabilities OpenAICompatibleProvider::capabilities(std::string_view model)
                              model_reasoning_support::openAICompatible(model)};
 }
 
-Task<LLMResult> OpenAICompatibleProvider::stream(std::vector<LLMMessage> messages,
-                                                 std::vector<ToolSpec> tools, std::string model,
-                                                 LLMStreamCallbacks callbacks, Cancellable cancel) {
+Task<LLMResult> OpenAICompatibleProvider::stream(LLMContext messages, std::vector<ToolSpec> tools,
+                                                 std::string model, LLMStreamCallbacks callbacks,
+                                                 Cancellable cancel) {
     if (config_.keyRequired && config_.apiKey.empty()) {
         co_return std::unexpected(LLMFailure(LLMError::noKey(config_.displayName)));
     }

@@ -48,9 +48,8 @@ public:
     std::string defaultModel() const override { return config_.defaultModel; }
     ModelCapabilities capabilities(std::string_view model) const override;
 
-    Task<LLMResult> stream(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
-                           std::string model, LLMStreamCallbacks callbacks,
-                           Cancellable cancel) override;
+    Task<LLMResult> stream(LLMContext messages, std::vector<ToolSpec> tools, std::string model,
+                           LLMStreamCallbacks callbacks, Cancellable cancel) override;
 
 private:
     Config config_;

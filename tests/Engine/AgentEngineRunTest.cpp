@@ -341,6 +341,27 @@ TEST(AgentEngineRunLoop, StopDuringAToolAnswersTheOpenCallsBeforeTheNextTurn) {
     EXPECT_EQ(messages[messages.size() - 2].content, "Not executed: the run was stopped.");
 }
 
+// The context reaches the provider shared, not copied; the rounds and turns that follow leave
+// what a provider still holds as it was handed over.
+TEST(AgentEngineRunLoop, AProviderKeepsTheMessagesItWasGiven) {
+    RunRig rig;
+    rig.model->steps = {
+        callsStep({toolCall("c1", "nope_tool", "{}")}),
+        answerStep("Listed."),
+        answerStep("Again."),
+    };
+    rig.sendAndWait("List the files");
+    rig.sendAndWait("Once more");
+    ASSERT_EQ(rig.model->contexts.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(*rig.model->contexts[i], rig.model->requests[i].messages);
+    }
+    EXPECT_EQ(rig.model->contexts[0]->back().content, "List the files");
+    EXPECT_EQ(rig.model->contexts[2]->back().content, "Once more");
+    EXPECT_GT(rig.engine->context().size(), rig.model->contexts[2]->size());
+}
+
 // A loopback model shaped like Gemini 3: it signs each function call and refuses (400) a request
 // whose history holds a function call without the signature it sent.
 TEST(AgentEngineRunLoop, GeminiSignaturesCarryATwoRoundToolRun) {

@@ -76,17 +76,16 @@ public:
     std::string defaultModel() const override { return "sim-model"; }
     ModelCapabilities capabilities(std::string_view) const override { return {}; }
 
-    Task<LLMResult> complete(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
-                             std::string model, Cancellable cancel) override {
+    Task<LLMResult> complete(LLMContext messages, std::vector<ToolSpec> tools, std::string model,
+                             Cancellable cancel) override {
         Task<LLMResult> reply =
             stream(std::move(messages), std::move(tools), std::move(model), {}, std::move(cancel));
         LLMResult result = co_await reply;
         co_return result;
     }
 
-    Task<LLMResult> stream(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
-                           std::string, LLMStreamCallbacks callbacks,
-                           Cancellable cancel) override {
+    Task<LLMResult> stream(LLMContext messages, std::vector<ToolSpec> tools, std::string,
+                           LLMStreamCallbacks callbacks, Cancellable cancel) override {
         ++outstanding_;
         struct Done {
             int* count;
@@ -277,8 +276,8 @@ public:
         auto clock = std::make_shared<std::int64_t>(1'000'000'000);
         // Every streamed text is published: the throttle must not depend on the machine.
         options.wallClock = [clock] { return *clock += 1'000'000; };
-        engine_ = std::make_shared<AgentEngine>(rig_.settings, rig_.browser, rig_.preferences,
-                                                options);
+        engine_ =
+            std::make_shared<AgentEngine>(rig_.settings, rig_.browser, rig_.preferences, options);
         model_ = std::make_shared<SimModel>(
             seed, [this](const std::vector<LLMMessage>& m) { return epochOfRequest(m); },
             [this](const std::string& word, int epoch) { epochs_[word] = epoch; },
@@ -437,9 +436,9 @@ private:
                 commit.succeeded = true;
                 repo_[path] = content;
                 shas_[path] = "sha-" + std::to_string(commits_.size() + 1);
-                answer = FakeResponse::json(
-                    201, dumpJson(Json{{"content", Json::object()},
-                                       {"commit", {{"sha", shas_[path]}}}}));
+                answer =
+                    FakeResponse::json(201, dumpJson(Json{{"content", Json::object()},
+                                                          {"commit", {{"sha", shas_[path]}}}}));
                 how = "201";
                 break;
             }
@@ -509,8 +508,8 @@ private:
                     log(number + ": open a saved conversation (none listed)");
                     break;
                 }
-                ConversationRef opened = saved[static_cast<std::size_t>(pick(
-                    rng_, static_cast<int>(saved.size())))];
+                ConversationRef opened =
+                    saved[static_cast<std::size_t>(pick(rng_, static_cast<int>(saved.size())))];
                 const bool same = engine_->currentConversationID() == opened->id;
                 log(number + ": open saved conversation \"" + opened->title + "\"" +
                     (same ? " (the open one)" : ""));
@@ -528,10 +527,12 @@ private:
                 const bool stale = chosen == 7 && !seen_.empty();
                 std::optional<PendingChange> named;
                 if (stale) {
-                    named = seen_[static_cast<std::size_t>(pick(rng_, static_cast<int>(seen_.size())))];
+                    named =
+                        seen_[static_cast<std::size_t>(pick(rng_, static_cast<int>(seen_.size())))];
                 } else if (!engine_->pendingChanges().empty()) {
                     const auto& live = engine_->pendingChanges();
-                    named = live[static_cast<std::size_t>(pick(rng_, static_cast<int>(live.size())))];
+                    named =
+                        live[static_cast<std::size_t>(pick(rng_, static_cast<int>(live.size())))];
                 }
                 if (!named) {
                     log(number + ": approve (nothing staged)");
@@ -621,8 +622,8 @@ private:
         if (*alive) sim->bridgeAnswered(*op);
     }
 
-    static Task<void> approval(std::shared_ptr<bool> alive, Simulation* sim,
-                               std::shared_ptr<Op> op, PendingChange change) {
+    static Task<void> approval(std::shared_ptr<bool> alive, Simulation* sim, std::shared_ptr<Op> op,
+                               PendingChange change) {
         std::shared_ptr<AgentEngine> engine = sim->engine_;
         Task<bool> approve = engine->approve(std::move(change));
         op->committed = co_await approve;
@@ -669,8 +670,8 @@ private:
     }
 
     std::size_t succeededCommits() const {
-        return static_cast<std::size_t>(std::count_if(
-            commits_.begin(), commits_.end(), [](const Commit& c) { return c.succeeded; }));
+        return static_cast<std::size_t>(std::count_if(commits_.begin(), commits_.end(),
+                                                      [](const Commit& c) { return c.succeeded; }));
     }
 
     // ---- Watching the engine --------------------------------------------------------------
@@ -750,14 +751,16 @@ private:
             std::equal(transcript_.begin(), transcript_.end(), now.begin(),
                        [](const ChatMessage& a, const ChatMessage& b) { return a.id == b.id; });
         if (!extends) {
-            fail("the transcript lost or changed messages without a New Chat or an opened "
-                 "conversation");
+            fail(
+                "the transcript lost or changed messages without a New Chat or an opened "
+                "conversation");
         } else {
             for (std::size_t i = transcript_.size(); i < now.size(); ++i) {
                 std::string text = now[i].text + " " + now[i].reasoning.value_or("");
                 for (const std::string& word : tokensIn(text)) {
                     if (epochs_.contains(word) && epochs_[word] != epoch_) {
-                        fail("\"" + word + "\" of another conversation was written into the open one");
+                        fail("\"" + word +
+                             "\" of another conversation was written into the open one");
                     }
                 }
             }
@@ -778,8 +781,8 @@ private:
 
     void settle() {
         const auto bound = std::chrono::steady_clock::now() + waitBound(std::chrono::seconds(60));
-        guint wake = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; },
-                                   nullptr);
+        guint wake = g_timeout_add(
+            10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
         while (!failure_) {
             while (g_main_context_iteration(nullptr, FALSE)) {
             }
@@ -787,9 +790,9 @@ private:
             if (std::chrono::steady_clock::now() > bound) {
                 fail("the program never came to rest (" +
                      std::to_string(HttpClient::exchangesInFlight()) + " requests in flight, " +
-                     std::to_string(rig_.server.heldForAWaitingClient()) + " of them held by GitHub, " +
-                     std::to_string(model_->outstanding()) + " model turns, " +
-                     std::to_string(model_->held()) + " of them late)");
+                     std::to_string(rig_.server.heldForAWaitingClient()) +
+                     " of them held by GitHub, " + std::to_string(model_->outstanding()) +
+                     " model turns, " + std::to_string(model_->held()) + " of them late)");
                 break;
             }
             g_main_context_iteration(nullptr, TRUE);
@@ -803,7 +806,8 @@ private:
         const bool wound = AgentEngineTestPeer::runsWoundDown(*engine_);
         if (!lateReplies) {
             for (const auto& op : ops_) {
-                if (!op->finished) fail(op->what + " never ended though nothing it waits for is late");
+                if (!op->finished)
+                    fail(op->what + " never ended though nothing it waits for is late");
             }
             if (!wound) fail("a run is still going though nothing it waits for is late");
             if (isBusy(engine_->state())) {
@@ -811,7 +815,8 @@ private:
                      " after every run ended");
             }
         }
-        if (wound && std::all_of(ops_.begin(), ops_.end(), [](const auto& op) { return op->finished; })) {
+        if (wound &&
+            std::all_of(ops_.begin(), ops_.end(), [](const auto& op) { return op->finished; })) {
             checkContext();
         }
         if (historyArrived_) checkSaved();
@@ -847,13 +852,12 @@ private:
         ConversationStore reread(rig_.dir / "conversations.json");
         ConversationRef saved = reread.conversation(*engine_->currentConversationID());
         const std::vector<ChatMessage>& shown = engine_->transcript();
-        const bool same =
-            saved && saved->messages.size() == shown.size() &&
-            std::equal(shown.begin(), shown.end(), saved->messages.begin(),
-                       [](const ChatMessage& a, const ChatMessage& b) {
-                           return a.id == b.id && a.role == b.role && a.text == b.text &&
-                                  a.reasoning == b.reasoning;
-                       });
+        const bool same = saved && saved->messages.size() == shown.size() &&
+                          std::equal(shown.begin(), shown.end(), saved->messages.begin(),
+                                     [](const ChatMessage& a, const ChatMessage& b) {
+                                         return a.id == b.id && a.role == b.role &&
+                                                a.text == b.text && a.reasoning == b.reasoning;
+                                     });
         if (!same) fail("the open conversation read back from disk differs from what is shown");
     }
 

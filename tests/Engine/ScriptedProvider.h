@@ -40,6 +40,9 @@ public:
     std::function<Step(std::size_t index, const Request& request)> generator;
     std::vector<Step> steps;
     std::vector<Request> requests;
+    // Each request's messages as handed over, held as long as the provider lives, as a request
+    // still in flight holds them.
+    std::vector<LLMContext> contexts;
     std::string providerID = "openai";
     bool vision = false;
 
@@ -51,17 +54,17 @@ public:
         return caps;
     }
 
-    Task<LLMResult> complete(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
-                             std::string model, Cancellable cancel) override {
+    Task<LLMResult> complete(LLMContext messages, std::vector<ToolSpec> tools, std::string model,
+                             Cancellable cancel) override {
         Task<LLMResult> reply =
             stream(std::move(messages), std::move(tools), std::move(model), {}, std::move(cancel));
         LLMResult result = co_await reply;
         co_return result;
     }
 
-    Task<LLMResult> stream(std::vector<LLMMessage> messages, std::vector<ToolSpec> tools,
-                           std::string model, LLMStreamCallbacks callbacks,
-                           Cancellable cancel) override {
+    Task<LLMResult> stream(LLMContext messages, std::vector<ToolSpec> tools, std::string model,
+                           LLMStreamCallbacks callbacks, Cancellable cancel) override {
+        contexts.push_back(messages);
         requests.push_back(Request{std::move(messages), std::move(tools), std::move(model)});
         std::size_t index = requests.size() - 1;
         Step step;
