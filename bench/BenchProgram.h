@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -121,6 +122,37 @@ inline std::uint64_t pssOf(pid_t pid) { return rollupField(pid, "Pss"); }
 // Resident pages, shared or not: unlike PSS, it does not fall when other programs on the machine
 // map the same libraries, so it is printed beside PSS to tell the program's change from theirs.
 inline std::uint64_t rssOf(pid_t pid) { return rollupField(pid, "Rss"); }
+
+// What a /proc stat file counts: CPU time in ms (user and system) and minor page faults;
+// negative CPU when unreadable. Clock ticks, so only sums over many turns say anything.
+struct StatCounts {
+    double cpuMs = -1;
+    double minorFaults = 0;
+};
+inline StatCounts statCounts(const std::string& path) {
+    gchar* text = nullptr;
+    if (!g_file_get_contents(path.c_str(), &text, nullptr, nullptr)) return {};
+    std::string stat(text);
+    g_free(text);
+    // The name in parentheses may hold spaces; the fields counted here come after it.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 > stat.size()) return {};
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    unsigned long long ticks = 0, faults = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 10) faults = std::strtoull(field.c_str(), nullptr, 10);
+        if (i == 14 || i == 15) ticks += std::strtoull(field.c_str(), nullptr, 10);
+    }
+    return {static_cast<double>(ticks) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK)),
+            static_cast<double>(faults)};
+}
+inline StatCounts mainThreadCounts(pid_t pid) {
+    return statCounts("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
+}
+inline StatCounts processCounts(pid_t pid) {
+    return statCounts("/proc/" + std::to_string(pid) + "/stat");
+}
 
 // A tiny HTTP/1.1 server on 127.0.0.1 for one kind of answer, each connection on a thread of
 // its own; the answer ends when the connection closes.

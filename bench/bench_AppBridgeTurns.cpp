@@ -154,6 +154,8 @@ int main() {
         problem = "no bridge port file";
     }
     std::vector<double> recent;
+    StatCounts mainAtLastReport = app > 0 ? mainThreadCounts(app) : StatCounts{};
+    StatCounts programAtLastReport = app > 0 ? processCounts(app) : StatCounts{};
     for (int i = 0; i < turns && problem.empty(); ++i) {
         Window* window = i >= kWarmUp && i < kWarmUp + kWindow ? &start
                          : i >= turns - kWindow                ? &end
@@ -173,9 +175,18 @@ int main() {
         }
         recent.push_back(took);
         if ((i + 1) % 500 == 0) {
-            std::printf("turn %d: median of the last 500 %.1f ms, RSS %.1f MiB\n", i + 1,
-                        median(recent), static_cast<double>(rssOf(app)) / kMiB);
-            std::fflush(stdout);
+            // For information: what a turn costs the main thread and the whole program.
+            const StatCounts mainThread = mainThreadCounts(app);
+            const StatCounts whole = processCounts(app);
+            std::printf(
+                "turn %d: median of the last 500 %.1f ms, RSS %.1f MiB; per turn: main "
+                "thread CPU %.1f ms, %.0f page faults, program CPU %.1f ms\n",
+                i + 1, median(recent), static_cast<double>(rssOf(app)) / kMiB,
+                (mainThread.cpuMs - mainAtLastReport.cpuMs) / 500.0,
+                (mainThread.minorFaults - mainAtLastReport.minorFaults) / 500.0,
+                (whole.cpuMs - programAtLastReport.cpuMs) / 500.0);
+            mainAtLastReport = mainThread;
+            programAtLastReport = whole;
             recent.clear();
         }
     }

@@ -276,4 +276,12 @@ void AgentEngine::saveNow() {
     persistConversation();
 }
 
+void AgentEngine::saveAtRunEnd() {
+    // A bridge client sends turn after turn, and a save at the end of each copied the whole
+    // conversation and wrote its file again: its runs are saved by the autosave, which the
+    // messages they appended scheduled, once the turns pause.
+    if (headlessRun_) return;
+    saveNow();
+}
+
 }  // namespace qv

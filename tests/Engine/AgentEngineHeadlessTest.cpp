@@ -61,6 +61,27 @@ void scriptWrites(RunRig& rig, std::vector<std::string> paths) {
     rig.model->steps = {callsStep(writes), answerStep("Staged them.")};
 }
 
+// A bridge client sends turn after turn: its runs end without a save of their own, and the
+// autosave writes the conversation once they pause, with every turn in it.
+TEST(AgentEngineHeadless, RunsAreSavedByTheAutosaveOnceTurnsPause) {
+    RunRig rig;
+    int saves = 0;
+    rig.conversations->signalChanged().connect([&] { ++saves; });
+    rig.model->steps = {answerStep("One."), answerStep("Two.")};
+
+    EXPECT_TRUE(test::runUntilDone(rig.engine->runHeadless("First", false)).ok);
+    EXPECT_TRUE(test::runUntilDone(rig.engine->runHeadless("Second", false)).ok);
+    EXPECT_EQ(saves, 0);
+    ASSERT_EQ(rig.engine->transcript().size(), 4u);
+
+    ASSERT_TRUE(test::waitFor([&] { return saves > 0; }, "the autosave"));
+    EXPECT_EQ(saves, 1);
+    ASSERT_TRUE(rig.engine->currentConversationID());
+    ConversationRef saved = rig.conversations->conversation(*rig.engine->currentConversationID());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->messages, rig.engine->transcript());
+}
+
 TEST(AgentEngineHeadless, ApprovesWhatTheRunStaged) {
     RunRig rig;
     scriptWrites(rig, {"a.html", "b.html"});

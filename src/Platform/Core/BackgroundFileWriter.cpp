@@ -163,11 +163,11 @@ void BackgroundFileWriter::run() {
         } else {
             outcome = write(text, job.setAsideFirst);
         }
-        // Making a large text leaves as much again free in this thread's heap, which the
-        // allocator would keep for the rest of the run.
+        // Making a large text leaves as much again free in the heap, which the allocator would
+        // keep for the rest of the run; a file saved again and again reuses it meanwhile.
         const bool large = text.size() >= kLargeTextBytes;
         std::string().swap(text);
-        if (large) releaseFreeHeap();
+        if (large) releaseFreeHeapWhenQuiet();
         bool changed = false;
         bool settled = false;
         {

@@ -5,7 +5,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 
 namespace qv {
 
@@ -14,6 +17,36 @@ namespace qv {
 // flooding its console) the process would stay as large as at the burst's peak. Costs a walk of
 // the heap: call it once a burst is over, not per allocation.
 inline void releaseFreeHeap() { malloc_trim(0); }
+
+// Runs an action on the main loop once asking has rested for `quiet`, or `longest` after the
+// first ask of a burst that never rests: asks from any thread lead to one run per burst.
+class QuietRelease {
+public:
+    QuietRelease(std::chrono::milliseconds quiet, std::chrono::milliseconds longest,
+                 std::function<void()> release);
+    ~QuietRelease();
+    QuietRelease(const QuietRelease&) = delete;
+    QuietRelease& operator=(const QuietRelease&) = delete;
+
+    void ask();
+
+private:
+    static int onTimer(void* self);
+
+    std::chrono::milliseconds quiet_;
+    std::chrono::milliseconds longest_;
+    std::function<void()> release_;
+    std::mutex mutex_;
+    std::int64_t firstAsk_ = 0;
+    std::int64_t lastAsk_ = 0;
+    unsigned timer_ = 0;
+};
+
+// releaseFreeHeap once large texts stop coming, and now and then while they keep coming. A
+// conversation saved at every turn of a run made a large text each time; a trim after each one
+// took back the pages that the window's next frame painted into again, and the faults cost more
+// than the paint.
+void releaseFreeHeapWhenQuiet();
 
 // Call first thing in main. Every turn of a long conversation makes texts as long as the
 // conversation (the model request, the file's content) on worker threads; the allocator gave

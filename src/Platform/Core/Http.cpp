@@ -160,8 +160,8 @@ Task<Result<std::string>> HttpStream::readAll(size_t maxBytes) {
     auto impl = impl_;
     auto tooLarge = [&impl, maxBytes] {
         impl->total.cancellable().cancel();
-        return fail(ErrorCode::TooLarge, "the reply is more than " + std::to_string(maxBytes) +
-                                             " bytes");
+        return fail(ErrorCode::TooLarge,
+                    "the reply is more than " + std::to_string(maxBytes) + " bytes");
     };
     if (auto stated = statedLength(); stated && *stated > maxBytes) co_return tooLarge();
     std::string all;
@@ -208,7 +208,13 @@ Task<Result<HttpStream>> HttpClient::open(HttpRequest request, Cancellable cance
         backend->appendRequestHeader(message.get(), h.name.c_str(), h.value.c_str());
     }
     if (request.body) {
-        GBytes* body = g_bytes_new(request.body->data(), request.body->size());
+        // The body moves into the bytes: a chat request carries the whole conversation, and a
+        // copy of it on the main thread grew with every turn.
+        auto* owned = new std::string(std::move(*request.body));
+        request.body.reset();
+        GBytes* body = g_bytes_new_with_free_func(
+            owned->data(), owned->size(),
+            [](gpointer text) { delete static_cast<std::string*>(text); }, owned);
         backend->setRequestBody(message.get(), request.contentType.c_str(), body);
         g_bytes_unref(body);
     }

@@ -1,12 +1,18 @@
 #include "Platform/Core/HeapTrim.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "Support/RunUntilDone.h"
 
 namespace qv {
 namespace {
@@ -72,6 +78,55 @@ TEST(HeapTrimTest, UnusedStackIsGivenBackAndTheThreadStillDescends) {
         std::thread started(run);
         started.join();
     }
+}
+
+using test::spinFor;
+using test::waitFor;
+
+// Asks from several threads at once lead to one release, on the main loop and not before it
+// turns; an ask after that release arms the next one.
+TEST(HeapTrimTest, AQuietReleaseRunsOncePerBurstOnTheMainLoop) {
+    using namespace std::chrono_literals;
+    std::atomic<int> released{0};
+    std::atomic<bool> onMainThread{true};
+    GThread* const mainThread = g_thread_self();
+    QuietRelease release(50ms, 10s, [&] {
+        if (g_thread_self() != mainThread) onMainThread = false;
+        ++released;
+    });
+    std::vector<std::thread> askers;
+    for (int i = 0; i < 4; ++i) {
+        askers.emplace_back([&] {
+            for (int n = 0; n < 20; ++n) release.ask();
+        });
+    }
+    for (std::thread& asker : askers) asker.join();
+    EXPECT_EQ(released, 0);
+    ASSERT_TRUE(waitFor([&] { return released > 0; }, "the release after the burst"));
+    spinFor(200ms);
+    EXPECT_EQ(released, 1);
+    EXPECT_TRUE(onMainThread);
+
+    release.ask();
+    ASSERT_TRUE(waitFor([&] { return released == 2; }, "the release after a later ask"));
+}
+
+// Asks that never rest for the quiet time still lead to a release, while they go on.
+TEST(HeapTrimTest, AQuietReleaseComesWhileAsksNeverRest) {
+    using namespace std::chrono_literals;
+    std::atomic<int> released{0};
+    QuietRelease release(10s, 100ms, [&] { ++released; });
+    std::atomic<bool> asking{true};
+    std::thread asker([&] {
+        while (asking) {
+            release.ask();
+            std::this_thread::sleep_for(5ms);
+        }
+    });
+    const bool came = waitFor([&] { return released > 0; }, "a release while asks go on");
+    asking = false;
+    asker.join();
+    EXPECT_TRUE(came);
 }
 
 }  // namespace
