@@ -398,7 +398,7 @@ private:
     // Stops before the next change once `run` is cancelled.
     Task<ApprovalTally> approveEach(std::optional<Cancellable> run = std::nullopt);
     void saveNow();
-    void saveAtRunEnd();
+    void saveAfterModelTurn();
 
     std::optional<ProviderContext> providerContext_;
     ProviderSource providerSource_;

@@ -125,7 +125,7 @@ Task<void> AgentEngine::runLoop(std::shared_ptr<LLMProvider> provider, Cancellab
             setState(AgentState::Failed);
             setLastError(description);
             appendToTranscript(assistantMessage(kModelErrorPrefix + description, {}, std::nullopt));
-            saveAtRunEnd();
+            saveAfterModelTurn();
             co_return;
         }
 
@@ -154,13 +154,13 @@ Task<void> AgentEngine::runLoop(std::shared_ptr<LLMProvider> provider, Cancellab
             clearLiveStreams();
             // Done even with changes pending: the reply itself says what awaits review.
             setState(AgentState::Done);
-            saveAtRunEnd();
+            saveAfterModelTurn();
             co_return;
         }
 
         if (kept) {
             appendToTranscript(assistantMessage(text::trim(reply->content.value_or("")), {}, kept));
-            saveAtRunEnd();
+            saveAfterModelTurn();
         }
         clearLiveStreams();
         const std::vector<LLMToolCall> calls = reply->toolCalls;
@@ -321,7 +321,7 @@ Task<void> AgentEngine::finishBudgetLimitedRun(std::shared_ptr<LLMProvider> prov
     setLiveToolEvents({});
     clearLiveStreams();
     setState(pendingChanges_.empty() ? AgentState::Done : AgentState::AwaitingApproval);
-    saveAtRunEnd();
+    saveAfterModelTurn();
 }
 
 }  // namespace qv

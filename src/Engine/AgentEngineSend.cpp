@@ -276,8 +276,8 @@ void AgentEngine::saveNow() {
     persistConversation();
 }
 
-void AgentEngine::saveAtRunEnd() {
-    // A bridge client sends turn after turn, and a save at the end of each copied the whole
+void AgentEngine::saveAfterModelTurn() {
+    // A bridge client sends turn after turn, and a save after each copied the whole
     // conversation and wrote its file again: its runs are saved by the autosave, which the
     // messages they appended scheduled, once the turns pause.
     if (headlessRun_) return;
