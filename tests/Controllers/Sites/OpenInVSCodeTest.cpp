@@ -77,6 +77,14 @@ protected:
         return statuses;
     }
 
+    // The stand-in editor writes its arguments whole: the shell's ">" makes the file before echo
+    // fills it, and a test waiting for the file could read it empty.
+    void writeFakeCode() {
+        const auto args = (dir / "code-args").string();
+        writeExecutable(dir / "bin/code", "echo \"$@\" > '" + args + ".part' && /bin/mv '" + args +
+                                              ".part' '" + args + "'");
+    }
+
     static constexpr const char* kCloneOK = "for a; do last=$a; done; mkdir -p \"$last/.git\"";
 
     test::TempDir dir;
@@ -102,7 +110,7 @@ TEST_F(OpenInVSCodeTest, ACloneFailureShowsItsOwnMessage) {
 
 TEST_F(OpenInVSCodeTest, OpensTheCloneInVSCodeWhenItIsFound) {
     keychain->set("tok", "github.token");
-    writeExecutable(dir / "bin/code", "echo \"$@\" > '" + (dir / "code-args").string() + "'");
+    writeFakeCode();
     auto statuses = run(deps(kCloneOK));
     EXPECT_EQ(statuses[1], OpenInVSCode::kOpened);
     ASSERT_TRUE(test::spinUntil([&] { return fs::exists(dir / "code-args"); }));
@@ -115,7 +123,7 @@ TEST_F(OpenInVSCodeTest, OpensTheCloneInVSCodeWhenItIsFound) {
 TEST_F(OpenInVSCodeTest, ACloneWithLocalWorkOpensAsItIs) {
     keychain->set("tok", "github.token");
     fs::create_directories(dir / "Workspaces/ana/blog/.git");
-    writeExecutable(dir / "bin/code", "echo \"$@\" > '" + (dir / "code-args").string() + "'");
+    writeFakeCode();
     auto statuses = run(deps("echo \"$3\" >> '" + (dir / "git-calls").string() +
                              "'\ncase \"$3\" in status) printf ' M index.html\\0';; esac"));
     EXPECT_EQ(statuses[1],

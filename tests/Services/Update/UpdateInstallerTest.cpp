@@ -42,12 +42,13 @@ std::string sha256Of(const std::string& bytes) {
     return out;
 }
 
-// The installed copy, with a program that notes which version was launched.
+// The installed copy, with a program that notes which version was launched (whole, so that a
+// test waiting for the note never reads it half written).
 void installVersion(const fs::path& root, const std::string& version) {
-    writeInstalledFile(
-        root / "bin/quorvane",
-        "#!/bin/sh\necho " + version + " > \"$(dirname \"$0\")/../launched-version\"\n",
-        fs::perms(0755));
+    writeInstalledFile(root / "bin/quorvane",
+                       "#!/bin/sh\nnote=\"$(dirname \"$0\")/../launched-version\"\necho " +
+                           version + " > \"$note.part\" && /bin/mv \"$note.part\" \"$note\"\n",
+                       fs::perms(0755));
     writeInstalledFile(root / "VERSION", version + "\n");
     writeInstalledFile(root / ".quorvane-install", "");
 }
