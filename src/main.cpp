@@ -5,6 +5,7 @@
 int main(int argc, char** argv) {
     qv::limitHeapRetention();
     if (auto status = qv::command_line::answerWithoutDisplay(argc, argv)) return *status;
+    qv::prepareStartupHeap(16 * 1024 * 1024);
     auto app = qv::Application::create();
     return app->run(argc, argv);
 }

@@ -1,10 +1,32 @@
 #include "Platform/Core/HeapTrim.h"
 
 #include <glib.h>
+#include <sys/mman.h>
+
+#include <cstdlib>
 
 #include <utility>
 
 namespace qv {
+
+void prepareStartupHeap(std::size_t bytes) {
+    // glibc's own ceiling for its moving threshold, and twice that for trimming, as it pairs them.
+    constexpr int kLargeBlock = 32 * 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kLargeBlock);
+    mallopt(M_TRIM_THRESHOLD, 2 * kLargeBlock);
+    if (bytes == 0) return;
+    void* block = std::malloc(bytes);
+    if (block == nullptr) return;
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(page - 1);
+#ifdef MADV_POPULATE_WRITE
+    // A kernel without it (before 5.14) leaves the pages to fault in as before.
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#endif
+    // Back to the top of the heap, which stays mapped: it is below the trim threshold.
+    std::free(block);
+}
 
 QuietRelease::QuietRelease(std::chrono::milliseconds quiet, std::chrono::milliseconds longest,
                            std::function<void()> release)

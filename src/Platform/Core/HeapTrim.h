@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -55,6 +56,15 @@ void releaseFreeHeapWhenQuiet();
 // 128 KiB, each frame's paint surface (as large as the area it redraws) was mapped afresh and its
 // pages faulted in again, which cost a frame during a streamed answer more than its drawing.
 inline void limitHeapRetention() { mallopt(M_ARENA_MAX, 1); }
+
+// Call first thing in main, after limitHeapRetention. Start-up allocates tens of megabytes before
+// the first frame (the stylesheet's tree, the widgets, the frame's paint surface), and each fresh
+// page is a fault of its own: in a virtual machine the faults were the largest single cost of
+// painting the first frame, a bare window's too. The heap is grown by `bytes` at once and mapped
+// in one call, and large blocks come from the heap from the start (the size malloc's own rule
+// reaches once such a block is freed), so that the first frame's paint surface lands on pages
+// already mapped. What start-up leaves unused goes back with the trim after the first frame.
+void prepareStartupHeap(std::size_t bytes);
 
 // Gives back the pages of the calling thread's stack below the caller. A thread keeps every page
 // its deepest call ever reached: the toolkit builds a stylesheet's selector tree one frame per
