@@ -1,6 +1,9 @@
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,23 +65,37 @@ void scriptWrites(RunRig& rig, std::vector<std::string> paths) {
 }
 
 // A bridge client sends turn after turn: its runs end without a save of their own, and the
-// autosave writes the conversation once they pause, with every turn in it.
+// autosave writes the conversation once they pause, with every turn in it. A save at a run's end
+// comes with the run's last message; the autosave comes its delay after the last change, however
+// slowly the runs went.
 TEST(AgentEngineHeadless, RunsAreSavedByTheAutosaveOnceTurnsPause) {
     RunRig rig;
-    int saves = 0;
-    rig.conversations->signalChanged().connect([&] { ++saves; });
+    std::int64_t lastChange = g_get_monotonic_time();
+    std::vector<std::int64_t> savedAfter;
+    rig.engine->signalChanged().connect([&](AgentEngine::Property p) {
+        if (p == AgentEngine::Property::Transcript) lastChange = g_get_monotonic_time();
+    });
+    rig.conversations->signalChanged().connect(
+        [&] { savedAfter.push_back(g_get_monotonic_time() - lastChange); });
     rig.model->steps = {answerStep("One."), answerStep("Two.")};
 
     EXPECT_TRUE(test::runUntilDone(rig.engine->runHeadless("First", false)).ok);
     EXPECT_TRUE(test::runUntilDone(rig.engine->runHeadless("Second", false)).ok);
-    EXPECT_EQ(saves, 0);
     ASSERT_EQ(rig.engine->transcript().size(), 4u);
 
-    ASSERT_TRUE(test::waitFor([&] { return saves > 0; }, "the autosave"));
-    EXPECT_EQ(saves, 1);
-    ASSERT_TRUE(rig.engine->currentConversationID());
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            ConversationRef saved =
+                rig.engine->currentConversationID()
+                    ? rig.conversations->conversation(*rig.engine->currentConversationID())
+                    : nullptr;
+            return saved && saved->messages.size() == 4u;
+        },
+        "the autosave of both turns"));
+    ASSERT_FALSE(savedAfter.empty());
+    const std::int64_t autosaveDelay = std::chrono::microseconds(RunRig::kAutosaveDelay).count();
+    for (std::int64_t after : savedAfter) EXPECT_GE(after, autosaveDelay / 2);
     ConversationRef saved = rig.conversations->conversation(*rig.engine->currentConversationID());
-    ASSERT_TRUE(saved);
     EXPECT_EQ(saved->messages, rig.engine->transcript());
 }
 
