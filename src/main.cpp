@@ -3,7 +3,7 @@
 #include "Platform/Core/HeapTrim.h"
 
 int main(int argc, char** argv) {
-    qv::limitHeapRetention();
+    qv::deferHeapLimit();
     if (auto status = qv::command_line::answerWithoutDisplay(argc, argv)) return *status;
     qv::prepareStartupHeap(16 * 1024 * 1024);
     auto app = qv::Application::create();

@@ -189,6 +189,7 @@ void Application::watchWindow(MainWindow& window) {
         auto ticks = std::make_shared<int>(0);
         window.add_tick_callback([this, ticks](const Glib::RefPtr<Gdk::FrameClock>&) {
             if (++*ticks < 2) return true;
+            limitHeapRetention();
             if (context_) {
                 context_->readSecrets();
                 context_->readConversations();

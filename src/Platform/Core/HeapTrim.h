@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <mutex>
 
 namespace qv {
@@ -49,22 +50,30 @@ private:
 // than the paint.
 void releaseFreeHeapWhenQuiet();
 
-// Call first thing in main. Every turn of a long conversation makes texts as long as the
-// conversation (the model request, the file's content) on worker threads; the allocator gave
-// each thread a heap of its own that kept its largest size. One heap keeps the process at what it
-// holds. The size malloc maps apart is left high (prepareStartupHeap): fixed at 128 KiB, each
-// frame's paint surface (as large as the area it redraws) was mapped afresh and its pages faulted
-// in again, which cost a frame during a streamed answer more than its drawing.
+// Call first thing in main. Start-up runs threads beside the main thread (the font list, the
+// settings file, the bus) that allocate while it parses the stylesheets; sharing one heap's lock
+// with them cost the first frame a tenth of its time. Until limitHeapRetention each thread gets a
+// heap of its own: malloc fixes its limit on heaps the first time more than M_ARENA_TEST exist, and
+// a limit fixed then would outlast the one set later.
+inline void deferHeapLimit() { mallopt(M_ARENA_TEST, std::numeric_limits<int>::max()); }
+
+// Call once the first frame is painted. Every turn of a long conversation makes texts as long as
+// the conversation (the model request, the file's content) on worker threads; the allocator gave
+// each thread a heap of its own that kept its largest size. Threads that start from here on share
+// the heaps start-up made, so the process keeps what it holds. The size malloc maps apart is left
+// high (prepareStartupHeap): fixed at 128 KiB, each frame's paint surface (as large as the area it
+// redraws) was mapped afresh and its pages faulted in again, which cost a frame during a streamed
+// answer more than its drawing.
 inline void limitHeapRetention() { mallopt(M_ARENA_MAX, 1); }
 
-// Call first thing in main, after limitHeapRetention. Start-up allocates tens of megabytes before
-// the first frame (the stylesheet's tree, the widgets, the frame's paint surface), and each fresh
-// page is a fault of its own: in a virtual machine the faults were the largest single cost of
-// painting the first frame, a bare window's too. The heap is grown by `bytes` at once and mapped
-// in one call, and large blocks come from the heap from the start (the ceiling malloc's own rule
-// would rise to as such blocks are freed), so that the first frame's paint surface lands on pages
-// already mapped. What start-up leaves unused goes back with the trim after the first frame, and
-// later bursts with the trims that follow them (releaseFreeHeap).
+// Call first thing in main. Start-up allocates tens of megabytes before the first frame (the
+// stylesheet's tree, the widgets, the frame's paint surface), and each fresh page is a fault of its
+// own: in a virtual machine the faults were the largest single cost of painting the first frame, a
+// bare window's too. The heap is grown by `bytes` at once and mapped in one call, and large blocks
+// come from the heap from the start (the ceiling malloc's own rule would rise to as such blocks are
+// freed), so that the first frame's paint surface lands on pages already mapped. What start-up
+// leaves unused goes back with the trim after the first frame, and later bursts with the trims that
+// follow them (releaseFreeHeap).
 void prepareStartupHeap(std::size_t bytes);
 
 // Gives back the pages of the calling thread's stack below the caller. A thread keeps every page
